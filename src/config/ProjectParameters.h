@@ -1,0 +1,90 @@
+// The project's settings: one field per configuration key, with the defaults,
+// and the table that names each key, its type and how its value line prints.
+#pragma once
+
+#include "shell/ZEDModule.h"
+
+struct ProjectParameters {
+  ProjectParameters();
+
+  char AstOrbFilePath[kLineBufferSize];
+  char StarCatalogFilePath[kLineBufferSize];
+  char JPLEphemFilePath[kLineBufferSize];
+  int StartYear;
+  int StartMonth;
+  int StartDay;
+  int EndYear;
+  int EndMonth;
+  int EndDay;
+  int AsteroidNumber;
+  int IfOneStar;
+  int RA_Hour;
+  int RA_Min;
+  double RA_Sec;
+  int Dec_Deg;
+  int Dec_Min;
+  double Dec_Sec;
+  double pmRA;            // arcsec/yr
+  double pmDec;           // arcsec/yr
+  int OneStarCatalog;
+  double OneStarMv;
+  double OneStarParallax;  // arcsec
+  int ScanStep;            // samples per day
+  int IfExtraRadius;
+  double ExtraRadius;      // Earth radii
+  double ET_UT;            // s
+  double MinA;             // AU
+  double MaxA;             // AU
+  double MinDiameter;      // km
+  double MaxDiameter;      // km
+  int IfOneAsteroid;
+  double ObservationEpoch;  // MJD
+  double OrbitM;            // deg
+  double OrbitW;            // deg
+  double OrbitO;            // deg
+  double OrbitI;            // deg
+  double OrbitE;
+  double OrbitA;            // AU
+  int OutputType;
+  char InputEventsFilePath[kLineBufferSize];
+  char OutputEventsFilePath[kLineBufferSize];
+  char SitesFilePath[kLineBufferSize];
+  int CalculationMode;
+  int IfMySQL;
+  int IfPicture;
+  int IfPath;
+  double SunElev;  // deg
+  double MaxMv;
+  char UpdatesFilePath[kLineBufferSize];
+  int UpdatesExpirePeriod;  // days
+  int StartAsteroidNumber;
+  int EndAsteroidNumber;
+  int StartSQLNumber;
+};
+
+enum ParameterType { kIntParameter = 0, kDoubleParameter = 1, kStringParameter = 2 };
+
+/// Where a parameter's value came from.
+enum ParameterSource {
+  kSourceDefault = 0,
+  kSourceDefaultFile = 1,
+  kSourceProjectFile = 2,
+  kSourceDerived = 3,
+};
+
+struct ProjectKey {
+  const char* name;
+  ParameterType type;
+  int ProjectParameters::*int_field;
+  double ProjectParameters::*double_field;
+  char (ProjectParameters::*string_field)[kLineBufferSize];
+  const char* line_format;  // printf format of the "Parameter ... from file" line
+};
+
+constexpr int kProjectKeyCount = 53;
+
+/// The keys in declaration and printing order.
+extern const ProjectKey kProjectKeys[kProjectKeyCount];
+
+/// Index of a key in kProjectKeys, or -1.
+int FindProjectKey(const char* name);

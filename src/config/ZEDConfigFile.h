@@ -1,0 +1,50 @@
+// Reader of one configuration file of typed lines "type name value" into a
+// ZEDParameterTable, reporting the first error under the reader module's name.
+#pragma once
+
+#include <cstdint>
+
+#include "config/ZEDParameterTable.h"
+#include "shell/FileBase.h"
+#include "shell/ZEDModule.h"
+
+class ZEDModuleConfigReader : public ZEDModule {
+ public:
+  enum Code {
+    kNoError = 0,
+    kParseError = 1,
+    kWrongParameterType = 2,
+    kParameterNotFound = 3,
+    kParameterExists = 4,
+    kWrongParameterValue = 5,
+    kFileNotFound = 6,
+    kWrongType = 7,
+  };
+  explicit ZEDModuleConfigReader(ZEDModuleInterface* parent)
+      : ZEDModule("ZEDModuleConfigReader", parent) {}
+  const char* GetMessageText(int code) override;
+};
+
+class ZEDConfigFile {
+ public:
+  ZEDConfigFile(ZEDModuleInterface* parent, const char* path);
+  ~ZEDConfigFile();
+  ZEDConfigFile(const ZEDConfigFile&) = delete;
+  ZEDConfigFile& operator=(const ZEDConfigFile&) = delete;
+
+  /// Reads the whole file into `table` (declarations made already); 0, or the
+  /// code of the first error, which has been reported.
+  int Read(ZEDParameterTable* table);
+
+ private:
+  int ReadLine(ZEDParameterTable* table, const char* line);
+
+  TextInputFile* file_;
+  ZEDModuleConfigReader* reader_;
+};
+
+/// Integer conversion of a "%d" field: optional sign and digits, anything after
+/// them ignored. False when there is no number or it does not fit 32 bits.
+bool ParseIntField(const char* text, int32_t* value);
+/// Floating-point conversion of a "%lf" field; false when there is no number.
+bool ParseDoubleField(const char* text, double* value);

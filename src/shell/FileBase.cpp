@@ -1,0 +1,96 @@
+#include "shell/FileBase.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "shell/ZEDModule.h"
+
+FileBase::FileBase(const char* path, const char* mode)
+    : path_(CopyString(path ? path : "")), mode_(CopyString(mode)) {}
+
+FileBase::~FileBase() {
+  if (open_) Close();
+  delete[] path_;
+  delete[] mode_;
+}
+
+int FileBase::Open() {
+  if (open_) return kFileWrongState;
+  // glibc ignores the 't' of "rt"/"wt"; line ends are translated by the text classes.
+  FILE* f = std::fopen(path_, mode_);
+  if (f == nullptr) return kFileFailed;
+  handle_ = f;
+  open_ = 1;
+  return kFileOk;
+}
+
+int FileBase::Close() {
+  if (!open_) return kFileWrongState;
+  if (std::fclose(handle_) != 0) {
+    // The stream is gone even when fclose reports an error (a failed flush).
+    handle_ = nullptr;
+    open_ = 0;
+    return kFileFailed;
+  }
+  handle_ = nullptr;
+  open_ = 0;
+  return kFileOk;
+}
+
+long FileBase::Seek(long offset, int origin) {
+  if (!open_) return -1;
+  static const int kOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (origin < 0 || origin > 2) return -1;
+  if (std::fseek(handle_, offset, kOrigins[origin]) != 0) return -1;
+  return std::ftell(handle_);
+}
+
+uint32_t FileBase::GetLength() const {
+  struct stat st;
+  if (::stat(path_, &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  return static_cast<uint32_t>(st.st_size);
+}
+
+int TextInputFile::ReadLine(char* buffer, int size) {
+  if (!IsOpen()) return kFileWrongState;
+  if (buffer == nullptr || size < 2) return kFileFailed;
+  FILE* f = GetHandle();
+  int n = 0;
+  while (n < size - 1) {
+    int c = getc(f);
+    if (c == EOF) break;
+    if (c == '\r') {
+      int next = getc(f);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        ungetc(next, f);
+      }
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  return n == 0 ? kFileFailed : kFileOk;
+}
+
+int TextOutputFile::WriteString(const char* text) {
+  if (!IsOpen()) return kFileWrongState;
+  FILE* f = GetHandle();
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n' && putc('\r', f) == EOF) return kFileFailed;
+    if (putc(*p, f) == EOF) return kFileFailed;
+  }
+  return std::ferror(f) ? kFileFailed : kFileOk;
+}
+
+int BinaryInputFile::Read(void* buffer, size_t n) {
+  if (!IsOpen()) return kFileWrongState;
+  return std::fread(buffer, 1, n, GetHandle()) == n ? kFileOk : kFileFailed;
+}
+
+int BinaryOutputFile::Write(const void* buffer, size_t n) {
+  if (!IsOpen()) return kFileWrongState;
+  return std::fwrite(buffer, 1, n, GetHandle()) == n ? kFileOk : kFileFailed;
+}

@@ -1,0 +1,75 @@
+// File objects: a path, an open mode and a buffered stream, with results
+// 0 success, 1 failure, 2 wrong state (not open, or already open).
+// Text files turn CR LF into LF when reading and LF into CR LF when writing.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum FileResult { kFileOk = 0, kFileFailed = 1, kFileWrongState = 2 };
+
+class FileBase {
+ public:
+  virtual ~FileBase();
+  FileBase(const FileBase&) = delete;
+  FileBase& operator=(const FileBase&) = delete;
+
+  int Open();
+  int Close();
+  int IsOpen() const { return open_; }
+  FILE* GetHandle() const { return handle_; }
+  const char* GetPath() const { return path_; }
+
+  /// Moves to a raw byte offset from origin 0 (start), 1 (current) or 2 (end);
+  /// returns the new offset from the start, or -1.
+  long Seek(long offset, int origin);
+  /// Size in bytes of the file named by the path, by directory lookup; 0 if it
+  /// does not exist or is a directory.
+  uint32_t GetLength() const;
+
+ protected:
+  FileBase(const char* path, const char* mode);
+
+ private:
+  FILE* handle_ = nullptr;
+  int open_ = 0;
+  char* path_;
+  char* mode_;
+};
+
+class TextFileBase : public FileBase {
+ protected:
+  using FileBase::FileBase;
+};
+
+class TextInputFile : public TextFileBase {
+ public:
+  explicit TextInputFile(const char* path) : TextFileBase(path, "rt") {}
+  /// Reads up to and including the next line end, at most size - 1 characters,
+  /// and zero-terminates; 1 at end of file or on a read error.
+  int ReadLine(char* buffer, int size);
+};
+
+class TextOutputFile : public TextFileBase {
+ public:
+  explicit TextOutputFile(const char* path) : TextFileBase(path, "wt") {}
+  int WriteString(const char* text);
+};
+
+class BinaryFileBase : public FileBase {
+ protected:
+  using FileBase::FileBase;
+};
+
+class BinaryInputFile : public BinaryFileBase {
+ public:
+  explicit BinaryInputFile(const char* path) : BinaryFileBase(path, "rb") {}
+  /// 0 if all n bytes were read, else 1.
+  int Read(void* buffer, size_t n);
+};
+
+class BinaryOutputFile : public BinaryFileBase {
+ public:
+  explicit BinaryOutputFile(const char* path) : BinaryFileBase(path, "wb") {}
+  int Write(const void* buffer, size_t n);
+};

@@ -1,0 +1,34 @@
+#include "shell/UMParameterView.h"
+
+#include "shell/UMProject.h"
+
+int UMParameterView::Info(int code, const char* text, ZEDModuleInterface* source) {
+  return target_->Info(code, text, source);
+}
+int UMParameterView::Warning(int code, const char* text, ZEDModuleInterface* source) {
+  return target_->Warning(code, text, source);
+}
+int UMParameterView::Error(int code, const char* text, ZEDModuleInterface* source) {
+  return target_->Error(code, text, source);
+}
+int UMParameterView::Debug(int code, const char* text, ZEDModuleInterface* source) {
+  return target_->Debug(code, text, source);
+}
+int UMParameterView::Message(int code, const char* text, ZEDModuleInterface* source) {
+  return target_->Message(code, text, source);
+}
+
+UMProjectView::UMProjectView(UMProject* project) : UMParameterView(project), project_(project) {}
+
+const ProjectParameters& UMProjectView::Parameters() const { return project_->Parameters(); }
+
+int UMAstOrbReaderView::Warning(int code, const char* text, ZEDModuleInterface* source) {
+  // Field labels "Asteroid ID", "Color" and "Diameter": too common in real catalogs to report.
+  if (code == 15 || code == 20 || code == 21) return 0;
+  return UMParameterView::Warning(code, text, source);
+}
+
+int UMCalcView::Warning(int code, const char* text, ZEDModuleInterface* source) {
+  if (code == 4) return 0;  // "ET_UT processing."
+  return UMParameterView::Warning(code, text, source);
+}

@@ -1,0 +1,116 @@
+#include "shell/UMProject.h"
+
+#include <cstdio>
+
+#include "config/ZEDConfigFile.h"
+#include "config/ZEDParameterTable.h"
+
+UMProject::UMProject(const char* config_path, const char* name, int major, int minor,
+                     int build, int first_year, int last_year, int status)
+    : ZEDVersionedModule(name, major, minor, build, first_year, last_year, status),
+      astorb_view_(this),
+      tycho_view_(this),
+      calc_view_(this),
+      event_writer_view_(this),
+      report_writer_view_(this),
+      event_reader_view_(this),
+      sites_view_(this),
+      updates_view_(this),
+      config_view_(this),
+      config_path_(CopyString(config_path)),
+      sources_{} {}
+
+UMProject::~UMProject() { delete[] config_path_; }
+
+const char* UMProject::GetMessageText(int code) {
+  switch (code) {
+    case 0: return "No error.\n";
+    case 1: return "Asteroid orbits file reading error.\n";
+    case 2: return "Tycho2 star catalog reading error.\n";
+    case 3: return "Calculation error.\n";
+    case 4: return "Events data writing error.\n";
+    case 5: return "Positions data writing error.\n";
+    case 6: return "Events data reading error.\n";
+    case 7: return "Sites data reading error.\n";
+    case 8: return "Updates data reading error.\n";
+    case 9: return "  Asteroids occultation program.\n  Written by the Umbracast developers.\n\n";
+    case 10: return "Init module.\n";
+    case 11: return "";
+    default: return ZEDModule::GetMessageText(code);
+  }
+}
+
+int UMProject::Run() {
+  PrintVersion();
+  Message(kBanner, nullptr, nullptr);
+  int result = ReadConfigFile(kDefaultConfigFile, kSourceDefaultFile);
+  if (result != 0) return result;
+  result = ReadConfigFile(config_path_ ? config_path_ : "", kSourceProjectFile);
+  if (result != 0) return result;
+
+  // Without any end date in the files the period is the start day alone.
+  int end_year = FindProjectKey("EndYear");
+  int end_month = FindProjectKey("EndMonth");
+  int end_day = FindProjectKey("EndDay");
+  if (sources_[end_year] == kSourceDefault && sources_[end_month] == kSourceDefault &&
+      sources_[end_day] == kSourceDefault) {
+    params_.EndYear = params_.StartYear;
+    params_.EndMonth = params_.StartMonth;
+    params_.EndDay = params_.StartDay;
+    sources_[end_year] = sources_[end_month] = sources_[end_day] = kSourceDerived;
+  }
+  PrintParameterLines();
+  return 0;
+}
+
+int UMProject::ReadConfigFile(const char* path, int source) {
+  ZEDParameterTable table;
+  for (const ProjectKey& key : kProjectKeys) table.Declare(key.name, key.type);
+  int result;
+  {
+    ZEDConfigFile file(&config_view_, path);
+    result = file.Read(&table);
+  }
+  if (result != 0) return result;
+  for (int i = 0; i < kProjectKeyCount; ++i) {
+    const ProjectKey& key = kProjectKeys[i];
+    int found = 1;
+    switch (key.type) {
+      case kIntParameter: found = table.GetInt(key.name, &(params_.*key.int_field)); break;
+      case kDoubleParameter: found = table.GetDouble(key.name, &(params_.*key.double_field)); break;
+      case kStringParameter: found = table.GetString(key.name, params_.*key.string_field); break;
+    }
+    if (found == 0) sources_[i] = source;
+  }
+  return 0;
+}
+
+void UMProject::PrintParameterLines() {
+  // A path and a string value of up to 1023 characters each, bounded again by Info.
+  char line[3 * kLineBufferSize];
+  for (int i = 0; i < kProjectKeyCount; ++i) {
+    const ProjectKey& key = kProjectKeys[i];
+    const char* file = sources_[i] == kSourceDefaultFile ? kDefaultConfigFile : config_path_;
+    if (sources_[i] == kSourceDerived) {
+      std::snprintf(line, sizeof line, "Parameter %s assigned %d\n", key.name,
+                    params_.*key.int_field);
+    } else if (sources_[i] == kSourceDefault) {
+      continue;
+    } else if (key.type == kIntParameter) {
+      std::snprintf(line, sizeof line, key.line_format, file, params_.*key.int_field);
+    } else if (key.type == kDoubleParameter) {
+      std::snprintf(line, sizeof line, key.line_format, file, params_.*key.double_field);
+    } else {
+      std::snprintf(line, sizeof line, key.line_format, file, params_.*key.string_field);
+    }
+    Info(kParameterLine, line, nullptr);
+  }
+}
+
+bool UMProject::IsSet(const char* key) const {
+  return sources_[FindProjectKey(key)] != kSourceDefault;
+}
+bool UMProject::HasInputEventsFilePath() const { return IsSet("InputEventsFilePath"); }
+bool UMProject::HasOutputEventsFilePath() const { return IsSet("OutputEventsFilePath"); }
+bool UMProject::HasSitesFilePath() const { return IsSet("SitesFilePath"); }
+bool UMProject::HasUpdatesFilePath() const { return IsSet("UpdatesFilePath"); }

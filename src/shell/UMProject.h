@@ -1,0 +1,74 @@
+// The project module: owns the run's parameters and the parameter views of the
+// stage modules, and reads the two configuration files.
+#pragma once
+
+#include "config/ProjectParameters.h"
+#include "shell/UMParameterView.h"
+#include "shell/ZEDModule.h"
+
+class ZEDParameterTable;
+
+class UMProject : public ZEDVersionedModule {
+ public:
+  enum Code {
+    kNoError = 0,
+    kAstOrbReadError = 1,
+    kTychoReadError = 2,
+    kCalculationError = 3,
+    kEventsWriteError = 4,
+    kPositionsWriteError = 5,
+    kEventsReadError = 6,
+    kSitesReadError = 7,
+    kUpdatesReadError = 8,
+    kBanner = 9,
+    kInitModule = 10,
+    kParameterLine = 11,
+  };
+
+  /// Name of the default configuration file, read from the working directory.
+  static constexpr const char* kDefaultConfigFile = "umbracast.config";
+
+  UMProject(const char* config_path, const char* name, int major, int minor, int build,
+            int first_year, int last_year, int status);
+  ~UMProject() override;
+
+  const char* GetMessageText(int code) override;
+  /// Reads "umbracast.config" and then the project file; 0 or the reader's code.
+  int Run() override;
+
+  const ProjectParameters& Parameters() const { return params_; }
+  int Source(int key_index) const { return sources_[key_index]; }
+
+  bool HasInputEventsFilePath() const;
+  bool HasOutputEventsFilePath() const;
+  bool HasSitesFilePath() const;
+  bool HasUpdatesFilePath() const;
+
+  UMAstOrbReaderView* AstOrbReaderView() { return &astorb_view_; }
+  UMTychoReaderView* TychoReaderView() { return &tycho_view_; }
+  UMCalcView* CalcView() { return &calc_view_; }
+  UMEventDataWriterView* EventDataWriterView() { return &event_writer_view_; }
+  UMEventPosWriterView* EventPosWriterView() { return &report_writer_view_; }
+  UMEventDataReaderView* EventDataReaderView() { return &event_reader_view_; }
+  UMSitesDataReaderView* SitesDataReaderView() { return &sites_view_; }
+  UMUpdatesDataReaderView* UpdatesDataReaderView() { return &updates_view_; }
+  UMConfigReaderView* ConfigReaderView() { return &config_view_; }
+
+ private:
+  int ReadConfigFile(const char* path, int source);
+  bool IsSet(const char* key) const;
+  void PrintParameterLines();
+
+  UMAstOrbReaderView astorb_view_;
+  UMTychoReaderView tycho_view_;
+  UMCalcView calc_view_;
+  UMEventDataWriterView event_writer_view_;
+  UMEventPosWriterView report_writer_view_;
+  UMEventDataReaderView event_reader_view_;
+  UMSitesDataReaderView sites_view_;
+  UMUpdatesDataReaderView updates_view_;
+  UMConfigReaderView config_view_;
+  char* config_path_;
+  ProjectParameters params_;
+  int sources_[kProjectKeyCount];
+};

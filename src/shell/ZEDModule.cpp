@@ -1,0 +1,151 @@
+#include "shell/ZEDModule.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell/UMParameterView.h"
+
+namespace {
+
+// One line buffer per printing operation, shared by all modules.
+char g_info_line[kLineBufferSize];
+char g_warning_line[kLineBufferSize];
+char g_error_line[kLineBufferSize];
+char g_debug_line[kLineBufferSize];
+char g_message_line[kLineBufferSize];
+char g_default_text[kLineBufferSize];
+
+// snprintf into a line buffer; a line that did not fit keeps its line end so that
+// the console stays line by line.
+void FormatLine(char* buffer, const char* format, const char* a, const char* b,
+                const char* c) {
+  int n = std::snprintf(buffer, kLineBufferSize, format, a, b, c);
+  if (n >= kLineBufferSize) buffer[kLineBufferSize - 2] = '\n';
+}
+
+}  // namespace
+
+char* CopyString(const char* text) {
+  if (text == nullptr) return nullptr;
+  size_t n = std::strlen(text) + 1;
+  char* copy = new char[n];
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+void CopyBounded(char* dest, int size, const char* text) {
+  if (size <= 0) return;
+  std::snprintf(dest, static_cast<size_t>(size), "%s", text ? text : "");
+}
+
+ZEDModule::ZEDModule(const char* name, ZEDModuleInterface* parent)
+    : name_(CopyString(name)), parent_(parent) {}
+
+ZEDModule::~ZEDModule() { delete[] name_; }
+
+const char* ZEDModule::GetName() { return name_; }
+
+int ZEDModule::Info(int code, const char* text, ZEDModuleInterface* source) {
+  return Log(kInfo, code, text, source);
+}
+int ZEDModule::Warning(int code, const char* text, ZEDModuleInterface* source) {
+  return Log(kWarning, code, text, source);
+}
+int ZEDModule::Error(int code, const char* text, ZEDModuleInterface* source) {
+  return Log(kError, code, text, source);
+}
+int ZEDModule::Debug(int code, const char* text, ZEDModuleInterface* source) {
+  return Log(kDebug, code, text, source);
+}
+
+int ZEDModule::Log(Level level, int code, const char* text, ZEDModuleInterface* source) {
+  ZEDModuleInterface* origin = source ? source : this;
+  if (parent_ != nullptr) {
+    switch (level) {
+      case kInfo: return parent_->Info(code, text, origin);
+      case kWarning: return parent_->Warning(code, text, origin);
+      case kError: return parent_->Error(code, text, origin);
+      case kDebug: return parent_->Debug(code, text, origin);
+    }
+  }
+  static const struct {
+    char* buffer;
+    const char* with_text;
+    const char* without_text;
+  } kLevels[] = {
+      {g_info_line, "INFO: %s: %s %s", "INFO: %s: %s"},
+      {g_warning_line, "WARNING: %s: %s %s", "WARNING: %s: %s"},
+      {g_error_line, "ERROR: %s: %s %s", "ERROR: %s: %s"},
+      {g_debug_line, "DEBUG: %s: %s %s", "DEBUG: %s: %s"},
+  };
+  const auto& fmt = kLevels[level];
+  const char* name = origin->GetName();
+  const char* message = origin->GetMessageText(code);
+  if (name == nullptr) name = "(null)";
+  if (message == nullptr) message = "";
+  FormatLine(fmt.buffer, text ? fmt.with_text : fmt.without_text, name, message, text);
+  Output(fmt.buffer);
+  return level == kError ? 1 : 0;
+}
+
+int ZEDModule::Message(int code, const char* text, ZEDModuleInterface* source) {
+  ZEDModuleInterface* origin = source ? source : this;
+  if (parent_ != nullptr) return parent_->Message(code, text, origin);
+  const char* message = origin->GetMessageText(code);
+  if (message == nullptr) message = "";
+  FormatLine(g_message_line, text ? "%s %s" : "%s", message, text, nullptr);
+  Output(g_message_line);
+  return 0;
+}
+
+const char* ZEDModule::GetMessageText(int code) {
+  std::snprintf(g_default_text, sizeof g_default_text, "%d\n", code);
+  return g_default_text;
+}
+
+int ZEDModule::Output(const char* line) {
+  std::printf("%s", line);
+  return std::fflush(stdout);
+}
+
+ZEDModule* ZEDModule::GetRoot() {
+  ZEDModule* current = this;
+  while (current->parent_ != nullptr) {
+    if (auto* view = dynamic_cast<UMParameterView*>(current->parent_)) {
+      if (view->GetTarget() == nullptr) break;
+      current = view->GetTarget();
+    } else if (auto* module = dynamic_cast<ZEDModule*>(current->parent_)) {
+      current = module;
+    } else {
+      break;
+    }
+  }
+  return current;
+}
+
+ZEDVersionedModule::ZEDVersionedModule(const char* name, int major, int minor, int build,
+                                       int first_year, int last_year, int status)
+    : ZEDModule(name, nullptr),
+      major_(major),
+      minor_(minor),
+      build_(build),
+      first_year_(first_year),
+      last_year_(last_year),
+      status_(status) {}
+
+void ZEDVersionedModule::GetVersionString(char* buffer, int form) {
+  const char* tag = status_ == kBeta ? " BETA" : status_ == kAlpha ? " ALPHA" : "";
+  const char* name = GetName() ? GetName() : "(null)";
+  if (form == 1) {
+    std::snprintf(buffer, kLineBufferSize, "%s %i.%i.%i%s", name, major_, minor_, build_, tag);
+  } else if (form == 0) {
+    std::snprintf(buffer, kLineBufferSize, "  %s %i.%i.%i%s %d - %d\n", name, major_, minor_,
+                  build_, tag, first_year_, last_year_);
+  }
+}
+
+void ZEDVersionedModule::PrintVersion() {
+  char line[kLineBufferSize];
+  GetVersionString(line, 0);
+  Output(line);
+}

@@ -1,0 +1,77 @@
+// Module framework: named modules with message tables and four logging levels.
+// Every console line of the modules goes through the top module's Output, so a
+// module deep inside the run prints under its own name.
+#pragma once
+
+// Size of every path and line buffer of the program.
+constexpr int kLineBufferSize = 1024;
+
+/// Allocates a copy of a zero-terminated string; null stays null. The caller owns it.
+char* CopyString(const char* text);
+
+/// Bounded copy into a fixed buffer of `size` bytes; always zero-terminates.
+void CopyBounded(char* dest, int size, const char* text);
+
+class ZEDModuleInterface {
+ public:
+  virtual ~ZEDModuleInterface() = default;
+  virtual const char* GetName() = 0;
+  virtual int Info(int code, const char* text, ZEDModuleInterface* source) = 0;
+  virtual int Warning(int code, const char* text, ZEDModuleInterface* source) = 0;
+  virtual int Error(int code, const char* text, ZEDModuleInterface* source) = 0;
+  virtual int Debug(int code, const char* text, ZEDModuleInterface* source) = 0;
+  virtual int Message(int code, const char* text, ZEDModuleInterface* source) = 0;
+  virtual const char* GetMessageText(int code) = 0;
+};
+
+class ZEDModule : public ZEDModuleInterface {
+ public:
+  ZEDModule(const char* name, ZEDModuleInterface* parent);
+  ~ZEDModule() override;
+  ZEDModule(const ZEDModule&) = delete;
+  ZEDModule& operator=(const ZEDModule&) = delete;
+
+  const char* GetName() override;
+  int Info(int code, const char* text, ZEDModuleInterface* source) override;
+  int Warning(int code, const char* text, ZEDModuleInterface* source) override;
+  int Error(int code, const char* text, ZEDModuleInterface* source) override;
+  int Debug(int code, const char* text, ZEDModuleInterface* source) override;
+  int Message(int code, const char* text, ZEDModuleInterface* source) override;
+  /// Default text of a code outside the module's table: the number and a line end.
+  const char* GetMessageText(int code) override;
+  /// Writes one finished line to standard output and flushes; returns the flush result.
+  virtual int Output(const char* line);
+
+  /// The top module of the chain: follows parent views to their targets.
+  ZEDModule* GetRoot();
+  ZEDModuleInterface* GetParent() const { return parent_; }
+
+ private:
+  enum Level { kInfo, kWarning, kError, kDebug };
+  int Log(Level level, int code, const char* text, ZEDModuleInterface* source);
+
+  char* name_;
+  ZEDModuleInterface* parent_;
+};
+
+class ZEDVersionedModule : public ZEDModule {
+ public:
+  enum Status { kRelease = 0, kBeta = 1, kAlpha = 2 };
+  ZEDVersionedModule(const char* name, int major, int minor, int build, int first_year,
+                     int last_year, int status);
+
+  /// form 1: "Name 1.1.3"; form 0: "  Name 1.1.3 2004 - 2005\n"; other forms leave
+  /// `buffer` (at least kLineBufferSize bytes) unchanged.
+  void GetVersionString(char* buffer, int form);
+  /// Prints the long version line.
+  void PrintVersion();
+  virtual int Run() = 0;
+
+ private:
+  int major_;
+  int minor_;
+  int build_;
+  int first_year_;
+  int last_year_;
+  int status_;
+};

@@ -1,0 +1,46 @@
+// Helpers shared by the tests: temporary folders, whole-file reads and writes,
+// running the real program, and a readable first difference of two texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace umtest {
+
+/// A fresh folder under the system's temporary folder, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+/// Names of the regular files in a folder, sorted; empty if it does not exist.
+std::vector<std::string> ListFiles(const std::string& dir);
+std::vector<std::string> ListDirs(const std::string& dir);
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 if the program did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+/// Runs the umbracast binary in `dir` with argv[0] "umbracast" and `args`.
+RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& args);
+
+/// Empty if equal, else the first differing line of both texts with its number.
+std::string FirstDifference(const std::string& expected, const std::string& actual);
+
+/// Path of a file under the tests folder.
+std::string TestData(const std::string& relative);
+
+}  // namespace umtest

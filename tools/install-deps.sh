@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a job needs when they are missing.
+#   tools/install-deps.sh build   compilers, CMake, Ninja, GoogleTest, Google Benchmark
+#   tools/install-deps.sh data    the public data packages and the converters' Python
+# As root it runs apt-get; otherwise it prints the apt-get line to run and fails.
+set -euo pipefail
+
+packages=()
+for set in "$@"; do
+  case "$set" in
+    build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev) ;;
+    data) packages+=(python3 python3-numpy python3-casacore casacore-data-jpl-de405 kstars-data) ;;
+    *) echo "install-deps: unknown set '$set' (build, data)" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  echo "Missing packages. Run as root:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Umbracast and runs every test twice: a normal build, then one under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh build
+
+jobs=$(nproc 2>/dev/null || echo 2)
+for kind in release sanitize; do
+  dir=build/$kind
+  if [ "$kind" = release ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  else
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUMBRACAST_SANITIZE=ON >/dev/null
+  fi
+  echo "== $kind build"
+  cmake --build "$dir" -j "$jobs"
+  echo "== $kind tests"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+done
