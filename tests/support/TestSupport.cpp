@@ -120,4 +120,10 @@ std::string TestData(const std::string& relative) {
   return std::string(UMBRACAST_TEST_DATA) + "/" + relative;
 }
 
+std::string GeneratedData(const std::string& name) {
+  const char* dir = std::getenv("UMBRACAST_DATA_DIR");
+  std::string path = std::string(dir && *dir ? dir : UMBRACAST_DATA_DIR) + "/" + name;
+  return FileExists(path) ? path : "";
+}
+
 }  // namespace umtest

@@ -43,4 +43,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 /// Path of a file under the tests folder.
 std::string TestData(const std::string& relative);
 
+/// Path of a generated full-size data file (folder data/ of the source tree, or
+/// $UMBRACAST_DATA_DIR); empty if it has not been generated.
+std::string GeneratedData(const std::string& name);
+
 }  // namespace umtest

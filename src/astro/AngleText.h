@@ -1,0 +1,44 @@
+// Stream writers of angles and dates in the fixed layouts of the traces, the
+// events listing and the reports.
+//   out << std::setw(9) << AngleText(-12.5, DegMinSec)   writes "-12 30 00"
+//   out << DateText(53371.5, DateHourMinSec)            writes "2005/01/01 12:00:00"
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+enum AngleStyle : int32_t {
+  Decimal = 0,
+  DegMin = 1,
+  DegMinFrac = 2,
+  DegMinSec = 3,
+  DegMinSecFrac = 4,
+};
+
+enum DateStyle : int32_t {
+  DateOnly = 0,
+  DateDayFrac = 1,
+  DateHoursFrac = 2,
+  DateHourMin = 3,
+  DateHourMinSec = 4,
+};
+
+/// An angle (degrees or hours) with its layout. The stream's width is the width
+/// of the whole field and, for the fractional styles, its precision the number
+/// of decimals of the last part.
+struct AngleText {
+  AngleText(double value, int32_t style) : value(value), style(style) {}
+  double value;
+  int32_t style;
+};
+
+/// An epoch (MJD, UT) with its layout; styles rounding to a unit round the
+/// epoch to it first.
+struct DateText {
+  DateText(double mjd, int32_t style) : mjd(mjd), style(style) {}
+  double mjd;
+  int32_t style;
+};
+
+std::ostream& operator<<(std::ostream& out, const AngleText& angle);
+std::ostream& operator<<(std::ostream& out, const DateText& date);

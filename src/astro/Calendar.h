@@ -1,0 +1,44 @@
+// Time and angle arithmetic: calendar dates and Modified Julian Dates
+// (MJD = JD - 2400000.5), sexagesimal values, Greenwich mean sidereal time and
+// the ET - UT estimate.
+#pragma once
+
+/// Seconds per day.
+constexpr double kSecondsPerDay = 86400.0;
+/// MJD of J2000.0 (2000 January 1, 12h).
+constexpr double kMjdJ2000 = 51544.5;
+/// Days per Julian century.
+constexpr double kDaysPerCentury = 36525.0;
+/// Offset between Julian Date and MJD.
+constexpr double kJdMinusMjd = 2400000.5;
+
+/// y * (x/y - floor(x/y)): the remainder in [0, y) for y > 0.
+double FloorMod(double x, double y);
+
+/// sign * (|d| + |m|/60 + |s|/3600), negative when any part is negative.
+double SexagesimalToDecimal(int d, int m, double s);
+
+/// Splits |x| into whole units, whole sixtieths and the rest; the sign of a
+/// negative x goes on the first non-zero part: -0.5 gives (0, -30, 0).
+void DecimalToSexagesimal(double x, int* d, int* m, double* s);
+
+/// x to the power n by repeated squaring; the reciprocal for n < 0.
+double IntPower(double x, int n);
+
+/// MJD of a calendar date and time; Julian calendar up to 1582 October 4,
+/// Gregorian after.
+double MjdFromCalendar(int year, int month, int day, int hour, int minute, double second);
+
+/// Calendar date of an MJD and the hours of that day.
+void CalendarFromMjd(double mjd, int* year, int* month, int* day, double* hours);
+
+/// Calendar date and time of day of an MJD.
+void CalendarTimeFromMjd(double mjd, int* year, int* month, int* day, int* hour, int* minute,
+                         double* seconds);
+
+/// Greenwich mean sidereal time (IAU 1982) at an MJD in UT; radians in [0, 2 pi).
+double GreenwichSiderealTime(double mjd_ut);
+
+/// ET - UT in seconds for T Julian centuries since J2000.0, by 25-year cubic
+/// polynomials for 1825.0 to 2005.0. Outside that range *valid is 0 and *dt 0.
+void EtMinusUt(double t, double* dt, unsigned char* valid);

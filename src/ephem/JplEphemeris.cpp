@@ -1,0 +1,313 @@
+#include "ephem/JplEphemeris.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// Byte positions in the file's header record.
+constexpr long kHeaderDataOffset = 2652;
+constexpr long kNamesOffset = 252;
+constexpr int kTitlePosition = 26;  // where the DE number begins in the first title line
+constexpr int kHeaderDataBytes = 204;
+
+template <typename T>
+T Swapped(T value) {
+  unsigned char bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  for (size_t i = 0; i < sizeof(T) / 2; ++i) {
+    unsigned char b = bytes[i];
+    bytes[i] = bytes[sizeof(T) - 1 - i];
+    bytes[sizeof(T) - 1 - i] = b;
+  }
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
+template <typename T>
+T Take(const unsigned char* bytes, int* pos) {
+  T value;
+  std::memcpy(&value, bytes + *pos, sizeof(T));
+  *pos += sizeof(T);
+  return value;
+}
+
+bool ReadAt(FILE* file, long offset, void* buffer, size_t n) {
+  return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, n, file) == n;
+}
+
+// Every series must fit the polynomial arrays and the record, and its sub-interval
+// count must be one the evaluation order visits.
+bool LayoutFits(const JplEphemeris* e) {
+  if (e->record_doubles < 2 || e->record_doubles > kMaxRecordDoubles) return false;
+  if (!(e->span > 0.0) || !(e->end >= e->start) || !(e->au > 0.0)) return false;
+  for (int i = 0; i < 13; ++i) {
+    const int32_t* t = e->triples[i];
+    if (t[1] == 0 && i >= 11) continue;  // no nutations or librations
+    if (t[1] < 2 || t[1] > kMaxSeriesCoefficients) return false;
+    if (t[2] != 1 && t[2] != 2 && t[2] != 4 && t[2] != 8) return false;
+    int components = i == 11 ? 2 : 3;
+    long last = static_cast<long>(t[0]) - 1 + static_cast<long>(t[1]) * components * t[2];
+    if (t[0] < 3 || last > e->record_doubles) return false;
+  }
+  return true;
+}
+
+// Chebyshev evaluation of one block: `coefficients` per component, `components`
+// components, `subintervals` sub-intervals; t in [0, 1] over the record.
+// flag 1 positions, 2 positions and rates (per day).
+void InterpolateBlock(JplEphemeris* e, const double* block, int coefficients, int components,
+                      int subintervals, int flag, double t, double* out) {
+  double w = std::floor(t);
+  double s = subintervals * t;
+  int l = static_cast<int>(s - w);
+  double tc = 2.0 * (std::fmod(s, 1.0) + w) - 1.0;
+  double* pc = e->position_poly;
+  double* vc = e->velocity_poly;
+  if (tc != pc[1]) {
+    pc[1] = tc;
+    e->two_tc = tc + tc;
+    e->valid_position = 2;
+    e->valid_velocity = 3;
+  }
+  if (e->valid_position < coefficients) {
+    for (int j = e->valid_position; j < coefficients; ++j) {
+      pc[j] = e->two_tc * pc[j - 1] - pc[j - 2];
+    }
+    e->valid_position = coefficients;
+  }
+  for (int k = 0; k < components; ++k) {
+    const double* c = block + coefficients * (k + l * components);
+    double sum = 0.0;
+    for (int j = coefficients - 1; j >= 0; --j) sum += pc[j] * c[j];
+    out[k] = sum;
+  }
+  if (flag <= 1) return;
+  double factor = (subintervals + subintervals) / e->span;
+  vc[2] = e->two_tc + e->two_tc;
+  if (e->valid_velocity < coefficients) {
+    for (int j = e->valid_velocity; j < coefficients; ++j) {
+      vc[j] = e->two_tc * vc[j - 1] + pc[j - 1] + pc[j - 1] - vc[j - 2];
+    }
+    e->valid_velocity = coefficients;
+  }
+  for (int k = 0; k < components; ++k) {
+    const double* c = block + coefficients * (k + l * components);
+    double sum = 0.0;
+    for (int j = coefficients - 1; j >= 1; --j) sum += vc[j] * c[j];
+    out[k + components] = factor * sum;
+  }
+}
+
+void InterpolateEntry(JplEphemeris* e, int entry, int components, int flag, double t,
+                      double* out) {
+  const int32_t* triple = e->triples[entry];
+  InterpolateBlock(e, e->record + triple[0] - 1, triple[1], components, triple[2], flag, t, out);
+}
+
+}  // namespace
+
+JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  JplEphemeris* e = new JplEphemeris{};
+  e->file = file;
+  e->record = e->record_area;
+
+  char title[85] = {};
+  unsigned char data[kHeaderDataBytes];
+  if (!ReadAt(file, 0, title, 84) || !ReadAt(file, kHeaderDataOffset, data, sizeof data)) {
+    CloseEphemeris(e);
+    return nullptr;
+  }
+  int pos = 0;
+  e->start = Take<double>(data, &pos);
+  e->end = Take<double>(data, &pos);
+  e->span = Take<double>(data, &pos);
+  e->ncon = Take<int32_t>(data, &pos);
+  e->au = Take<double>(data, &pos);
+  e->emrat = Take<double>(data, &pos);
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 3; ++j) e->triples[i][j] = Take<int32_t>(data, &pos);
+  pos += 4;  // the file's DE number slot; the number is taken from the title
+  for (int j = 0; j < 3; ++j) e->triples[12][j] = Take<int32_t>(data, &pos);
+  e->de_number = std::atoi(title + kTitlePosition);
+
+  e->position_poly[0] = 1.0;
+  e->position_poly[1] = 0.0;
+  e->velocity_poly[1] = 1.0;
+  e->valid_position = 2;
+  e->valid_velocity = 3;
+  e->cached_record = -1;
+
+  if (e->ncon < 0 || e->ncon > 65536) {
+    e->swap = 1;
+    e->start = Swapped(e->start);
+    e->end = Swapped(e->end);
+    e->span = Swapped(e->span);
+    e->ncon = Swapped(e->ncon);
+    e->au = Swapped(e->au);
+    e->emrat = Swapped(e->emrat);
+    for (auto& triple : e->triples)
+      for (int32_t& v : triple) v = Swapped(v);
+  }
+
+  // Sizes in 4-byte units; a triple out of any sensible range makes the record too large.
+  long kernel = 4;
+  for (int i = 0; i < 13; ++i) {
+    const int32_t* t = e->triples[i];
+    if (t[1] < 0 || t[1] > kMaxRecordDoubles || t[2] < 0 || t[2] > kMaxRecordDoubles) {
+      kernel = 4L * kMaxRecordDoubles + 2;
+      break;
+    }
+    kernel += static_cast<long>(t[1]) * t[2] * (i == 11 ? 4 : 6);
+    if (kernel > 4L * kMaxRecordDoubles) break;
+  }
+  e->kernel = static_cast<int32_t>(kernel);
+  e->record_bytes = 4 * e->kernel;
+  e->record_doubles = e->kernel / 2;
+  if (e->ncon < 0 || !LayoutFits(e)) {
+    CloseEphemeris(e);
+    return nullptr;
+  }
+
+  int count = e->ncon < kMaxEphemerisConstants ? e->ncon : kMaxEphemerisConstants;
+  if (values != nullptr) {
+    if (!ReadAt(file, e->record_bytes, values, sizeof(double) * count)) {
+      CloseEphemeris(e);
+      return nullptr;
+    }
+    if (e->swap)
+      for (int i = 0; i < count; ++i) values[i] = Swapped(values[i]);
+  }
+  if (names != nullptr && !ReadAt(file, kNamesOffset, names, 6u * count)) {
+    CloseEphemeris(e);
+    return nullptr;
+  }
+  return e;
+}
+
+void CloseEphemeris(JplEphemeris* ephemeris) {
+  if (ephemeris == nullptr) return;
+  if (ephemeris->file) std::fclose(ephemeris->file);
+  delete ephemeris;
+}
+
+int32_t EphemerisHeaderInt(const JplEphemeris* ephemeris, int byte_position) {
+  if (byte_position < 0 ||
+      static_cast<size_t>(byte_position) + sizeof(int32_t) > sizeof(JplEphemeris)) {
+    return 0;
+  }
+  int32_t value;
+  std::memcpy(&value, reinterpret_cast<const char*>(ephemeris) + byte_position, sizeof value);
+  return value;
+}
+
+double FindEphemerisConstant(int ncon, const char (*names)[6], const double* values,
+                             const char* wanted) {
+  int count = ncon < kMaxEphemerisConstants ? ncon : kMaxEphemerisConstants;
+  for (int i = 0; i < count; ++i) {
+    if (std::strncmp(names[i], wanted, 6) == 0) return values[i];
+  }
+  std::printf("Can't find constant.\n");
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+int EphemerisState(JplEphemeris* e, double jd, const int list[12], double pv[13][6],
+                   double nutations[4], int barycentric) {
+  if (!(jd >= e->start && jd <= e->end)) return -1;
+  double m = std::floor(jd - 0.5) + 0.5;
+  double f = (jd - 0.5) - std::floor(jd - 0.5);
+  double whole = std::trunc((m - e->start) / e->span);
+  long r = static_cast<long>(whole) + (m == e->end ? 1 : 2);
+  double t = (m - ((r - 2) * e->span + e->start) + f) / e->span;
+
+  if (r != e->cached_record) {
+    // A record that cannot be read whole is never used: the next query reads again.
+    e->cached_record = -1;
+    if (!ReadAt(e->file, r * e->record_bytes, e->record, sizeof(double) * e->record_doubles)) {
+      return -1;
+    }
+    if (e->swap)
+      for (int i = 0; i < e->record_doubles; ++i) e->record[i] = Swapped(e->record[i]);
+    e->cached_record = static_cast<int32_t>(r);
+  }
+
+  // Bodies grouped by sub-interval count, so that the polynomial values are reused.
+  for (int n = 1; n <= 8; n *= 2) {
+    for (int i = 0; i <= 10; ++i) {
+      if (e->triples[i][2] != n || (list[i] == 0 && i != 10)) continue;
+      int flag = i == 10 ? 2 : list[i];
+      double* out = i == 10 ? e->sun_state : pv[i];
+      InterpolateEntry(e, i, 3, flag, t, out);
+      for (int j = 0; j < flag * 3; ++j) out[j] /= e->au;
+    }
+  }
+  if (!barycentric) {
+    for (int i = 0; i <= 8; ++i)
+      for (int j = 0; j < list[i] * 3; ++j) pv[i][j] -= e->sun_state[j];
+  }
+  if (list[10] > 0 && e->triples[11][1] > 0) {
+    InterpolateEntry(e, 11, 2, list[10], t, nutations);
+  }
+  if (list[11] > 0 && e->triples[12][1] > 0) {
+    double librations[6] = {};
+    InterpolateEntry(e, 12, 3, list[11], t, librations);
+    for (int j = 0; j < 6; ++j) pv[10][j] = librations[j];
+  }
+  return 0;
+}
+
+int EphemerisQuery(JplEphemeris* e, double jd, int target, int centre, double out[6],
+                   int with_velocity) {
+  for (int j = 0; j < 6; ++j) out[j] = 0.0;
+  const int v = with_velocity ? 2 : 1;
+  if (target == centre) return 0;
+  int list[12] = {};
+  double pv[13][6] = {};
+  double nutations[4] = {};
+
+  if (target == kNutations) {
+    if (e->triples[11][1] <= 0) return -2;
+    list[10] = v;
+    if (EphemerisState(e, jd, list, pv, nutations, 1) != 0) return -1;
+    for (int j = 0; j < 4; ++j) out[j] = nutations[j];
+    return 0;
+  }
+  if (target == kLibrations) {
+    if (e->triples[12][1] <= 0) return -4;
+    list[11] = v;
+    if (EphemerisState(e, jd, list, pv, nutations, 1) != 0) return -3;
+    for (int j = 0; j < 6; ++j) out[j] = pv[10][j];
+    return 0;
+  }
+  if (target < 1 || target > 13 || centre < 1 || centre > 13) return -6;
+
+  for (int body : {target, centre}) {
+    int k = body - 1;
+    if (k <= 9) list[k] = v;
+    if (k == 9) list[2] = v;
+    if (k == 2) list[9] = v;
+    if (k == 12) list[2] = v;
+  }
+  if (EphemerisState(e, jd, list, pv, nutations, 1) != 0) return -5;
+
+  for (int j = 0; j < 6; ++j) {
+    pv[10][j] = e->sun_state[j];
+    pv[11][j] = 0.0;
+    pv[12][j] = pv[2][j];
+  }
+  if (target * centre == 30 && target + centre == 13) {
+    for (int j = 0; j < 6; ++j) pv[2][j] = 0.0;
+  } else {
+    if (list[2])
+      for (int j = 0; j < list[2] * 3; ++j) pv[2][j] -= pv[9][j] / (1.0 + e->emrat);
+    if (list[9])
+      for (int j = 0; j < list[9] * 3; ++j) pv[9][j] += pv[2][j];
+  }
+  for (int j = 0; j < 3 * v; ++j) out[j] = pv[target - 1][j] - pv[centre - 1][j];
+  return 0;
+}

@@ -1,0 +1,78 @@
+// Reader of JPL DE binary planetary ephemeris files of either byte order.
+// One handle holds the header, one data record and the Chebyshev polynomial
+// values of the last evaluation, so that many bodies at nearby epochs are cheap.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+/// Most doubles a data record may have, and most coefficients per series.
+constexpr int kMaxRecordDoubles = 1018;
+constexpr int kMaxSeriesCoefficients = 18;
+/// Room for constant names and values.
+constexpr int kMaxEphemerisConstants = 400;
+
+/// Body numbers of EphemerisQuery.
+enum EphemerisBody {
+  kMercury = 1, kVenus = 2, kEarth = 3, kMars = 4, kJupiter = 5, kSaturn = 6, kUranus = 7,
+  kNeptune = 8, kPluto = 9, kMoon = 10, kSun = 11, kSolarSystemBarycentre = 12,
+  kEarthMoonBarycentre = 13, kNutations = 14, kLibrations = 15,
+};
+
+struct JplEphemeris {
+  double start;    // JD (ET) of the first record's start
+  double end;      // JD (ET) of the last record's end
+  double span;     // days per record
+  int32_t ncon;    // number of constants; at byte 24 of the handle
+  double au;       // km per AU
+  double emrat;    // Earth/Moon mass ratio
+  int32_t triples[13][3];  // first double (from 1), coefficients, sub-intervals
+  int32_t de_number;
+  int32_t kernel;
+  int32_t record_bytes;
+  int32_t record_doubles;
+  int32_t swap;            // 1 if the file's byte order is not the machine's
+  int32_t cached_record;   // record in the buffer, -1 for none
+  double sun_state[6];     // last barycentric Sun, AU and AU/day
+  double* record;          // points at record_area
+  // Chebyshev polynomial values kept between evaluations at the same time.
+  double position_poly[kMaxSeriesCoefficients];
+  double velocity_poly[kMaxSeriesCoefficients];
+  double two_tc;
+  int32_t valid_position;
+  int32_t valid_velocity;
+  FILE* file;
+  double record_area[kMaxRecordDoubles];
+};
+
+/// Opens a DE file; null if it cannot be opened or its layout does not fit the
+/// handle. names (room for 400 six-character names) and values (400 doubles) may
+/// be null; otherwise they receive the constants (at most 400).
+JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values);
+
+/// Closes the file and frees the handle; null is allowed.
+void CloseEphemeris(JplEphemeris* ephemeris);
+
+/// The 32-bit integer at a byte position of the handle (24 gives ncon); 0 outside it.
+int32_t EphemerisHeaderInt(const JplEphemeris* ephemeris, int byte_position);
+
+/// The value of the constant whose blank-padded 6-character name equals `wanted`
+/// ("GMS   "). Prints "Can't find constant.\n" and ends the program with status 1
+/// when there is none.
+double FindEphemerisConstant(int ncon, const char (*names)[6], const double* values,
+                             const char* wanted);
+
+/// Position (AU) and, with `with_velocity`, velocity (AU/day) of body `target`
+/// relative to body `centre`, J2000 equatorial, at `jd` in ephemeris time.
+/// 0 on success; -1/-2 nutations, -3/-4 librations, -5 the epoch is outside the
+/// file or its record cannot be read, -6 a body number outside 1..15.
+/// Nutations (target 14) come as dpsi, deps (rad) and their rates (rad/day).
+int EphemerisQuery(JplEphemeris* ephemeris, double jd, int target, int centre, double out[6],
+                   int with_velocity);
+
+/// Interpolates the requested entries at `jd`: list[0..9] bodies, list[10]
+/// nutations, list[11] librations (1 position, 2 with velocity). Rows 0..9 of pv
+/// get the bodies (barycentric or heliocentric), row 10 the librations.
+/// 0, or -1 when jd is outside the file or the record cannot be read.
+int EphemerisState(JplEphemeris* ephemeris, double jd, const int list[12], double pv[13][6],
+                   double nutations[4], int barycentric);
