@@ -1,0 +1,94 @@
+#include "astro/Frames.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "astro/Calendar.h"
+#include "ephem/JplEphemeris.h"
+
+namespace {
+
+Vec3 Query(double mjd, int target, int centre) {
+  double out[6] = {};
+  JplEphemeris* e = CurrentEphemeris();
+  if (e == nullptr || EphemerisQuery(e, mjd + kJdMinusMjd, target, centre, out, 0) != 0) {
+    std::printf("JPL_ERR\n");
+    std::fflush(stdout);
+  }
+  return Vec3(out[0], out[1], out[2]);
+}
+
+}  // namespace
+
+Vec3 EarthBarycentric(double mjd) { return Query(mjd, kEarth, kSolarSystemBarycentre); }
+Vec3 SunGeocentric(double mjd) { return Query(mjd, kSun, kEarth); }
+Vec3 SunGeocentricEcliptic(double mjd) {
+  return RotX(kJ2000ObliquityDeg * kDegToRad) * SunGeocentric(mjd);
+}
+Vec3 MoonGeocentric(double mjd) { return Query(mjd, kMoon, kEarth); }
+
+double MeanObliquity(double t) {
+  return (kJ2000ObliquityDeg - (46.815 * t + 0.00059 * t * t - 0.001813 * t * t * t) / 3600.0) *
+         kDegToRad;
+}
+
+Mat3 EclipticPrecession(double t1, double t2) {
+  const double dt = t2 - t1;
+  const double big_pi =
+      174.876383889 * kDegToRad +
+      ((3289.4789 + 0.60622 * t1) * t1 + (-869.8089 - 0.50491 * t1 + 0.03536 * dt) * dt) /
+          kArcsecPerRadian;
+  const double small_pi =
+      ((47.0029 - (0.06603 - 0.000598 * t1) * t1) +
+       ((-0.03302 + 0.000598 * t1) + 0.000060 * dt) * dt) *
+      dt / kArcsecPerRadian;
+  const double p_a = ((5029.0966 + (2.22226 - 0.000042 * t1) * t1) +
+                      ((1.11113 - 0.000042 * t1) - 0.000006 * dt) * dt) *
+                     dt / kArcsecPerRadian;
+  return RotZ(-(big_pi + p_a)) * RotX(small_pi) * RotZ(big_pi);
+}
+
+Mat3 EquatorFromEcliptic(double t) { return Transpose(RotX(MeanObliquity(t))); }
+
+void StarParallaxShift(double ra, double dec, double mjd, float parallax, double* ddec,
+                       double* dra) {
+  Vec3 e = EarthBarycentric(mjd);
+  const double p = parallax;
+  const double ca = std::cos(ra), sa = std::sin(ra), cd = std::cos(dec), sd = std::sin(dec);
+  *ddec = p * ((e.x() * ca + e.y() * sa) * sd - e.z() * cd);
+  if (cd != 0.0) *dra = p * (e.x() * sa - e.y() * ca) / cd;
+}
+
+double AsteroidMagnitude(double h, double g, const Vec3& b, const Vec3& a) {
+  const double d1 = Norm(a), d2 = Norm(a - b), d3 = Norm(b);
+  // Rounding can push the cosine just past +-1 at opposition or conjunction.
+  double cos_beta = (d1 * d1 + d2 * d2 - d3 * d3) / (2.0 * d1 * d2);
+  cos_beta = std::fmax(-1.0, std::fmin(1.0, cos_beta));
+  const double beta = std::acos(cos_beta);
+  const double u = std::tan(beta / 2.0);
+  const double phi1 = std::exp(-3.33 * std::pow(u, 0.63));
+  const double phi2 = std::exp(-1.87 * std::pow(u, 1.22));
+  return h + 5.0 * std::log10(d1 * d2) - 2.5 * std::log10((1.0 - g) * phi1 + g * phi2);
+}
+
+double GeodeticLatitude(double geocentric_lat) {
+  return geocentric_lat + kGeodeticCorrectionDeg * kDegToRad * std::sin(2.0 * geocentric_lat);
+}
+
+void ShadowGroundPoints(double t1, double /*t2*/, const Vec3& v1, const Vec3& v2, const Vec3& s,
+                        double c, double* lon1, double* lat1, double* lon2, double* lat2) {
+  const Vec3 cross = Cross(v2 - v1, s);
+  const Vec3 n = cross / Norm(cross);
+  const Mat3 earth = RotZ(GreenwichSiderealTime(t1));
+  auto ground = [&](const Vec3& p, double* lon, double* lat) {
+    const double r = Norm(p);
+    if (!(r < kEarthRadiusKm)) return;
+    Vec3 g = p + std::sqrt(kEarthRadiusKm2 - r * r) * s;
+    g = Vec3(g.x(), g.y(), g.z() * kPolarAxisFactor);
+    const Vec3 q = earth * g;
+    *lon = FloorMod(q.Lon() + M_PI, 2.0 * M_PI) - M_PI;
+    *lat = GeodeticLatitude(q.Lat());
+  };
+  ground(v1 + c * n, lon1, lat1);
+  ground(v1 - c * n, lon2, lat2);
+}
