@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds Umbracast and runs every test twice: a normal build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The validation tests also use
+# the full data files, generated first into data/ from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh build
+tools/make-data.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for kind in release sanitize; do
@@ -11,7 +13,8 @@ for kind in release sanitize; do
   if [ "$kind" = release ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   else
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUMBRACAST_SANITIZE=ON >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUMBRACAST_SANITIZE=ON \
+      -DUMBRACAST_BENCHMARKS=OFF >/dev/null
   fi
   echo "== $kind build"
   cmake --build "$dir" -j "$jobs"
