@@ -10,8 +10,6 @@ namespace {
 // Detail texts hold a path and a whole line, each up to 1023 characters.
 constexpr int kDetailSize = 3 * kLineBufferSize;
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
 }  // namespace
 
 const char* ZEDModuleConfigReader::GetMessageText(int code) {
@@ -26,34 +24,6 @@ const char* ZEDModuleConfigReader::GetMessageText(int code) {
     case 7: return "Wrong type:";
     default: return ZEDModule::GetMessageText(code);
   }
-}
-
-bool ParseIntField(const char* text, int32_t* value) {
-  const char* p = text;
-  while (IsBlank(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = (*p++ == '-');
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-  // Accumulate as a negative number so that INT32_MIN fits.
-  int64_t acc = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-    acc = acc * 10 - (*p - '0');
-    if (acc < INT32_MIN) return false;
-  }
-  if (!negative) {
-    if (-acc > INT32_MAX) return false;
-    acc = -acc;
-  }
-  *value = static_cast<int32_t>(acc);
-  return true;
-}
-
-bool ParseDoubleField(const char* text, double* value) {
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text) return false;
-  *value = v;
-  return true;
 }
 
 ZEDConfigFile::ZEDConfigFile(ZEDModuleInterface* parent, const char* path)
@@ -81,22 +51,9 @@ int ZEDConfigFile::Read(ZEDParameterTable* table) {
 }
 
 int ZEDConfigFile::ReadLine(ZEDParameterTable* table, const char* line) {
-  if (line[0] == '#' || std::strcmp(line, "\n") == 0) return 0;
-
-  char tokens[3][kLineBufferSize];
-  int count = 0;
-  for (const char* p = line; *p;) {
-    while (IsBlank(*p)) ++p;
-    if (!*p) break;
-    const char* start = p;
-    while (*p && !IsBlank(*p)) ++p;
-    if (count < 3) {
-      size_t n = static_cast<size_t>(p - start);  // < kLineBufferSize: the line is bounded
-      std::memcpy(tokens[count], start, n);
-      tokens[count][n] = '\0';
-    }
-    ++count;
-  }
+  if (IsSkippedLine(line)) return 0;
+  TextFields tokens(line, 4);
+  const int count = tokens.Count();
 
   const char* path = file_->GetPath();
   char detail[kDetailSize];

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "config/TextFields.h"
 #include "config/ZEDParameterTable.h"
 #include "shell/FileBase.h"
 #include "shell/ZEDModule.h"
@@ -42,9 +43,3 @@ class ZEDConfigFile {
   TextInputFile* file_;
   ZEDModuleConfigReader* reader_;
 };
-
-/// Integer conversion of a "%d" field: optional sign and digits, anything after
-/// them ignored. False when there is no number or it does not fit 32 bits.
-bool ParseIntField(const char* text, int32_t* value);
-/// Floating-point conversion of a "%lf" field; false when there is no number.
-bool ParseDoubleField(const char* text, double* value);

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "catalogs/OrbitUpdate.h"
+#include "catalogs/SiteRecord.h"
+#include "events/EventsFile.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
 
@@ -19,9 +22,58 @@ int UMApplication::Run() {
   return result;
 }
 
-int UMApplication::RunStages(UMRunData* /*store*/) {
+namespace {
+
+// Builds a stage just before it runs and destroys it right after.
+template <typename Stage, typename View>
+int RunStage(View* view, const char* path, UMRunData* store) {
+  Stage stage(view, path);
+  return stage.Run(store);
+}
+
+}  // namespace
+
+int UMApplication::RunStages(UMRunData* store) {
+  UMProject* p = project_;
+  const ProjectParameters& params = p->Parameters();
+  store->SiteEntries();
+
+  // Optional inputs: a file key in a configuration file enables its reader.
+  if (p->HasInputEventsFilePath()) {
+    if (RunStage<EventsFileReader>(p->EventDataReaderView(), params.InputEventsFilePath, store))
+      return UMProject::kEventsReadError;
+  } else {
+    store->Events();
+  }
+  if (p->HasSitesFilePath()) {
+    if (RunStage<SitesFileReader>(p->SitesDataReaderView(), params.SitesFilePath, store))
+      return UMProject::kSitesReadError;
+  } else {
+    store->Sites();
+  }
+  if (p->HasUpdatesFilePath()) {
+    if (RunStage<UpdatesFileReader>(p->UpdatesDataReaderView(), params.UpdatesFilePath, store))
+      return UMProject::kUpdatesReadError;
+  } else {
+    store->Updates();
+  }
+
+  if (params.CalculationMode != 0) {
+    RunCalculation(store);
+  } else {
+    RunReports(store);
+  }
+
+  if (p->HasOutputEventsFilePath() &&
+      RunStage<EventsFileWriter>(p->EventDataWriterView(), params.OutputEventsFilePath, store)) {
+    return UMProject::kEventsWriteError;
+  }
   return UMProject::kNoError;
 }
+
+void UMApplication::RunCalculation(UMRunData* /*store*/) {}
+
+void UMApplication::RunReports(UMRunData* /*store*/) {}
 
 int UmbracastMain(int argc, char** argv) {
   if (argc != 2) {

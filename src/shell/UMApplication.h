@@ -18,6 +18,11 @@ class UMApplication {
 
  private:
   int RunStages(UMRunData* store);
+  /// The calculation branch: catalogs, then the calculation; its outcome only
+  /// decides which of its steps run.
+  void RunCalculation(UMRunData* store);
+  /// The report branch: per-site processing, then the site reports.
+  void RunReports(UMRunData* store);
 
   UMProject* project_;
 };

@@ -1,1 +1,18 @@
 #include "shell/UMRunData.h"
+
+namespace {
+template <typename T>
+T* Lazy(std::unique_ptr<T>& slot) {
+  if (!slot) slot = std::make_unique<T>();
+  return slot.get();
+}
+}  // namespace
+
+UMRunData::UMRunData() = default;
+// Entries refer to sites and events: destroy them first.
+UMRunData::~UMRunData() { site_entries_.reset(); }
+
+EventList* UMRunData::Events() { return Lazy(events_); }
+SiteList* UMRunData::Sites() { return Lazy(sites_); }
+SiteEntryList* UMRunData::SiteEntries() { return Lazy(site_entries_); }
+UpdateList* UMRunData::Updates() { return Lazy(updates_); }

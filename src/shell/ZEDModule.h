@@ -54,6 +54,22 @@ class ZEDModule : public ZEDModuleInterface {
   ZEDModuleInterface* parent_;
 };
 
+/// A module whose message table is an array of texts indexed by code; codes
+/// outside it fall back to the base module's text.
+class ZEDTableModule : public ZEDModule {
+ public:
+  template <int N>
+  ZEDTableModule(const char* name, ZEDModuleInterface* parent, const char* const (&table)[N])
+      : ZEDModule(name, parent), table_(table), count_(N) {}
+  const char* GetMessageText(int code) override {
+    return code >= 0 && code < count_ ? table_[code] : ZEDModule::GetMessageText(code);
+  }
+
+ private:
+  const char* const* table_;
+  int count_;
+};
+
 class ZEDVersionedModule : public ZEDModule {
  public:
   enum Status { kRelease = 0, kBeta = 1, kAlpha = 2 };

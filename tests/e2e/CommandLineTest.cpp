@@ -1,9 +1,12 @@
 // Command-line cases as data: each folder under e2e/cases holds
 //   input/     files copied into a fresh working folder,
+//   fixtures   lines "<file under tests/> <name>": more files copied in,
 //   args       the command-line arguments, one a line (absent: none),
+//   file_size_limit  bytes any file the run writes may reach (RLIMIT_FSIZE),
 //   stdout     the exact expected standard output,
 //   status     the expected exit status,
-//   expected/  files the run must leave in the folder, byte for byte (optional).
+//   expected/  files the run must leave in the folder, byte for byte (optional),
+//   expected_fixtures  lines "<name> <file under tests/>": the same, from shared fixtures.
 // UPDATE_GOLDEN=1 rewrites stdout, status and the expected files from the run.
 #include <gtest/gtest.h>
 
@@ -20,12 +23,22 @@ using umtest::WriteFile;
 
 const std::string kCases = umtest::TestData("e2e/cases");
 
-std::vector<std::string> ReadArgs(const std::string& path) {
-  std::vector<std::string> args;
-  if (!umtest::FileExists(path)) return args;
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!umtest::FileExists(path)) return lines;
   std::istringstream in(ReadFile(path));
-  for (std::string line; std::getline(in, line);) args.push_back(line);
-  return args;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::pair<std::string, std::string>> ReadPairs(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& line : ReadLines(path)) {
+    std::istringstream words(line);
+    std::string a, b;
+    if (words >> a >> b) pairs.emplace_back(a, b);
+  }
+  return pairs;
 }
 
 class CommandLineCase : public ::testing::TestWithParam<std::string> {};
@@ -36,7 +49,12 @@ TEST_P(CommandLineCase, PrintsAndWritesExactly) {
   for (const auto& name : umtest::ListFiles(dir + "/input")) {
     WriteFile(work.File(name), ReadFile(dir + "/input/" + name));
   }
-  umtest::RunResult run = umtest::RunUmbracast(work.Path(), ReadArgs(dir + "/args"));
+  for (const auto& [fixture, name] : ReadPairs(dir + "/fixtures")) {
+    WriteFile(work.File(name), ReadFile(umtest::TestData(fixture)));
+  }
+  long limit = 0;
+  if (umtest::FileExists(dir + "/file_size_limit")) limit = std::stol(ReadFile(dir + "/file_size_limit"));
+  umtest::RunResult run = umtest::RunUmbracast(work.Path(), ReadLines(dir + "/args"), limit);
   const bool update = std::getenv("UPDATE_GOLDEN") != nullptr;
   if (update) {
     WriteFile(dir + "/stdout", run.out);
@@ -51,6 +69,15 @@ TEST_P(CommandLineCase, PrintsAndWritesExactly) {
     EXPECT_TRUE(umtest::FileExists(work.File(name))) << name << " was not written";
     EXPECT_TRUE(ReadFile(dir + "/expected/" + name) == actual)
         << name << ": " << FirstDifference(ReadFile(dir + "/expected/" + name), actual);
+  }
+  for (const auto& [name, fixture] : ReadPairs(dir + "/expected_fixtures")) {
+    EXPECT_TRUE(umtest::FileExists(work.File(name))) << name << " was not written";
+    EXPECT_TRUE(ReadFile(umtest::TestData(fixture)) == ReadFile(work.File(name)))
+        << name << " differs from " << fixture;
+  }
+  // Nothing but the expected outputs and the inputs: no temporary files left behind.
+  for (const auto& name : umtest::ListFiles(work.Path())) {
+    EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << " left in the folder";
   }
 }
 

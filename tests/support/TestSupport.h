@@ -34,8 +34,10 @@ struct RunResult {
   std::string err;  // standard error
 };
 
-/// Runs the umbracast binary in `dir` with argv[0] "umbracast" and `args`.
-RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& args);
+/// Runs the umbracast binary in `dir` with argv[0] "umbracast" and `args`; a
+/// positive `file_size_limit` caps every file it writes (writes past it fail).
+RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& args,
+                       long file_size_limit = 0);
 
 /// Empty if equal, else the first differing line of both texts with its number.
 std::string FirstDifference(const std::string& expected, const std::string& actual);

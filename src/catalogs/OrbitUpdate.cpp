@@ -1,0 +1,79 @@
+#include "catalogs/OrbitUpdate.h"
+
+#include <cstdio>
+
+#include "config/TextFields.h"
+#include "config/ZEDConfigFile.h"
+#include "shell/UMParameterView.h"
+#include "shell/UMRunData.h"
+
+namespace {
+
+const char* const kMessages[] = {
+    "No error\n",       "Can't open updates file.\n", "Read error.\n",
+    "Can't read update.\n", "Start reading updates file.", "Updates file has been read.",
+    "*",                "\n",                        "Asteroid ID.\n",
+    "Epoch.\n",         "Mean anomaly.\n",           "Pericenter.\n",
+    "Node longitude.\n", "Inclination.\n",           "Eccentricity.\n",
+    "Semimajor axis.\n", "Major.\n",                 "Minor.\n",
+    "PA.\n",
+};
+enum { kCantOpen = 1, kReadError = 2, kBadFieldCount = 3, kStart = 4, kDone = 5, kMark = 6,
+       kEnd = 7, kFirstColumn = 8 };
+constexpr int kColumns = 11;
+
+}  // namespace
+
+const OrbitUpdate* UpdateList::FindUpdate(int32_t number, double limit) const {
+  const OrbitUpdate* best = nullptr;
+  for (const OrbitUpdate& u : updates_) {
+    if (u.Number != number || !(u.Epoch >= limit)) continue;
+    if (best == nullptr || u.Epoch > best->Epoch) best = &u;
+  }
+  return best;
+}
+
+UpdatesFileReader::UpdatesFileReader(UMUpdatesDataReaderView* view, const char* path)
+    : module_("UMModuleUpdatesDataReader", view, kMessages), file_(path) {}
+
+int UpdatesFileReader::ParseUpdateLine(UpdateList* list, const char* line, int line_number) {
+  char where[64];
+  std::snprintf(where, sizeof where, "Line %d.\n", line_number);
+  TextFields fields(line, kColumns + 1);
+  if (fields.Count() != kColumns) return module_.Error(kBadFieldCount, where, nullptr), kBadFieldCount;
+  OrbitUpdate u;
+  if (!ParseIntField(fields[0], &u.Number)) return module_.Error(kFirstColumn, where, nullptr), kFirstColumn;
+  double* doubles[] = {&u.Epoch, &u.M, &u.W, &u.O, &u.I, &u.E, &u.A, &u.Major, &u.Minor, &u.PA};
+  for (int c = 1; c < kColumns; ++c) {
+    if (!ParseDoubleField(fields[c], doubles[c - 1])) {
+      return module_.Error(kFirstColumn + c, where, nullptr), kFirstColumn + c;
+    }
+  }
+  list->Add(u);
+  return 0;
+}
+
+int UpdatesFileReader::Run(UMRunData* store) {
+  UpdateList* list = store->Updates();
+  if (file_.Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
+  module_.Info(kStart, nullptr, nullptr);
+  char line[kLineBufferSize];
+  int result = 0, lines = 0, updates = 0;
+  while (file_.ReadLine(line, sizeof line) == kFileOk) {
+    ++lines;
+    if (IsSkippedLine(line)) continue;
+    if (ParseUpdateLine(list, line, lines) != 0) {
+      module_.Error(kReadError, nullptr, nullptr);
+      result = kReadError;
+      break;
+    }
+    if (updates % 100 == 0) module_.Message(kMark, nullptr, nullptr);
+    ++updates;
+  }
+  module_.Message(kEnd, nullptr, nullptr);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d updates.\n", updates);
+  module_.Info(kDone, text, nullptr);
+  file_.Close();
+  return result;
+}

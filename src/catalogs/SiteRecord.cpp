@@ -1,0 +1,122 @@
+#include "catalogs/SiteRecord.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "astro/Calendar.h"
+#include "config/TextFields.h"
+#include "shell/UMParameterView.h"
+#include "shell/UMRunData.h"
+
+namespace {
+
+const char* const kMessages[] = {
+    "No error\n",           "Can't open sites file.\n", "Read error.\n",
+    "Can't read site.\n",   "Start reading sites file.", "Sites file has been read.",
+    "*",                    "\n",                       "Output file types.\n",
+    "Sort type.\n",         "Longitude.\n",             "Latitude.\n",
+    "Max distance.\n",      "Max star magnitude.\n",    "Min duration.\n",
+    "Sun elevation.\n",     "Min drop.\n",              "Min probability.\n",
+    "Min center probability.\n", "Min star elevation.\n",
+};
+enum { kCantOpen = 1, kReadError = 2, kBadFieldCount = 3, kStart = 4, kDone = 5, kEnd = 7,
+       kOutputTypes = 8 };
+constexpr int kColumns = 14;
+
+bool ScanInt(const char** p, int32_t* value) {
+  while (**p == ' ' || **p == '\t') ++*p;
+  const char* start = *p;
+  if (!ParseIntField(start, value)) return false;
+  if (**p == '+' || **p == '-') ++*p;
+  while (**p >= '0' && **p <= '9') ++*p;
+  return *p != start;
+}
+
+bool ScanDouble(const char** p, double* value) {
+  char* end = nullptr;
+  *value = std::strtod(*p, &end);
+  if (end == *p) return false;
+  *p = end;
+  return true;
+}
+
+}  // namespace
+
+int ParseAngle(const char* text, float* value) {
+  const char* degree = std::strchr(text, 'o');
+  const char* minute = std::strchr(text, '\'');
+  const char* second = std::strchr(text, '"');
+  if (!degree && !minute && !second) return ParseFloatField(text, value) ? 0 : 1;
+  if (!degree || !minute || !second || degree == text || !(degree < minute && minute < second))
+    return 2;
+  std::string numbers(text);
+  numbers[static_cast<size_t>(degree - text)] = ' ';
+  numbers[static_cast<size_t>(minute - text)] = ' ';
+  numbers[static_cast<size_t>(second - text)] = ' ';
+  // Read like "%d%d%lf": each number starts after the white space that ends the last.
+  const char* p = numbers.c_str();
+  int32_t d, m;
+  double s;
+  if (!ScanInt(&p, &d) || !ScanInt(&p, &m) || !ScanDouble(&p, &s)) return 3;
+  double angle = SexagesimalToDecimal(d, m, s);
+  // "-0o30'00"" is south or west of zero: the sign of a zero degree part counts too.
+  const char* first = text;
+  while (*first == ' ' || *first == '\t') ++first;
+  if (*first == '-' && angle > 0) angle = -angle;
+  *value = static_cast<float>(angle);
+  return 0;
+}
+
+SitesFileReader::SitesFileReader(UMSitesDataReaderView* view, const char* path)
+    : module_("UMModuleSitesDataReader", view, kMessages), file_(path) {}
+
+int SitesFileReader::ParseSiteLine(SiteList* list, const char* line, int line_number) {
+  char where[64];
+  std::snprintf(where, sizeof where, "Line %d.\n", line_number);
+  TextFields f(line, kColumns + 1);
+  auto fail = [&](int code) { return module_.Error(code, where, nullptr), code; };
+  if (f.Count() != kColumns) return fail(kBadFieldCount);
+  auto site = std::make_unique<SiteRecord>();
+  site->SiteName = f[0];
+  site->EMail = f[1];
+  if (!ParseUnsignedField(f[2], &site->OutputTypes)) return fail(kOutputTypes);
+  if (!ParseUnsignedField(f[3], &site->SortTypes)) return fail(kOutputTypes + 1);
+  if (ParseAngle(f[4], &site->Longitude) != 0) return fail(kOutputTypes + 2);
+  if (ParseAngle(f[5], &site->Latitude) != 0) return fail(kOutputTypes + 3);
+  if (!ParseDoubleField(f[6], &site->MaxDistance)) return fail(kOutputTypes + 4);
+  if (!ParseFloatField(f[7], &site->MaxStarMagnitude)) return fail(kOutputTypes + 5);
+  double* rest[] = {&site->MinDuration, &site->SunElevation, &site->MinDrop,
+                    &site->MinProbability, &site->MinCenterProbability, &site->MinStarElevation};
+  for (int c = 0; c < 6; ++c) {
+    if (!ParseDoubleField(f[8 + c], rest[c])) return fail(kOutputTypes + 6 + c);
+  }
+  list->Prepend(std::move(site));
+  return 0;
+}
+
+int SitesFileReader::Run(UMRunData* store) {
+  SiteList* list = store->Sites();
+  if (file_.Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
+  module_.Info(kStart, nullptr, nullptr);
+  char line[kLineBufferSize];
+  int result = 0, lines = 0, sites = 0;
+  while (file_.ReadLine(line, sizeof line) == kFileOk) {
+    ++lines;
+    if (IsSkippedLine(line)) continue;
+    if (ParseSiteLine(list, line, lines) != 0) {
+      module_.Error(kReadError, nullptr, nullptr);
+      result = kReadError;
+      break;
+    }
+    ++sites;
+  }
+  module_.Message(kEnd, nullptr, nullptr);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d sites.\n", sites);
+  module_.Info(kDone, text, nullptr);
+  file_.Close();
+  return result;
+}

@@ -1,0 +1,73 @@
+#include "config/TextFields.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+}  // namespace
+
+TextFields::TextFields(const char* line, int limit) {
+  for (const char* p = line; *p && static_cast<int>(fields_.size()) < limit;) {
+    while (IsBlank(*p)) ++p;
+    if (!*p) break;
+    const char* start = p;
+    while (*p && !IsBlank(*p)) ++p;
+    fields_.emplace_back(start, static_cast<size_t>(p - start));
+  }
+}
+
+bool IsSkippedLine(const char* line) { return line[0] == '#' || std::strcmp(line, "\n") == 0; }
+
+bool ParseIntField(const char* text, int32_t* value) {
+  const char* p = text;
+  while (IsBlank(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  // Accumulate as a negative number so that INT32_MIN fits.
+  int64_t acc = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    acc = acc * 10 - (*p - '0');
+    if (acc < INT32_MIN) return false;
+  }
+  if (!negative) {
+    if (-acc > INT32_MAX) return false;
+    acc = -acc;
+  }
+  *value = static_cast<int32_t>(acc);
+  return true;
+}
+
+bool ParseDoubleField(const char* text, double* value) {
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text) return false;
+  *value = v;
+  return true;
+}
+
+
+bool ParseUnsignedField(const char* text, uint32_t* value) {
+  const char* p = text;
+  while (IsBlank(*p)) ++p;
+  if (*p == '+') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  uint64_t acc = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    acc = acc * 10 + static_cast<uint64_t>(*p - '0');
+    if (acc > UINT32_MAX) return false;
+  }
+  *value = static_cast<uint32_t>(acc);
+  return true;
+}
+
+bool ParseFloatField(const char* text, float* value) {
+  char* end = nullptr;
+  float v = std::strtof(text, &end);
+  if (end == text) return false;
+  *value = v;
+  return true;
+}

@@ -1,0 +1,31 @@
+// White-space separated fields of one text line, the line rules shared by the
+// text files, and the scanf-like conversions of single fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Splits a line into at most `limit` fields (the count stops there).
+class TextFields {
+ public:
+  TextFields(const char* line, int limit);
+  int Count() const { return static_cast<int>(fields_.size()); }
+  const char* operator[](int i) const { return fields_[static_cast<size_t>(i)].c_str(); }
+
+ private:
+  std::vector<std::string> fields_;
+};
+
+/// A comment ('#' in the first column) or a line that is only its line end.
+bool IsSkippedLine(const char* line);
+
+/// "%d": optional sign and digits, anything after them ignored. False when there
+/// is no number or it does not fit 32 bits.
+bool ParseIntField(const char* text, int32_t* value);
+/// "%u" for bit sets: optional '+' and digits, at most 32 bits; a minus sign is refused.
+bool ParseUnsignedField(const char* text, uint32_t* value);
+/// "%lf": false when there is no number.
+bool ParseDoubleField(const char* text, double* value);
+/// "%f": false when there is no number.
+bool ParseFloatField(const char* text, float* value);

@@ -1,0 +1,291 @@
+#include "events/EventsFile.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "astro/Calendar.h"
+#include "events/OccultationEvent.h"
+#include "shell/LittleEndian.h"
+#include "shell/UMParameterView.h"
+#include "shell/UMRunData.h"
+
+namespace {
+
+const char* const kReaderMessages[] = {
+    "No error\n",          "Can't open events file.\n",  "Read error.\n",
+    "Wrong descriptor.\n", "Wrong file version.\n",      "Header info: ",
+    "Can't read header.\n", "Can't read event.\n",       "Start reading events file.",
+    "Events file has been read.", "*",                   "\n",
+};
+const char* const kWriterMessages[] = {
+    "No error\n",           "Can't create events file.\n", "Can't write header.\n",
+    "Can't write event.\n", "Start writing events file.",  "Events file has been written.",
+    "*",                    "\n",
+};
+
+enum ReaderCode {
+  kReadCantOpen = 1, kReadError = 2, kWrongDescriptor = 3, kWrongVersion = 4, kHeaderInfo = 5,
+  kCantReadHeader = 6, kCantReadEvent = 7, kStartReading = 8, kFileRead = 9, kReadMark = 10,
+  kReadEnd = 11,
+};
+enum WriterCode {
+  kCantCreate = 1, kCantWriteHeader = 2, kCantWriteEvent = 3, kStartWriting = 4, kFileWritten = 5,
+  kWriteMark = 6, kWriteEnd = 7,
+};
+
+// The name and program text buffers of the format are 1024 bytes.
+constexpr int32_t kMaxTextLength = kLineBufferSize - 1;
+constexpr int kProgressEvery = 10000;
+
+template <typename View>
+void PeriodOf(View* view, double* start, double* end) {
+  *start = MjdFromCalendar(view->StartYear(), view->StartMonth(), view->StartDay(), 0, 0, 0.0);
+  *end = MjdFromCalendar(view->EndYear(), view->EndMonth(), view->EndDay(), 0, 0, 0.0) + 1.0;
+}
+
+template <typename View>
+void PeriodText(char* text, size_t size, int count, View* view) {
+  std::snprintf(text, size, "%d records. Start data %d/%02d/%02d End data %d/%02d/%02d.\n", count,
+                view->StartYear(), view->StartMonth(), view->StartDay(), view->EndYear(),
+                view->EndMonth(), view->EndDay());
+}
+
+// Field-by-field little-endian reading from a binary input file.
+class RecordReader {
+ public:
+  explicit RecordReader(BinaryInputFile* file) : file_(file) {}
+  template <typename T>
+  bool Get(T* value) {
+    unsigned char bytes[sizeof(T)];
+    if (file_->Read(bytes, sizeof bytes) != kFileOk) return false;
+    *value = GetLittleEndian<T>(bytes);
+    return true;
+  }
+  bool GetText(int32_t length, std::string* text) {
+    if (length < 0 || length > kMaxTextLength) return false;
+    char buffer[kLineBufferSize];
+    if (length > 0 && file_->Read(buffer, static_cast<size_t>(length)) != kFileOk) return false;
+    text->assign(buffer, static_cast<size_t>(length));
+    return true;
+  }
+  bool GetDoubles(int count, std::vector<double>* values) {
+    values->resize(static_cast<size_t>(count));
+    for (double& v : *values)
+      if (!Get(&v)) return false;
+    return true;
+  }
+
+ private:
+  BinaryInputFile* file_;
+};
+
+bool ReadEvent(RecordReader& in, OccultationEvent* e) {
+  int32_t name_length;
+  if (!in.Get(&e->AsteroidID) || !in.Get(&name_length) || !in.GetText(name_length, &e->AsteroidName))
+    return false;
+  for (double* v : {&e->Diameter, &e->EphemerisUncertainty, &e->ObservationEpoch, &e->M, &e->W,
+                    &e->O, &e->I, &e->E, &e->A})
+    if (!in.Get(v)) return false;
+  if (!in.Get(&e->Catalogue) || !in.Get(&e->StarNumber) || !in.Get(&e->Mv) ||
+      !in.Get(&e->ChebDegree) || e->ChebDegree < 0)
+    return false;
+  const int coefficients = e->ChebDegree + 1;
+  if (!in.GetDoubles(coefficients, &e->ChebX) || !in.GetDoubles(coefficients, &e->ChebY) ||
+      !in.GetDoubles(coefficients, &e->ChebZ))
+    return false;
+  for (double* v : {&e->DeltaT, &e->BeginOccTime, &e->EndOccTime})
+    if (!in.Get(v)) return false;
+  if (!in.Get(&e->Central)) return false;
+  for (double* v : {&e->Duration, &e->StarRA, &e->StarDec, &e->MoonPhase, &e->SunDist,
+                    &e->MoonDist, &e->AstMag, &e->Drop, &e->PathUncertainty})
+    if (!in.Get(v)) return false;
+  return true;
+}
+
+// A whole record in memory, written with one call.
+class RecordBytes {
+ public:
+  template <typename T>
+  void Put(T value) {
+    unsigned char b[sizeof(T)];
+    PutLittleEndian(b, value);
+    bytes_.insert(bytes_.end(), b, b + sizeof(T));
+  }
+  void PutText(const std::string& text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+  const std::vector<unsigned char>& Bytes() const { return bytes_; }
+  void Clear() { bytes_.clear(); }
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
+
+void EncodeEvent(const OccultationEvent& e, RecordBytes* out) {
+  // A name longer than the readers' buffer is cut, so that the file stays readable.
+  std::string name = e.AsteroidName.substr(0, static_cast<size_t>(kMaxTextLength));
+  out->Put<int32_t>(e.AsteroidID);
+  out->Put<int32_t>(static_cast<int32_t>(name.size()));
+  out->PutText(name);
+  for (double v : {e.Diameter, e.EphemerisUncertainty, e.ObservationEpoch, e.M, e.W, e.O, e.I,
+                   e.E, e.A})
+    out->Put(v);
+  out->Put<uint8_t>(e.Catalogue);
+  out->Put<int32_t>(e.StarNumber);
+  out->Put<int16_t>(e.Mv);
+  out->Put<int16_t>(e.ChebDegree);
+  const size_t coefficients = static_cast<size_t>(e.ChebDegree < 0 ? 0 : e.ChebDegree + 1);
+  for (const std::vector<double>* axis : {&e.ChebX, &e.ChebY, &e.ChebZ})
+    for (size_t i = 0; i < coefficients; ++i) out->Put(i < axis->size() ? (*axis)[i] : 0.0);
+  for (double v : {e.DeltaT, e.BeginOccTime, e.EndOccTime}) out->Put(v);
+  out->Put<int32_t>(e.Central);
+  for (double v : {e.Duration, e.StarRA, e.StarDec, e.MoonPhase, e.SunDist, e.MoonDist, e.AstMag,
+                   e.Drop, e.PathUncertainty})
+    out->Put(v);
+}
+
+}  // namespace
+
+bool EventDateFilter(double range_start, double range_end, double begin, double end) {
+  return begin <= range_end && end >= range_start;
+}
+
+EventsFileReader::EventsFileReader(UMEventDataReaderView* view, const char* path)
+    : module_("UMModuleEventDataReader", view, kReaderMessages), file_(path), view_(view) {}
+
+int EventsFileReader::ReadHeader(int32_t* count) {
+  RecordReader in(&file_);
+  uint32_t descriptor;
+  if (!in.Get(&descriptor)) return module_.Error(kReadError, nullptr, nullptr), kReadError;
+  if (descriptor != kEventsFileDescriptor)
+    return module_.Error(kWrongDescriptor, nullptr, nullptr), kWrongDescriptor;
+  int32_t length, version;
+  std::string program;
+  if (!in.Get(&length) || !in.GetText(length, &program) || !in.Get(&version))
+    return module_.Error(kReadError, nullptr, nullptr), kReadError;
+  if (version != kEventsFileVersion)
+    return module_.Error(kWrongVersion, nullptr, nullptr), kWrongVersion;
+  if (!in.Get(count) || *count < 0) return module_.Error(kReadError, nullptr, nullptr), kReadError;
+  char text[2 * kLineBufferSize];
+  std::snprintf(text, sizeof text, "Program %s version %d records number %d.\n", program.c_str(),
+                version, *count);
+  module_.Info(kHeaderInfo, text, nullptr);
+  return 0;
+}
+
+int EventsFileReader::Run(UMRunData* store) {
+  EventList* events = store->Events();
+  if (file_.Open() != kFileOk) return module_.Error(kReadCantOpen, nullptr, nullptr), kReadCantOpen;
+  int32_t count = 0;
+  if (ReadHeader(&count) != 0) {
+    module_.Error(kCantReadHeader, nullptr, nullptr);
+    file_.Close();
+    return kCantReadHeader;
+  }
+  char text[kLineBufferSize];
+  PeriodText(text, sizeof text, count, view_);
+  module_.Info(kStartReading, text, nullptr);
+
+  double range_start, range_end;
+  PeriodOf(view_, &range_start, &range_end);
+  RecordReader in(&file_);
+  int result = 0, kept = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    OccultationEvent event;
+    if (!ReadEvent(in, &event)) {
+      module_.Error(kCantReadEvent, nullptr, nullptr);
+      result = kCantReadEvent;
+      break;
+    }
+    if (EventDateFilter(range_start, range_end, event.BeginOccTime, event.EndOccTime)) {
+      events->Add(std::move(event));
+      ++kept;
+    }
+    if (i % kProgressEvery == 0) module_.Message(kReadMark, nullptr, nullptr);
+  }
+  module_.Message(kReadEnd, nullptr, nullptr);
+  std::snprintf(text, sizeof text, "%d records.\n", kept);
+  module_.Info(kFileRead, text, nullptr);
+  file_.Close();
+  return result;
+}
+
+EventsFileWriter::EventsFileWriter(UMEventDataWriterView* view, const char* path)
+    : module_("UMModuleEventDataWriter", view, kWriterMessages), view_(view) {
+  CopyBounded(path_, sizeof path_, path);
+}
+
+int EventsFileWriter::Run(UMRunData* store) {
+  EventList* events = store->Events();
+  // A run that stopped before the calculation froze the list still holds the
+  // events read from the input file: keep them.
+  if (!events->IsFrozen()) events->FreezeEvents();
+
+  double range_start, range_end;
+  PeriodOf(view_, &range_start, &range_end);
+  int32_t selected = 0;
+  for (int i = 0; i < events->Count(); ++i) {
+    const OccultationEvent* e = events->Item(i);
+    if (EventDateFilter(range_start, range_end, e->BeginOccTime, e->EndOccTime)) ++selected;
+  }
+
+  const std::string temp = std::string(path_) + ".tmp" + std::to_string(getpid());
+  BinaryOutputFile file(temp.c_str());
+  if (file.Open() != kFileOk) return module_.Error(kCantCreate, nullptr, nullptr), kCantCreate;
+  auto discard = [&](int code) {
+    file.Close();
+    std::remove(temp.c_str());
+    return code;
+  };
+
+  char program[kLineBufferSize] = "";
+  if (auto* root = dynamic_cast<ZEDVersionedModule*>(module_.GetRoot())) {
+    root->GetVersionString(program, 1);
+  }
+  RecordBytes bytes;
+  bytes.Put<uint32_t>(kEventsFileDescriptor);
+  bytes.Put<int32_t>(static_cast<int32_t>(std::string(program).size()));
+  bytes.PutText(program);
+  bytes.Put<int32_t>(kEventsFileVersion);
+  bytes.Put<int32_t>(selected);
+  if (file.Write(bytes.Bytes().data(), bytes.Bytes().size()) != kFileOk) {
+    module_.Error(kCantWriteHeader, nullptr, nullptr);
+    return discard(kCantWriteHeader);
+  }
+  char text[kLineBufferSize];
+  PeriodText(text, sizeof text, events->Count(), view_);
+  module_.Info(kStartWriting, text, nullptr);
+
+  int result = 0, written = 0;
+  for (int i = 0; i < events->Count(); ++i) {
+    const OccultationEvent* e = events->Item(i);
+    if (EventDateFilter(range_start, range_end, e->BeginOccTime, e->EndOccTime)) {
+      bytes.Clear();
+      EncodeEvent(*e, &bytes);
+      if (file.Write(bytes.Bytes().data(), bytes.Bytes().size()) != kFileOk) {
+        module_.Error(kCantWriteEvent, nullptr, nullptr);
+        result = kCantWriteEvent;
+        break;
+      }
+      ++written;
+    }
+    if (i % kProgressEvery == 0) module_.Message(kWriteMark, nullptr, nullptr);
+  }
+  // Buffered data reaches the disk on close; only a complete file replaces the target.
+  if (result == 0 && file.Close() != kFileOk) {
+    module_.Error(kCantWriteEvent, nullptr, nullptr);
+    result = kCantWriteEvent;
+  }
+  if (result != 0) {
+    discard(result);
+  } else if (std::rename(temp.c_str(), path_) != 0) {
+    module_.Error(kCantCreate, nullptr, nullptr);
+    std::remove(temp.c_str());
+    result = kCantCreate;
+  }
+  module_.Message(kWriteEnd, nullptr, nullptr);
+  std::snprintf(text, sizeof text, "%d records.\n", result == 0 ? written : 0);
+  module_.Info(kFileWritten, text, nullptr);
+  return result;
+}

@@ -1,0 +1,53 @@
+// The binary events file (little-endian, packed): the hand-over between runs.
+//   header: uint32 0x0F0F0F0F, int32 L, L characters of the writing program's
+//           short version, int32 version 1, int32 record count N
+//   record: int32 AsteroidID, int32 K, K characters of the name, 9 doubles
+//           (Diameter .. A), uint8 Catalogue, int32 StarNumber, int16 Mv,
+//           int16 ChebDegree n, 3 x (n+1) doubles, 3 doubles (DeltaT,
+//           BeginOccTime, EndOccTime), int32 Central, 9 doubles (Duration ..
+//           PathUncertainty)
+#pragma once
+
+#include <cstdint>
+
+#include "shell/FileBase.h"
+#include "shell/ZEDModule.h"
+
+class UMRunData;
+class UMEventDataReaderView;
+class UMEventDataWriterView;
+
+constexpr uint32_t kEventsFileDescriptor = 0x0F0F0F0F;
+constexpr int32_t kEventsFileVersion = 1;
+
+/// True when the event [begin, end] touches the range [range_start, range_end].
+bool EventDateFilter(double range_start, double range_end, double begin, double end);
+
+/// Reads an events file into the event list, keeping the events that overlap the
+/// project's period. 0, 1 cannot open, 6 bad header, 7 bad record.
+class EventsFileReader {
+ public:
+  EventsFileReader(UMEventDataReaderView* view, const char* path);
+  int Run(UMRunData* store);
+
+ private:
+  int ReadHeader(int32_t* count);
+  ZEDTableModule module_;
+  BinaryInputFile file_;
+  UMEventDataReaderView* view_;
+};
+
+/// Writes the frozen event list, the events that overlap the project's period.
+/// The file is written beside the target under a temporary name and renamed over
+/// it only when complete, so a failed write leaves the previous file as it was.
+/// 0, 1 cannot create, 2 header, 3 record.
+class EventsFileWriter {
+ public:
+  EventsFileWriter(UMEventDataWriterView* view, const char* path);
+  int Run(UMRunData* store);
+
+ private:
+  ZEDTableModule module_;
+  char path_[kLineBufferSize];
+  UMEventDataWriterView* view_;
+};

@@ -1,0 +1,90 @@
+// The occultation event, the per-site entry that links an event to an observing
+// site, and their containers.
+#pragma once
+
+#include <cstdint>
+#include <forward_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/TwoPhaseList.h"
+
+struct SiteRecord;
+struct SiteEntry;
+
+/// One asteroid passing in front of one star: the asteroid's geocentric path over
+/// the event as Chebyshev series and the quantities the reports print.
+struct OccultationEvent {
+  std::forward_list<SiteEntry*> SiteEntries;  // not owned, newest first
+  int32_t AsteroidID = 0;
+  std::string AsteroidName;
+  double Diameter = 0;              // km
+  double EphemerisUncertainty = 0;  // rad
+  double ObservationEpoch = 0;      // MJD
+  double M = 0, W = 0, O = 0, I = 0;  // rad
+  double E = 0;
+  double A = 0;  // AU
+  uint8_t Catalogue = 0;
+  int32_t StarNumber = 0;
+  int16_t Mv = 0;          // hundredths of a magnitude
+  int16_t ChebDegree = 0;  // n: n + 1 coefficients per axis
+  std::vector<double> ChebX, ChebY, ChebZ;  // geocentric equatorial J2000, AU
+  double DeltaT = 0;        // ET - UT, s
+  double BeginOccTime = 0;  // MJD (UT)
+  double EndOccTime = 0;    // MJD (UT)
+  int32_t Central = 0;
+  double Duration = 0;  // s
+  double StarRA = 0;    // rad
+  double StarDec = 0;   // rad
+  double MoonPhase = 0;  // percent illuminated
+  double SunDist = 0;    // rad
+  double MoonDist = 0;   // rad
+  double AstMag = 0;
+  double Drop = 0;
+  double PathUncertainty = 0;  // km
+};
+
+/// One event as seen from one site.
+struct SiteEntry {
+  SiteRecord* Site = nullptr;         // not owned
+  OccultationEvent* Event = nullptr;  // not owned
+  double Distance = 0;                // km from the central line
+  double NearestTime = 0;             // MJD (UT)
+  double StarAlt = 0, SunAlt = 0, MoonAlt = 0;  // rad
+  double NearestLongitude = 0;  // rad, east positive, [-pi, pi)
+  double NearestLatitude = 0;   // rad, geodetic
+  double Probability = 0;        // percent
+  double CenterProbability = 0;  // percent
+  double Azimuth = 0;            // rad from north through east
+  double StarAzimuth = 0;        // rad, [0, 2 pi)
+};
+
+/// The run's events: built by the readers and the calculation, then frozen.
+class EventList : public TwoPhaseList<OccultationEvent> {
+ public:
+  OccultationEvent* Add(OccultationEvent event) {
+    return Prepend(std::make_unique<OccultationEvent>(std::move(event)));
+  }
+  /// The newest event still being built of that asteroid and star whose span
+  /// holds t (MJD, UT), or null.
+  OccultationEvent* FindEvent(int32_t asteroid, uint8_t catalogue, int32_t star, double t) const {
+    return FindBuilding([&](const OccultationEvent& e) {
+      return e.AsteroidID == asteroid && e.Catalogue == catalogue && e.StarNumber == star &&
+             e.BeginOccTime <= t && t <= e.EndOccTime;
+    });
+  }
+  void FreezeEvents() { Freeze(); }
+};
+
+/// Owner of every SiteEntry of the run, newest first.
+class SiteEntryList {
+ public:
+  SiteEntry* Add(const SiteEntry& entry) {
+    entries_.push_front(std::make_unique<SiteEntry>(entry));
+    return entries_.front().get();
+  }
+
+ private:
+  std::forward_list<std::unique_ptr<SiteEntry>> entries_;
+};

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Writes the small events files of the tests, from the published record layout
+(an implementation of the format independent of the program's writer).
+
+  three.bin            3 events of December 2023, in date order
+  three_reversed.bin   the same records in reverse order (what reading and
+                       writing back gives)
+  second_only.bin      only the event of 2023 December 10 (a one-day range)
+  empty.bin            a header with no records
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROGRAM = b"Umbracast 1.1.3"
+
+
+def mjd(year, month, day, hours=0.0):
+    # Gregorian calendar to MJD, for dates after 1582.
+    if month <= 2:
+        year -= 1
+        month += 12
+    b = year // 400 - year // 100 + year // 4
+    return 365 * year - 679004 + b + int(30.6001 * (month + 1)) + day + hours / 24.0
+
+
+def record(number, name, begin, end, degree=11, central=1):
+    name = name.encode("ascii")
+    out = struct.pack("<ii", number, len(name)) + name
+    # Diameter, EphemerisUncertainty, ObservationEpoch, M, W, O, I, E, A
+    out += struct.pack("<9d", 939.4 / number, 1e-6 * number, 59800.0, 0.1 * number, 1.2, 2.3,
+                       0.18, 0.0785, 2.77)
+    out += struct.pack("<Bih", 1, 1000 + number, 850 + number)
+    out += struct.pack("<h", degree)
+    for axis in range(3):
+        out += struct.pack("<%dd" % (degree + 1),
+                           *[(axis + 1) * 0.5 ** k * (-1) ** k for k in range(degree + 1)])
+    out += struct.pack("<3d", 69.2, begin, end)
+    out += struct.pack("<i", central)
+    # Duration, StarRA, StarDec, MoonPhase, SunDist, MoonDist, AstMag, Drop, PathUncertainty
+    out += struct.pack("<9d", 12.5, 1.1, 0.45, 37.5, 2.0, 1.5, 11.25, 0.75, 25.0)
+    assert len(out) == 477 + len(name) + 8 * 3 * (degree - 11)
+    return out
+
+
+def header(count):
+    return (struct.pack("<Ii", 0x0F0F0F0F, len(PROGRAM)) + PROGRAM +
+            struct.pack("<ii", 1, count))
+
+
+def write(name, records):
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(header(len(records)) + b"".join(records))
+
+
+events = [
+    record(1, "Ceres             ", mjd(2023, 12, 3, 4.0), mjd(2023, 12, 3, 4.1)),
+    record(2, "Pallas            ", mjd(2023, 12, 10, 23.95), mjd(2023, 12, 11, 0.05)),
+    record(433, "Eros              ", mjd(2023, 12, 20, 12.0), mjd(2023, 12, 20, 12.02),
+           degree=0, central=0),
+]
+write("three.bin", events)
+write("three_reversed.bin", events[::-1])
+write("second_only.bin", events[1:2])
+write("empty.bin", [])
