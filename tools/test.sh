@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Umbracast and runs every test twice: a normal build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer. The validation tests also use
-# the full data files, generated first into data/ from Debian's packages.
+# Fuzzes the readers of outside files for a short fixed time, then builds
+# Umbracast and runs every test twice: a normal build, then one under
+# AddressSanitizer and UndefinedBehaviorSanitizer. The validation tests also use the full
+# data files, generated first into data/ from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh build
+tools/install-deps.sh build fuzz
 tools/make-data.sh
+tools/fuzz.sh 15
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for kind in release sanitize; do

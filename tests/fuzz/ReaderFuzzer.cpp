@@ -1,0 +1,65 @@
+// libFuzzer target for the readers of outside files: the input bytes are written
+// to a file and read by one stage, chosen at build time by UMBRACAST_FUZZ_READER
+// (1 events file, 2 sites, 3 orbit updates, 4 configuration file). Any crash,
+// hang, leak or sanitizer report is a failure.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "catalogs/OrbitUpdate.h"
+#include "catalogs/SiteRecord.h"
+#include "config/ProjectParameters.h"
+#include "config/ZEDConfigFile.h"
+#include "events/EventsFile.h"
+#include "shell/UMProject.h"
+#include "shell/UMRunData.h"
+
+namespace {
+
+std::string g_path;
+
+void WriteInput(const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(g_path.c_str(), "wb");
+  if (!f) std::abort();
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char name[] = "/tmp/umbracast-fuzz-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) std::abort();
+  close(fd);
+  g_path = name;
+  // The readers log every line; the fuzzer's own output goes to standard error.
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  WriteInput(data, size);
+  static UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  UMRunData store;
+#if UMBRACAST_FUZZ_READER == 1
+  EventsFileReader reader(project.EventDataReaderView(), g_path.c_str());
+  reader.Run(&store);
+#elif UMBRACAST_FUZZ_READER == 2
+  SitesFileReader reader(project.SitesDataReaderView(), g_path.c_str());
+  reader.Run(&store);
+#elif UMBRACAST_FUZZ_READER == 3
+  UpdatesFileReader reader(project.UpdatesDataReaderView(), g_path.c_str());
+  reader.Run(&store);
+#else
+  ZEDParameterTable table;
+  for (const ProjectKey& key : kProjectKeys) table.Declare(key.name, key.type);
+  ZEDConfigFile file(project.ConfigReaderView(), g_path.c_str());
+  file.Read(&table);
+#endif
+  return 0;
+}
