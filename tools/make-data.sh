@@ -2,6 +2,8 @@
 # Generates the full input files from Debian's public data packages into data/
 # (or the folder given), skipping what is already there:
 #   unxp2000.405   JPL DE405, 1960 to 2059, from casacore-data-jpl-de405
+#   astorb.dat     the numbered asteroids of kstars-data (JPL small-body database)
+#   Tycho2.dat     the Hipparcos-derived stars of kstars-data
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-data}
@@ -12,4 +14,16 @@ if [ ! -s "$out/unxp2000.405" ]; then
   echo "Generating $out/unxp2000.405 from the casacore DE405 table"
   tools/de405_to_jpl.py "$out/unxp2000.405.tmp"
   mv "$out/unxp2000.405.tmp" "$out/unxp2000.405"
+fi
+
+if [ ! -s "$out/astorb.dat" ]; then
+  echo "Generating $out/astorb.dat from /usr/share/kstars/asteroids.dat"
+  tools/asteroids_to_astorb.py "$out/astorb.dat.tmp"
+  mv "$out/astorb.dat.tmp" "$out/astorb.dat"
+fi
+
+if [ ! -s "$out/Tycho2.dat" ]; then
+  echo "Generating $out/Tycho2.dat from /usr/share/kstars/stars.dat"
+  tools/stars_to_tycho2.py "$out/Tycho2.dat.tmp"
+  mv "$out/Tycho2.dat.tmp" "$out/Tycho2.dat"
 fi

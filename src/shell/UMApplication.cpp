@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
+#include "catalogs/StarCatalogReader.h"
 #include "events/EventsFile.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
@@ -71,7 +73,13 @@ int UMApplication::RunStages(UMRunData* store) {
   return UMProject::kNoError;
 }
 
-void UMApplication::RunCalculation(UMRunData* /*store*/) {}
+void UMApplication::RunCalculation(UMRunData* store) {
+  const ProjectParameters& params = project_->Parameters();
+  if (RunStage<AsteroidCatalogReader>(project_->AstOrbReaderView(), params.AstOrbFilePath, store))
+    return;
+  if (RunStage<StarCatalogReader>(project_->TychoReaderView(), params.StarCatalogFilePath, store))
+    return;
+}
 
 void UMApplication::RunReports(UMRunData* /*store*/) {}
 

@@ -37,6 +37,9 @@ class UMProject : public ZEDVersionedModule {
   int Run() override;
 
   const ProjectParameters& Parameters() const { return params_; }
+  /// Write access for programs that set parameters without configuration files
+  /// (tests, benchmarks).
+  ProjectParameters& MutableParameters() { return params_; }
   int Source(int key_index) const { return sources_[key_index]; }
 
   bool HasInputEventsFilePath() const;

@@ -1,9 +1,9 @@
 #include "shell/UMRunData.h"
 
 namespace {
-template <typename T>
-T* Lazy(std::unique_ptr<T>& slot) {
-  if (!slot) slot = std::make_unique<T>();
+template <typename T, typename... Args>
+T* Lazy(std::unique_ptr<T>& slot, Args... args) {
+  if (!slot) slot = std::make_unique<T>(args...);
   return slot.get();
 }
 }  // namespace
@@ -16,3 +16,5 @@ EventList* UMRunData::Events() { return Lazy(events_); }
 SiteList* UMRunData::Sites() { return Lazy(sites_); }
 SiteEntryList* UMRunData::SiteEntries() { return Lazy(site_entries_); }
 UpdateList* UMRunData::Updates() { return Lazy(updates_); }
+AsteroidTable* UMRunData::Asteroids(int capacity) { return Lazy(asteroids_, capacity); }
+StarStore* UMRunData::Stars(int capacity) { return Lazy(stars_, capacity); }

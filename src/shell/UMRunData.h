@@ -4,8 +4,10 @@
 
 #include <memory>
 
+#include "catalogs/AsteroidRecord.h"
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
+#include "catalogs/StarRecord.h"
 #include "events/OccultationEvent.h"
 
 class UMRunData {
@@ -19,10 +21,16 @@ class UMRunData {
   SiteList* Sites();
   SiteEntryList* SiteEntries();
   UpdateList* Updates();
+  /// The asteroid table; its capacity is set by the first request.
+  AsteroidTable* Asteroids(int capacity);
+  /// The star store; its capacity is set by the first request.
+  StarStore* Stars(int capacity);
 
  private:
   std::unique_ptr<EventList> events_;
   std::unique_ptr<SiteList> sites_;
   std::unique_ptr<SiteEntryList> site_entries_;
   std::unique_ptr<UpdateList> updates_;
+  std::unique_ptr<AsteroidTable> asteroids_;
+  std::unique_ptr<StarStore> stars_;
 };

@@ -1,0 +1,318 @@
+#include "catalogs/AsteroidCatalogReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "astro/Calendar.h"
+#include "catalogs/AsteroidRecord.h"
+#include "catalogs/OrbitUpdate.h"
+#include "config/TextFields.h"
+#include "shell/UMParameterView.h"
+#include "shell/UMRunData.h"
+
+namespace {
+
+const char* const kMessages[] = {
+    "No error\n",
+    "Can't open asteroid orbits file.\n",
+    "Error in seek.\n",
+    "Read error.\n",
+    "Wrong file length\n",
+    "Start reading asteroid orbits file.",
+    "Asteroid orbits file has been read.",
+    "*",
+    "Start reading one asteroid.\n",
+    "One asteroid has been read.\n",
+    "Too many asteroids\n",
+    "Not enough data\n",
+    "Wrong asteroids number\n",
+    "No diameter and brightness\n",
+    "\n",
+    "Asteroid ID",
+    "Asteroid Name",
+    "Orbit computer",
+    "Brigtness",
+    "Slope",
+    "Color",
+    "Diameter",
+    "Taxonomic",
+    "Code1",
+    "Code2",
+    "Code3",
+    "Code4",
+    "Code5",
+    "Code6",
+    "Orbital Arc",
+    "Number of observations",
+    "Observation year",
+    "Observation month",
+    "Observation day",
+    "M",
+    "W",
+    "O",
+    "I",
+    "E",
+    "A",
+    "Computation year",
+    "Computation month",
+    "Computation day",
+    "Ephemeris uncertainty",
+    "Ephemeris uncertainty rate",
+    "CEU year",
+    "CEU month",
+    "CEU day",
+    "Next peak ephemeris uncertainty",
+    "PEU year",
+    "PEU month",
+    "PEU day",
+    "Greatest peak ephemeris uncertainty",
+    "GEU year",
+    "GEU month",
+    "GEU day",
+    "Greatest peak2 ephemeris uncertainty",
+    "GEU2 year",
+    "GEU2 month",
+    "GEU2 day",
+};
+enum {
+  kCantOpen = 1, kSeekError = 2, kReadError = 3, kWrongLength = 4, kStartRange = 5,
+  kRangeRead = 6, kMark = 7, kStartOne = 8, kOneRead = 9, kTooMany = 10, kNotEnoughData = 11,
+  kWrongNumber = 12, kNoDiameter = 13, kEndMarks = 14,
+};
+
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr int kShortLength = 268, kLongLength = 269;
+
+// The columns of a record, in conversion order; codes are the message codes.
+enum Kind { kInt, kDouble, kText };
+struct Column {
+  int code;
+  int offset;
+  int width;
+  Kind kind;
+};
+const Column kColumns[] = {
+    {15, 0, 6, kInt},      {16, 7, 18, kText},    {17, 26, 15, kText},   {18, 42, 5, kDouble},
+    {19, 48, 5, kDouble},  {20, 54, 4, kDouble},  {21, 59, 5, kDouble},  {22, 65, 4, kText},
+    {23, 70, 4, kInt},     {24, 74, 4, kInt},     {25, 78, 4, kInt},     {26, 82, 4, kInt},
+    {27, 86, 4, kInt},     {28, 90, 4, kInt},     {29, 95, 5, kInt},     {30, 100, 5, kInt},
+    {31, 106, 4, kInt},    {32, 110, 2, kInt},    {33, 112, 2, kInt},    {34, 115, 10, kDouble},
+    {35, 126, 10, kDouble}, {36, 137, 10, kDouble}, {37, 147, 10, kDouble}, {38, 158, 10, kDouble},
+    {39, 169, 12, kDouble}, {40, 182, 4, kInt},   {41, 186, 2, kInt},    {42, 188, 2, kInt},
+    {43, 191, 7, kDouble}, {44, 199, 8, kDouble}, {45, 208, 4, kInt},    {46, 212, 2, kInt},
+    {47, 214, 2, kInt},    {48, 217, 7, kDouble}, {49, 225, 4, kInt},    {50, 229, 2, kInt},
+    {51, 231, 2, kInt},    {52, 234, 7, kDouble}, {53, 242, 4, kInt},    {54, 246, 2, kInt},
+    {55, 248, 2, kInt},    {56, 251, 7, kDouble}, {57, 259, 4, kInt},    {58, 263, 2, kInt},
+    {59, 265, 2, kInt},
+};
+constexpr int kFirstColumnCode = 15;
+constexpr int kMaxColumnWidth = 18;
+
+}  // namespace
+
+void AsteroidRecord::Print() const {
+  std::printf(
+      "ID = %d Name = %s ObservationEpoch = %lf M = %lf W = %lf O = %lf I = %lf E = %lf "
+      "A = %lf Diameter = %lf Brigteness = %lf Slope = %lf EphemerisUncertainty = %lf\n",
+      ID, Name.c_str(), ObservationEpoch, M, W, O, I, E, A, Diameter, Brightness, Slope,
+      EphemerisUncertainty);
+  std::fflush(stdout);
+}
+
+uint32_t AstOrbFile::MeasureRecords(int* count) {
+  const uint32_t length = file_.GetLength();
+  if (length % kLongLength == 0) {
+    record_length_ = kLongLength;
+    *count = static_cast<int>(length / kLongLength);
+    return 0;
+  }
+  record_length_ = kShortLength;
+  *count = static_cast<int>(length / kShortLength);
+  return length % kShortLength;
+}
+
+int AstOrbFile::Seek(int index) {
+  if (record_length_ == 0) return 1;
+  if (index < 0) return 2;
+  const long offset = static_cast<long>(index) * record_length_;
+  return file_.Seek(offset, 0) == offset ? 0 : 2;
+}
+
+int AstOrbFile::ReadRecord() {
+  if (file_.ReadLine(record_, sizeof record_) != kFileOk) return 1;
+  has_record_ = true;
+  return 0;
+}
+
+bool AstOrbFile::Columns(char* out, int offset, int width) const {
+  std::memset(out, 0, static_cast<size_t>(width) + 1);
+  // A short line ends before the columns: take only what the line holds.
+  const int length = static_cast<int>(std::strlen(record_));
+  for (int i = 0; i < width && offset + i < length; ++i) out[i] = record_[offset + i];
+  return true;
+}
+
+int AstOrbFile::ParseInt(int32_t* out, int offset, int width) const {
+  if (!has_record_) return 1;
+  if (out == nullptr) return 2;
+  char text[kMaxColumnWidth + 1];
+  Columns(text, offset, std::min(width, kMaxColumnWidth));
+  return ParseIntField(text, out) ? 0 : 3;
+}
+
+int AstOrbFile::ParseDouble(double* out, int offset, int width) const {
+  if (!has_record_) return 1;
+  if (out == nullptr) return 2;
+  char text[kMaxColumnWidth + 1];
+  Columns(text, offset, std::min(width, kMaxColumnWidth));
+  return ParseDoubleField(text, out) ? 0 : 3;
+}
+
+int AstOrbFile::CopyText(char* out, int offset, int width) const {
+  if (!has_record_) return 1;
+  Columns(out, offset, width);
+  return 0;
+}
+
+AsteroidCatalogReader::AsteroidCatalogReader(UMAstOrbReaderView* view, const char* path)
+    : AstOrbFile(path), module_("UMAstOrbReader", view, kMessages), view_(view) {}
+
+int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* updates, int line) {
+  char where[64];
+  std::snprintf(where, sizeof where, "Line %d\n", line);
+  int32_t ints[60] = {};
+  double doubles[60] = {};
+  bool ok[60] = {};
+  char name[kMaxColumnWidth + 1] = "";
+  for (const Column& c : kColumns) {
+    int result = 0;
+    if (c.kind == kInt) {
+      result = ParseInt(&ints[c.code], c.offset, c.width);
+    } else if (c.kind == kDouble) {
+      result = ParseDouble(&doubles[c.code], c.offset, c.width);
+    } else {
+      char text[kMaxColumnWidth + 1] = "";
+      result = CopyText(text, c.offset, c.width);
+      if (c.code == 16) std::memcpy(name, text, sizeof name);
+    }
+    ok[c.code] = result == 0;
+    if (!ok[c.code]) module_.Warning(c.code, where, nullptr);
+  }
+  const int32_t number = ok[15] ? ints[15] : 0;
+  for (int code : {31, 32, 33, 34, 35, 36, 37, 38, 39}) {
+    if (!ok[code]) return module_.Warning(kNotEnoughData, nullptr, nullptr), 1;
+  }
+  double epoch = MjdFromCalendar(ints[31], ints[32], ints[33], 0, 0, 0.0);
+  double m = doubles[34], w = doubles[35], o = doubles[36], i = doubles[37], e = doubles[38],
+         a = doubles[39];
+  const double h = ok[18] ? doubles[18] : 0.0;
+  const double g = ok[19] ? doubles[19] : 0.0;
+  double diameter = ok[21] ? doubles[21] : 0.0;
+  if (!ok[21]) {
+    if (ok[18]) {
+      diameter = std::pow(10.0, 3.52 - 0.2 * h);
+    } else {
+      module_.Warning(kNoDiameter, nullptr, nullptr);
+    }
+  }
+  double uncertainty = ok[43] ? doubles[43] : 0.0;  // arcsec
+
+  if (number != 0) {
+    if (const OrbitUpdate* u = updates->FindUpdate(number, epoch - view_->UpdatesExpirePeriod())) {
+      epoch = u->Epoch;
+      m = u->M, w = u->W, o = u->O, i = u->I, e = u->E, a = u->A;
+      const double d = std::max(u->Major, u->Minor);
+      if (d != 0.0) uncertainty = d;
+      std::printf(
+          "INFO: Updates for asteroid %d %s: M = %lf W = %lf O = %lf I = %lf E = %lf A = %lf "
+          "Epoch = %lf\n",
+          number, name, m, w, o, i, e, a, epoch);
+      std::fflush(stdout);
+      ++updates_number_;
+    }
+  }
+  const int32_t one = view_->IfOneAsteroid();
+  if (one != 0 && (one == number || view_->AsteroidNumber() != 0 ||
+                   view_->StartAsteroidNumber() == view_->EndAsteroidNumber())) {
+    epoch = view_->ObservationEpoch();
+    m = view_->OrbitM(), w = view_->OrbitW(), o = view_->OrbitO(), i = view_->OrbitI();
+    e = view_->OrbitE(), a = view_->OrbitA();
+    std::printf(
+        "INFO: Get orbit elements for asteroid %d %s: M = %lf W = %lf O = %lf I = %lf E = %lf "
+        "A = %lf Epoch = %lf\n",
+        number, name, m, w, o, i, e, a, epoch);
+    std::fflush(stdout);
+  }
+
+  AsteroidRecord record;
+  record.ID = number;
+  record.Name = name;
+  record.ObservationEpoch = epoch;
+  record.M = m * kDegToRad;
+  record.W = w * kDegToRad;
+  record.O = o * kDegToRad;
+  record.I = i * kDegToRad;
+  record.E = e;
+  record.A = a;
+  record.Diameter = diameter;
+  record.Brightness = h;
+  record.Slope = g;
+  record.EphemerisUncertainty = SexagesimalToDecimal(0, 0, uncertainty) * kDegToRad;
+  if (table->Add(record) == nullptr) return module_.Warning(kTooMany, nullptr, nullptr), 2;
+  return 0;
+}
+
+int AsteroidCatalogReader::Run(UMRunData* store) {
+  int records = 0;
+  if (MeasureRecords(&records) != 0) module_.Warning(kWrongLength, nullptr, nullptr);
+  if (Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
+  updates_number_ = 0;
+  const UpdateList* updates = store->Updates();
+  int result = 0;
+  char text[64];
+
+  if (const int n = view_->AsteroidNumber(); n != 0) {
+    module_.Info(kStartOne, nullptr, nullptr);
+    AsteroidTable* table = store->Asteroids(1);
+    if (Seek(n - 1) != 0) {
+      module_.Error(kSeekError, nullptr, nullptr);
+      result = kSeekError;
+    } else if (ReadRecord() != 0) {
+      module_.Error(kReadError, nullptr, nullptr);
+      result = kReadError;
+    } else {
+      StoreRecord(table, updates, n);
+    }
+    module_.Info(kOneRead, nullptr, nullptr);
+  } else {
+    const int start = view_->StartAsteroidNumber();
+    const int end = std::min(view_->EndAsteroidNumber(), records);
+    // An empty or reversed range reads nothing.
+    const int count = std::max(0, static_cast<int>(std::min<int64_t>(
+                                      INT32_MAX, static_cast<int64_t>(end) - start + 1)));
+    AsteroidTable* table = store->Asteroids(count);
+    std::snprintf(text, sizeof text, "%d records.\n", records);
+    module_.Info(kStartRange, text, nullptr);
+    if (Seek(start - 1) != 0) {
+      module_.Error(kSeekError, nullptr, nullptr);
+      result = kSeekError;
+    } else {
+      int k = 0;
+      while (k < count && ReadRecord() == 0) {
+        ++k;
+        StoreRecord(table, updates, start + k - 1);
+        if (k % 1000 == 0) module_.Message(kMark, nullptr, nullptr);
+      }
+      if (k != count) module_.Warning(kWrongNumber, nullptr, nullptr);
+      module_.Message(kEndMarks, nullptr, nullptr);
+      std::snprintf(text, sizeof text, "%d records.\n", k);
+      module_.Info(kRangeRead, text, nullptr);
+    }
+  }
+  std::printf("INFO: UpdatesNumber = %d\n", updates_number_);
+  std::fflush(stdout);
+  Close();
+  return result;
+}

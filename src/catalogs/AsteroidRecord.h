@@ -1,0 +1,49 @@
+// Asteroids of the run: one record per catalog line, with its osculating
+// elements in the J2000 ecliptic, and the fixed-capacity table that holds them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AsteroidRecord {
+  virtual ~AsteroidRecord() = default;
+  /// Prints the record as one diagnostic line.
+  virtual void Print() const;
+
+  int32_t ID = 0;         // asteroid number; 0 when unnumbered
+  std::string Name;       // the 18 name columns as they stand
+  double ObservationEpoch = 0;  // epoch of osculation, MJD
+  double M = 0;           // mean anomaly, rad
+  double W = 0;           // argument of perihelion, rad
+  double O = 0;           // longitude of the ascending node, rad
+  double I = 0;           // inclination, rad
+  double E = 0;           // eccentricity
+  double A = 0;           // semimajor axis, AU
+  double Diameter = 0;    // km
+  double Brightness = 0;  // absolute magnitude H
+  double Slope = 0;       // slope parameter G
+  double EphemerisUncertainty = 0;  // rad
+};
+
+/// Holds at most the capacity given when it was created.
+class AsteroidTable {
+ public:
+  explicit AsteroidTable(int capacity) : capacity_(capacity > 0 ? capacity : 0) {
+    records_.reserve(static_cast<size_t>(capacity_));
+  }
+  /// The stored copy, or null when the table is full.
+  AsteroidRecord* Add(const AsteroidRecord& record) {
+    if (Count() >= capacity_) return nullptr;
+    records_.push_back(std::make_unique<AsteroidRecord>(record));
+    return records_.back().get();
+  }
+  AsteroidRecord* Item(int i) const { return i >= 0 && i < Count() ? records_[i].get() : nullptr; }
+  int Count() const { return static_cast<int>(records_.size()); }
+  int Capacity() const { return capacity_; }
+
+ private:
+  int capacity_;
+  std::vector<std::unique_ptr<AsteroidRecord>> records_;
+};

@@ -1,0 +1,121 @@
+#include "catalogs/StarCatalogReader.h"
+
+#include <cstdio>
+
+#include "astro/Calendar.h"
+#include "catalogs/StarRecord.h"
+#include "shell/LittleEndian.h"
+#include "shell/UMParameterView.h"
+#include "shell/UMRunData.h"
+
+namespace {
+
+const char* const kMessages[] = {
+    "No error\n",  "Can't open star catalog file.\n", "Wrong file length\n",
+    "Start reading star catalog file.", "Star catalog file has been read.", "*",
+    "Too many stars\n", "Not enough data\n", "Wrong stars number\n",
+    "\n", "RA", "pmRA", "Dec", "pmDec", "Parallax", "Mv", "Mp", "Catalogue", "Star number",
+};
+enum { kCantOpen = 1, kWrongLength = 2, kStart = 3, kDone = 4, kMark = 5, kTooMany = 6,
+       kWrongNumber = 8, kEndMarks = 9 };
+constexpr double kDegToRad = 0.017453292519943295;
+
+}  // namespace
+
+const char* CatalogueName(int id) {
+  switch (id & 0xFF) {
+    case 0: return "UNKNOWN";
+    case 2: return "HIP";
+    case 130: return "UCAC2";
+    default: return "TYC";
+  }
+}
+
+TychoRecord DecodeTychoRecord(const unsigned char b[kStarRecordBytes]) {
+  TychoRecord r;
+  r.ra = GetLittleEndian<int32_t>(b + 0);
+  r.pm_ra = GetLittleEndian<float>(b + 4);
+  r.dec = GetLittleEndian<int32_t>(b + 8);
+  r.pm_dec = GetLittleEndian<float>(b + 12);
+  r.parallax = GetLittleEndian<int16_t>(b + 16);
+  r.mv = GetLittleEndian<int16_t>(b + 18);
+  r.mp = GetLittleEndian<int16_t>(b + 20);
+  r.catalogue = b[22];
+  r.star_number = GetLittleEndian<int32_t>(b + 23);
+  return r;
+}
+
+uint32_t TychoFile::MeasureRecords(int* count) const {
+  const uint32_t length = file_.GetLength();
+  *count = static_cast<int>(length / kStarRecordBytes);
+  return length % kStarRecordBytes;
+}
+
+int TychoFile::ReadRecord() {
+  if (file_.Read(buffer_, sizeof buffer_) != kFileOk) return 1;
+  has_record_ = true;
+  return 0;
+}
+
+int TychoFile::GetRecord(TychoRecord* record) const {
+  if (!has_record_) return 1;
+  *record = DecodeTychoRecord(buffer_);
+  return 0;
+}
+
+StarCatalogReader::StarCatalogReader(UMTychoReaderView* view, const char* path)
+    : TychoFile(path), module_("UMTychoReader", view, kMessages), view_(view) {}
+
+int StarCatalogReader::RunOneStar(UMRunData* store) {
+  StarStore* stars = store->Stars(1);
+  const double ra = SexagesimalToDecimal(view_->RA_Hour(), view_->RA_Min(), view_->RA_Sec()) *
+                    15.0 * kDegToRad;
+  const double dec =
+      SexagesimalToDecimal(view_->Dec_Deg(), view_->Dec_Min(), view_->Dec_Sec()) * kDegToRad;
+  const StarRecord* star = stars->AddStar(
+      ra, static_cast<float>(SexagesimalToDecimal(0, 0, view_->pmRA()) * kDegToRad), dec,
+      static_cast<float>(SexagesimalToDecimal(0, 0, view_->pmDec()) * kDegToRad),
+      static_cast<float>(SexagesimalToDecimal(0, 0, view_->OneStarParallax()) * kDegToRad),
+      static_cast<uint8_t>(view_->OneStarCatalog()), view_->IfOneStar(),
+      static_cast<int16_t>(view_->OneStarMv() * 100.0));
+  if (star == nullptr) return module_.Warning(kTooMany, nullptr, nullptr), kTooMany;
+  std::printf("RA = %d %d %5.3lf pmRA = %12.10lf Dec = %d %d %5.3lf pmDec = %12.10lf\n",
+              view_->RA_Hour(), view_->RA_Min(), view_->RA_Sec(), view_->pmRA(), view_->Dec_Deg(),
+              view_->Dec_Min(), view_->Dec_Sec(), view_->pmDec());
+  std::fflush(stdout);
+  return 0;
+}
+
+int StarCatalogReader::Run(UMRunData* store) {
+  if (view_->IfOneStar() != 0) return RunOneStar(store);
+  if (Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
+  int records = 0;
+  if (MeasureRecords(&records) != 0) module_.Warning(kWrongLength, nullptr, nullptr);
+  StarStore* stars = store->Stars(records);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d records.\n", records);
+  module_.Info(kStart, text, nullptr);
+
+  const double max_mv = view_->MaxMv();
+  int k = 0;
+  TychoRecord r;
+  while (ReadRecord() == 0 && GetRecord(&r) == 0) {
+    ++k;
+    if (k % 100000 == 0) module_.Message(kMark, nullptr, nullptr);
+    if (max_mv < r.mv * 0.01) continue;
+    const StarRecord* star = stars->AddStar(
+        (r.ra * 1e-7 + 180.0) * kDegToRad,
+        static_cast<float>(SexagesimalToDecimal(0, 0, r.pm_ra) * kDegToRad),
+        r.dec * kDegToRad * 1e-7,
+        static_cast<float>(SexagesimalToDecimal(0, 0, r.pm_dec) * kDegToRad),
+        static_cast<float>(SexagesimalToDecimal(0, 0, r.parallax * 0.0001) * kDegToRad),
+        r.catalogue, r.star_number, r.mv);
+    if (star == nullptr) module_.Warning(kTooMany, nullptr, nullptr);
+  }
+  if (k != records) module_.Warning(kWrongNumber, nullptr, nullptr);
+  Close();
+  module_.Message(kEndMarks, nullptr, nullptr);
+  std::snprintf(text, sizeof text, "%d records.\n", k);
+  module_.Info(kDone, text, nullptr);
+  return 0;
+}

@@ -1,0 +1,63 @@
+// Reader of the binary star catalog Tycho2.dat: 27-byte little-endian records
+//   int32 (RA - 180 deg) x 1e7, float32 pmRA arcsec/yr, int32 Dec x 1e7 deg,
+//   float32 pmDec arcsec/yr, int16 parallax in 0.1 mas, int16 Mv x 100,
+//   int16 Mp x 100, uint8 catalogue, int32 star number.
+// Keeps the stars not fainter than MaxMv; or stores the one configured star.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/FileBase.h"
+#include "shell/ZEDModule.h"
+
+class UMRunData;
+class UMTychoReaderView;
+
+constexpr int kStarRecordBytes = 27;
+
+/// The fields of one catalog record, as stored.
+struct TychoRecord {
+  int32_t ra;      // (RA - 180 deg) in 1e-7 deg
+  float pm_ra;     // arcsec/yr
+  int32_t dec;     // 1e-7 deg
+  float pm_dec;    // arcsec/yr
+  int16_t parallax;  // 0.1 mas
+  int16_t mv;      // 0.01 mag
+  int16_t mp;      // 0.01 mag
+  uint8_t catalogue;
+  int32_t star_number;
+};
+
+/// Decodes a 27-byte little-endian record.
+TychoRecord DecodeTychoRecord(const unsigned char bytes[kStarRecordBytes]);
+
+class TychoFile {
+ public:
+  explicit TychoFile(const char* path) : file_(path) {}
+  virtual ~TychoFile() = default;
+  int Open() { return file_.Open(); }
+  int Close() { return file_.Close(); }
+  /// count = length / 27; returns the remainder.
+  uint32_t MeasureRecords(int* count) const;
+  /// Reads the next record; non-zero when fewer than 27 bytes are left.
+  int ReadRecord();
+  /// The record read last; 1 (and nothing) before the first read.
+  int GetRecord(TychoRecord* record) const;
+
+ private:
+  BinaryInputFile file_;
+  unsigned char buffer_[kStarRecordBytes] = {};
+  bool has_record_ = false;
+};
+
+class StarCatalogReader : public TychoFile {
+ public:
+  StarCatalogReader(UMTychoReaderView* view, const char* path);
+  /// 0; 1 cannot open; 6 the configured star could not be stored.
+  int Run(UMRunData* store);
+
+ private:
+  int RunOneStar(UMRunData* store);
+  ZEDTableModule module_;
+  UMTychoReaderView* view_;
+};

@@ -1,0 +1,280 @@
+#include "catalogs/AsteroidCatalogReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "catalogs/AsteroidRecord.h"
+#include "catalogs/OrbitUpdate.h"
+#include "shell/UMProject.h"
+#include "shell/UMRunData.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+constexpr double kDeg = 0.017453292519943295;
+const std::string kExcerpt = umtest::TestData("data/catalogs/astorb_excerpt.dat");
+const std::string kExcerptCrLf = umtest::TestData("data/catalogs/astorb_excerpt_crlf.dat");
+
+// The excerpt's first line (Ceres) with some columns replaced.
+std::string CeresLine(std::initializer_list<std::pair<int, std::string>> patches = {}) {
+  std::string all = umtest::ReadFile(kExcerpt);
+  std::string line = all.substr(0, all.find('\n') + 1);
+  for (const auto& [offset, text] : patches) line.replace(offset, text.size(), text);
+  return line;
+}
+
+class AsteroidReader : public ::testing::Test {
+ protected:
+  ProjectParameters& Params() { return project.MutableParameters(); }
+  // Runs the reader on `content`; returns what it printed.
+  std::string Read(const std::string& content, int* result = nullptr) {
+    umtest::WriteFile(dir.File("astorb.dat"), content);
+    AsteroidCatalogReader reader(project.AstOrbReaderView(), dir.File("astorb.dat").c_str());
+    CaptureStdout();
+    int r = reader.Run(&store);
+    if (result) *result = r;
+    return GetCapturedStdout();
+  }
+  AsteroidTable* Table() { return store.Asteroids(0); }
+  void AddUpdate(int number, double epoch, double m, double major, double minor) {
+    OrbitUpdate u;
+    u.Number = number;
+    u.Epoch = epoch;
+    u.M = m;
+    u.W = 1.0, u.O = 2.0, u.I = 3.0, u.E = 0.1, u.A = 2.5;
+    u.Major = major;
+    u.Minor = minor;
+    store.Updates()->Add(u);
+  }
+  umtest::TempDir dir;
+  UMProject project{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMRunData store;
+};
+
+// Values of the source (tests/data/catalogs/asteroids_excerpt.json), to the
+// precision of the astorb columns: angles 1e-6 deg, E and A 1e-8.
+struct SourceRow {
+  int index, id;
+  const char* name;
+  double h, g, diameter, m, w, o, i, e, a;
+};
+const SourceRow kSource[] = {
+    {0, 1, "Ceres             ", 3.33, 0.12, 939.4, 334.3271698971151, 73.53162522557164,
+     80.2664361119415, 10.58679512153367, 0.07863575691875528, 2.766619044655007},
+    {10, 433, "Eros              ", 10.31, 0.46, 16.84, 358.8212586092838, 178.9325148860407,
+     304.2910556026917, 10.82795835269297, 0.2227328427416296, 1.4581505451557},
+};
+
+TEST_F(AsteroidReader, ReadsTheConvertedExcerpt) {
+  int result = -1;
+  EXPECT_EQ(
+      "INFO: UMAstOrbReader: Start reading asteroid orbits file. 13 records.\n"
+      "\n"
+      "INFO: UMAstOrbReader: Asteroid orbits file has been read. 13 records.\n"
+      "INFO: UpdatesNumber = 0\n",
+      Read(umtest::ReadFile(kExcerpt), &result));
+  EXPECT_EQ(0, result);
+  ASSERT_EQ(13, Table()->Count());
+  for (const SourceRow& s : kSource) {
+    const AsteroidRecord* r = Table()->Item(s.index);
+    EXPECT_EQ(s.id, r->ID);
+    EXPECT_EQ(s.name, r->Name);
+    EXPECT_EQ(59800.0, r->ObservationEpoch);  // 2022 August 9, 0h
+    EXPECT_NEAR(s.h, r->Brightness, 1e-12);
+    EXPECT_NEAR(s.g, r->Slope, 1e-12);
+    EXPECT_NEAR(s.diameter, r->Diameter, 0.051);
+    EXPECT_NEAR(s.m * kDeg, r->M, 5e-7 * kDeg);
+    EXPECT_NEAR(s.w * kDeg, r->W, 5e-7 * kDeg);
+    EXPECT_NEAR(s.o * kDeg, r->O, 5e-7 * kDeg);
+    EXPECT_NEAR(s.i * kDeg, r->I, 5e-7 * kDeg);
+    EXPECT_NEAR(s.e, r->E, 5e-9);
+    EXPECT_NEAR(s.a, r->A, 5e-9);
+    EXPECT_NEAR(0.1 / 3600 * kDeg, r->EphemerisUncertainty, 1e-18);  // the converter's default
+  }
+  // 699 Hela has no diameter in the source: it comes from H = 11.44.
+  EXPECT_EQ(699, Table()->Item(11)->ID);
+  EXPECT_NEAR(std::pow(10.0, 3.52 - 0.2 * 11.44), Table()->Item(11)->Diameter, 1e-9);
+}
+
+TEST_F(AsteroidReader, CrLfRecordsOf269BytesReadTheSame) {
+  Read(umtest::ReadFile(kExcerptCrLf));
+  ASSERT_EQ(13, Table()->Count());
+  UMRunData other;
+  {
+    umtest::WriteFile(dir.File("lf.dat"), umtest::ReadFile(kExcerpt));
+    AsteroidCatalogReader reader(project.AstOrbReaderView(), dir.File("lf.dat").c_str());
+    CaptureStdout();
+    reader.Run(&other);
+    GetCapturedStdout();
+    EXPECT_EQ(268, reader.RecordLength());
+  }
+  for (int i = 0; i < 13; ++i) {
+    EXPECT_EQ(other.Asteroids(0)->Item(i)->Name, Table()->Item(i)->Name);
+    EXPECT_EQ(other.Asteroids(0)->Item(i)->A, Table()->Item(i)->A);
+  }
+}
+
+TEST_F(AsteroidReader, BadLengthWarnsAndCountsWhole268ByteRecords) {
+  std::string out = Read(umtest::ReadFile(kExcerpt) + "xyz");
+  EXPECT_EQ(0u, out.find("WARNING: UMAstOrbReader: Wrong file length\n"
+                         "INFO: UMAstOrbReader: Start reading asteroid orbits file. 13 records.\n"));
+  EXPECT_EQ(std::string::npos, out.find("Wrong asteroids number"));
+  EXPECT_EQ(13, Table()->Count());
+}
+
+TEST_F(AsteroidReader, FieldWarningsAndMissingData) {
+  // Line 1: no number (silent), no slope; line 2: no mean anomaly (not stored);
+  // line 3: no diameter (silent) and H = 15; line 4: neither diameter nor H.
+  std::string content = CeresLine({{0, "      "}, {48, "  x  "}}) + CeresLine({{115, "          "}}) +
+                        CeresLine({{59, "     "}, {42, "15.00"}}) +
+                        CeresLine({{59, "     "}, {42, "     "}});
+  std::string out = Read(content);
+  EXPECT_EQ(
+      "INFO: UMAstOrbReader: Start reading asteroid orbits file. 4 records.\n"
+      "WARNING: UMAstOrbReader: Slope Line 1\n"
+      "WARNING: UMAstOrbReader: M Line 2\n"
+      "WARNING: UMAstOrbReader: Not enough data\n"
+      "WARNING: UMAstOrbReader: Brigtness Line 4\n"
+      "WARNING: UMAstOrbReader: No diameter and brightness\n"
+      "\n"
+      "INFO: UMAstOrbReader: Asteroid orbits file has been read. 4 records.\n"
+      "INFO: UpdatesNumber = 0\n",
+      out);
+  ASSERT_EQ(3, Table()->Count());
+  EXPECT_EQ(0, Table()->Item(0)->ID);
+  EXPECT_EQ(0.0, Table()->Item(0)->Slope);
+  EXPECT_NEAR(3.311311, Table()->Item(1)->Diameter, 1e-6);  // 10^0.52
+  EXPECT_EQ(0.0, Table()->Item(2)->Diameter);
+  EXPECT_EQ(0.0, Table()->Item(2)->Brightness);
+}
+
+TEST_F(AsteroidReader, UpdatesApplyWithinTheExpiryPeriod) {
+  Params().UpdatesExpirePeriod = 730;  // catalog epoch 59800: limit 59070
+  AddUpdate(1, 59069.0, 10.0, 0.5, 0.2);  // a day too old
+  AddUpdate(1, 59070.0, 20.0, 0.0, 0.0);  // exactly at the limit, no ellipse
+  AddUpdate(2, 59500.0, 30.0, 0.2, 0.7);
+  AddUpdate(2, 59400.0, 40.0, 0.2, 0.7);  // older than the other update of 2
+  AddUpdate(0, 59800.0, 50.0, 0.0, 0.0);  // unnumbered asteroids never take updates
+  std::string content = umtest::ReadFile(kExcerpt).substr(0, 3 * 268);
+  std::string out = Read(content);
+  EXPECT_NE(std::string::npos,
+            out.find("INFO: Updates for asteroid 1 Ceres             : M = 20.000000 W = 1.000000 "
+                     "O = 2.000000 I = 3.000000 E = 0.100000 A = 2.500000 Epoch = 59070.000000\n"));
+  EXPECT_NE(std::string::npos, out.find("INFO: Updates for asteroid 2 Pallas            : M = 30.000000"));
+  EXPECT_NE(std::string::npos, out.find("INFO: UpdatesNumber = 2\n"));
+  ASSERT_EQ(3, Table()->Count());
+  EXPECT_EQ(59070.0, Table()->Item(0)->ObservationEpoch);
+  EXPECT_NEAR(20.0 * kDeg, Table()->Item(0)->M, 1e-15);
+  EXPECT_NEAR(0.1 / 3600 * kDeg, Table()->Item(0)->EphemerisUncertainty, 1e-18);  // kept
+  EXPECT_NEAR(0.7 / 3600 * kDeg, Table()->Item(1)->EphemerisUncertainty, 1e-18);  // larger axis
+  EXPECT_EQ(59800.0, Table()->Item(2)->ObservationEpoch);
+}
+
+TEST_F(AsteroidReader, ConfiguredOrbitGoesToItsAsteroidOnly) {
+  Params().IfOneAsteroid = 2;
+  Params().ObservationEpoch = 60000.0;
+  Params().OrbitM = 1.5, Params().OrbitW = 2.5, Params().OrbitO = 3.5, Params().OrbitI = 4.5;
+  Params().OrbitE = 0.05, Params().OrbitA = 2.2;
+  AddUpdate(2, 59800.0, 30.0, 0.2, 0.7);  // the configured orbit wins over an update
+  std::string out = Read(umtest::ReadFile(kExcerpt).substr(0, 3 * 268));
+  EXPECT_NE(std::string::npos,
+            out.find("INFO: Get orbit elements for asteroid 2 Pallas            : M = 1.500000 "
+                     "W = 2.500000 O = 3.500000 I = 4.500000 E = 0.050000 A = 2.200000 "
+                     "Epoch = 60000.000000\n"));
+  EXPECT_EQ(59800.0, Table()->Item(0)->ObservationEpoch);
+  EXPECT_EQ(60000.0, Table()->Item(1)->ObservationEpoch);
+  EXPECT_NEAR(1.5 * kDeg, Table()->Item(1)->M, 1e-15);
+  EXPECT_NEAR(0.7 / 3600 * kDeg, Table()->Item(1)->EphemerisUncertainty, 1e-18);
+  EXPECT_EQ(59800.0, Table()->Item(2)->ObservationEpoch);
+}
+
+TEST_F(AsteroidReader, OneAsteroidModeReadsItsRecord) {
+  Params().AsteroidNumber = 11;
+  std::string out = Read(umtest::ReadFile(kExcerpt));
+  EXPECT_EQ(
+      "INFO: UMAstOrbReader: Start reading one asteroid.\n"
+      "INFO: UMAstOrbReader: One asteroid has been read.\n"
+      "INFO: UpdatesNumber = 0\n",
+      out);
+  ASSERT_EQ(1, Table()->Count());
+  EXPECT_EQ(433, Table()->Item(0)->ID);
+}
+
+TEST_F(AsteroidReader, OneAsteroidBeyondTheFileIsAReadError) {
+  Params().AsteroidNumber = 14;
+  int result = 0;
+  EXPECT_EQ(
+      "INFO: UMAstOrbReader: Start reading one asteroid.\n"
+      "ERROR: UMAstOrbReader: Read error.\n"
+      "INFO: UMAstOrbReader: One asteroid has been read.\n"
+      "INFO: UpdatesNumber = 0\n",
+      Read(umtest::ReadFile(kExcerpt), &result));
+  EXPECT_EQ(3, result);
+  EXPECT_EQ(0, Table()->Count());
+}
+
+struct RangeCase {
+  int start, end, count;
+  bool warns;
+};
+
+class AsteroidRange : public AsteroidReader, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(AsteroidRange, ReadsTheRecordsOfTheRange) {
+  const RangeCase& c = GetParam();
+  Params().StartAsteroidNumber = c.start;
+  Params().EndAsteroidNumber = c.end;
+  std::string out = Read(umtest::ReadFile(kExcerpt));
+  EXPECT_EQ(c.count, Table()->Count());
+  EXPECT_EQ(c.warns, out.find("Wrong asteroids number") != std::string::npos) << out;
+  if (c.count > 0) {
+    EXPECT_EQ(c.count, Table()->Capacity());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, AsteroidRange,
+                         ::testing::Values(RangeCase{1, 2147483647, 13, false},
+                                           RangeCase{2, 2147483647, 12, false},
+                                           RangeCase{11, 11, 1, false},
+                                           RangeCase{5, 3, 0, false},
+                                           RangeCase{14, 20, 0, false}));
+
+TEST_F(AsteroidReader, MissingFileIsAnError) {
+  AsteroidCatalogReader reader(project.AstOrbReaderView(), dir.File("none.dat").c_str());
+  CaptureStdout();
+  EXPECT_EQ(1, reader.Run(&store));
+  EXPECT_EQ("ERROR: UMAstOrbReader: Can't open asteroid orbits file.\n",
+            GetCapturedStdout());
+}
+
+TEST(AstOrbFile, FieldsBeforeAnyRecordAndShortLines) {
+  umtest::TempDir dir;
+  umtest::WriteFile(dir.File("a.dat"), "     7 Iris\n");
+  AstOrbFile file(dir.File("a.dat").c_str());
+  int32_t v = 0;
+  double d = 0;
+  char text[19];
+  EXPECT_EQ(1, file.ParseInt(&v, 0, 6));
+  EXPECT_EQ(1, file.CopyText(text, 7, 18));
+  EXPECT_EQ(1, file.Seek(0));  // length not measured yet
+  int count = 0;
+  EXPECT_EQ(12u, file.MeasureRecords(&count));
+  ASSERT_EQ(0, file.Open());
+  ASSERT_EQ(0, file.Seek(0));
+  ASSERT_EQ(0, file.ReadRecord());
+  EXPECT_EQ(0, file.ParseInt(&v, 0, 6));
+  EXPECT_EQ(7, v);
+  EXPECT_EQ(2, file.ParseInt(nullptr, 0, 6));
+  EXPECT_EQ(3, file.ParseDouble(&d, 42, 5));  // beyond the short line
+  EXPECT_EQ(0, file.CopyText(text, 7, 18));
+  EXPECT_STREQ("Iris\n", text);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Regenerates the small excerpts of the public data that the tests read, under
+# tests/data/. The full files are never committed: tools/make-data.sh makes them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh data
+out=tests/data
+
+# DE405: the records of 2023 October 23 to 2024 January 26, both byte orders.
+tools/de405_to_jpl.py $out/ephem/de405_2023_le.405 --from-mjd 60268 --to-mjd 60304
+tools/de405_to_jpl.py $out/ephem/de405_2023_be.405 --from-mjd 60268 --to-mjd 60304 --byte-order big
+
+# Asteroids: the first ten, two near-Earth asteroids and one without a diameter.
+mkdir -p $out/catalogs
+numbers=1,2,3,4,5,6,7,8,9,10,433,699,1036
+tools/asteroids_to_astorb.py $out/catalogs/astorb_excerpt.dat --numbers $numbers
+tools/asteroids_to_astorb.py $out/catalogs/astorb_excerpt_crlf.dat --numbers $numbers --crlf
+/usr/bin/python3 - "$numbers" > $out/catalogs/asteroids_excerpt.json <<'PY'
+import json, re, sys
+wanted = {int(n) for n in sys.argv[1].split(",")}
+source = json.load(open("/usr/share/kstars/asteroids.dat"))
+rows = [r for r in source["data"]
+        if re.match(r"\s*(\d+)\s", r[0] or "") and int(r[0].split()[0]) in wanted]
+json.dump({"fields": source["fields"], "data": rows}, sys.stdout, indent=0)
+print()
+PY
+
+# Stars: the 300 brightest (the first data lines) and the source lines they come from.
+tools/stars_to_tycho2.py $out/catalogs/tycho2_excerpt.dat --first 300
+{ grep '^#' /usr/share/kstars/stars.dat; grep -v '^#' /usr/share/kstars/stars.dat | head -300; } \
+  > $out/catalogs/stars_excerpt.txt

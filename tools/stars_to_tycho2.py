@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Converts KStars' Hipparcos-derived star list (Debian package kstars-data) into
+the binary star catalog Tycho2.dat: 27-byte little-endian records.
+
+Usage:
+  tools/stars_to_tycho2.py OUTPUT [--input FILE] [--first N] [--region RA1 RA2 DEC1 DEC2]
+
+Record: int32 (RA - 180 deg) in 1e-7 deg, float32 pmRA in arcsec/yr of the
+coordinate, int32 Dec in 1e-7 deg, float32 pmDec in arcsec/yr, int16 parallax in
+0.1 mas, int16 V magnitude in hundredths, int16 B magnitude (V + B-V) in
+hundredths, uint8 catalogue id, int32 star number.
+
+The source gives J2000 positions, the proper motion in right ascension as a great
+circle rate (mu_alpha* in mas/yr, divided here by cos Dec to get the rate of the
+coordinate), pmDec in mas/yr and the parallax in mas. It carries no catalogue
+numbers, so every star gets catalogue id 0 ("UNKNOWN" in the program's output) and
+as its number the 1-based index of its line among the data lines of the source
+file: star n is the n-th line of /usr/share/kstars/stars.dat that is not a comment.
+--first keeps the first N data lines (the brightest stars); --region keeps the
+stars with RA1 <= RA < RA2 and DEC1 <= Dec < DEC2 (degrees).
+"""
+import argparse
+import math
+import struct
+import sys
+
+DEFAULT_INPUT = "/usr/share/kstars/stars.dat"
+CATALOGUE_ID = 0
+RECORD = struct.Struct("<ifif hhhBi".replace(" ", ""))
+assert RECORD.size == 27
+
+
+def parse(line):
+    """(ra_deg, dec_deg, pmra_mas_great_circle, pmdec_mas, plx_mas, v, bv) of a data line."""
+    ra = int(line[0:2]) * 15.0 + int(line[2:4]) / 4.0 + float(line[4:9]) / 240.0
+    sign = -1.0 if line[10] == "-" else 1.0
+    dec = sign * (int(line[11:13]) + int(line[13:15]) / 60.0 + float(line[15:19]) / 3600.0)
+    return (ra, dec, float(line[20:29]), float(line[29:38]), float(line[38:45]),
+            float(line[45:51]), float(line[51:56]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("output")
+    parser.add_argument("--input", default=DEFAULT_INPUT)
+    parser.add_argument("--first", type=int, default=None)
+    parser.add_argument("--region", type=float, nargs=4, default=None)
+    args = parser.parse_args()
+
+    written = skipped = 0
+    try:
+        source = open(args.input, encoding="latin-1")
+    except OSError as error:
+        sys.exit("stars_to_tycho2: cannot read %s: %s" % (args.input, error))
+    with source, open(args.output, "wb") as out:
+        number = 0
+        for line in source:
+            if line.startswith("#") or not line.strip():
+                continue
+            number += 1
+            if args.first is not None and number > args.first:
+                break
+            try:
+                ra, dec, pmra, pmdec, plx, v, bv = parse(line)
+            except (ValueError, IndexError):
+                skipped += 1
+                continue
+            if args.region is not None:
+                ra1, ra2, dec1, dec2 = args.region
+                if not (ra1 <= ra < ra2 and dec1 <= dec < dec2):
+                    continue
+            cos_dec = math.cos(math.radians(dec))
+            pm_ra_coordinate = pmra / 1000.0 / cos_dec if cos_dec > 1e-9 else 0.0
+            out.write(RECORD.pack(
+                int(round((ra - 180.0) * 1e7)), pm_ra_coordinate,
+                int(round(dec * 1e7)), pmdec / 1000.0,
+                max(-32768, min(32767, int(round(plx * 10.0)))),
+                int(round(v * 100.0)), int(round((v + bv) * 100.0)),
+                CATALOGUE_ID, number))
+            written += 1
+    print("stars_to_tycho2: wrote %s: %d stars; skipped %d unreadable lines"
+          % (args.output, written, skipped))
+
+
+if __name__ == "__main__":
+    main()
