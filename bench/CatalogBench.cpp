@@ -1,0 +1,114 @@
+// Reading the catalogs: a synthetic 2.5-million-record star catalog (the size of
+// Tycho-2) and the full converted asteroid file. Reports records per second and
+// the peak resident memory of the process after the read.
+//   build/release/bench/umbracast_bench --benchmark_filter=Catalog
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogs/AsteroidCatalogReader.h"
+#include "catalogs/StarCatalogReader.h"
+#include "shell/LittleEndian.h"
+#include "shell/UMProject.h"
+#include "shell/UMRunData.h"
+
+namespace {
+
+constexpr int kSyntheticStars = 2500000;
+
+// Sends the readers' log lines to /dev/null while alive.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+const std::string& SyntheticStarCatalog() {
+  static std::string path;
+  if (!path.empty()) return path;
+  char dir[] = "/tmp/umbracast-bench-XXXXXX";
+  if (!mkdtemp(dir)) std::abort();
+  path = std::string(dir) + "/Tycho2.dat";
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int32_t> ra(-1800000000, 1799999999), dec(-900000000, 900000000);
+  std::uniform_int_distribution<int> mag(-100, 1250);
+  std::vector<unsigned char> bytes(static_cast<size_t>(kSyntheticStars) * kStarRecordBytes);
+  for (int i = 0; i < kSyntheticStars; ++i) {
+    unsigned char* b = &bytes[static_cast<size_t>(i) * kStarRecordBytes];
+    PutLittleEndian(b, ra(random));
+    PutLittleEndian(b + 4, 0.01f);
+    PutLittleEndian(b + 8, dec(random));
+    PutLittleEndian(b + 12, -0.02f);
+    PutLittleEndian<int16_t>(b + 16, 50);
+    PutLittleEndian<int16_t>(b + 18, static_cast<int16_t>(mag(random)));
+    PutLittleEndian<int16_t>(b + 20, 1000);
+    b[22] = 1;
+    PutLittleEndian<int32_t>(b + 23, i + 1);
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+  std::fclose(f);
+  return path;
+}
+
+double PeakRssMb() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+void BM_CatalogStars2_5M(benchmark::State& state) {
+  const std::string& path = SyntheticStarCatalog();
+  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  int stars = 0;
+  for (auto _ : state) {
+    UMRunData store;
+    QuietStdout quiet;
+    StarCatalogReader reader(project.TychoReaderView(), path.c_str());
+    if (reader.Run(&store) != 0) state.SkipWithError("read failed");
+    stars = store.Stars(0)->Count();
+  }
+  state.SetItemsProcessed(state.iterations() * stars);
+  state.counters["peak_rss_MB"] = PeakRssMb();
+  state.counters["store_MB"] = stars * sizeof(StarRecord) / 1e6;
+}
+BENCHMARK(BM_CatalogStars2_5M)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogFullAsteroids(benchmark::State& state) {
+  const std::string path = std::string(UMBRACAST_DATA_DIR) + "/astorb.dat";
+  if (access(path.c_str(), R_OK) != 0) return state.SkipWithError("data/astorb.dat not generated");
+  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  int asteroids = 0;
+  for (auto _ : state) {
+    UMRunData store;
+    QuietStdout quiet;
+    AsteroidCatalogReader reader(project.AstOrbReaderView(), path.c_str());
+    if (reader.Run(&store) != 0) state.SkipWithError("read failed");
+    asteroids = store.Asteroids(0)->Count();
+  }
+  state.SetItemsProcessed(state.iterations() * asteroids);
+  state.counters["peak_rss_MB"] = PeakRssMb();
+}
+BENCHMARK(BM_CatalogFullAsteroids)->Unit(benchmark::kMillisecond);
+
+}  // namespace
