@@ -10,6 +10,9 @@ out=tests/data
 tools/de405_to_jpl.py $out/ephem/de405_2023_le.405 --from-mjd 60268 --to-mjd 60304
 tools/de405_to_jpl.py $out/ephem/de405_2023_be.405 --from-mjd 60268 --to-mjd 60304 --byte-order big
 
+# DE405 from the catalog epoch (2022 August 9) to mid-2024, for orbit integrations.
+tools/de405_to_jpl.py $out/ephem/de405_2022_2024.405 --from-mjd 59790 --to-mjd 60500
+
 # Asteroids: the first ten, two near-Earth asteroids and one without a diameter.
 mkdir -p $out/catalogs
 numbers=1,2,3,4,5,6,7,8,9,10,433,699,1036

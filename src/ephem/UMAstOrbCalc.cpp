@@ -1,0 +1,160 @@
+#include "ephem/UMAstOrbCalc.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "astro/Calendar.h"
+#include "astro/Frames.h"
+#include "ephem/JplEphemeris.h"
+
+namespace {
+
+const char* const kMessages[] = {"No error.", "ET_UT processing.", "Integration."};
+enum { kIntegrationError = 2 };
+
+constexpr double kRelativeError = 1e-10;
+// Continuation calls of IntegrateTo, 500 steps each: far more than any orbit needs.
+constexpr int kMaxContinuations = 2000;
+
+// Sun/planet mass ratios of the IAU 1976 system, Mercury to Pluto.
+constexpr double kMassRatios[9] = {6023600.0, 408523.5, 328900.5, 3098710.0, 1047.355,
+                                   3498.5,    22869.0,  19314.0,  3000000.0};
+
+const Mat3& EquatorToEcliptic() {
+  static const Mat3 m = RotX(kJ2000ObliquityDeg * kDegToRad);
+  return m;
+}
+
+}  // namespace
+
+const GravityTable& OrbitGravity() {
+  static const GravityTable table = [] {
+    GravityTable t;
+    t.gm[0] = kGaussK2;
+    for (int i = 0; i < 9; ++i) t.gm[i + 1] = kGaussK2 / kMassRatios[i];
+    return t;
+  }();
+  return table;
+}
+
+double EccAnom(double m, double e) {
+  const double tolerance = 100.0 * 2.220446049250313e-16;
+  m = FloorMod(m, 2.0 * M_PI);
+  double ecc = e < 0.8 ? m : M_PI;
+  for (int i = 1;; ++i) {
+    const double f = ecc - e * std::sin(ecc) - m;
+    ecc -= f / (1.0 - e * std::cos(ecc));
+    if (i == 15) {
+      std::fprintf(stderr, " Convergence problems in EccAnom\n");
+      return ecc;
+    }
+    if (std::fabs(f) <= tolerance) return ecc;
+  }
+}
+
+void EllipticOrbitState(double gm, double m, double a, double e, Vec3* r, Vec3* v) {
+  const double k = std::sqrt(gm / a);
+  const double ecc = EccAnom(m, e);
+  const double c = std::cos(ecc), s = std::sin(ecc);
+  const double q = std::sqrt((1.0 - e) * (1.0 + e));
+  const double d = 1.0 - e * c;
+  *r = Vec3(a * (c - e), a * q * s, 0.0);
+  *v = Vec3(-k * s / d, k * q * c / d, 0.0);
+}
+
+Mat3 OrbitOrientation(double node, double inclination, double omega) {
+  return RotZ(-node) * RotX(-inclination) * RotZ(-omega);
+}
+
+Vec3 PerturbedAcceleration(double t, const Vec3& r, const GravityTable& gravity) {
+  const double rn = Norm(r);
+  Vec3 acc = (-gravity.gm[0] / (rn * rn * rn)) * r;
+  JplEphemeris* e = CurrentEphemeris();
+  const double jd = t + kJdMinusMjd;
+  for (int body = kMercury; body <= kPluto; ++body) {
+    double out[6] = {};
+    if (e == nullptr || EphemerisQuery(e, jd, body, kSun, out, 0) != 0) {
+      std::printf("JPL_ERR\n");
+      std::fflush(stdout);
+    }
+    const Vec3 ri = EquatorToEcliptic() * Vec3(out[0], out[1], out[2]);
+    const Vec3 d = r - ri;
+    const double dn = Norm(d), rin = Norm(ri);
+    const double gm = gravity.gm[body];
+    acc = acc - (gm / (dn * dn * dn)) * d - (gm / (rin * rin * rin)) * ri;
+  }
+  return acc;
+}
+
+void OrbitDerivatives(double t, const double* y, double* dy) {
+  const Vec3 acc = PerturbedAcceleration(t, Vec3(y[1], y[2], y[3]), OrbitGravity());
+  dy[0] = 0.0;
+  dy[1] = y[4];
+  dy[2] = y[5];
+  dy[3] = y[6];
+  dy[4] = acc.x();
+  dy[5] = acc.y();
+  dy[6] = acc.z();
+}
+
+int IntegrateTo(AdamsSolver* solver, double* y, double& t, double tout) {
+  double relerr = kRelativeError, abserr = 0.0;
+  int status = AdamsSolver::kStart;
+  for (int call = 0; call < kMaxContinuations; ++call) {
+    solver->Integrate(y, t, tout, relerr, abserr, status, true);
+    if (status == AdamsSolver::kStart || status == AdamsSolver::kReached) return 0;
+    if (status == AdamsSolver::kInvalidInput) return 1;
+    // A state that is no longer finite (an orbit that cannot be propagated) would
+    // never reach tout.
+    for (int l = 1; l <= 6; ++l)
+      if (!std::isfinite(y[l])) return 1;
+    if (!std::isfinite(t)) return 1;
+  }
+  return 1;
+}
+
+UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, double epoch,
+                           double m, double omega, double node, double inclination, double e,
+                           double a, double fallback_dt, double elements_equinox,
+                           double output_equinox)
+    : module_("UMAstOrbCalc", parent, kMessages),
+      solver_(OrbitDerivatives, 6),
+      t_(epoch),
+      fallback_dt_(fallback_dt),
+      output_equinox_(output_equinox),
+      output_precession_(EclipticPrecession(0.0, output_equinox)) {
+  SetCurrentEphemeris(ephemeris);
+  const Mat3 p = EclipticPrecession(elements_equinox, 0.0) * OrbitOrientation(node, inclination, omega);
+  Vec3 r, v;
+  EllipticOrbitState(kGaussK2, m, a, e, &r, &v);
+  const Vec3 rp = p * r, vp = p * v;
+  y_[1] = rp.x(), y_[2] = rp.y(), y_[3] = rp.z();
+  y_[4] = vp.x(), y_[5] = vp.y(), y_[6] = vp.z();
+}
+
+int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
+  double dt;
+  unsigned char valid;
+  EtMinusUt((t_ut - kMjdJ2000) / kDaysPerCentury, &dt, &valid);
+  if (!valid) dt = fallback_dt_;
+  if (IntegrateTo(&solver_, y_, t_, t_ut + dt / kSecondsPerDay) != 0) {
+    module_.Error(kIntegrationError, nullptr, nullptr);
+    return 2;
+  }
+  const Vec3 rh = output_precession_ * Vec3(y_[1], y_[2], y_[3]);
+  const Vec3 vh = output_precession_ * Vec3(y_[4], y_[5], y_[6]);
+  Vec3 s = rh + SunGeocentricEcliptic(t_);
+  s = s - (Norm(s) / kLightSpeedAuPerDay) * vh;
+  *out = EquatorFromEcliptic(output_equinox_) * s;
+  return 0;
+}
+
+Vec3 AsteroidPositionSource::Position(double t) {
+  Vec3 out;
+  if (calc_.ProcessAsteroid(t, &out) != 0) {
+    std::printf("ERROR: pUMAstOrbCalc->ProcessAsteroid\n");
+    std::fflush(stdout);
+    return Vec3();
+  }
+  return out;
+}

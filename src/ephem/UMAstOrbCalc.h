@@ -1,0 +1,98 @@
+// The orbit of one asteroid: osculating elements to a heliocentric state,
+// numerical integration with the Sun and nine planets (J2000 ecliptic, AU, days
+// of ephemeris time), and the astrometric geocentric position in the J2000
+// equator, corrected for light time.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "astro/Vec3.h"
+#include "ephem/AdamsSolver.h"
+#include "shell/ZEDModule.h"
+
+struct JplEphemeris;
+
+/// Gravitational parameters, AU^3/day^2: [0] the Sun, [1..9] Mercury .. Pluto
+/// (the Earth's slot holds the Earth and Moon).
+struct GravityTable {
+  double gm[10];
+};
+
+/// The IAU 1976 table of the orbit computation: k^2 and the Sun/planet mass ratios.
+const GravityTable& OrbitGravity();
+
+/// Gaussian gravitational constant squared, AU^3/day^2.
+constexpr double kGaussK2 = 0.01720209895 * 0.01720209895;
+/// Speed of light used for the light time, AU/day.
+constexpr double kLightSpeedAuPerDay = 173.14;
+
+/// Eccentric anomaly (rad) of mean anomaly m (rad) and eccentricity e by Newton's
+/// method; after 15 iterations it warns on standard error and returns its value.
+double EccAnom(double m, double e);
+
+/// Position (AU) and velocity (AU/day) in the orbital plane, perihelion on +x.
+void EllipticOrbitState(double gm, double m, double a, double e, Vec3* r, Vec3* v);
+
+/// From the orbital plane to the ecliptic: RotZ(-node) RotX(-i) RotZ(-omega).
+Mat3 OrbitOrientation(double node, double inclination, double omega);
+
+/// Heliocentric acceleration (AU/day^2, J2000 ecliptic) at heliocentric r and MJD
+/// t (ET), with the planets of the process's ephemeris and the given parameters.
+Vec3 PerturbedAcceleration(double t, const Vec3& r, const GravityTable& gravity);
+
+/// y[1..3] position, y[4..6] velocity; the orbit computation's parameters.
+void OrbitDerivatives(double t, const double* y, double* dy);
+
+/// Integrates to tout with relerr 1e-10, continuing as long as the solver asks.
+/// 0 when tout is reached; 1 on invalid input, or when the state stops being
+/// finite or the integration makes no progress.
+int IntegrateTo(AdamsSolver* solver, double* y, double& t, double tout);
+
+class UMAstOrbCalc {
+ public:
+  /// Elements: epoch MJD (ET), angles in radians, a in AU; fallback_dt in seconds
+  /// for dates outside the built-in ET - UT table; equinoxes in Julian centuries
+  /// from J2000 (the program passes 0 for both).
+  UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, double epoch, double m,
+               double omega, double node, double inclination, double e, double a,
+               double fallback_dt, double elements_equinox, double output_equinox);
+
+  /// Geocentric J2000 equatorial position (AU) at t_ut (MJD, UT): 0, or 2 when the
+  /// integration failed (out untouched).
+  int ProcessAsteroid(double t_ut, Vec3* out);
+
+  /// The state: y[1..6], heliocentric J2000 ecliptic, and its time (MJD, ET).
+  const double* State() const { return y_; }
+  double Time() const { return t_; }
+  const AdamsSolver& Solver() const { return solver_; }
+
+ private:
+  ZEDTableModule module_;
+  AdamsSolver solver_;
+  double y_[7] = {};
+  double t_;
+  double fallback_dt_;
+  double output_equinox_;
+  Mat3 output_precession_;
+};
+
+/// Anything that gives a geocentric position at an MJD (UT).
+class PositionSource {
+ public:
+  virtual Vec3 Position(double t) = 0;
+  virtual ~PositionSource() = default;
+};
+
+/// An asteroid's positions from its own orbit computation; a failed step prints
+/// "ERROR: pUMAstOrbCalc->ProcessAsteroid\n" and gives the zero vector.
+class AsteroidPositionSource : public PositionSource {
+ public:
+  template <typename... Args>
+  explicit AsteroidPositionSource(Args&&... args) : calc_(std::forward<Args>(args)...) {}
+  Vec3 Position(double t) override;
+  UMAstOrbCalc& Calc() { return calc_; }
+
+ private:
+  UMAstOrbCalc calc_;
+};

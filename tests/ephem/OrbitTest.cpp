@@ -1,0 +1,372 @@
+// The orbit computation against an independent integration of the same force
+// model written here (classical Runge-Kutta with small fixed steps), on real
+// asteroids from the converted catalog and DE405.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "astro/Frames.h"
+#include "catalogs/AsteroidCatalogReader.h"
+#include "catalogs/AsteroidRecord.h"
+#include "ephem/JplEphemeris.h"
+#include "ephem/UMAstOrbCalc.h"
+#include "ephem/ZEDCheb.h"
+#include "shell/UMProject.h"
+#include "shell/UMRunData.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+constexpr double kAuKm = 149597870.691;
+constexpr double kFallbackDt = 69.184;  // s; 2023 lies outside the built-in table
+
+// ---- The independent model --------------------------------------------------
+struct State {
+  double r[3], v[3];
+};
+
+class ReferenceOrbit {
+ public:
+  explicit ReferenceOrbit(JplEphemeris* e) : e_(e) {
+    const double k2 = 0.01720209895 * 0.01720209895;
+    const double ratios[9] = {6023600, 408523.5, 328900.5, 3098710, 1047.355,
+                              3498.5,  22869,    19314,    3000000};
+    gm_[0] = k2;
+    for (int i = 0; i < 9; ++i) gm_[i + 1] = k2 / ratios[i];
+  }
+  // Equatorial to ecliptic by the J2000 obliquity.
+  static void ToEcliptic(const double q[3], double out[3]) {
+    const double eps = 23.43929111 * M_PI / 180, c = std::cos(eps), s = std::sin(eps);
+    out[0] = q[0];
+    out[1] = c * q[1] + s * q[2];
+    out[2] = -s * q[1] + c * q[2];
+  }
+  static void ToEquator(const double q[3], double out[3]) {
+    const double eps = 23.43929111 * M_PI / 180, c = std::cos(eps), s = std::sin(eps);
+    out[0] = q[0];
+    out[1] = c * q[1] - s * q[2];
+    out[2] = s * q[1] + c * q[2];
+  }
+  void Acceleration(double t, const double r[3], double a[3]) const {
+    const double rn = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    for (int k = 0; k < 3; ++k) a[k] = -gm_[0] * r[k] / (rn * rn * rn);
+    for (int body = 1; body <= 9; ++body) {
+      double q[6], p[3];
+      EXPECT_EQ(0, EphemerisQuery(e_, t + 2400000.5, body, 11, q, 0));
+      ToEcliptic(q, p);
+      double d[3], dn = 0, pn = 0;
+      for (int k = 0; k < 3; ++k) {
+        d[k] = r[k] - p[k];
+        dn += d[k] * d[k];
+        pn += p[k] * p[k];
+      }
+      dn = std::sqrt(dn);
+      pn = std::sqrt(pn);
+      for (int k = 0; k < 3; ++k)
+        a[k] -= gm_[body] * (d[k] / (dn * dn * dn) + p[k] / (pn * pn * pn));
+    }
+  }
+  // Runge-Kutta of order 4 with n equal steps from t0 to t1.
+  State Propagate(State s, double t0, double t1, int n) const {
+    const double h = (t1 - t0) / n;
+    for (int i = 0; i < n; ++i) {
+      const double t = t0 + i * h;
+      double k[4][6], y[6], tmp[6];
+      for (int j = 0; j < 3; ++j) y[j] = s.r[j], y[j + 3] = s.v[j];
+      const double offsets[4] = {0, h / 2, h / 2, h};
+      for (int stage = 0; stage < 4; ++stage) {
+        for (int j = 0; j < 6; ++j) tmp[j] = y[j] + (stage ? offsets[stage] * k[stage - 1][j] : 0);
+        Acceleration(t + offsets[stage], tmp, &k[stage][3]);
+        for (int j = 0; j < 3; ++j) k[stage][j] = tmp[j + 3];
+      }
+      for (int j = 0; j < 6; ++j) y[j] += h / 6 * (k[0][j] + 2 * k[1][j] + 2 * k[2][j] + k[3][j]);
+      for (int j = 0; j < 3; ++j) s.r[j] = y[j], s.v[j] = y[j + 3];
+    }
+    return s;
+  }
+
+ private:
+  JplEphemeris* e_;
+  double gm_[10];
+};
+
+// Kepler's equation and the state in the orbit plane, written out again.
+State InitialState(const AsteroidRecord& a) {
+  const double k2 = 0.01720209895 * 0.01720209895;
+  double m = std::fmod(a.M, 2 * M_PI), ecc = m;
+  for (int i = 0; i < 50; ++i) ecc -= (ecc - a.E * std::sin(ecc) - m) / (1 - a.E * std::cos(ecc));
+  const double x = a.A * (std::cos(ecc) - a.E);
+  const double y = a.A * std::sqrt(1 - a.E * a.E) * std::sin(ecc);
+  const double n = std::sqrt(k2 / (a.A * a.A * a.A)) / (1 - a.E * std::cos(ecc));
+  const double vx = -a.A * n * std::sin(ecc), vy = a.A * n * std::sqrt(1 - a.E * a.E) * std::cos(ecc);
+  // Rotate by omega about z, i about x, node about z.
+  auto rotate = [&](double px, double py, double out[3]) {
+    const double cw = std::cos(a.W), sw = std::sin(a.W), ci = std::cos(a.I), si = std::sin(a.I);
+    const double co = std::cos(a.O), so = std::sin(a.O);
+    const double x1 = cw * px - sw * py, y1 = sw * px + cw * py;
+    const double y2 = ci * y1, z2 = si * y1;
+    out[0] = co * x1 - so * y2;
+    out[1] = so * x1 + co * y2;
+    out[2] = z2;
+  };
+  State s;
+  rotate(x, y, s.r);
+  rotate(vx, vy, s.v);
+  return s;
+}
+
+// ---- Fixture: real asteroids and DE405 --------------------------------------
+class RealOrbit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    e = OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), nullptr, nullptr);
+    ASSERT_NE(nullptr, e);
+    SetCurrentEphemeris(e);
+    AsteroidCatalogReader reader(project.AstOrbReaderView(),
+                                 umtest::TestData("data/catalogs/astorb_excerpt.dat").c_str());
+    CaptureStdout();
+    ASSERT_EQ(0, reader.Run(&store));
+    GetCapturedStdout();
+  }
+  void TearDown() override {
+    SetCurrentEphemeris(nullptr);
+    CloseEphemeris(e);
+  }
+  const AsteroidRecord& Asteroid(int index) { return *store.Asteroids(0)->Item(index); }
+  UMAstOrbCalc Calc(const AsteroidRecord& a) {
+    return UMAstOrbCalc(project.CalcView(), e, a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A,
+                        kFallbackDt, 0.0, 0.0);
+  }
+  JplEphemeris* e = nullptr;
+  UMProject project{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMRunData store;
+};
+
+struct Body {
+  int index;  // in the excerpt
+  const char* name;
+  int steps_per_day;
+};
+const Body kBodies[] = {{2, "3 Juno (main belt)", 16}, {10, "433 Eros (near-Earth)", 64}};
+
+TEST_F(RealOrbit, OneYearWithPlanetsAgreesWithAnIndependentIntegration) {
+  // Agreement better than 1 km after a year (the Runge-Kutta error at these steps
+  // is far below a metre).
+  constexpr double kMaxKm = 1.0;
+  for (const Body& b : kBodies) {
+    const AsteroidRecord& a = Asteroid(b.index);
+    UMAstOrbCalc calc = Calc(a);
+    const double t1 = a.ObservationEpoch + 365.0;
+    double y[7], t = calc.Time();
+    for (int i = 0; i < 7; ++i) y[i] = calc.State()[i];
+    AdamsSolver solver(OrbitDerivatives, 6);
+    ASSERT_EQ(0, IntegrateTo(&solver, y, t, t1));
+    State ref = ReferenceOrbit(e).Propagate(InitialState(a), a.ObservationEpoch, t1,
+                                            365 * b.steps_per_day);
+    double d = 0;
+    for (int k = 0; k < 3; ++k) d += (y[k + 1] - ref.r[k]) * (y[k + 1] - ref.r[k]);
+    EXPECT_LT(std::sqrt(d) * kAuKm, kMaxKm) << b.name;
+    RecordProperty(std::string("difference_km_") + std::to_string(b.index),
+                   std::to_string(std::sqrt(d) * kAuKm));
+  }
+}
+
+TEST_F(RealOrbit, GeocentricPositionWithLightTimeAgreesWithTheIndependentModel) {
+  constexpr double kMaxKm = 1.0;
+  for (const Body& b : kBodies) {
+    const AsteroidRecord& a = Asteroid(b.index);
+    UMAstOrbCalc calc = Calc(a);
+    const double t_ut = 60288.375;  // 2023 December 10, 9h UT
+    Vec3 out;
+    ASSERT_EQ(0, calc.ProcessAsteroid(t_ut, &out));
+    const double t_et = t_ut + kFallbackDt / 86400.0;
+    const int steps = static_cast<int>((t_et - a.ObservationEpoch) * b.steps_per_day);
+    State s = ReferenceOrbit(e).Propagate(InitialState(a), a.ObservationEpoch, t_et, steps);
+    double q[6], sun[3];
+    ASSERT_EQ(0, EphemerisQuery(e, t_et + 2400000.5, 11, 3, q, 0));
+    ReferenceOrbit::ToEcliptic(q, sun);
+    double g[3], distance = 0;
+    for (int k = 0; k < 3; ++k) {
+      g[k] = s.r[k] + sun[k];
+      distance += g[k] * g[k];
+    }
+    distance = std::sqrt(distance);
+    for (int k = 0; k < 3; ++k) g[k] -= distance / 173.14 * s.v[k];
+    double expected[3];
+    ReferenceOrbit::ToEquator(g, expected);
+    const double dx = out.x() - expected[0], dy = out.y() - expected[1], dz = out.z() - expected[2];
+    EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKm, kMaxKm) << b.name;
+  }
+}
+
+TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
+  // Degree 11 over one day: better than 1 m inside the interval. Each node comes
+  // from a fresh start of the integrator (relative error 1e-10 per step, some
+  // 0.1 to 0.5 m on a 2.7 AU orbit), and interpolation passes that noise on most
+  // strongly at the two ends: there the limit is 2 m (1.35 m seen).
+  constexpr double kMaxMetres = 1.0, kMaxMetresAtTheEnds = 2.0;
+  for (const Body& b : kBodies) {
+    const AsteroidRecord& a = Asteroid(b.index);
+    const double ta = 60288.0, tb = 60289.0;
+    double cx[12], cy[12], cz[12];
+    AsteroidPositionSource source(project.CalcView(), e, a.ObservationEpoch, a.M, a.W, a.O, a.I,
+                                  a.E, a.A, kFallbackDt, 0.0, 0.0);
+    ChebFit(&source, 11, ta, tb, cx, cy, cz);
+    ZEDCheb cheb(project.CalcView(), 11, cx, cy, cz, ta, tb);
+    UMAstOrbCalc calc = Calc(a);
+    for (double t : {60288.0, 60288.013, 60288.25, 60288.4999, 60288.77, 60288.9876, 60289.0}) {
+      Vec3 fitted, exact;
+      ASSERT_EQ(0, cheb.Value1(t, &fitted));
+      ASSERT_EQ(0, calc.ProcessAsteroid(t, &exact));
+      const double limit = t == ta || t == tb ? kMaxMetresAtTheEnds : kMaxMetres;
+      EXPECT_LT(Norm(fitted - exact) * kAuKm * 1000.0, limit) << b.name << " at " << t;
+    }
+  }
+}
+
+TEST_F(RealOrbit, SameTimeTwiceDoesNotIntegrate) {
+  UMAstOrbCalc calc = Calc(Asteroid(0));
+  Vec3 first, second;
+  ASSERT_EQ(0, calc.ProcessAsteroid(60100.5, &first));
+  const long evaluations = calc.Solver().Evaluations();
+  ASSERT_EQ(0, calc.ProcessAsteroid(60100.5, &second));
+  EXPECT_EQ(evaluations, calc.Solver().Evaluations());
+  EXPECT_EQ(first.x(), second.x());
+  EXPECT_EQ(first.z(), second.z());
+}
+
+TEST_F(RealOrbit, FallbackDeltaTOnlyOutsideTheBuiltInTable) {
+  const AsteroidRecord& a = Asteroid(0);
+  UMAstOrbCalc one(project.CalcView(), e, a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A, 60.0,
+                   0.0, 0.0);
+  UMAstOrbCalc other(project.CalcView(), e, a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A, 70.0,
+                     0.0, 0.0);
+  Vec3 p1, p2;
+  ASSERT_EQ(0, one.ProcessAsteroid(60288.0, &p1));
+  ASSERT_EQ(0, other.ProcessAsteroid(60288.0, &p2));
+  // Ten seconds later along the geocentric path: some 100 to 400 km for Ceres.
+  const double km = Norm(p1 - p2) * kAuKm;
+  EXPECT_GT(km, 50.0);
+  EXPECT_LT(km, 600.0);
+  EXPECT_NEAR(60288.0 + 70.0 / 86400.0, other.Time(), 1e-12);
+}
+
+TEST_F(RealOrbit, FailedIntegrationIsReported) {
+  // A hyperbolic "ellipse" gives no finite state: the computation fails instead of hanging.
+  UMAstOrbCalc calc(project.CalcView(), e, 59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0, kFallbackDt, 0.0,
+                    0.0);
+  Vec3 out(1, 2, 3);
+  CaptureStdout();
+  EXPECT_EQ(2, calc.ProcessAsteroid(60000.0, &out));
+  EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.", GetCapturedStdout());
+  EXPECT_EQ(1.0, out.x());
+  AsteroidPositionSource source(project.CalcView(), e, 59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0,
+                                kFallbackDt, 0.0, 0.0);
+  CaptureStdout();
+  Vec3 zero = source.Position(60000.0);
+  EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.ERROR: pUMAstOrbCalc->ProcessAsteroid\n",
+            GetCapturedStdout());
+  EXPECT_EQ(0.0, Norm(zero));
+}
+
+// ---- Kepler's equation and the orbit plane -----------------------------------
+TEST(Kepler, EccentricAnomaly) {
+  EXPECT_NEAR(1.0, EccAnom(1.0 + 4 * M_PI, 0.0), 1e-15);  // circle: M reduced
+  EXPECT_NEAR(2 * M_PI - 1.0, EccAnom(-1.0, 0.0), 1e-15);
+  for (double e : {0.1, 0.5, 0.79, 0.8, 0.95, 0.999}) {
+    for (double m : {0.001, 0.5, 2.0, 3.1, 5.9}) {
+      const double ecc = EccAnom(m, e);
+      EXPECT_NEAR(m, ecc - e * std::sin(ecc), 1e-13) << e << " " << m;
+    }
+  }
+}
+
+TEST(Kepler, ConvergenceWarningAfterFifteenIterations) {
+  CaptureStderr();
+  // e = 1 and M = 1e-9: Newton from pi needs far more than 15 steps.
+  EccAnom(1e-9, 1.0);
+  EXPECT_EQ(" Convergence problems in EccAnom\n", GetCapturedStderr());
+}
+
+TEST(Kepler, CircularOrbitState) {
+  Vec3 r, v;
+  EllipticOrbitState(kGaussK2, M_PI / 2, 2.0, 0.0, &r, &v);
+  EXPECT_NEAR(0.0, r.x(), 1e-15);
+  EXPECT_NEAR(2.0, r.y(), 1e-15);
+  EXPECT_EQ(0.0, r.z());
+  EXPECT_NEAR(std::sqrt(kGaussK2 / 2.0), Norm(v), 1e-17);
+  EXPECT_NEAR(0.0, Dot(r, v), 1e-17);
+}
+
+TEST(Kepler, OrientationTakesThePlaneToTheEcliptic) {
+  const Mat3 p = OrbitOrientation(0.5, 0.3, 0.2);
+  // The ascending node direction lies in the ecliptic at longitude node.
+  Vec3 node = p * Vec3(std::cos(-0.2), std::sin(-0.2), 0.0);
+  EXPECT_NEAR(0.5, node.Lon(), 1e-15);
+  EXPECT_NEAR(0.0, node.Lat(), 1e-15);
+  // The orbit normal is inclined by i.
+  EXPECT_NEAR(std::cos(0.3), (p * Vec3(0, 0, 1)).z(), 1e-15);
+}
+
+// ---- Chebyshev series --------------------------------------------------------
+class ConstantSource : public PositionSource {
+ public:
+  Vec3 Position(double) override { return Vec3(1.5, -2.0, 0.25); }
+};
+class LinearSource : public PositionSource {
+ public:
+  Vec3 Position(double t) override { return Vec3(2.0 * t - 1.0, -0.5 * t, 3.0); }
+};
+
+TEST(Chebyshev, ConstantAndLinearPositionsAreExact) {
+  double cx[12], cy[12], cz[12];
+  ConstantSource constant;
+  ChebFit(&constant, 11, 10.0, 11.0, cx, cy, cz);
+  EXPECT_NEAR(3.0, cx[0], 1e-14);
+  EXPECT_NEAR(-4.0, cy[0], 1e-14);
+  for (int i = 1; i <= 11; ++i) EXPECT_NEAR(0.0, cx[i], 1e-14);
+  LinearSource linear;
+  ChebFit(&linear, 11, 10.0, 11.0, cx, cy, cz);
+  ZEDCheb cheb(nullptr, 11, cx, cy, cz, 10.0, 11.0);
+  for (double t : {10.0, 10.123, 10.5, 10.999, 11.0}) {
+    Vec3 v;
+    ASSERT_EQ(0, cheb.Value1(t, &v));
+    EXPECT_NEAR(2.0 * t - 1.0, v.x(), 1e-12);
+    EXPECT_NEAR(-0.5 * t, v.y(), 1e-12);
+    EXPECT_NEAR(3.0, v.z(), 1e-12);
+  }
+}
+
+TEST(Chebyshev, DegreeZeroIsTheMidpointValue) {
+  double cx[1], cy[1], cz[1];
+  LinearSource linear;
+  ChebFit(&linear, 0, 10.0, 12.0, cx, cy, cz);
+  ZEDCheb cheb(nullptr, 0, cx, cy, cz, 10.0, 12.0);
+  Vec3 v;
+  ASSERT_EQ(0, cheb.Value1(10.0, &v));
+  EXPECT_NEAR(21.0, v.x(), 1e-12);  // at t = 11
+  ASSERT_EQ(0, cheb.Value1(12.0, &v));
+  EXPECT_NEAR(21.0, v.x(), 1e-12);
+}
+
+TEST(Chebyshev, OutsideTheIntervalIsAnError) {
+  const double c[3] = {1, 2, 3};
+  ZEDCheb cheb(nullptr, 2, c, c, c, 5.0, 6.0);
+  Vec3 v(7, 7, 7);
+  CaptureStdout();
+  EXPECT_EQ(1, cheb.Value1(4.999999, &v));
+  EXPECT_EQ(1, cheb.Value1(6.000001, &v));
+  EXPECT_EQ("ERROR: ZEDModuleCheb: Wrong time interval.\nERROR: ZEDModuleCheb: Wrong time interval.\n",
+            GetCapturedStdout());
+  EXPECT_EQ(7.0, v.x());
+  EXPECT_EQ(0, cheb.Value1(5.0, &v));
+  EXPECT_EQ(0, cheb.Value1(6.0, &v));
+}
+
+}  // namespace
