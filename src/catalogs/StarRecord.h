@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "starindex/StarKdTree.h"
+
 struct StarRecord {
   double RA = 0;        // rad
   double Dec = 0;       // rad
@@ -42,9 +44,14 @@ class StarStore {
   int Count() const { return static_cast<int>(stars_.size()); }
   int Capacity() const { return capacity_; }
 
+  /// The k-d tree over the stars, built once after reading.
+  void BuildTree() { tree_.Build(this); }
+  const StarKdTree& Tree() const { return tree_; }
+
  private:
   int capacity_;
   std::vector<StarRecord> stars_;
+  StarKdTree tree_;
 };
 
 /// Name of a catalogue id, by its low byte: 0 UNKNOWN, 2 HIP, 130 UCAC2, else TYC.

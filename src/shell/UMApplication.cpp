@@ -6,6 +6,7 @@
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarCatalogReader.h"
+#include "engine/OccultationEngine.h"
 #include "events/EventsFile.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
@@ -79,6 +80,8 @@ void UMApplication::RunCalculation(UMRunData* store) {
     return;
   if (RunStage<StarCatalogReader>(project_->TychoReaderView(), params.StarCatalogFilePath, store))
     return;
+  OccultationEngine engine(project_->CalcView());
+  engine.RunCalculation(store);
 }
 
 void UMApplication::RunReports(UMRunData* /*store*/) {}

@@ -18,3 +18,8 @@ SiteEntryList* UMRunData::SiteEntries() { return Lazy(site_entries_); }
 UpdateList* UMRunData::Updates() { return Lazy(updates_); }
 AsteroidTable* UMRunData::Asteroids(int capacity) { return Lazy(asteroids_, capacity); }
 StarStore* UMRunData::Stars(int capacity) { return Lazy(stars_, capacity); }
+int UMRunData::BuildStarTree() {
+  if (!stars_) return 1;
+  stars_->BuildTree();
+  return 0;
+}

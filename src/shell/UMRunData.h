@@ -25,6 +25,8 @@ class UMRunData {
   AsteroidTable* Asteroids(int capacity);
   /// The star store; its capacity is set by the first request.
   StarStore* Stars(int capacity);
+  /// Builds the star tree: 0, or 1 when no star store has been created.
+  int BuildStarTree();
 
  private:
   std::unique_ptr<EventList> events_;

@@ -11,11 +11,15 @@ namespace {
 TEST(RealData, CalculationRunReadsTheFullConvertedCatalogs) {
   const std::string astorb = umtest::GeneratedData("astorb.dat");
   const std::string tycho = umtest::GeneratedData("Tycho2.dat");
-  if (astorb.empty() || tycho.empty()) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  const std::string jpl = umtest::GeneratedData("unxp2000.405");
+  if (astorb.empty() || tycho.empty() || jpl.empty())
+    GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
   umtest::TempDir work;
-  umtest::WriteFile(work.File("umbracast.config"), "int StartYear 2023\n");
+  // One day, and only the asteroids below 1.5 AU, so that the calculation is short.
+  umtest::WriteFile(work.File("umbracast.config"), "int StartYear 2023\ndouble MaxA 1.5\n");
   umtest::WriteFile(work.File("p.config"), "string AstOrbFilePath " + astorb +
-                                               "\nstring StarCatalogFilePath " + tycho + "\n");
+                                               "\nstring StarCatalogFilePath " + tycho +
+                                               "\nstring JPLEphemFilePath " + jpl + "\n");
   umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"p.config"});
   EXPECT_EQ(0, run.status);
   const std::string expected =
@@ -28,7 +32,8 @@ TEST(RealData, CalculationRunReadsTheFullConvertedCatalogs) {
       "INFO: UMTychoReader: Star catalog file has been read. 125982 records.\n";
   const size_t at = run.out.find("INFO: UMAstOrbReader:");
   ASSERT_NE(std::string::npos, at) << run.out;
-  EXPECT_EQ(expected, run.out.substr(at));
+  EXPECT_EQ(expected, run.out.substr(at, expected.size()));
+  EXPECT_NE(std::string::npos, run.out.find("INFO: UMCalc: Calculation has been finished.\n"));
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The trace block of an occultation event on the console: its header and the
+// ground track of the shadow's axis at the coarse step.
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "astro/AngleText.h"
+#include "astro/Calendar.h"
+#include "astro/Frames.h"
+#include "catalogs/StarRecord.h"
+#include "engine/OccultationEngine.h"
+#include "engine/ShadowGeometry.h"
+#include "ephem/ZEDCheb.h"
+#include "events/OccultationEvent.h"
+#include "shell/UMParameterView.h"
+
+using namespace shadow;
+
+void OccultationEngine::PrintEventHeader(const OccultationEvent& e) {
+  std::printf("Asteroid: %d %s\n", e.AsteroidID, e.AsteroidName.c_str());
+  std::printf("Star: %s %d", CatalogueName(e.Catalogue), e.StarNumber);
+  std::printf(" Mv=%5.2f", e.Mv * 0.01);
+  std::printf(" RA = ");
+  std::cout << AngleText(e.StarRA * kRadToDeg / 15.0, DegMinSecFrac);
+  std::printf(" Dec = ");
+  std::cout << AngleText(e.StarDec * kRadToDeg, DegMinSecFrac);
+  std::printf(" RA = %lf Dec = %lf\n", e.StarRA * kRadToDeg, e.StarDec * kRadToDeg);
+  std::printf("Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
+              e.Diameter, e.AstMag, e.Drop, e.EphemerisUncertainty * kRadToDeg * 3600.0,
+              e.PathUncertainty);
+  std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n", e.SunDist * kRadToDeg,
+              e.MoonDist * kRadToDeg, e.MoonPhase);
+  std::cout << DateText((e.BeginOccTime + e.EndOccTime) / 2.0, DateOnly);
+  std::printf("\n\n");
+  std::fflush(stdout);
+}
+
+void OccultationEngine::PrintOccultationEvent(double step, const OccultationEvent& e) {
+  std::printf("------------------------ Start event -------------------------------\n");
+  PrintEventHeader(e);
+  ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
+               e.BeginOccTime, e.EndOccTime);
+  const double tm = (e.BeginOccTime + e.EndOccTime) * 0.5;
+  const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / 86400.0;
+  const Vec3 sun = SunGeocentric(t_et);
+  const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
+  std::printf(
+      "     Date/Time          Long                    Lat               Star alt Sun alt   Durat\n");
+  bool previous_valid = false;
+  Vec3 previous;
+  for (double t = e.BeginOccTime; t <= e.EndOccTime; t += step) {
+    Vec3 pos;
+    if (cheb.Value1(t, &pos) != 0) {
+      std::printf("ERROR: PrintOccultationEvent - pZEDCheb->Value1\n");
+      std::printf("Mjdate = %lf BeginOccTime = %lf\n", t, e.BeginOccTime);
+      break;
+    }
+    const Vec3 a = kAuKm * Stretch(pos);
+    if (AxisDistance(a, s) >= kEarthRadius) {
+      previous_valid = false;
+      continue;
+    }
+    const Vec3 p = ShadowPoint(a, s);
+    double lon, lat;
+    GroundPosition(p, t, &lon, &lat);
+    Vec3 zenith = RotZ(-GreenwichSiderealTime(t)) * SiteVector(lon, lat);
+    zenith = zenith / Norm(zenith);
+    const double star_alt = std::asin(Dot(zenith, s));
+    const double sun_alt = std::asin(Dot(zenith, sun) / Norm(sun));
+    const double duration =
+        previous_valid ? ShadowDuration(s, e.Diameter, p, previous, step) : 0.0;
+    previous = p;
+    previous_valid = true;
+    if (view_->SunElev() >= sun_alt * kRadToDeg) {
+      int lon_d, lon_m, lat_d, lat_m;
+      double lon_s, lat_s;
+      DecimalToSexagesimal(lon * kRadToDeg, &lon_d, &lon_m, &lon_s);
+      DecimalToSexagesimal(lat * kRadToDeg, &lat_d, &lat_m, &lat_s);
+      std::cout << DateText(t, DateHourMinSec);
+      std::printf(" %8.3lf(%4do%02d'%04.1lf\") %7.3lf(%4do%02d'%04.1lf\") %7.1lf %7.1lf    %4.1lf\n",
+                  lon * kRadToDeg, lon_d, lon_m, lon_s, lat * kRadToDeg, lat_d, lat_m, lat_s,
+                  star_alt * kRadToDeg, sun_alt * kRadToDeg, duration);
+    }
+  }
+  std::printf("--------------------------- End event ---------------------------------\n");
+  std::fflush(stdout);
+}

@@ -1,0 +1,88 @@
+// The occultation engine: the calculation driver (asteroid filter, daily
+// Chebyshev fits, star preselection), the coarse and fine search for close
+// approaches of the shadow axis, event creation and the event trace.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "astro/Vec3.h"
+#include "ephem/AdamsSolver.h"
+#include "ephem/UMAstOrbCalc.h"
+#include "shell/ZEDModule.h"
+#include "starindex/StarKdTree.h"
+
+class UMCalcView;
+class UMRunData;
+class AsteroidTable;
+class EventList;
+class StarStore;
+struct AsteroidRecord;
+struct JplEphemeris;
+struct OccultationEvent;
+struct StarRecord;
+
+/// The results of CalculateParameters.
+struct EventParameters {
+  double StarRA = 0, StarDec = 0;  // rad
+  double MoonPhase = 0;            // percent
+  double SunDist = 0, MoonDist = 0;  // rad
+  double AstMag = 0, Drop = 0;
+  double PathUncertainty = 0;  // km
+};
+
+/// Gravitational parameters of the ephemeris header (GMS, GM1 .. GM9), read by
+/// LoadEphemeris for the engine's own integrations.
+const GravityTable& EphemerisGravity();
+
+class OccultationEngine {
+ public:
+  explicit OccultationEngine(UMCalcView* view);
+  virtual ~OccultationEngine();
+  OccultationEngine(const OccultationEngine&) = delete;
+  OccultationEngine& operator=(const OccultationEngine&) = delete;
+
+  /// Opens the ephemeris and reads its GM constants; ends the process when the
+  /// file cannot be opened (status -1) or a constant is missing (status 1).
+  void LoadEphemeris();
+  /// The calculation: 0, or 1 on failure.
+  int RunCalculation(UMRunData* store);
+  int ScanAsteroids(AsteroidTable* asteroids, StarStore* stars, EventList* events);
+  /// 0, or 1000 when a Chebyshev evaluation failed.
+  int ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars, EventList* events);
+  /// The coarse scan of one star over the day [t, t1): 0 or the fine scan's result.
+  int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
+               double t, double t1, double dt, double step, int n);
+  /// The fine scan from tc; moves tc and i past the stretch it covered.
+  int CreateOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
+                             EventList* events, const Vec3& s, double& tc, int& i, double dt,
+                             double step, double lim);
+  /// 0 stored, 1 the parameters could not be computed.
+  int SaveOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
+                           EventList* events, double begin, double end, int central,
+                           double max_duration, double dt);
+  int CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star, int degree,
+                          const double* x, const double* y, const double* z, double dt,
+                          double begin, double end, EventParameters* out);
+  /// The one-asteroid mode: traces every shadow passage of the first asteroid of
+  /// the table; stores no events.
+  int TraceOneAsteroid(UMRunData* store);
+  /// The trace block of an event: its header and its ground track at `step` days.
+  void PrintOccultationEvent(double step, const OccultationEvent& event);
+  void PrintEventHeader(const OccultationEvent& event);
+
+  JplEphemeris* Ephemeris() const { return ephemeris_; }
+  double StartMjd() const { return start_mjd_; }
+  double EndMjd() const { return end_mjd_; }
+
+ private:
+  UMCalcView* view_;
+  ZEDTableModule module_;
+  AdamsSolver solver_;
+  double state_[7] = {};
+  double start_mjd_ = 0, end_mjd_ = 0;
+  CandidateList candidates_;
+  int star_marker_ = -1;
+  std::vector<Vec3> path_samples_;
+  JplEphemeris* ephemeris_ = nullptr;
+};

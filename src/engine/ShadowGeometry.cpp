@@ -1,0 +1,76 @@
+#include "engine/ShadowGeometry.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "astro/Calendar.h"
+#include "astro/Frames.h"
+#include "catalogs/StarRecord.h"
+
+using namespace shadow;
+
+double DeltaTFor(double mjd, double fallback) {
+  double dt;
+  unsigned char valid;
+  EtMinusUt((mjd - kMjdJ2000) / kDaysPerCentury, &dt, &valid);
+  return valid ? dt : fallback;
+}
+
+Vec3 Stretch(const Vec3& v) { return Vec3(v.x(), v.y(), v.z() * kStretch); }
+
+Vec3 StretchedDirection(double ra, double dec) {
+  const Vec3 s = Stretch(Vec3(Polar(ra, dec, 1.0)));
+  return s / Norm(s);
+}
+
+Vec3 StarDirection(const StarRecord& star, double epoch, bool with_parallax) {
+  const double ty = (epoch - kMjdJ2000) / 365.25;
+  double ra = star.RA + star.pmRA * ty;
+  double dec = star.Dec + star.pmDec * ty;
+  if (with_parallax && star.Parallax != 0.0f) {
+    double ddec = 0.0, dra = 0.0;
+    StarParallaxShift(star.RA, star.Dec, epoch, star.Parallax, &ddec, &dra);
+    ra += dra;
+    dec += ddec;
+  }
+  return StretchedDirection(ra, dec);
+}
+
+double AxisDistance(const Vec3& a, const Vec3& s, double* w_out) {
+  const double w = Dot(a, s);
+  if (w_out) *w_out = w;
+  return std::sqrt(kEarthRadius2 - ((w * w + kEarthRadius2) - Dot(a, a)));
+}
+
+Vec3 ShadowPoint(const Vec3& a, const Vec3& s) {
+  const double w = Dot(a, s);
+  const double lambda = std::sqrt((w * w + kEarthRadius2) - Dot(a, a)) - w;
+  const Vec3 p = a + lambda * s;
+  return Vec3(p.x(), p.y(), p.z() * kShrink);
+}
+
+void GroundPosition(const Vec3& p, double t, double* lon, double* lat) {
+  const Vec3 r = RotZ(GreenwichSiderealTime(t)) * p;
+  *lon = FloorMod(r.Lon() + M_PI, 2.0 * M_PI) - M_PI;
+  *lat = GeodeticLatitude(r.Lat());
+}
+
+double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt) {
+  const double omega = 2.0 * M_PI * dt * kSiderealFactor;
+  const Vec3 delta(q.x() - p.x() + p.y() * omega, q.y() - p.y() - p.x() * omega, q.z() - p.z());
+  const Vec3 across = delta - Dot(delta, s) * s;
+  const double drp = Norm(across);
+  if (drp == 0.0) {
+    std::printf("WARNING: drp = 0\n");
+    std::fflush(stdout);
+    return 0.0;
+  }
+  return d / drp * dt * 86400.0;
+}
+
+Vec3 SiteVector(double lon, double lat) {
+  const double sl = std::sin(lat);
+  const double n = kEarthRadius / std::sqrt(1.0 - 0.00669438499958795 * sl * sl);
+  return Vec3(n * std::cos(lat) * std::cos(lon), n * std::cos(lat) * std::sin(lon),
+              n * 0.993305615000412 * sl);
+}

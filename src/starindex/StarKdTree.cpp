@@ -1,0 +1,165 @@
+#include "starindex/StarKdTree.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "catalogs/StarRecord.h"
+
+namespace {
+
+constexpr double kOneArcminute = 0.0002908882086657216;  // rad
+constexpr double kTwoDegrees = 0.03490658503988659;      // rad
+
+float Coordinate(const KdNode& n, int axis) { return axis == 0 ? n.x : n.y; }
+
+// p before q along axis k: by that coordinate, then by the other one.
+bool Before(const KdNode& p, const KdNode& q, int k) {
+  const float pk = Coordinate(p, k), qk = Coordinate(q, k);
+  if (pk < qk) return true;
+  return pk == qk && Coordinate(p, 1 - k) < Coordinate(q, 1 - k);
+}
+
+bool BeforePoint(float cx, float cy, const KdNode& q, int k) {
+  KdNode c;
+  c.x = cx;
+  c.y = cy;
+  return Before(c, q, k);
+}
+
+}  // namespace
+
+void StarKdTree::Build(StarStore* store) {
+  store_ = store;
+  std::vector<KdNode> points;
+  points.reserve(static_cast<size_t>(store->Count()));
+  for (int i = 0; i < store->Count(); ++i) {
+    const StarRecord* s = store->Item(i);
+    KdNode p;
+    p.x = static_cast<float>(s->RA);
+    p.y = static_cast<float>(s->Dec);
+    p.star = static_cast<uint32_t>(i);
+    points.push_back(p);
+  }
+  nodes_.assign(points.size() + 1, KdNode());
+  if (!points.empty()) BuildNode(points, 1, 0, static_cast<int>(points.size()));
+}
+
+void StarKdTree::BuildNode(std::vector<KdNode>& points, int node, int first, int last) {
+  if (last - first == 1) {
+    nodes_[static_cast<size_t>(node)] = points[static_cast<size_t>(first)];
+    nodes_[static_cast<size_t>(node)].axis = -1;
+    return;
+  }
+  float min_x = points[first].x, max_x = min_x, min_y = points[first].y, max_y = min_y;
+  for (int i = first + 1; i < last; ++i) {
+    min_x = std::min(min_x, points[i].x);
+    max_x = std::max(max_x, points[i].x);
+    min_y = std::min(min_y, points[i].y);
+    max_y = std::max(max_y, points[i].y);
+  }
+  const int axis = (max_y - min_y) > (max_x - min_x) ? 1 : 0;
+  // Sizes of the subtrees of a left-balanced tree of n points.
+  const int n = last - first;
+  int g = 1;
+  while (g * 2 <= n) g *= 2;
+  const int base = g / 2 - 1;
+  const int l = n - g + 1;
+  int left, right;
+  if (l < g / 2) {
+    left = base + l;
+    right = base;
+  } else {
+    left = base + g / 2;
+    right = base + l - g / 2;
+  }
+  const int m = first + left;
+  std::nth_element(points.begin() + first, points.begin() + m, points.begin() + last,
+                   [axis](const KdNode& p, const KdNode& q) { return Before(p, q, axis); });
+  nodes_[static_cast<size_t>(node)] = points[static_cast<size_t>(m)];
+  nodes_[static_cast<size_t>(node)].axis = static_cast<int16_t>(axis);
+  if (left > 0) BuildNode(points, 2 * node, first, m);
+  if (right >= 1) BuildNode(points, 2 * node + 1, m + 1, last);
+}
+
+template <typename Visit>
+void StarKdTree::RadiusSearch(int b, float cx, float cy, float r2, Visit& visit) const {
+  const int count = Count();
+  while (b <= count) {
+    const KdNode& q = nodes_[static_cast<size_t>(b)];
+    const float dx = cx - q.x, dy = cy - q.y;
+    if (dx * dx + dy * dy < r2) visit(q);
+    if (q.axis == -1) return;
+    const int k = q.axis;
+    const float dk = Coordinate(q, k) - (k == 0 ? cx : cy);
+    const float d2 = dk * dk;
+    const bool left_first = BeforePoint(cx, cy, q, k);
+    if (left_first || d2 < r2) {
+      if (2 * b <= count) RadiusSearch(2 * b, cx, cy, r2, visit);
+      if (left_first && d2 >= r2) return;
+    }
+    b = 2 * b + 1;
+  }
+}
+
+int StarKdTree::SearchBox(StarRecord** out, uint32_t* length, double ra1, double dec1, double ra2,
+                          double dec2) const {
+  const uint32_t capacity = *length;
+  *length = 0;
+  if (store_ == nullptr) return 0;
+  const float cx = static_cast<float>((ra1 + ra2) / 2), cy = static_cast<float>((dec1 + dec2) / 2);
+  const float r2 = static_cast<float>((ra1 - ra2) * (ra1 - ra2) + (dec1 - dec2) * (dec1 - dec2));
+  int result = 0;
+  bool full = false;
+  auto visit = [&](const KdNode& node) {
+    if (full) return;
+    StarRecord* s = store_->Item(static_cast<int>(node.star));
+    if (!(ra1 < s->RA && s->RA < ra2 && dec1 < s->Dec && s->Dec < dec2)) return;
+    if (*length >= capacity) {
+      std::printf("WARNING: too many stars\n");
+      std::fflush(stdout);
+      full = true;
+      result = 1;
+      return;
+    }
+    out[(*length)++] = s;
+  };
+  RadiusSearch(1, cx, cy, r2, visit);
+  return result;
+}
+
+int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int count,
+                         CandidateList* list) {
+  double min_ra = 0, max_ra = 0, min_dec = 0, max_dec = 0;
+  for (int i = 0; i < count; ++i) {
+    const double ra = directions[i].Lon(), dec = directions[i].Lat();
+    if (i == 0 || ra < min_ra) min_ra = ra;
+    if (i == 0 || ra > max_ra) max_ra = ra;
+    if (i == 0 || dec < min_dec) min_dec = dec;
+    if (i == 0 || dec > max_dec) max_dec = dec;
+  }
+  uint32_t found = kCandidateCapacity;
+  if (tree.SearchBox(list->stars.data(), &found, min_ra - kOneArcminute, min_dec - kOneArcminute,
+                     max_ra + kOneArcminute, max_dec + kOneArcminute) != 0) {
+    std::printf("WARNING: too many stars 4\n");
+    std::fflush(stdout);
+  }
+  list->count = found;
+  return 0;
+}
+
+void SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
+  const double lon = direction.Lon(), lat = direction.Lat();
+  list->count = 0;
+  for (int i = 0; i < stars->Count(); ++i) {
+    StarRecord* s = stars->Item(i);
+    if (!(lon - kTwoDegrees < s->RA && s->RA < lon + kTwoDegrees && lat - kTwoDegrees < s->Dec &&
+          s->Dec < lat + kTwoDegrees))
+      continue;
+    if (list->count < kCandidateCapacity) {
+      list->stars[list->count++] = s;
+    } else {
+      std::printf("WARNING: too many stars 1\n");
+      std::fflush(stdout);
+    }
+  }
+}

@@ -1,0 +1,61 @@
+// Two-dimensional k-d tree over the star positions (right ascension, declination),
+// left-balanced and implicit (the children of node b at 2b and 2b + 1), and the
+// candidate-star selections of the calculation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "astro/Vec3.h"
+
+struct StarRecord;
+class StarStore;
+
+/// Most stars a candidate list holds.
+constexpr uint32_t kCandidateCapacity = 100000;
+
+/// Stars preselected for one day or one step; a fixed array, filled in place.
+struct CandidateList {
+  CandidateList() : stars(kCandidateCapacity) {}
+  std::vector<StarRecord*> stars;
+  uint32_t count = 0;
+};
+
+struct KdNode {
+  float x = 0;         // RA, rad
+  float y = 0;         // Dec, rad
+  uint32_t star = 0;   // index in the star store
+  int16_t axis = -1;   // 0 RA, 1 Dec, -1 leaf
+};
+
+class StarKdTree {
+ public:
+  /// Builds the tree over the store's records, which must then stay in place.
+  void Build(StarStore* store);
+  int Count() const { return static_cast<int>(nodes_.size()) - 1; }
+  const KdNode& Node(int b) const { return nodes_[static_cast<size_t>(b)]; }
+
+  /// Stars with ra1 < RA < ra2 and dec1 < Dec < dec2 (radians), in search order,
+  /// into out (room for *length); *length becomes the count. 1 when more matched
+  /// than there was room ("WARNING: too many stars\n"), else 0.
+  int SearchBox(StarRecord** out, uint32_t* length, double ra1, double dec1, double ra2,
+                double dec2) const;
+
+ private:
+  void BuildNode(std::vector<KdNode>& points, int node, int first, int last);
+  template <typename Visit>
+  void RadiusSearch(int b, float cx, float cy, float r2, Visit& visit) const;
+
+  StarStore* store_ = nullptr;
+  std::vector<KdNode> nodes_ = std::vector<KdNode>(1);
+};
+
+/// Fills the list with the stars in the RA/Dec box of the directions, widened by
+/// one arcminute. Returns 0.
+int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int count,
+                         CandidateList* list);
+
+/// Fills the list with the stars within 2 degrees in RA and Dec of the direction,
+/// by a scan of the whole store.
+void SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list);
