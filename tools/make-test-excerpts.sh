@@ -32,3 +32,17 @@ PY
 tools/stars_to_tycho2.py $out/catalogs/tycho2_excerpt.dat --first 300
 { grep '^#' /usr/share/kstars/stars.dat; grep -v '^#' /usr/share/kstars/stars.dat | head -300; } \
   > $out/catalogs/stars_excerpt.txt
+
+# A DE405 excerpt whose header lacks the constant GM5 (renamed GMX).
+/usr/bin/python3 - <<'PY'
+data = open("tests/data/ephem/de405_2023_le.405", "rb").read()
+i = data.index(b"GM5   ", 252, 2652)
+open("tests/data/ephem/de405_2023_no_gm5.405", "wb").write(data[:i] + b"GMX   " + data[i + 6:])
+PY
+
+# The real events fixture: 38 Leda, 47 Aglaja and 79 Eurynome, which occult
+# stars 34096, 72711 and 124540 of the converted catalog in December 2023, and
+# the twenty brightest stars.
+tools/asteroids_to_astorb.py $out/catalogs/astorb_events.dat --numbers 38,47,79
+tools/stars_to_tycho2.py $out/catalogs/tycho2_events.dat \
+  --numbers "$(seq -s, 1 20),34096,72711,124540"

@@ -17,7 +17,8 @@ numbers, so every star gets catalogue id 0 ("UNKNOWN" in the program's output) a
 as its number the 1-based index of its line among the data lines of the source
 file: star n is the n-th line of /usr/share/kstars/stars.dat that is not a comment.
 --first keeps the first N data lines (the brightest stars); --region keeps the
-stars with RA1 <= RA < RA2 and DEC1 <= Dec < DEC2 (degrees).
+stars with RA1 <= RA < RA2 and DEC1 <= Dec < DEC2 (degrees); --numbers keeps the
+listed star numbers (for test fixtures).
 """
 import argparse
 import math
@@ -45,7 +46,9 @@ def main():
     parser.add_argument("--input", default=DEFAULT_INPUT)
     parser.add_argument("--first", type=int, default=None)
     parser.add_argument("--region", type=float, nargs=4, default=None)
+    parser.add_argument("--numbers", default=None)
     args = parser.parse_args()
+    wanted = None if args.numbers is None else {int(n) for n in args.numbers.split(",")}
 
     written = skipped = 0
     try:
@@ -60,6 +63,8 @@ def main():
             number += 1
             if args.first is not None and number > args.first:
                 break
+            if wanted is not None and number not in wanted:
+                continue
             try:
                 ra, dec, pmra, pmdec, plx, v, bv = parse(line)
             except (ValueError, IndexError):

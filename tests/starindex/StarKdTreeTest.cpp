@@ -1,0 +1,174 @@
+#include "starindex/StarKdTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "catalogs/StarRecord.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+// A store of stars at the given (RA, Dec), numbered from 1.
+std::unique_ptr<StarStore> Store(const std::vector<std::pair<double, double>>& places) {
+  auto store = std::make_unique<StarStore>(static_cast<int>(places.size()));
+  int n = 0;
+  for (const auto& [ra, dec] : places) store->AddStar(ra, 0, dec, 0, 0, 1, ++n, 800);
+  store->BuildTree();
+  return store;
+}
+
+std::vector<std::pair<double, double>> RandomPlaces(int count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> ra(0.0, 2 * M_PI), dec(-1.5, 1.5);
+  std::vector<std::pair<double, double>> places;
+  for (int i = 0; i < count; ++i) places.emplace_back(ra(random), dec(random));
+  // Some duplicates and stars sharing one coordinate.
+  for (int i = 0; i < count / 10; ++i) places.push_back(places[static_cast<size_t>(i) * 3]);
+  for (int i = 0; i < count / 10; ++i) places.emplace_back(places[i].first, dec(random));
+  return places;
+}
+
+std::multiset<int> Search(const StarStore& store, double ra1, double dec1, double ra2, double dec2,
+                          int* result = nullptr) {
+  std::vector<StarRecord*> out(kCandidateCapacity);
+  uint32_t length = kCandidateCapacity;
+  int r = store.Tree().SearchBox(out.data(), &length, ra1, dec1, ra2, dec2);
+  if (result) *result = r;
+  std::multiset<int> numbers;
+  for (uint32_t i = 0; i < length; ++i) numbers.insert(out[i]->StarNumber);
+  return numbers;
+}
+
+TEST(StarKdTree, IsALeftBalancedKdTreeOfEveryStar) {
+  auto places = RandomPlaces(5000, 1);
+  auto store = Store(places);
+  const StarKdTree& tree = store->Tree();
+  ASSERT_EQ(static_cast<int>(places.size()), tree.Count());
+  std::vector<int> seen(places.size(), 0);
+  for (int b = 1; b <= tree.Count(); ++b) ++seen[tree.Node(b).star];
+  for (int s : seen) EXPECT_EQ(1, s);  // every star exactly once, no empty node
+  // Every subtree lies on its side of its root along the root's axis.
+  auto coordinate = [](const KdNode& n, int k) { return k == 0 ? n.x : n.y; };
+  auto before = [&](const KdNode& p, const KdNode& q, int k) {
+    return coordinate(p, k) < coordinate(q, k) ||
+           (coordinate(p, k) == coordinate(q, k) && coordinate(p, 1 - k) < coordinate(q, 1 - k));
+  };
+  int internal = 0;
+  for (int b = 1; b <= tree.Count(); ++b) {
+    const KdNode& q = tree.Node(b);
+    if (q.axis == -1) {
+      EXPECT_GT(2 * b, tree.Count()) << "a leaf with children at " << b;
+      continue;
+    }
+    ++internal;
+    std::vector<int> stack = {2 * b};
+    while (!stack.empty()) {
+      int c = stack.back();
+      stack.pop_back();
+      if (c > tree.Count()) continue;
+      EXPECT_FALSE(before(q, tree.Node(c), q.axis)) << "left of node " << b;
+      stack.push_back(2 * c);
+      stack.push_back(2 * c + 1);
+    }
+    stack = {2 * b + 1};
+    while (!stack.empty()) {
+      int c = stack.back();
+      stack.pop_back();
+      if (c > tree.Count()) continue;
+      EXPECT_FALSE(before(tree.Node(c), q, q.axis)) << "right of node " << b;
+      stack.push_back(2 * c);
+      stack.push_back(2 * c + 1);
+    }
+  }
+  EXPECT_GT(internal, 0);
+}
+
+TEST(StarKdTree, SearchBoxFindsExactlyTheStarsStrictlyInside) {
+  auto places = RandomPlaces(20000, 2);
+  auto store = Store(places);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> ra(-0.1, 6.4), dec(-1.6, 1.6), size(0.0, 0.3);
+  for (int trial = 0; trial < 300; ++trial) {
+    const double ra1 = ra(random), dec1 = dec(random);
+    const double ra2 = ra1 + size(random), dec2 = dec1 + size(random);
+    std::multiset<int> expected;
+    for (int i = 0; i < store->Count(); ++i) {
+      const StarRecord* s = store->Item(i);
+      if (ra1 < s->RA && s->RA < ra2 && dec1 < s->Dec && s->Dec < dec2) expected.insert(s->StarNumber);
+    }
+    EXPECT_EQ(expected, Search(*store, ra1, dec1, ra2, dec2)) << trial;
+  }
+}
+
+TEST(StarKdTree, BoundaryStarsAreNotFound) {
+  auto store = Store({{1.0, 0.5}, {1.2, 0.5}, {1.1, 0.4}, {1.1, 0.6}, {1.1, 0.5}});
+  EXPECT_EQ(std::multiset<int>({5}), Search(*store, 1.0, 0.4, 1.2, 0.6));
+}
+
+TEST(StarKdTree, IdenticalStarsAreAllFound) {
+  auto store = Store({{2.0, -0.3}, {2.0, -0.3}, {2.0, -0.3}, {2.5, 0.0}});
+  EXPECT_EQ(std::multiset<int>({1, 2, 3}), Search(*store, 1.9, -0.4, 2.1, -0.2));
+}
+
+TEST(StarKdTree, EmptyAndSingleStar) {
+  auto empty = Store({});
+  EXPECT_EQ(0, empty->Tree().Count());
+  EXPECT_TRUE(Search(*empty, 0, -2, 7, 2).empty());
+  auto one = Store({{0.5, 0.1}});
+  ASSERT_EQ(1, one->Tree().Count());
+  EXPECT_EQ(-1, one->Tree().Node(1).axis);
+  EXPECT_EQ(std::multiset<int>({1}), Search(*one, 0.4, 0.0, 0.6, 0.2));
+}
+
+TEST(StarKdTree, MoreMatchesThanRoomWarnsOnce) {
+  std::vector<std::pair<double, double>> places;
+  for (int i = 0; i < 100050; ++i) places.emplace_back(1.0 + i * 1e-7, 0.2 + (i % 97) * 1e-6);
+  auto store = Store(places);
+  int result = 0;
+  CaptureStdout();
+  auto found = Search(*store, 0.9, 0.1, 1.1, 0.3, &result);
+  EXPECT_EQ("WARNING: too many stars\n", GetCapturedStdout());
+  EXPECT_EQ(1, result);
+  EXPECT_EQ(100000u, found.size());
+}
+
+TEST(CandidateSelection, AlongAPathThatCrossesRightAscensionZero) {
+  auto store = Store({{0.5, 0.1}, {3.0, 0.1}, {5.9, 0.1}, {3.0, 0.3}});
+  const Vec3 path[] = {Vec3(Polar(6.27, 0.09)), Vec3(Polar(0.01, 0.11))};
+  CandidateList list;
+  EXPECT_EQ(0, SelectStarsAlongPath(store->Tree(), path, 2, &list));
+  std::multiset<int> found;
+  for (uint32_t i = 0; i < list.count; ++i) found.insert(list.stars[i]->StarNumber);
+  // The box spans right ascensions 0.01 to 6.27 between the two declinations.
+  EXPECT_EQ(std::multiset<int>({1, 2, 3}), found);
+}
+
+TEST(CandidateSelection, AlongAPathWidenedByOneArcminute) {
+  const double arcmin = 0.0002908882086657216;
+  auto store = Store({{1.0 - 0.9 * arcmin, 0.2}, {1.0 - 1.1 * arcmin, 0.2}, {1.05, 0.2 + 0.9 * arcmin}});
+  const Vec3 path[] = {Vec3(Polar(1.0, 0.2)), Vec3(Polar(1.05, 0.2))};
+  CandidateList list;
+  SelectStarsAlongPath(store->Tree(), path, 2, &list);
+  std::multiset<int> found;
+  for (uint32_t i = 0; i < list.count; ++i) found.insert(list.stars[i]->StarNumber);
+  EXPECT_EQ(std::multiset<int>({1, 3}), found);
+}
+
+TEST(CandidateSelection, InABoxOfTwoDegreesByAScan) {
+  const double deg = M_PI / 180;
+  auto store = Store({{1.0, 0.2}, {1.0 + 1.9 * deg, 0.2 - 1.9 * deg}, {1.0 + 2.1 * deg, 0.2}, {1.0, 0.2 + 2.0 * deg}});
+  CandidateList list;
+  SelectStarsInBox(store.get(), Vec3(Polar(1.0, 0.2)), &list);
+  ASSERT_EQ(2u, list.count);
+  EXPECT_EQ(1, list.stars[0]->StarNumber);
+  EXPECT_EQ(2, list.stars[1]->StarNumber);
+}
+
+}  // namespace
