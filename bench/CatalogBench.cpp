@@ -112,3 +112,23 @@ void BM_CatalogFullAsteroids(benchmark::State& state) {
 BENCHMARK(BM_CatalogFullAsteroids)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+void BM_KdTreeBuild2_5M(benchmark::State& state) {
+  const std::string& path = SyntheticStarCatalog();
+  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  UMRunData store;
+  {
+    QuietStdout quiet;
+    StarCatalogReader reader(project.TychoReaderView(), path.c_str());
+    if (reader.Run(&store) != 0) state.SkipWithError("read failed");
+  }
+  for (auto _ : state) store.BuildStarTree();
+  state.SetItemsProcessed(state.iterations() * store.Stars(0)->Count());
+  state.counters["peak_rss_MB"] = PeakRssMb();
+  state.counters["tree_MB"] = (store.Stars(0)->Count() + 1) * sizeof(KdNode) / 1e6;
+}
+BENCHMARK(BM_KdTreeBuild2_5M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

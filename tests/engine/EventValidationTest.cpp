@@ -1,0 +1,280 @@
+// The calculation's events checked for physical sense and against an independent
+// computation of the shadow's geometry: the program is run for real, its events
+// file is read back, and every quantity is recomputed here.
+#include <erfa.h>
+#include <erfam.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "astro/Calendar.h"
+#include "catalogs/AsteroidCatalogReader.h"
+#include "catalogs/AsteroidRecord.h"
+#include "catalogs/StarCatalogReader.h"
+#include "catalogs/StarRecord.h"
+#include "engine/ShadowGeometry.h"
+#include "ephem/JplEphemeris.h"
+#include "ephem/ZEDCheb.h"
+#include "events/EventsFile.h"
+#include "events/OccultationEvent.h"
+#include "shell/UMProject.h"
+#include "shell/UMRunData.h"
+#include "support/ReferenceOrbit.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+constexpr double kAuKm = 149597870.0;
+constexpr double kR = 6378.137;
+constexpr double kDeg = M_PI / 180.0;
+
+// Runs umbracast in a temporary folder and reads its events back.
+class CalculationRun {
+ public:
+  CalculationRun(const std::string& astorb, const std::string& tycho, const std::string& jpl,
+                 const std::string& period) {
+    umtest::WriteFile(work_.File("umbracast.config"),
+                      "string AstOrbFilePath " + astorb + "\nstring StarCatalogFilePath " + tycho +
+                          "\nstring JPLEphemFilePath " + jpl + "\ndouble ET_UT 69.2\n");
+    umtest::WriteFile(work_.File("p.config"), period + "string OutputEventsFilePath results.bin\n");
+    run_ = umtest::RunUmbracast(work_.Path(), {"p.config"});
+    EXPECT_EQ(0, run_.status) << run_.out.substr(0, 3000);
+    // Read the events back over the whole of 2023-2024.
+    project_.MutableParameters().StartYear = 2023;
+    project_.MutableParameters().EndYear = 2024;
+    project_.MutableParameters().EndMonth = 12;
+    project_.MutableParameters().EndDay = 31;
+    EventsFileReader reader(project_.EventDataReaderView(), work_.File("results.bin").c_str());
+    CaptureStdout();
+    EXPECT_EQ(0, reader.Run(&store_));
+    GetCapturedStdout();
+    store_.Events()->FreezeEvents();
+  }
+  EventList* Events() { return store_.Events(); }
+  const std::string& Output() const { return run_.out; }
+  UMProject& Project() { return project_; }
+
+ private:
+  umtest::TempDir work_;
+  umtest::RunResult run_;
+  UMProject project_{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMRunData store_;
+};
+
+Vec3 ChebPosition(const OccultationEvent& e, double t) {
+  ZEDCheb cheb(nullptr, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
+               e.BeginOccTime, e.EndOccTime);
+  Vec3 p;
+  EXPECT_EQ(0, cheb.Value1(t, &p));
+  return p;
+}
+
+Vec3 TrueStarDirection(const OccultationEvent& e) { return Vec3(Polar(e.StarRA, e.StarDec)); }
+
+// Axis distance (km) of the asteroid at a (AU, true coordinates) from the
+// geocentre in the program's stretched frame, and the distance along the star.
+double StretchedAxisDistance(const Vec3& a, const OccultationEvent& e, double* along = nullptr) {
+  const double k = 1.0033642804322895;
+  const Vec3 as(a.x() * kAuKm, a.y() * kAuKm, a.z() * kAuKm * k);
+  Vec3 ss = TrueStarDirection(e);
+  ss = Vec3(ss.x(), ss.y(), ss.z() * k);
+  ss = ss / Norm(ss);
+  const double w = Dot(as, ss);
+  if (along) *along = w;
+  return Norm(as - w * ss);
+}
+
+// ---- Physical sense of every event of a month ---------------------------------
+TEST(EventValidation, EveryEventOfAMonthMakesPhysicalSense) {
+  const std::string astorb = umtest::GeneratedData("astorb.dat");
+  const std::string tycho = umtest::GeneratedData("Tycho2.dat");
+  const std::string jpl = umtest::GeneratedData("unxp2000.405");
+  if (astorb.empty() || tycho.empty() || jpl.empty())
+    GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  CalculationRun run(astorb, tycho, jpl,
+                     "int StartYear 2023\nint StartMonth 12\nint StartDay 1\nint EndYear 2023\n"
+                     "int EndMonth 12\nint EndDay 31\nint EndAsteroidNumber 300\n");
+  EventList* events = run.Events();
+  ASSERT_GT(events->Count(), 5) << "a month of 300 asteroids has some events";
+  JplEphemeris* eph = OpenEphemeris(jpl.c_str(), nullptr, nullptr);
+  ASSERT_NE(nullptr, eph);
+  // The search places the star with its parallax at the start of the day, the
+  // stored event at its middle without: some km of difference at the asteroid.
+  constexpr double kPlaceKm = 30.0;
+  for (int i = 0; i < events->Count(); ++i) {
+    const OccultationEvent& e = *events->Item(i);
+    SCOPED_TRACE("asteroid " + std::to_string(e.AsteroidID) + " star " +
+                 std::to_string(e.StarNumber));
+    const double tm = (e.BeginOccTime + e.EndOccTime) / 2;
+    EXPECT_LT(e.BeginOccTime, e.EndOccTime);
+    EXPECT_LT(e.EndOccTime - e.BeginOccTime, 0.1) << "a passage lasts minutes";
+
+    // The shadow axis passes within the closeness limit at the middle.
+    double w;
+    const double d_mid = StretchedAxisDistance(ChebPosition(e, tm), e, &w);
+    const double lim = std::min(kR + w * e.EphemerisUncertainty, 3 * kR);
+    EXPECT_LT(d_mid, lim + kPlaceKm);
+
+    // Central: the axis meets the Earth at some second of the event; else never.
+    double d_min = 1e300;
+    for (double t = e.BeginOccTime; t <= e.EndOccTime; t += 1.0 / 86400)
+      d_min = std::min(d_min, StretchedAxisDistance(ChebPosition(e, t), e));
+    if (e.Central) {
+      EXPECT_LT(d_min, kR + kPlaceKm);
+    } else {
+      EXPECT_GT(d_min, kR - kPlaceKm);
+      EXPECT_EQ(0.0, e.Duration);
+    }
+
+    // Duration: the diameter over the shadow's speed across the star direction,
+    // the Earth's surface moving by at most 0.47 km/s.
+    if (e.Central && e.Duration > 0) {
+      const double h = 30.0 / 86400;
+      const double t0 = std::max(e.BeginOccTime, tm - h), t1 = std::min(e.EndOccTime, tm + h);
+      const Vec3 velocity = (kAuKm / ((t1 - t0) * 86400)) * (ChebPosition(e, t1) - ChebPosition(e, t0));
+      const Vec3 star = TrueStarDirection(e);
+      const double v = Norm(velocity - Dot(velocity, star) * star);  // km/s
+      EXPECT_GT(e.Duration, 0.98 * e.Diameter / (v + 0.47)) << "v = " << v;
+      if (v > 0.6) {
+        EXPECT_LT(e.Duration, 1.02 * e.Diameter / (v - 0.47)) << "v = " << v;
+      }
+    }
+
+    // Magnitude drop of the combined light.
+    const double mv = e.Mv * 0.01;
+    EXPECT_NEAR(std::log(1 + std::pow(2.512, e.AstMag - mv)) / std::log(2.512), e.Drop, 1e-9);
+    EXPECT_GT(e.Drop, 0.0);
+
+    // Sun, Moon and Moon phase from the ephemeris, computed here.
+    const double t_et = tm + 69.2 / 86400;
+    double sun[6], moon[6];
+    ASSERT_EQ(0, EphemerisQuery(eph, t_et + 2400000.5, 11, 3, sun, 0));
+    ASSERT_EQ(0, EphemerisQuery(eph, t_et + 2400000.5, 10, 3, moon, 0));
+    const Vec3 vs(sun[0], sun[1], sun[2]), vm(moon[0], moon[1], moon[2]);
+    const Vec3 star = TrueStarDirection(e);
+    const double phase_angle = std::acos(Dot(vs - vm, -vm) / (Norm(vs - vm) * Norm(vm)));
+    EXPECT_NEAR(50.0 * (1 + std::cos(phase_angle)), e.MoonPhase, 0.01);
+    // The program measures from the stretched star direction: up to 0.2 degree off.
+    EXPECT_NEAR(std::acos(Dot(star, vs) / Norm(vs)), e.SunDist, 0.2 * kDeg);
+    EXPECT_NEAR(std::acos(Dot(star, vm) / Norm(vm)), e.MoonDist, 0.2 * kDeg);
+
+    // Path uncertainty: the one-sigma angle at the asteroid's distance.
+    EXPECT_NEAR(Norm(ChebPosition(e, tm)) * kAuKm * e.EphemerisUncertainty, e.PathUncertainty,
+                0.01 * e.PathUncertainty + 1e-9);
+  }
+  CloseEphemeris(eph);
+}
+
+// ---- The fixture's events against an independent geometry -----------------------
+TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
+  const std::string astorb = umtest::TestData("data/catalogs/astorb_events.dat");
+  const std::string tycho = umtest::TestData("data/catalogs/tycho2_events.dat");
+  const std::string jpl = umtest::TestData("data/ephem/de405_2022_2024.405");
+  CalculationRun run(astorb, tycho, jpl,
+                     "int StartYear 2023\nint StartMonth 12\nint StartDay 20\nint EndYear 2023\n"
+                     "int EndMonth 12\nint EndDay 31\n");
+  EventList* events = run.Events();
+  ASSERT_EQ(3, events->Count());
+
+  // The asteroids and stars, from the same files.
+  UMRunData catalogs;
+  {
+    AsteroidCatalogReader asteroids(run.Project().AstOrbReaderView(), astorb.c_str());
+    StarCatalogReader stars(run.Project().TychoReaderView(), tycho.c_str());
+    CaptureStdout();
+    ASSERT_EQ(0, asteroids.Run(&catalogs));
+    ASSERT_EQ(0, stars.Run(&catalogs));
+    GetCapturedStdout();
+  }
+  JplEphemeris* eph = OpenEphemeris(jpl.c_str(), nullptr, nullptr);
+  ASSERT_NE(nullptr, eph);
+  umtest::ReferenceOrbit reference(eph);
+
+  for (int i = 0; i < events->Count(); ++i) {
+    const OccultationEvent& e = *events->Item(i);
+    SCOPED_TRACE("asteroid " + std::to_string(e.AsteroidID));
+    const AsteroidRecord* asteroid = nullptr;
+    for (int k = 0; k < catalogs.Asteroids(0)->Count(); ++k)
+      if (catalogs.Asteroids(0)->Item(k)->ID == e.AsteroidID) asteroid = catalogs.Asteroids(0)->Item(k);
+    const StarRecord* star = nullptr;
+    for (int k = 0; k < catalogs.Stars(0)->Count(); ++k)
+      if (catalogs.Stars(0)->Item(k)->StarNumber == e.StarNumber) star = catalogs.Stars(0)->Item(k);
+    ASSERT_NE(nullptr, asteroid);
+    ASSERT_NE(nullptr, star);
+
+    // The event's own closest approach of the axis to the geocentre, to the second.
+    double t_event = e.BeginOccTime, d_event = 1e300;
+    for (double t = e.BeginOccTime; t <= e.EndOccTime; t += 1.0 / 86400) {
+      const double d = StretchedAxisDistance(ChebPosition(e, t), e);
+      if (d < d_event) d_event = d, t_event = t;
+    }
+
+    // Independent: Runge-Kutta orbit to shortly before the event, then the axis
+    // distance in true coordinates with the star moved by its proper motion.
+    const double dt_days = e.DeltaT / 86400;
+    const double t_start = e.BeginOccTime - 0.01;
+    const umtest::State near = reference.Propagate(umtest::InitialState(*asteroid),
+                                                   asteroid->ObservationEpoch, t_start + dt_days,
+                                                   static_cast<int>((t_start - asteroid->ObservationEpoch) * 16));
+    auto geocentric = [&](double t_ut) {
+      const umtest::State s = reference.Propagate(near, t_start + dt_days, t_ut + dt_days, 50);
+      double g[3];
+      reference.Astrometric(s, t_ut + dt_days, g);
+      return Vec3(g[0] * kAuKm, g[1] * kAuKm, g[2] * kAuKm);
+    };
+    auto direction = [&](double t_ut) {
+      const double years = (t_ut + dt_days - 51544.5) / 365.25;
+      return Vec3(Polar(star->RA + star->pmRA * years, star->Dec + star->pmDec * years));
+    };
+    auto axis_distance = [&](double t_ut) {
+      const Vec3 g = geocentric(t_ut), s = direction(t_ut);
+      return Norm(g - Dot(g, s) * s);
+    };
+    // Golden-section search for the minimum over the event.
+    double lo = e.BeginOccTime, hi = e.EndOccTime;
+    const double ratio = (std::sqrt(5.0) - 1) / 2;
+    for (int k = 0; k < 60; ++k) {
+      const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
+      if (axis_distance(m1) < axis_distance(m2)) hi = m2; else lo = m1;
+    }
+    const double t_independent = (lo + hi) / 2;
+    EXPECT_NEAR(t_independent, t_event, 3.0 / 86400) << "closest approach within 3 s";
+
+    // The ground point under the axis at the event's instant: the line meets the
+    // WGS84 ellipsoid; ERFA's sidereal time and geodetic conversion.
+    const Vec3 g = geocentric(t_event), s = direction(t_event);
+    const double a = 6378.137, b = a * (1 - 1 / 298.257223563);
+    // |(g + l s) scaled by (1/a, 1/a, 1/b)| = 1, the root nearer the asteroid.
+    const Vec3 gs(g.x() / a, g.y() / a, g.z() / b), ss(s.x() / a, s.y() / a, s.z() / b);
+    const double qa = Dot(ss, ss), qb = 2 * Dot(gs, ss), qc = Dot(gs, gs) - 1;
+    const double disc = qb * qb - 4 * qa * qc;
+    if (!e.Central || disc <= 0) continue;
+    const double l = (-qb + std::sqrt(disc)) / (2 * qa);
+    const Vec3 ground = RotZ(eraGmst82(2400000.5, t_event)) * (g + l * s);
+    double xyz[3] = {ground.x() * 1000, ground.y() * 1000, ground.z() * 1000}, lon, lat, height;
+    ASSERT_EQ(0, eraGc2gd(ERFA_WGS84, xyz, &lon, &lat, &height));
+
+    // The program's ground point at the same instant, from its stored path.
+    const Vec3 a_stretched = kAuKm * Stretch(ChebPosition(e, t_event));
+    const Vec3 s_stretched = StretchedDirection(e.StarRA, e.StarDec);
+    ASSERT_LT(AxisDistance(a_stretched, s_stretched), kR) << "central at its closest approach";
+    double plon, plat;
+    GroundPosition(ShadowPoint(a_stretched, s_stretched), t_event, &plon, &plat);
+    const double km = kR * std::acos(std::sin(lat) * std::sin(plat) +
+                                     std::cos(lat) * std::cos(plat) * std::cos(lon - plon));
+    EXPECT_LT(km, 3.0) << "ground track within 3 km";
+    RecordProperty("ground_km_" + std::to_string(e.AsteroidID), std::to_string(km));
+    RecordProperty("time_s_" + std::to_string(e.AsteroidID),
+                   std::to_string((t_independent - t_event) * 86400));
+  }
+  CloseEphemeris(eph);
+}
+
+}  // namespace
