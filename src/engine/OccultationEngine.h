@@ -16,6 +16,8 @@ class UMCalcView;
 class UMRunData;
 class AsteroidTable;
 class EventList;
+class SiteEntryList;
+struct SiteRecord;
 class StarStore;
 struct AsteroidRecord;
 struct JplEphemeris;
@@ -30,6 +32,25 @@ struct EventParameters {
   double AstMag = 0, Drop = 0;
   double PathUncertainty = 0;  // km
 };
+
+/// The nearest point of an event's ground track to a site.
+struct NearestPoint {
+  double Distance = 0;  // km; the largest double when the track never exists
+  double Time = 0;      // MJD (UT)
+  double StarAlt = 0, SunAlt = 0, MoonAlt = 0;  // rad, at the site
+  double Longitude = 0, Latitude = 0;           // rad, of the track point
+};
+
+/// Standard normal distribution function (polynomial approximation).
+double NormalCdf(double x);
+/// Percent chance that the central line, with a normal error of sigma km, passes
+/// within d/2 of a site at a km from the predicted line.
+double PathProbability(double a, double d, double sigma);
+/// Local bearing (rad from north through east) from the site (a, b) to (c, e).
+double AzimuthToPath(double a, double b, double c, double e);
+/// Altitude and azimuth (from south through west, [0, 2 pi)) from declination,
+/// hour angle and latitude (rad).
+void HorizonFromHourAngle(double dec, double ha, double lat, double* altitude, double* azimuth);
 
 /// Gravitational parameters of the ephemeris header (GMS, GM1 .. GM9), read by
 /// LoadEphemeris for the engine's own integrations.
@@ -67,6 +88,13 @@ class OccultationEngine {
   /// The one-asteroid mode: traces every shadow passage of the first asteroid of
   /// the table; stores no events.
   int TraceOneAsteroid(UMRunData* store);
+  /// Per-site processing: 0, or 1 when a site failed.
+  int ProcessPositions(UMRunData* store);
+  int ProcessOnePosition(SiteRecord* site, EventList* events, SiteEntryList* entries);
+  /// The nearest ground-track point of the event to the site at lon, lat (rad),
+  /// searched every dt days.
+  void IfDistance(double dt, double lon, double lat, const OccultationEvent& event,
+                  NearestPoint* out);
   /// The trace block of an event: its header and its ground track at `step` days.
   void PrintOccultationEvent(double step, const OccultationEvent& event);
   void PrintEventHeader(const OccultationEvent& event);

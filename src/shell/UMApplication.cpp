@@ -7,6 +7,7 @@
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarCatalogReader.h"
 #include "engine/OccultationEngine.h"
+#include "reports/SiteReportWriter.h"
 #include "events/EventsFile.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
@@ -84,7 +85,12 @@ void UMApplication::RunCalculation(UMRunData* store) {
   engine.RunCalculation(store);
 }
 
-void UMApplication::RunReports(UMRunData* /*store*/) {}
+void UMApplication::RunReports(UMRunData* store) {
+  OccultationEngine engine(project_->CalcView());
+  if (engine.ProcessPositions(store) != 0) return;
+  SiteReportWriter writer(project_->EventPosWriterView());
+  writer.Run(store);
+}
 
 int UmbracastMain(int argc, char** argv) {
   if (argc != 2) {

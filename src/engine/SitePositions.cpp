@@ -1,0 +1,167 @@
+// Per-site processing: for every observing site and stored event, the point of
+// the event's ground track nearest to the site, the site's limits, the
+// probabilities, and the SiteEntry of every accepted pair.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "astro/Calendar.h"
+#include "astro/Frames.h"
+#include "catalogs/SiteRecord.h"
+#include "engine/OccultationEngine.h"
+#include "engine/ShadowGeometry.h"
+#include "ephem/JplEphemeris.h"
+#include "ephem/ZEDCheb.h"
+#include "events/OccultationEvent.h"
+#include "shell/UMParameterView.h"
+#include "shell/UMRunData.h"
+
+using namespace shadow;
+
+double NormalCdf(double x) {
+  const bool negative = x < 0;
+  if (negative) x = -x;
+  const double t = 1.0 / (1.0 + 0.2316419 * x);
+  const double z = x >= 20.0 ? 0.0 : std::exp(-x * x / 2.0) / std::sqrt(2.0 * M_PI);
+  const double q =
+      1.0 - z * t *
+                (0.31938153 +
+                 t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
+  return negative ? 1.0 - q : q;
+}
+
+double PathProbability(double a, double d, double sigma) {
+  if (sigma == 0.0) return 0.0;
+  const double h = d / 2.0;
+  return std::fabs(100.0 * NormalCdf((a + h) / sigma) - 100.0 * NormalCdf((a - h) / sigma));
+}
+
+double AzimuthToPath(double a, double b, double c, double e) {
+  double azimuth = 0.0;
+  if (b != 0.0 && a - c != 0.0) azimuth = M_PI / 2.0 - std::atan((b - e) / (std::cos(b) * (a - c)));
+  if (c < a) azimuth += M_PI;
+  return azimuth;
+}
+
+void HorizonFromHourAngle(double dec, double ha, double lat, double* altitude, double* azimuth) {
+  const Vec3 v = RotY(M_PI / 2.0 - lat) * Vec3(Polar(ha, dec, 1.0));
+  *altitude = v.Lat();
+  *azimuth = v.Lon();
+}
+
+void OccultationEngine::IfDistance(double dt, double lon, double lat, const OccultationEvent& e,
+                                   NearestPoint* out) {
+  out->Distance = DBL_MAX;
+  ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
+               e.BeginOccTime, e.EndOccTime);
+  const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
+  for (double t = e.BeginOccTime; t <= e.EndOccTime; t += dt) {
+    Vec3 pos;
+    if (cheb.Value1(t, &pos) != 0) {
+      std::printf("ERROR: IfDistance - pZEDCheb->Value1\n");
+      std::fflush(stdout);
+      break;
+    }
+    const Vec3 a = kAuKm * Stretch(pos);
+    if (!(AxisDistance(a, s) < kEarthRadius)) continue;
+    double plon, plat;
+    GroundPosition(ShadowPoint(a, s), t, &plon, &plat);
+    const double g = std::acos(std::cos(lon - plon) * std::cos(plat) * std::cos(lat) +
+                               std::sin(plat) * std::sin(lat)) *
+                     6378.137;
+    if (g < out->Distance) {
+      out->Distance = g;
+      out->Time = t;
+      out->Longitude = plon;
+      out->Latitude = plat;
+    }
+  }
+  if (out->Distance == DBL_MAX) return;
+  const double t_et = out->Time + e.DeltaT / 86400.0;
+  const Vec3 sun = SunGeocentric(t_et);
+  const Vec3 moon = MoonGeocentric(t_et);
+  Vec3 zenith = RotZ(-GreenwichSiderealTime(out->Time)) * SiteVector(lon, lat);
+  zenith = zenith / Norm(zenith);
+  out->StarAlt = std::asin(Dot(zenith, s));
+  out->SunAlt = std::asin(Dot(zenith, sun) / Norm(sun));
+  out->MoonAlt = std::asin(Dot(zenith, moon) / Norm(moon));
+}
+
+int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
+                                          SiteEntryList* entries) {
+  std::printf("Start processing position %s.\n", site->SiteName.c_str());
+  std::printf("Processing %d event records\n", events->Count());
+  std::fflush(stdout);
+  const double lon = site->Longitude * kDegToRad;
+  const double lat = site->Latitude * kDegToRad;
+  for (int i = 0; i < events->Count(); ++i) {
+    OccultationEvent* e = events->Item(i);
+    [&] {
+      if (!(site->MaxStarMagnitude >= e->Mv * 0.01)) return;
+      if (!(e->Duration >= site->MinDuration)) return;
+      if (!(std::fabs(e->Drop) >= site->MinDrop)) return;
+      NearestPoint nearest;
+      IfDistance(1.0 / 86400.0, lon, lat, *e, &nearest);
+      if (nearest.Distance == DBL_MAX) return;
+      if (!(nearest.Distance <= e->Diameter / 2.0 + site->MaxDistance)) return;
+      if (!(nearest.SunAlt * kRadToDeg <= site->SunElevation)) return;
+      if (!(nearest.StarAlt * kRadToDeg >= site->MinStarElevation)) return;
+      const double p = PathProbability(nearest.Distance, e->Diameter, e->PathUncertainty);
+      const double pc = PathProbability(0.0, e->Diameter, e->PathUncertainty);
+      if (!(p >= site->MinProbability && pc >= site->MinCenterProbability)) return;
+      SiteEntry entry;
+      entry.Site = site;
+      entry.Event = e;
+      entry.Distance = nearest.Distance;
+      entry.NearestTime = nearest.Time;
+      entry.StarAlt = nearest.StarAlt;
+      entry.SunAlt = nearest.SunAlt;
+      entry.MoonAlt = nearest.MoonAlt;
+      entry.NearestLongitude = nearest.Longitude;
+      entry.NearestLatitude = nearest.Latitude;
+      entry.Probability = p;
+      entry.CenterProbability = pc;
+      entry.Azimuth = AzimuthToPath(lon, lat, nearest.Longitude, nearest.Latitude);
+      const double h = GreenwichSiderealTime(nearest.Time) + lon - e->StarRA;
+      double altitude, azimuth;
+      HorizonFromHourAngle(e->StarDec, h, lat, &altitude, &azimuth);
+      azimuth += M_PI;
+      if (azimuth >= 2.0 * M_PI) azimuth -= 2.0 * M_PI;
+      entry.StarAzimuth = azimuth;
+      SiteEntry* stored = entries->Add(entry);
+      site->SiteEntries.push_front(stored);
+      e->SiteEntries.push_front(stored);
+    }();
+    if (i % 1000 == 0) {
+      std::printf("*");
+      std::fflush(stdout);
+    }
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+int OccultationEngine::ProcessPositions(UMRunData* store) {
+  LoadEphemeris();
+  EventList* events = store->Events();
+  SiteList* sites = store->Sites();
+  events->FreezeEvents();
+  sites->Freeze();
+  int result = 0;
+  for (int i = 0; i < sites->Count(); ++i) {
+    if (ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {
+      std::printf("ERROR in ProcessOnePosition\n");
+      std::fflush(stdout);
+      result = 1;
+    }
+  }
+  for (int i = 0; i < events->Count(); ++i) {
+    const OccultationEvent* e = events->Item(i);
+    if (!e->SiteEntries.empty()) PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
+  }
+  SetCurrentEphemeris(nullptr);
+  CloseEphemeris(ephemeris_);
+  ephemeris_ = nullptr;
+  return result;
+}

@@ -1,0 +1,395 @@
+#include "reports/SiteReportWriter.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "astro/Calendar.h"
+#include "catalogs/SiteRecord.h"
+#include "catalogs/StarRecord.h"
+#include "events/OccultationEvent.h"
+#include "shell/FileBase.h"
+#include "shell/UMParameterView.h"
+#include "shell/UMRunData.h"
+
+namespace {
+
+const char* const kMessages[] = {
+    "No error\n",  "Can't create position file.\n",  "Can't write header.\n",
+    "Can't write event.\n", "Start writing positions file.", "Position files has been written.",
+    "*",           "\n",
+};
+enum { kCantCreate = 1, kCantWriteEvent = 3, kStart = 4, kDone = 5, kMark = 6, kEnd = 7 };
+
+constexpr double kRadToDeg = 57.29577951308232;
+const char* const kAuthor = "Author: The Umbracast developers, umbracast@example.org";
+const int kSortTypes[] = {kSortByTime, kSortByAsteroid, kSortByDrop, kSortByDistance,
+                          kSortByDuration, kSortByProbability, kSortByCenterProbability,
+                          kSortByStarMagnitude, kSortByUncertainty};
+constexpr int kRowsPerPage = 20;
+
+// printf into a growing string.
+void Append(std::string* out, const char* format, ...) {
+  char buffer[4 * kLineBufferSize];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof buffer) {
+    out->append(buffer, static_cast<size_t>(n));
+    return;
+  }
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(&big[0], big.size(), format, args);
+  va_end(args);
+  big.resize(static_cast<size_t>(n));
+  out->append(big);
+}
+
+struct Sexagesimal {
+  int d, m;
+  double s;
+};
+Sexagesimal Split(double degrees) {
+  Sexagesimal x;
+  DecimalToSexagesimal(degrees, &x.d, &x.m, &x.s);
+  return x;
+}
+
+bool HasMagnitudeLimit(float max_mv) {
+  uint32_t bits;
+  std::memcpy(&bits, &max_mv, sizeof bits);
+  return bits != 0x7F7FFFFFu;
+}
+
+double Key(const SiteEntry* e, int type) {
+  switch (type) {
+    case kSortByAsteroid: return e->Event->AsteroidID;
+    case kSortByDrop: return e->Event->Drop;
+    case kSortByDistance: return e->Distance;
+    case kSortByDuration: return e->Event->Duration;
+    case kSortByProbability: return e->Probability;
+    case kSortByCenterProbability: return e->CenterProbability;
+    case kSortByStarMagnitude: return e->Event->Mv;
+    case kSortByUncertainty: return e->Event->PathUncertainty;
+    default: return e->NearestTime;
+  }
+}
+
+void Sort(SiteEntry** a, int lo, int hi, int type) {
+  for (;;) {
+    SiteEntry* pivot = a[(lo + hi) / 2];
+    int i = lo, j = hi;
+    do {
+      while (CompareEntries(a[i], pivot, type) < 0) ++i;
+      while (CompareEntries(a[j], pivot, type) > 0) --j;
+      if (i <= j) {
+        SiteEntry* t = a[i];
+        a[i] = a[j];
+        a[j] = t;
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (lo < j) Sort(a, lo, j, type);
+    if (i < hi) {
+      lo = i;
+    } else {
+      return;
+    }
+  }
+}
+
+// Longitude and latitude of the site with their sexagesimal parts, as the header shows them.
+void HeaderLine(std::string* out, const SiteRecord& site, const char* format) {
+  const Sexagesimal lo = Split(site.Longitude), la = Split(site.Latitude);
+  Append(out, format, static_cast<double>(site.Longitude), lo.d, lo.m, lo.s,
+         static_cast<double>(site.Latitude), la.d, la.m, la.s);
+}
+
+}  // namespace
+
+const char* SortName(int type) {
+  switch (type) {
+    case kSortByTime: return "Sorted by date/time.";
+    case kSortByAsteroid: return "Sorted by asteroid number.";
+    case kSortByDrop: return "Sorted by mag. drop.";
+    case kSortByDistance: return "Sorted by distance.";
+    case kSortByDuration: return "Sorted by duration.";
+    case kSortByProbability: return "Sorted by probability.";
+    case kSortByCenterProbability: return "Sorted by probability in nearest point.";
+    case kSortByStarMagnitude: return "Sorted by star magnitude.";
+    case kSortByUncertainty: return "Sorted by uncertenty.";
+    default: return "Unknown sort type.";
+  }
+}
+
+int CompareEntries(const SiteEntry* x, const SiteEntry* y, int type) {
+  const double a = Key(x, type), b = Key(y, type);
+  if (a > b) return 1;
+  if (a < b) return -1;
+  return 0;
+}
+
+void SortEntries(SiteEntry** a, int n, int type) {
+  if (n > 0) Sort(a, 0, n - 1, type);
+}
+
+std::string LatexEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\textbackslash{}"; break;
+      case '{': out += "\\{"; break;
+      case '}': out += "\\}"; break;
+      case '$': out += "\\$"; break;
+      case '&': out += "\\&"; break;
+      case '#': out += "\\#"; break;
+      case '%': out += "\\%"; break;
+      case '_': out += "\\_"; break;
+      case '^': out += "\\^{}"; break;
+      case '~': out += "\\textasciitilde{}"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool IsSafeFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  }
+  return true;
+}
+
+SiteReportWriter::SiteReportWriter(UMEventPosWriterView* view)
+    : module_("UMModuleEventPosWriter", view, kMessages) {}
+
+int SiteReportWriter::Run(UMRunData* store) {
+  char program[kLineBufferSize] = "";
+  if (auto* root = dynamic_cast<ZEDVersionedModule*>(module_.GetRoot())) root->GetVersionString(program, 1);
+  SiteList* sites = store->Sites();
+  char text[64];
+  std::snprintf(text, sizeof text, "%d records.\n", sites->Count());
+  module_.Info(kStart, text, nullptr);
+  int result = 0;
+  for (int i = 0; i < sites->Count(); ++i) {
+    if (WriteSite(sites->Item(i), program) != 0) {
+      module_.Error(kCantWriteEvent, nullptr, nullptr);
+      result = kCantWriteEvent;
+    } else {
+      result = 0;
+    }
+    module_.Message(kMark, nullptr, nullptr);
+  }
+  module_.Message(kEnd, nullptr, nullptr);
+  module_.Info(kDone, text, nullptr);
+  return result;
+}
+
+int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
+  std::vector<SiteEntry*> entries(site->SiteEntries.begin(), site->SiteEntries.end());
+  if (entries.empty()) {
+    std::printf("WARNING: position %s has no events\n", site->SiteName.c_str());
+    std::fflush(stdout);
+    return 0;
+  }
+  // The name becomes a file name: it must not lead out of the working folder.
+  if (!IsSafeFileName(site->SiteName)) {
+    char detail[2 * kLineBufferSize];
+    std::snprintf(detail, sizeof detail, "Position %s: the name cannot name a file.\n",
+                  site->SiteName.c_str());
+    module_.Error(kCantCreate, detail, nullptr);
+    return kCantCreate;
+  }
+  static const struct {
+    uint32_t bit;
+    const char* extension;
+  } kFormats[] = {{kTextReport, "txt"}, {kLatexReport, "ltx"}, {kHtmlReport, "htm"}};
+  int result = 0;
+  for (const auto& format : kFormats) {
+    if (!(site->OutputTypes & format.bit)) continue;
+    const std::string path = site->SiteName + "." + format.extension;
+    TextOutputFile file(path.c_str());
+    if (file.Open() != kFileOk) {
+      module_.Error(kCantCreate, nullptr, nullptr);
+      result = kCantCreate;
+      continue;
+    }
+    std::string content;
+    if (format.bit == kTextReport) {
+      content = TextReport(site, entries, program);
+    } else if (format.bit == kLatexReport) {
+      content = LatexReport(site, entries, program);
+    } else {
+      content = "<HTML>\n<HEAD>\n<TITLE>Occultation events</TITLE>\n</HEAD>\n<BODY>\n<PRE>\n" +
+                HtmlEscape(TextReport(site, entries, program)) + "</PRE>\n</BODY>\n</HTML>\n";
+    }
+    if (file.WriteString(content.c_str()) != kFileOk || file.Close() != kFileOk) {
+      module_.Error(kCantWriteEvent, nullptr, nullptr);
+      result = kCantWriteEvent;
+    } else {
+      result = 0;
+    }
+  }
+  return result;
+}
+
+std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry*>& entries,
+                                         const char* program) {
+  std::string out;
+  Append(&out, "Observation point: %s EMail: %s\n", site->SiteName.c_str(), site->EMail.c_str());
+  HeaderLine(&out, *site, "Longitude = %7.3lf (%do%02d'%04.1lf\") Latitude = %7.3lf (%do%02d'%04.1lf\")\n");
+  Append(&out, "Maximal Distance = %5.1lf\n", site->MaxDistance);
+  if (HasMagnitudeLimit(site->MaxStarMagnitude))
+    Append(&out, "Maximal Mv = %5.2f\n", static_cast<double>(site->MaxStarMagnitude));
+  Append(&out, "Minimal Duration = %5.1lfs\n", site->MinDuration);
+  Append(&out, "Maximal Sun Elevation = %4.1lf\n", site->SunElevation);
+  Append(&out, "Minimal drop: %4.1lf\n", site->MinDrop);
+  Append(&out, "Minimal probability: %4.1lf\n", site->MinProbability);
+  Append(&out, "Minimal probability in nearest point: %4.1lf\n", site->MinCenterProbability);
+  Append(&out, "Minimal star elevation: %4.1lf\n", site->MinStarElevation);
+  Append(&out, "Program: %s\n%s\n", program, kAuthor);
+  Append(&out, "Events number: %d\n\n\n", static_cast<int>(entries.size()));
+  const std::string rule(236, '-');
+  for (int type : kSortTypes) {
+    if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
+    out += SortName(type);
+    out += "\n" + rule + "\n";
+    out += "                    ============== Asteroid ===============       Min     Max        Nearest point                      Center  ===========================  Star ================================= ==== Sun === ====== Moon =======        \n";
+    out += "   Date      Time   Number       Name       Diam(km)  AMag.  Drop Dist(km)Durat(s)Longitude     Latitude Azimuth  Prob.  Prob.  Cat.  Number    SMag.        RA              Dec       Alt. Azimuth Dist.   Alt. Dist.   Alt.  Phase Uncert.\n";
+    out += rule + "\n";
+    SortEntries(entries.data(), static_cast<int>(entries.size()), type);
+    for (const SiteEntry* entry : entries) {
+      const OccultationEvent& e = *entry->Event;
+      int year, month, day, hour, minute;
+      double seconds;
+      CalendarTimeFromMjd(entry->NearestTime, &year, &month, &day, &hour, &minute, &seconds);
+      const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg);
+      const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg);
+      const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0);
+      const Sexagesimal dec = Split(e.StarDec * kRadToDeg);
+      Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf %6d %-18s %6.1lf %6.2lf %5.2lf %5.0lf %5.1lf ",
+             year, month, day, hour, minute, seconds, e.AsteroidID, e.AsteroidName.c_str(),
+             e.Diameter, e.AstMag, e.Drop, entry->Distance, e.Duration);
+      Append(&out, "%4do%02d'%04.1lf\" %4do%02d'%04.1lf\" %6.1lf %5.1lf%% %5.1lf%% ", lon.d, lon.m,
+             lon.s, lat.d, lat.m, lat.s, entry->Azimuth * kRadToDeg, entry->Probability,
+             entry->CenterProbability);
+      Append(&out, "%5s %-10d %5.2lf %4dh%02dm%06.3lfs %4do%02d'%06.3lf\" ", CatalogueName(e.Catalogue),
+             e.StarNumber, e.Mv * 0.01, ra.d, ra.m, ra.s, dec.d, dec.m, dec.s);
+      Append(&out, "%5.1lf %7.1lf %5.1lf %6.1lf %5.1lf %6.1lf %5.1lf%% %7.0lf\n",
+             entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
+             entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
+             e.MoonPhase, e.PathUncertainty);
+    }
+    out += rule + "\n\n";
+  }
+  return out;
+}
+
+std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntry*>& entries,
+                                          const char* program) {
+  std::string out;
+  out += "\\documentclass[10pt,a4paper]{article}\n";
+  out += "\\usepackage{rotating}\n";
+  out += "\\usepackage{SIunits}\n\n";
+  out += "\\pagestyle{empty}\n\n";
+  out += "\\begin{document}\n\n";
+  out += "\\title{Occultations table}\n\n";
+  out += "\\author{}\n\n";
+  out += "\\date{}\n\n";
+  out += "\\maketitle\n\n";
+  const std::string name = LatexEscape(site->SiteName);
+  const char* position_format =
+      "Longitude = $%6.3lf (%d\\ensuremath{^{\\circ}}%02d'%4.1lf'')$ Latitude = $%6.3lf "
+      "(%d\\ensuremath{^{\\circ}}%02d'%4.1lf'')$\\newline\n";
+  Append(&out, "\\noindent Observation point: %s\\newline\n", name.c_str());
+  Append(&out, "EMail: %s\\newline\n", LatexEscape(site->EMail).c_str());
+  HeaderLine(&out, *site, position_format);
+  Append(&out, "Maximal Distance = %5.1lf\\newline\n", site->MaxDistance);
+  if (HasMagnitudeLimit(site->MaxStarMagnitude))
+    Append(&out, "Maximal Mv = %5.2f\\newline\n", static_cast<double>(site->MaxStarMagnitude));
+  Append(&out, "Minimal Duration = %5.1lfs\\newline\n", site->MinDuration);
+  Append(&out, "Maximal Sun Elevation = %4.1lf\\newline\n", site->SunElevation);
+  Append(&out, "Minimal drop: %4.1lf\\newline\n", site->MinDrop);
+  Append(&out, "Minimal probability: %4.1lf\\newline\n", site->MinProbability);
+  Append(&out, "Minimal probability in nearest point: %4.1lf\\newline\n", site->MinCenterProbability);
+  Append(&out, "Minimal star elevation: %4.1lf\\newline\n", site->MinStarElevation);
+  Append(&out, "Program: %s\\newline\n%s\\newline\n", LatexEscape(program).c_str(), kAuthor);
+  Append(&out, "Events number: %d\\newline\n\n", static_cast<int>(entries.size()));
+  out += "\\pagebreak\n\n";
+  out += "\\oddsidemargin=-2cm\n";
+  out += "\\topmargin=-3cm\n";
+  out += "\\textwidth=19cm\n";
+  out += "\\textheight=23.5cm\n\n";
+  const int n = static_cast<int>(entries.size());
+  int table = 0;
+  for (int type : kSortTypes) {
+    if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
+    ++table;
+    SortEntries(entries.data(), n, type);
+    for (int page = 1; (page - 1) * kRowsPerPage < n; ++page) {
+      out += "{\\small\n\n\\begin{sideways}\n\n";
+      out += "\\begin{tabular}{|p{1.6cm}|p{2.0cm}|p{0.8cm}|p{0.7cm}|p{0.6cm}|p{0.6cm}|p{0.6cm}|p{1.7cm}|p{0.4cm}|p{0.7cm}|p{1.4cm}|p{0.7cm}|p{2.2cm}|p{0.6cm}|p{0.4cm}|p{0.6cm}|p{0.7cm}|p{0.6cm}|p{0.7cm}|p{0.7cm}|p{0.7cm}|}\n";
+      out += "\\hline\n\\multicolumn{8}{|l|}{\n";
+      HeaderLine(&out, *site, position_format);
+      Append(&out,
+             "} &\n\\multicolumn{5}{l|}{\n%s\n} &\n\\multicolumn{2}{l|}{\nTable %d\n} &\n"
+             "\\multicolumn{2}{l|}{\nPage %d\n} &\n\\multicolumn{4}{l|}{%s\n",
+             SortName(type), table, page, LatexEscape(program).c_str());
+      out += "} \\\\\n\\hline\n\\hline\n\n";
+      out += "&\n\\multicolumn{3}{|c|}{Asteroid} &\n\\multicolumn{3}{c|}{} &\n\\multicolumn{2}{c|}{Nearest point} &\n";
+      out += "&\n\\multicolumn{5}{|c|}{Star} &\n\\multicolumn{2}{c|}{Sun} &\n\\multicolumn{3}{c|}{Moon} &\n\\\\\n";
+      out += "\\hline\nDate Time (UTC) &\nNumber Name &\nDiam (km) &\nMag &\nDrop &\nDist (km) &\nDurat (sec) &\n";
+      out += "Longitude Latitude &\nAz &\nProb (\\%) &\nCatalog Number &\nMag &\nRA Dec &\nAlt &\nAz &\n";
+      out += "Dist &\nAlt &\nDist &\nAlt &\nPhase (\\%)&\n$\\sigma_{km}$\n\\\\\n\\hline\n\n";
+      for (int r = (page - 1) * kRowsPerPage; r < n && r < page * kRowsPerPage; ++r) {
+        const SiteEntry* entry = entries[static_cast<size_t>(r)];
+        const OccultationEvent& e = *entry->Event;
+        int year, month, day, hour, minute;
+        double seconds;
+        CalendarTimeFromMjd(entry->NearestTime, &year, &month, &day, &hour, &minute, &seconds);
+        Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf &\n%d %s &\n%6.1lf &\n %6.2lf &\n%5.2lf &\n%5.0lf &\n%5.1lf &\n",
+               year, month, day, hour, minute, seconds, e.AsteroidID,
+               LatexEscape(e.AsteroidName).c_str(), e.Diameter, e.AstMag, e.Drop, entry->Distance,
+               e.Duration);
+        const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg);
+        const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg);
+        Append(&out,
+               "$%d\\ensuremath{^{\\circ}}%02d'%02.0lf''$ \\linebreak $%d\\ensuremath{^{\\circ}}%02d'%02.0lf''$ &\n %3.0lf &\n%5.1lf %5.1lf &\n",
+               lon.d, lon.m, lon.s, lat.d, lat.m, lat.s, entry->Azimuth * kRadToDeg,
+               entry->Probability, entry->CenterProbability);
+        const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0);
+        const Sexagesimal dec = Split(e.StarDec * kRadToDeg);
+        Append(&out,
+               "%s %d &\n%5.2lf &\n$%d^h%02d^m%06.3lf^s$ \\linebreak $%d\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
+               CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d, ra.m, ra.s, dec.d, dec.m,
+               dec.s, entry->StarAlt * kRadToDeg);
+        Append(&out, "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n %7.0lf\n\\\\\n\n\\hline\n\n",
+               entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg, entry->SunAlt * kRadToDeg,
+               e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg, e.MoonPhase, e.PathUncertainty);
+      }
+      out += "\\end{tabular}\n\\end{sideways}\n}\n\\nopagebreak\n\n";
+    }
+  }
+  out += "\\end{document}\n";
+  return out;
+}
