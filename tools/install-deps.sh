@@ -3,6 +3,7 @@
 #   tools/install-deps.sh build   compilers, CMake, Ninja, GoogleTest, Google Benchmark,
 #                                 ERFA (an independent reference of the tests)
 #   tools/install-deps.sh fuzz    clang with libFuzzer
+#   tools/install-deps.sh tex     pdflatex with the packages the LaTeX reports use
 #   tools/install-deps.sh data    the public data packages and the converters' Python
 # As root it runs apt-get; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
@@ -12,8 +13,9 @@ for set in "$@"; do
   case "$set" in
     build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science) ;;
     data) packages+=(python3 python3-numpy python3-casacore casacore-data-jpl-de405 kstars-data) ;;
-    *) echo "install-deps: unknown set '$set' (build, fuzz, data)" >&2; exit 2 ;;
+    *) echo "install-deps: unknown set '$set' (build, fuzz, tex, data)" >&2; exit 2 ;;
   esac
 done
 

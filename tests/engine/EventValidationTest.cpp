@@ -277,4 +277,68 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
   CloseEphemeris(eph);
 }
 
+// ---- The report's nearest point for a site on the track, recomputed -------------
+TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
+  // The report of the site "OnTrack" (longitude -43.357, latitude 49.988) on the
+  // ground track of 38 Leda, written by the report e2e case from the fixture.
+  const std::string report = umtest::ReadFile(
+      umtest::TestData("e2e/cases/report_run_for_sites/expected/OnTrack.txt"));
+  const size_t row = report.find("\n2023/");
+  ASSERT_NE(std::string::npos, row);
+  int year, month, day, hour, minute, second, number;
+  char name[32];
+  double diameter, magnitude, drop, distance;
+  ASSERT_EQ(12, std::sscanf(report.c_str() + row + 1, "%d/%d/%d %d:%d:%d %d %18c %lf %lf %lf %lf",
+                            &year, &month, &day, &hour, &minute, &second, &number, name, &diameter,
+                            &magnitude, &drop, &distance));
+  const double reported_time = MjdFromCalendar(year, month, day, hour, minute, second);
+
+  // The event's stored path, and the ground point under the axis found here: the
+  // WGS84 ellipsoid, ERFA's sidereal time and geodetic conversion.
+  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  project.MutableParameters().StartYear = 2023;
+  project.MutableParameters().EndYear = 2023;
+  project.MutableParameters().StartMonth = project.MutableParameters().EndMonth = 12;
+  project.MutableParameters().EndDay = 31;
+  UMRunData store;
+  EventsFileReader reader(project.EventDataReaderView(),
+                          umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin").c_str());
+  CaptureStdout();
+  ASSERT_EQ(0, reader.Run(&store));
+  GetCapturedStdout();
+  store.Events()->FreezeEvents();
+  const OccultationEvent* leda = nullptr;
+  for (int i = 0; i < store.Events()->Count(); ++i)
+    if (store.Events()->Item(i)->AsteroidID == 38) leda = store.Events()->Item(i);
+  ASSERT_NE(nullptr, leda);
+  const double site_lon = -43.357 * kDeg, site_lat = 49.988 * kDeg;
+  auto ground_distance = [&](double t) {
+    const Vec3 g = kAuKm * ChebPosition(*leda, t);
+    const Vec3 s = TrueStarDirection(*leda);
+    const double a = 6378.137, b = a * (1 - 1 / 298.257223563);
+    const Vec3 gs(g.x() / a, g.y() / a, g.z() / b), ss(s.x() / a, s.y() / a, s.z() / b);
+    const double qa = Dot(ss, ss), qb = 2 * Dot(gs, ss), qc = Dot(gs, gs) - 1;
+    const double l = (-qb + std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa);
+    const Vec3 p = RotZ(eraGmst82(2400000.5, t)) * (g + l * s);
+    double xyz[3] = {p.x() * 1000, p.y() * 1000, p.z() * 1000}, lon, lat, height;
+    EXPECT_EQ(0, eraGc2gd(ERFA_WGS84, xyz, &lon, &lat, &height));
+    return 6378.137 * std::acos(std::sin(lat) * std::sin(site_lat) +
+                                std::cos(lat) * std::cos(site_lat) * std::cos(lon - site_lon));
+  };
+  double lo = reported_time - 60.0 / 86400, hi = reported_time + 60.0 / 86400;
+  const double ratio = (std::sqrt(5.0) - 1) / 2;
+  for (int k = 0; k < 60; ++k) {
+    const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
+    if (ground_distance(m1) < ground_distance(m2)) hi = m2; else lo = m1;
+  }
+  const double t_min = (lo + hi) / 2;
+  // The report samples every second (the shadow crosses some 4 km of ground a
+  // second here) and prints whole km and seconds.
+  EXPECT_LT(ground_distance(t_min), 1.0);
+  EXPECT_NEAR(distance, ground_distance(t_min), 2.0);
+  EXPECT_NEAR(reported_time, t_min, 2.0 / 86400);
+  RecordProperty("nearest_km", std::to_string(ground_distance(t_min)));
+  RecordProperty("nearest_time_s", std::to_string((reported_time - t_min) * 86400));
+}
+
 }  // namespace

@@ -1,0 +1,126 @@
+#include "reports/SiteReportWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "events/OccultationEvent.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(SortEntries, TwoEqualKeysAreSwapped) {
+  OccultationEvent event;
+  SiteEntry x, y;
+  x.Event = y.Event = &event;
+  x.NearestTime = y.NearestTime = 60000.5;
+  SiteEntry* a[] = {&x, &y};
+  SortEntries(a, 2, kSortByTime);
+  EXPECT_EQ(&y, a[0]);
+  EXPECT_EQ(&x, a[1]);
+}
+
+TEST(SortEntries, EveryTypeSortsAscendingAndKeepsEveryEntry) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> small(0, 6);
+  std::vector<OccultationEvent> events(200);
+  std::vector<SiteEntry> entries(200);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    OccultationEvent& e = events[i];
+    e.AsteroidID = small(random);
+    e.Drop = small(random) * 0.5;
+    e.Duration = small(random) * 2.0;
+    e.Mv = static_cast<int16_t>(700 + small(random));
+    e.PathUncertainty = small(random) * 10.0;
+    SiteEntry& s = entries[i];
+    s.Event = &e;
+    s.NearestTime = 60000 + small(random) * 0.1;
+    s.Distance = small(random) * 3.0;
+    s.Probability = small(random) * 5.0;
+    s.CenterProbability = small(random) * 4.0;
+  }
+  std::vector<SiteEntry*> a;
+  for (SiteEntry& s : entries) a.push_back(&s);
+  const std::set<SiteEntry*> all(a.begin(), a.end());
+  for (int type : {1, 2, 4, 8, 16, 32, 64, 128, 256, 3}) {
+    SortEntries(a.data(), static_cast<int>(a.size()), type);
+    EXPECT_EQ(all, std::set<SiteEntry*>(a.begin(), a.end())) << type;
+    for (size_t i = 1; i < a.size(); ++i) EXPECT_LE(CompareEntries(a[i - 1], a[i], type), 0) << type;
+  }
+}
+
+TEST(SortEntries, NaNComparesEqual) {
+  OccultationEvent e;
+  SiteEntry x, y;
+  x.Event = y.Event = &e;
+  x.Distance = std::nan("");
+  y.Distance = 1.0;
+  EXPECT_EQ(0, CompareEntries(&x, &y, kSortByDistance));
+  EXPECT_EQ(0, CompareEntries(&y, &x, kSortByDistance));
+  EXPECT_STREQ("Unknown sort type.", SortName(3));
+  EXPECT_STREQ("Sorted by uncertenty.", SortName(256));
+}
+
+TEST(ReportText, EscapesAndFileNames) {
+  EXPECT_EQ("first\\_last@example.org", LatexEscape("first_last@example.org"));
+  EXPECT_EQ("A\\&B \\$5 \\#1 50\\% \\{x\\} \\^{} \\textasciitilde{} \\textbackslash{}",
+            LatexEscape("A&B $5 #1 50% {x} ^ ~ \\"));
+  EXPECT_EQ("a &lt;b&gt; &amp;c", HtmlEscape("a <b> &c"));
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd"})
+    EXPECT_FALSE(IsSafeFileName(bad)) << bad;
+  for (const char* good : {"Kharkiv", "A&B_obs", "...", "site.1", "-x"})
+    EXPECT_TRUE(IsSafeFileName(good)) << good;
+}
+
+// Every table of the LaTeX report holds every entry once, across its pages.
+TEST(LatexReport, EveryEntryOnceInEveryTable) {
+  const std::string ltx =
+      umtest::ReadFile(umtest::TestData("e2e/cases/report_21_entries_and_sort_types/expected/Many.ltx"));
+  ASSERT_FALSE(ltx.empty());
+  std::map<int, std::multiset<int>> tables;
+  int table = 0;
+  size_t pos = 0;
+  while (pos < ltx.size()) {
+    size_t next_table = ltx.find("Table ", pos);
+    size_t next_star = ltx.find("UNKNOWN ", pos);
+    if (next_table == std::string::npos && next_star == std::string::npos) break;
+    if (next_table < next_star) {
+      table = std::atoi(ltx.c_str() + next_table + 6);
+      pos = next_table + 6;
+    } else {
+      tables[table].insert(std::atoi(ltx.c_str() + next_star + 8));
+      pos = next_star + 8;
+    }
+  }
+  ASSERT_EQ(9u, tables.size());
+  for (const auto& [t, stars] : tables) {
+    EXPECT_EQ(21u, stars.size()) << "table " << t;
+    EXPECT_EQ(21u, std::set<int>(stars.begin(), stars.end()).size()) << "table " << t;
+  }
+}
+
+// The LaTeX reports compile with pdflatex (texlive-latex-base, -recommended and
+// -science): one of 21 entries (two pages a table) and one whose site name and
+// e-mail hold LaTeX's special characters.
+TEST(LatexReport, CompilesWithPdflatex) {
+  if (std::system("command -v pdflatex > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pdflatex";
+  for (const char* report : {"report_21_entries_and_sort_types/expected/Many.ltx",
+                             "report_run_for_sites/expected/A&B_obs.ltx"}) {
+    umtest::TempDir dir;
+    umtest::WriteFile(dir.File("report.ltx"), umtest::ReadFile(umtest::TestData(std::string("e2e/cases/") + report)));
+    const std::string command = "cd '" + dir.Path() +
+                                "' && pdflatex -interaction=nonstopmode -halt-on-error report.ltx > log.txt 2>&1";
+    EXPECT_EQ(0, std::system(command.c_str())) << report << "\n"
+                                               << umtest::ReadFile(dir.File("log.txt")).substr(0, 4000);
+    EXPECT_GT(umtest::ReadFile(dir.File("report.pdf")).size(), 1000u) << report;
+  }
+}
+
+}  // namespace
