@@ -38,16 +38,12 @@ enum {
 };
 constexpr int kChebDegree = 11;
 
-GravityTable g_ephemeris_gravity = {};
-
 }  // namespace
-
-const GravityTable& EphemerisGravity() { return g_ephemeris_gravity; }
 
 OccultationEngine::OccultationEngine(UMCalcView* view)
     : view_(view),
       module_("UMCalc", view, kMessages),
-      solver_(OrbitDerivatives, 6),
+      solver_(EphemerisOrbitDerivatives, 6),
       path_samples_(static_cast<size_t>(view->ScanStep() > 0 ? view->ScanStep() : 0)) {}
 
 OccultationEngine::~OccultationEngine() = default;
@@ -65,9 +61,9 @@ void OccultationEngine::LoadEphemeris() {
   const int ncon = EphemerisHeaderInt(ephemeris_, 24);
   static const char* const kNames[10] = {"GMS   ", "GM1   ", "GM2   ", "GMB   ", "GM4   ",
                                          "GM5   ", "GM6   ", "GM7   ", "GM8   ", "GM9   "};
-  for (int i = 0; i < 10; ++i) {
-    g_ephemeris_gravity.gm[i] = FindEphemerisConstant(ncon, names, values, kNames[i]);
-  }
+  GravityTable gravity;
+  for (int i = 0; i < 10; ++i) gravity.gm[i] = FindEphemerisConstant(ncon, names, values, kNames[i]);
+  SetEphemerisGravity(gravity);
 }
 
 int OccultationEngine::RunCalculation(UMRunData* store) {
@@ -83,7 +79,8 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
   end_mjd_ = MjdFromCalendar(view_->EndYear(), view_->EndMonth(), view_->EndDay(), 0, 0, 0.0) + 1.0;
   int result = 0;
   if (view_->AsteroidNumber() >= 1) {
-    result = TraceOneAsteroid(store);
+    AsteroidTable* asteroids = store->Asteroids(0);
+    result = asteroids->Count() > 0 ? TraceOneAsteroid(*asteroids->Item(0), store->Stars(0)) : 1;
   } else {
     module_.Info(kStartTree, nullptr, nullptr);
     if (store->BuildStarTree() != 0) {

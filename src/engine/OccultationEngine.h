@@ -52,10 +52,6 @@ double AzimuthToPath(double a, double b, double c, double e);
 /// hour angle and latitude (rad).
 void HorizonFromHourAngle(double dec, double ha, double lat, double* altitude, double* azimuth);
 
-/// Gravitational parameters of the ephemeris header (GMS, GM1 .. GM9), read by
-/// LoadEphemeris for the engine's own integrations.
-const GravityTable& EphemerisGravity();
-
 class OccultationEngine {
  public:
   explicit OccultationEngine(UMCalcView* view);
@@ -85,9 +81,12 @@ class OccultationEngine {
   int CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star, int degree,
                           const double* x, const double* y, const double* z, double dt,
                           double begin, double end, EventParameters* out);
-  /// The one-asteroid mode: traces every shadow passage of the first asteroid of
-  /// the table; stores no events.
-  int TraceOneAsteroid(UMRunData* store);
+  /// The one-asteroid mode: traces every shadow passage of the asteroid through
+  /// the period; stores no events. 0, or 2 when the integration failed.
+  int TraceOneAsteroid(const AsteroidRecord& asteroid, StarStore* stars);
+  int TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut);
+  int TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut,
+                const StarRecord& star, int number);
   /// Per-site processing: 0, or 1 when a site failed.
   int ProcessPositions(UMRunData* store);
   int ProcessOnePosition(SiteRecord* site, EventList* events, SiteEntryList* entries);
@@ -110,7 +109,7 @@ class OccultationEngine {
   double state_[7] = {};
   double start_mjd_ = 0, end_mjd_ = 0;
   CandidateList candidates_;
-  int star_marker_ = -1;
+  int star_marker_ = -1;  // star of the open trace block, -1 for none
   std::vector<Vec3> path_samples_;
   JplEphemeris* ephemeris_ = nullptr;
 };

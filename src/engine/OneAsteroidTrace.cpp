@@ -1,5 +1,305 @@
-// The one-asteroid mode: follows one asteroid step by step and traces every
-// shadow passage.
-#include "engine/OccultationEngine.h"
+// The one-asteroid mode: follows one asteroid through the period at the coarse
+// step with the engine's own orbit integration and traces every shadow passage
+// of the stars near its path, as a ground-track table (OutputType 0), POV-Ray
+// scene lines (1) or shadow-path lines (2). Stores no events.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
 
-int OccultationEngine::TraceOneAsteroid(UMRunData* /*store*/) { return 0; }
+#include "astro/AngleText.h"
+#include "astro/Calendar.h"
+#include "astro/Frames.h"
+#include "catalogs/AsteroidRecord.h"
+#include "catalogs/StarRecord.h"
+#include "engine/OccultationEngine.h"
+#include "engine/ShadowGeometry.h"
+#include "ephem/JplEphemeris.h"
+#include "shell/UMParameterView.h"
+
+using namespace shadow;
+
+namespace {
+
+// Trace state that lives for the whole process: the count of on-Earth steps of
+// all stars (for the POV-Ray text markers) and the axis point of the last update
+// (for the shadow edges, one step behind).
+int g_marker_counter = 1;
+Vec3 g_previous_axis_point;
+double g_previous_axis_time = 0.0;
+
+constexpr double kLightTimePerAu = 0.005775672865888876;  // days, 1 / 173.14
+constexpr double kMas = kRadToDeg * 3600000.0;
+constexpr double kArcsec = kRadToDeg * 3600.0;
+
+enum { kIntegration = 2, kStarProcessing = 3, kEtUt = 4, kStartAsteroid = 6 };
+
+void SubStarPoint(const Vec3& s, double t_ut, double* lon, double* lat) {
+  const Vec3 q = RotZ(GreenwichSiderealTime(t_ut)) * Vec3(s.x(), s.y(), s.z() * kShrink);
+  *lon = FloorMod(q.Lon() + M_PI, 2.0 * M_PI) - M_PI;
+  *lat = q.Lat() + std::sin(2.0 * q.Lat()) * (M_PI / 180.0) * 0.1924;
+}
+
+struct Circumstances {
+  double magnitude, drop, moon_phase, sun_dist, moon_dist;
+};
+
+Circumstances CircumstancesAt(const AsteroidRecord& asteroid, const StarRecord& star,
+                              const Vec3& p, const Vec3& s, double t_et) {
+  const Vec3 sun = SunGeocentric(t_et), moon = MoonGeocentric(t_et);
+  Circumstances c;
+  c.magnitude = AsteroidMagnitude(asteroid.Brightness, asteroid.Slope, sun, Stretch(p));
+  const double mv = star.Mv * 0.01;
+  c.drop = std::log10(std::pow(2.512, mv) + std::pow(2.512, c.magnitude)) / std::log10(2.512) - mv;
+  const Vec3 sun_from_moon = sun - moon;
+  c.moon_phase = (Dot(-moon, sun_from_moon) / (Norm(moon) * Norm(sun_from_moon)) + 1.0) * 50.0;
+  c.sun_dist = std::acos(Dot(s, sun) / Norm(sun));
+  c.moon_dist = std::acos(Dot(s, moon) / Norm(moon));
+  return c;
+}
+
+}  // namespace
+
+int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStore* stars) {
+  char text[kLineBufferSize];
+  std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
+  module_.Info(kStartAsteroid, text, nullptr);
+  star_marker_ = -1;
+  const Mat3 m = EclipticPrecession(0.0, 0.0) * OrbitOrientation(asteroid.O, asteroid.I, asteroid.W);
+  const int n = view_->ScanStep();
+  const double step = 1.0 / n;
+  Vec3 r, v;
+  EllipticOrbitState(2.959122082855911e-4, asteroid.M, asteroid.A, asteroid.E, &r, &v);
+  const Vec3 mr = m * r, mv = m * v;
+  state_[0] = 0.0;
+  state_[1] = mr.x(), state_[2] = mr.y(), state_[3] = mr.z();
+  state_[4] = mv.x(), state_[5] = mv.y(), state_[6] = mv.z();
+  double t = asteroid.ObservationEpoch;
+  auto delta_t = [&](double mjd) {
+    double dt;
+    unsigned char valid;
+    EtMinusUt((mjd - kMjdJ2000) / kDaysPerCentury, &dt, &valid);
+    if (!valid) {
+      module_.Warning(kEtUt, nullptr, nullptr);
+      dt = view_->ET_UT();
+    }
+    return dt;
+  };
+  double tout = start_mjd_ + delta_t(start_mjd_) / 86400.0;
+  if (IntegrateTo(&solver_, state_, t, tout) != 0) {
+    module_.Error(kIntegration, nullptr, nullptr);
+    return 2;
+  }
+  int k = 0;
+  double tc = start_mjd_;
+  if (!(tc < end_mjd_ + step / 2)) return 0;
+  for (;;) {
+    if (IntegrateTo(&solver_, state_, t, tout) != 0) {
+      module_.Error(kIntegration, nullptr, nullptr);
+      return 2;
+    }
+    Vec3 g = Vec3(state_[1], state_[2], state_[3]) + SunGeocentricEcliptic(t);
+    g = g - (Norm(g) * kLightTimePerAu) * Vec3(state_[4], state_[5], state_[6]);
+    const Vec3 p = EquatorFromEcliptic(0.0) * g;
+    if (k % n == 0) SelectStarsInBox(stars, p, &candidates_);
+    ++k;
+    if (TraceCandidates(asteroid, p, t, tc) != 0) {
+      module_.Error(kStarProcessing, nullptr, nullptr);
+      return 3;
+    }
+    tc += step;
+    tout = tc + delta_t(tc) / 86400.0;
+    if (!(tc < end_mjd_ + step / 2)) return 0;
+  }
+}
+
+int OccultationEngine::TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
+                                       double t_ut) {
+  for (uint32_t i = 0; i < candidates_.count; ++i) {
+    const StarRecord& star = *candidates_.stars[i];
+    TraceStar(asteroid, p, t_et, t_ut, star, star.StarNumber);
+  }
+  return 0;
+}
+
+int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
+                                 double t_ut, const StarRecord& star, int number) {
+  double dra = 0.0, ddec = 0.0;
+  if (star.Parallax != 0.0f) StarParallaxShift(star.RA, star.Dec, t_et, star.Parallax, &ddec, &dra);
+  const double ty = (t_et - kMjdJ2000) / 365.25;
+  const double ra_e = star.RA + star.pmRA * ty, dec_e = star.Dec + star.pmDec * ty;
+  const Vec3 s = StretchedDirection(ra_e + dra, dec_e + ddec);
+  const Vec3 a = kAuKm * Stretch(p);
+  double w;
+  const double d = AxisDistance(a, s, &w);
+  const double u = asteroid.EphemerisUncertainty;
+  const int output = view_->OutputType();
+
+  if (d >= kEarthRadius) {
+    if (view_->IfExtraRadius() != 0) {
+      const double lim = std::min(kEarthRadius + w * u, view_->ExtraRadius() * kEarthRadius);
+      if (d < lim) {
+        if (star_marker_ == -1) {
+          star_marker_ = number;
+          const Circumstances c = CircumstancesAt(asteroid, star, p, s, t_et);
+          std::printf("============================== Start extra event ===============================\n");
+          std::printf("------------------------ Start event -------------------------------\n");
+          std::printf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
+          std::printf("Star: %d", number);
+          std::printf(" Mv=%5.2f", star.Mv * 0.01);
+          std::printf(" RA = ");
+          std::cout << AngleText(ra_e * kRadToDeg / 15.0, DegMinSecFrac);
+          std::printf(" Dec = ");
+          std::cout << AngleText(dec_e * kRadToDeg, DegMinSecFrac);
+          std::printf(" RA = %lf Dec = %lf\n", ra_e * kRadToDeg, dec_e * kRadToDeg);
+          std::printf("Diameter = %lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %lf( %lf )\n",
+                      asteroid.Diameter, c.magnitude, c.drop, u * kArcsec, w * u);
+          std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n\n",
+                      c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
+          double lon, lat;
+          SubStarPoint(s, t_ut, &lon, &lat);
+          std::printf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", lat * kRadToDeg,
+                      lon * kRadToDeg, 2000.0);
+          // A block of its own: its first shadow edges do not come from another
+          // star or an earlier event.
+          g_previous_axis_point = a - w * s;
+          g_previous_axis_time = t_ut;
+        } else if (star_marker_ != number) {
+          std::printf("WARNING: two stars event\n");
+        }
+        std::fflush(stdout);
+        std::cout << DateText(t_ut, DateHourMinSec) << "\n" << std::flush;
+        std::printf("Star: %d %lf %lf\n", number, star.RA * kRadToDeg, star.Dec * kRadToDeg);
+        std::printf("r0 = %lf\n\n", d);
+        std::fflush(stdout);
+        return 0;
+      }
+      if (star_marker_ == number) {
+        std::printf("========================== End extra event ===============================\n");
+        std::fflush(stdout);
+        star_marker_ = -1;
+      }
+      return 0;
+    }
+    if (star_marker_ == number) {
+      std::printf("--------------------------- End event ---------------------------------\n");
+      std::fflush(stdout);
+      star_marker_ = -1;
+    }
+    return 0;
+  }
+
+  const Vec3 point = ShadowPoint(a, s);
+  double lon, lat;
+  GroundPosition(point, t_ut, &lon, &lat);
+  if (view_->IfExtraRadius() == 0) {
+    if (star_marker_ != -1 && star_marker_ != number) std::printf("WARNING: two stars event\n");
+    if (star_marker_ == -1) {
+      star_marker_ = number;
+      std::printf("------------------------ Start event -------------------------------\n");
+      std::printf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
+      std::printf("Star: %s %d", CatalogueName(star.Catalogue), star.StarNumber);
+      std::printf(" Mv=%5.2f\n", star.Mv * 0.01);
+      std::printf(" RA = ");
+      std::cout << AngleText((ra_e + dra) * kRadToDeg / 15.0, DegMinSecFrac);
+      std::printf(" Dec = ");
+      std::cout << AngleText((dec_e + ddec) * kRadToDeg, DegMinSecFrac);
+      std::printf(" RA = %lf Dec = %lf\n", (ra_e + dra) * kRadToDeg, (dec_e + ddec) * kRadToDeg);
+      std::printf(" RA_Catalog = ");
+      std::cout << AngleText(star.RA * kRadToDeg / 15.0, DegMinSecFrac);
+      std::printf(" Dec_Catalog = ");
+      std::cout << AngleText(star.Dec * kRadToDeg, DegMinSecFrac);
+      std::printf(" RA_Catalog = %11.9lf Dec_Catalog = %11.9lf\n", star.RA * kRadToDeg,
+                  star.Dec * kRadToDeg);
+      std::printf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n", star.pmRA * kMas,
+                  star.pmDec * kMas);
+      std::printf(" Parallax = %6.2lfmas ParallaxAlpha = %7.3lfmas ParallaxDelta = %7.3lfmas\n",
+                  star.Parallax * kMas, dra * kMas, ddec * kMas);
+      const Vec3 earth = EarthBarycentric(t_et);
+      std::printf(" rEarthBary[ x ] = %lf rEarthBary[ y ] = %lf rEarthBary[ z ] = %lf\n", earth.x(),
+                  earth.y(), earth.z());
+      g_previous_axis_point = a - w * s;
+      g_previous_axis_time = t_ut;
+      const Circumstances c = CircumstancesAt(asteroid, star, p, s, t_et);
+      std::printf("Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
+                  asteroid.Diameter, c.magnitude, c.drop, u * kArcsec, w * u);
+      std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n",
+                  c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
+      std::fflush(stdout);
+      std::cout << DateText(t_ut, DateOnly);
+      std::printf("\n\n");
+      if (output == 0) {
+        std::printf("     Date/Time            Long                    Lat               Star alt Sun alt\n");
+      } else if (output == 1) {
+        double slon, slat;
+        SubStarPoint(s, t_ut, &slon, &slat);
+        std::printf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", slat * kRadToDeg,
+                    slon * kRadToDeg, 2000.0);
+      } else if (output == 2) {
+        std::printf("Umbracast Shadow Path\n");
+      }
+    }
+  }
+  if (g_marker_counter % 10 == 0 && output == 1) {
+    std::printf(" TextMarker(<%f, %f, 0>, T_White, 2.5,\"", lat * kRadToDeg, lon * kRadToDeg);
+    std::fflush(stdout);
+    std::cout << DateText(t_ut, DateHourMinSec) << std::flush;
+    std::printf("\", 0)\n");
+  }
+  ++g_marker_counter;
+
+  if (output == 0) {
+    Vec3 zenith = RotZ(-GreenwichSiderealTime(t_ut)) * SiteVector(lon, lat);
+    zenith = zenith / Norm(zenith);
+    const Vec3 sun = SunGeocentric(t_et);
+    const double star_alt = std::asin(Dot(zenith, s));
+    const double sun_alt = std::asin(Dot(zenith, sun) / Norm(sun));
+    if (view_->SunElev() >= sun_alt * kRadToDeg) {
+      int year, month, day, hour, minute, lon_d, lon_m, lat_d, lat_m;
+      double seconds, lon_s, lat_s;
+      CalendarTimeFromMjd(t_ut, &year, &month, &day, &hour, &minute, &seconds);
+      DecimalToSexagesimal(lon * kRadToDeg, &lon_d, &lon_m, &lon_s);
+      DecimalToSexagesimal(lat * kRadToDeg, &lat_d, &lat_m, &lat_s);
+      std::printf("%d/%02d/%02d %02d:%02d:%04.1lf", year, month, day, hour, minute, seconds);
+      std::printf(" %8.3lf(%4do%02d'%04.1lf\") %7.3lf(%4do%02d'%04.1lf\") %7.1lf %7.1lf\n",
+                  lon * kRadToDeg, lon_d, lon_m, lon_s, lat * kRadToDeg, lat_d, lat_m, lat_s,
+                  star_alt * kRadToDeg, sun_alt * kRadToDeg);
+    }
+    std::fflush(stdout);
+    return 0;
+  }
+
+  double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
+  double lon1s = DBL_MAX, lat1s = DBL_MAX, lon2s = DBL_MAX, lat2s = DBL_MAX;
+  if (t_ut != g_previous_axis_time) {
+    const Vec3 axis_point = a - w * s;
+    ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
+                       asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2);
+    ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
+                       asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s);
+    g_previous_axis_time = t_ut;
+    g_previous_axis_point = axis_point;
+  }
+  if (output == 1) {
+    const double pairs[4][2] = {{lat1, lon1}, {lat2, lon2}, {lat1s, lon1s}, {lat2s, lon2s}};
+    for (const auto& pair : pairs) {
+      if (pair[0] == DBL_MAX || pair[1] == DBL_MAX) continue;
+      std::printf("sphere {<0, 0, 0>, 5 texture { T_Gold_2E } putOnEarth(<%f, %f, 0>)}\n",
+                  pair[0] * kRadToDeg, pair[1] * kRadToDeg);
+    }
+  } else if (output == 2) {
+    const double all[] = {lat1s, lon1s, lat1, lon1, lat2, lon2, lat2s, lon2s};
+    bool set = true;
+    for (double x : all) set = set && x != DBL_MAX;
+    if (set) {
+      std::fflush(stdout);
+      std::cout << DateText(t_ut, DateHourMinSec) << std::flush;
+      std::printf(",%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf\n",
+                  lat1s * kRadToDeg, lon1s * kRadToDeg, lat1 * kRadToDeg, lon1 * kRadToDeg,
+                  lat * kRadToDeg, lon * kRadToDeg, lat2 * kRadToDeg, lon2 * kRadToDeg,
+                  lat2s * kRadToDeg, lon2s * kRadToDeg);
+    }
+  }
+  std::fflush(stdout);
+  return 0;
+}

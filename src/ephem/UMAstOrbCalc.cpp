@@ -86,8 +86,11 @@ Vec3 PerturbedAcceleration(double t, const Vec3& r, const GravityTable& gravity)
   return acc;
 }
 
-void OrbitDerivatives(double t, const double* y, double* dy) {
-  const Vec3 acc = PerturbedAcceleration(t, Vec3(y[1], y[2], y[3]), OrbitGravity());
+namespace {
+GravityTable g_ephemeris_gravity = {};
+
+void Derivatives(double t, const double* y, double* dy, const GravityTable& gravity) {
+  const Vec3 acc = PerturbedAcceleration(t, Vec3(y[1], y[2], y[3]), gravity);
   dy[0] = 0.0;
   dy[1] = y[4];
   dy[2] = y[5];
@@ -95,6 +98,18 @@ void OrbitDerivatives(double t, const double* y, double* dy) {
   dy[4] = acc.x();
   dy[5] = acc.y();
   dy[6] = acc.z();
+}
+}  // namespace
+
+void OrbitDerivatives(double t, const double* y, double* dy) {
+  Derivatives(t, y, dy, OrbitGravity());
+}
+
+void SetEphemerisGravity(const GravityTable& gravity) { g_ephemeris_gravity = gravity; }
+const GravityTable& EphemerisGravity() { return g_ephemeris_gravity; }
+
+void EphemerisOrbitDerivatives(double t, const double* y, double* dy) {
+  Derivatives(t, y, dy, g_ephemeris_gravity);
 }
 
 int IntegrateTo(AdamsSolver* solver, double* y, double& t, double tout) {

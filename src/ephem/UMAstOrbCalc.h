@@ -44,6 +44,15 @@ Vec3 PerturbedAcceleration(double t, const Vec3& r, const GravityTable& gravity)
 /// y[1..3] position, y[4..6] velocity; the orbit computation's parameters.
 void OrbitDerivatives(double t, const double* y, double* dy);
 
+/// The gravitational parameters of the open ephemeris file's header (GMS, GM1,
+/// GM2, GMB, GM4 .. GM9), set when the calculation loads the ephemeris.
+void SetEphemerisGravity(const GravityTable& gravity);
+const GravityTable& EphemerisGravity();
+
+/// The same equations with the ephemeris file's parameters: the calculation's own
+/// integrator.
+void EphemerisOrbitDerivatives(double t, const double* y, double* dy);
+
 /// Integrates to tout with relerr 1e-10, continuing as long as the solver asks.
 /// 0 when tout is reached; 1 on invalid input, or when the state stops being
 /// finite or the integration makes no progress.
