@@ -273,10 +273,16 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   double lon1s = DBL_MAX, lat1s = DBL_MAX, lon2s = DBL_MAX, lat2s = DBL_MAX;
   if (t_ut != g_previous_axis_time) {
     const Vec3 axis_point = a - w * s;
-    ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
-                       asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2);
-    ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
-                       asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s);
+    // Edges join this axis point to the one of the previous step; a point from
+    // before this passage (none yet, or another event) makes no edges.
+    const bool same_passage = g_previous_axis_time != 0.0 &&
+                              std::fabs(t_ut - g_previous_axis_time) < 1.5 / view_->ScanStep();
+    if (same_passage) {
+      ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
+                         asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2);
+      ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
+                         asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s);
+    }
     g_previous_axis_time = t_ut;
     g_previous_axis_point = axis_point;
   }
