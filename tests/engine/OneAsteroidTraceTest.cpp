@@ -9,6 +9,7 @@
 #include <string>
 
 #include "astro/Calendar.h"
+#include "astro/Frames.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/StarRecord.h"
 #include "ephem/JplEphemeris.h"
@@ -79,6 +80,11 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
     if (AxisDistance(a, s) >= shadow::kEarthRadius) continue;
     double lon, lat;
     GroundPosition(ShadowPoint(a, s), t, &lon, &lat);
+    // Near the limb the ground stretches any offset by 1 / sin(altitude): compare
+    // where the star stands above 20 degrees.
+    Vec3 zenith = RotZ(-GreenwichSiderealTime(t)) * SiteVector(lon, lat);
+    if (std::asin(Dot(zenith / Norm(zenith), Vec3(Polar(leda->StarRA, leda->StarDec)))) < 20 * M_PI / 180)
+      continue;
     const double lat_c = v[4] * M_PI / 180, lon_c = v[5] * M_PI / 180;
     const double km = 6378.137 * std::acos(std::min(1.0, std::sin(lat) * std::sin(lat_c) +
                                                              std::cos(lat) * std::cos(lat_c) * std::cos(lon - lon_c)));
