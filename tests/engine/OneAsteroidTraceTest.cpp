@@ -80,19 +80,21 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
     if (AxisDistance(a, s) >= shadow::kEarthRadius) continue;
     double lon, lat;
     GroundPosition(ShadowPoint(a, s), t, &lon, &lat);
-    // Near the limb the ground stretches any offset by 1 / sin(altitude): compare
-    // where the star stands above 20 degrees.
+    // The ground stretches any offset across the shadow by up to 1 / sin(altitude)
+    // of the star: compare the offset times sin(altitude), above 10 degrees.
     Vec3 zenith = RotZ(-GreenwichSiderealTime(t)) * SiteVector(lon, lat);
-    if (std::asin(Dot(zenith / Norm(zenith), Vec3(Polar(leda->StarRA, leda->StarDec)))) < 20 * M_PI / 180)
-      continue;
+    const double altitude =
+        std::asin(Dot(zenith / Norm(zenith), Vec3(Polar(leda->StarRA, leda->StarDec))));
+    if (altitude < 10 * M_PI / 180) continue;
     const double lat_c = v[4] * M_PI / 180, lon_c = v[5] * M_PI / 180;
     const double km = 6378.137 * std::acos(std::min(1.0, std::sin(lat) * std::sin(lat_c) +
                                                              std::cos(lat) * std::cos(lat_c) * std::cos(lon - lon_c)));
     // Two integrations of the orbit with different mass tables: the trace's from
     // the ephemeris header, the event's IAU 1976 (whose Pluto is 45 times heavier).
     // Over the 16 months from the epoch they part by 2.5 km; on the ground the
-    // centres lie 1.6 km apart. A fault of either trace would show as tens of km.
-    EXPECT_LT(km, 3.0) << line;
+    // centres lie some 1.6 km apart across the shadow. A fault of either trace
+    // would show as tens of km.
+    EXPECT_LT(km * std::sin(altitude), 2.0) << line;
     ++compared;
   }
   EXPECT_GT(compared, 20);
