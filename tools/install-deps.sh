@@ -4,6 +4,7 @@
 #                                 ERFA (an independent reference of the tests)
 #   tools/install-deps.sh fuzz    clang with libFuzzer
 #   tools/install-deps.sh tex     pdflatex with the packages the LaTeX reports use
+#   tools/install-deps.sh povray  POV-Ray and its include files, for the picture example
 #   tools/install-deps.sh data    the public data packages and the converters' Python
 # As root it runs apt-get; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
@@ -14,8 +15,9 @@ for set in "$@"; do
     build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science) ;;
+    povray) packages+=(povray povray-includes) ;;
     data) packages+=(python3 python3-numpy python3-casacore casacore-data-jpl-de405 kstars-data) ;;
-    *) echo "install-deps: unknown set '$set' (build, fuzz, tex, data)" >&2; exit 2 ;;
+    *) echo "install-deps: unknown set '$set' (build, fuzz, tex, povray, data)" >&2; exit 2 ;;
   esac
 done
 

@@ -5,7 +5,7 @@
 # data files, generated first into data/ from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh build fuzz tex
+tools/install-deps.sh build fuzz tex povray
 tools/make-data.sh
 tools/fuzz.sh 15
 
