@@ -189,6 +189,9 @@ int EventsFileReader::Run(UMRunData* store) {
 
   double range_start, range_end;
   PeriodOf(view_, &range_start, &range_end);
+  // A calculation carries every stored event over to the file it writes, so that
+  // runs over successive periods can be chained; a report run takes its period's.
+  const bool keep_all = view_->CalculationMode() != 0;
   RecordReader in(&file_);
   int result = 0, kept = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -198,7 +201,7 @@ int EventsFileReader::Run(UMRunData* store) {
       result = kCantReadEvent;
       break;
     }
-    if (EventDateFilter(range_start, range_end, event.BeginOccTime, event.EndOccTime)) {
+    if (keep_all || EventDateFilter(range_start, range_end, event.BeginOccTime, event.EndOccTime)) {
       events->Add(std::move(event));
       ++kept;
     }
@@ -224,10 +227,14 @@ int EventsFileWriter::Run(UMRunData* store) {
 
   double range_start, range_end;
   PeriodOf(view_, &range_start, &range_end);
+  // A calculation writes every event it holds (see the reader); a report run its period's.
+  const bool keep_all = view_->CalculationMode() != 0;
+  auto selected_event = [&](const OccultationEvent* e) {
+    return keep_all || EventDateFilter(range_start, range_end, e->BeginOccTime, e->EndOccTime);
+  };
   int32_t selected = 0;
   for (int i = 0; i < events->Count(); ++i) {
-    const OccultationEvent* e = events->Item(i);
-    if (EventDateFilter(range_start, range_end, e->BeginOccTime, e->EndOccTime)) ++selected;
+    if (selected_event(events->Item(i))) ++selected;
   }
 
   const std::string temp = std::string(path_) + ".tmp" + std::to_string(getpid());
@@ -260,7 +267,7 @@ int EventsFileWriter::Run(UMRunData* store) {
   int result = 0, written = 0;
   for (int i = 0; i < events->Count(); ++i) {
     const OccultationEvent* e = events->Item(i);
-    if (EventDateFilter(range_start, range_end, e->BeginOccTime, e->EndOccTime)) {
+    if (selected_event(e)) {
       bytes.Clear();
       EncodeEvent(*e, &bytes);
       if (file.Write(bytes.Bytes().data(), bytes.Bytes().size()) != kFileOk) {

@@ -23,8 +23,9 @@ constexpr int32_t kEventsFileVersion = 1;
 /// True when the event [begin, end] touches the range [range_start, range_end].
 bool EventDateFilter(double range_start, double range_end, double begin, double end);
 
-/// Reads an events file into the event list, keeping the events that overlap the
-/// project's period. 0, 1 cannot open, 6 bad header, 7 bad record.
+/// Reads an events file into the event list: in a report run the events that
+/// overlap the project's period, in a calculation every event (so that the file
+/// it writes keeps them). 0, 1 cannot open, 6 bad header, 7 bad record.
 class EventsFileReader {
  public:
   EventsFileReader(UMEventDataReaderView* view, const char* path);
@@ -37,7 +38,8 @@ class EventsFileReader {
   UMEventDataReaderView* view_;
 };
 
-/// Writes the frozen event list, the events that overlap the project's period.
+/// Writes the frozen event list: in a report run the events that overlap the
+/// project's period, in a calculation all of them.
 /// The file is written beside the target under a temporary name and renamed over
 /// it only when complete, so a failed write leaves the previous file as it was.
 /// 0, 1 cannot create, 2 header, 3 record.

@@ -113,12 +113,14 @@ class UMEventDataWriterView : public UMProjectView {
  public:
   using UMProjectView::UMProjectView;
   UM_PERIOD_GETTERS
+  UM_INT_GETTER(CalculationMode)
 };
 
 class UMEventDataReaderView : public UMProjectView {
  public:
   using UMProjectView::UMProjectView;
   UM_PERIOD_GETTERS
+  UM_INT_GETTER(CalculationMode)
 };
 
 class UMEventPosWriterView : public UMProjectView {

@@ -1,0 +1,92 @@
+// Runs chained through the events file: a calculation over the next period reads
+// the events of the previous one and writes a file that holds both; a calculation
+// split by asteroid range into shards joined by chaining finds the same events as
+// one run over the whole range; a report run reads the joined file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+// The records of an events file, each as its bytes.
+std::multiset<std::string> Records(const std::string& file) {
+  std::multiset<std::string> records;
+  auto i32 = [&](size_t at) {
+    int32_t v;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  size_t at = 8 + static_cast<size_t>(i32(4));
+  const int count = i32(at + 4);
+  at += 8;
+  for (int r = 0; r < count; ++r) {
+    const size_t start = at;
+    at += 8 + static_cast<size_t>(i32(at + 4)) + 72;
+    int16_t degree;
+    std::memcpy(&degree, file.data() + at + 7, 2);
+    at += 9 + 3 * 8 * static_cast<size_t>(degree + 1) + 24 + 4 + 72;
+    records.insert(file.substr(start, at - start));
+  }
+  EXPECT_EQ(file.size(), at);
+  return records;
+}
+
+class ChainedRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& [fixture, name] : std::vector<std::pair<std::string, std::string>>{
+             {"data/catalogs/astorb_events.dat", "astorb.dat"},
+             {"data/catalogs/tycho2_events.dat", "Tycho2.dat"},
+             {"data/ephem/de405_2022_2024.405", "unxp2000.405"}}) {
+      umtest::WriteFile(work.File(name), umtest::ReadFile(umtest::TestData(fixture)));
+    }
+    umtest::WriteFile(work.File("umbracast.config"), "double ET_UT 69.2\nint StartYear 2023\nint StartMonth 12\nint EndYear 2023\nint EndMonth 12\n");
+  }
+  // Runs a project file; returns the standard output.
+  std::string Run(const std::string& project) {
+    umtest::WriteFile(work.File("p.config"), project);
+    umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"p.config"});
+    EXPECT_EQ(0, run.status) << run.out;
+    return run.out;
+  }
+  umtest::TempDir work;
+};
+
+TEST_F(ChainedRuns, NextPeriodAndShardsGiveTheEventsOfOneWholeRun) {
+  // 38 Leda (December 20), 47 Aglaja (27) and 79 Eurynome (31).
+  Run("int StartDay 20\nint EndDay 31\nstring OutputEventsFilePath whole.bin\n");
+  const auto whole = Records(umtest::ReadFile(work.File("whole.bin")));
+  ASSERT_EQ(3u, whole.size());
+
+  // Two periods: the second run reads the first run's events and keeps them.
+  Run("int StartDay 20\nint EndDay 25\nstring OutputEventsFilePath first.bin\n");
+  EXPECT_EQ(1u, Records(umtest::ReadFile(work.File("first.bin"))).size());
+  Run("int StartDay 26\nint EndDay 31\nstring InputEventsFilePath first.bin\n"
+      "string OutputEventsFilePath chained.bin\n");
+  EXPECT_EQ(whole, Records(umtest::ReadFile(work.File("chained.bin"))));
+
+  // Two shards by asteroid record: 1, then 2 to the end, joined by chaining.
+  Run("int StartDay 20\nint EndDay 31\nint EndAsteroidNumber 1\nstring OutputEventsFilePath shard1.bin\n");
+  Run("int StartDay 20\nint EndDay 31\nint StartAsteroidNumber 2\nstring InputEventsFilePath shard1.bin\n"
+      "string OutputEventsFilePath joined.bin\n");
+  EXPECT_EQ(whole, Records(umtest::ReadFile(work.File("joined.bin"))));
+
+  // A report run over the whole period reads the joined file: all three events.
+  umtest::WriteFile(work.File("Sites.txt"),
+                    "Everywhere e@example.org 1 1 0 0 20000 3.4028235e38 0 90 0 0 0 -90\n");
+  const std::string out = Run("int CalculationMode 0\nint StartDay 20\nint EndDay 31\n"
+                              "string InputEventsFilePath chained.bin\nstring SitesFilePath Sites.txt\n");
+  EXPECT_NE(std::string::npos, out.find("Events file has been read. 3 records.\n")) << out;
+  EXPECT_NE(std::string::npos, umtest::ReadFile(work.File("Everywhere.txt")).find("Events number: 3\r\n"));
+  // A report run over one day takes only that day's event.
+  const std::string day = Run("int CalculationMode 0\nint StartDay 27\nint EndDay 27\n"
+                              "string InputEventsFilePath chained.bin\nstring SitesFilePath Sites.txt\n");
+  EXPECT_NE(std::string::npos, day.find("Events file has been read. 1 records.\n")) << day;
+}
+
+}  // namespace
