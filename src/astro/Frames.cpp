@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "astro/Calendar.h"
+#include "astro/EarthRotation.h"
 #include "ephem/JplEphemeris.h"
 
 namespace {
@@ -76,10 +77,11 @@ double GeodeticLatitude(double geocentric_lat) {
 }
 
 void ShadowGroundPoints(double t1, double /*t2*/, const Vec3& v1, const Vec3& v2, const Vec3& s,
-                        double c, double* lon1, double* lat1, double* lon2, double* lat2) {
+                        double c, double* lon1, double* lat1, double* lon2, double* lat2,
+                        double dt_seconds) {
   const Vec3 cross = Cross(v2 - v1, s);
   const Vec3 n = cross / Norm(cross);
-  const Mat3 earth = RotZ(GreenwichSiderealTime(t1));
+  const Mat3 earth = EarthRotation(t1, dt_seconds);
   auto ground = [&](const Vec3& p, double* lon, double* lat) {
     const double r = Norm(p);
     if (!(r < kEarthRadiusKm)) return;

@@ -54,11 +54,12 @@ double AsteroidMagnitude(double h, double g, const Vec3& b, const Vec3& a);
 
 /// Ground points of the shadow's two edges at t1 (MJD, UT). v1, v2: shadow-axis
 /// points at t1 < t2 in the fundamental plane, km, stretched frame; s: unit star
-/// direction, stretched frame; c: half-width, km. Each edge's longitude (east
-/// positive, [-pi, pi)) and geodetic latitude, radians, is written only if the
-/// edge meets the Earth.
+/// direction, stretched frame; c: half-width, km; dt_seconds: ET - UT for the
+/// Earth's orientation. Each edge's longitude (east positive, [-pi, pi)) and
+/// geodetic latitude, radians, is written only if the edge meets the Earth.
 void ShadowGroundPoints(double t1, double t2, const Vec3& v1, const Vec3& v2, const Vec3& s,
-                        double c, double* lon1, double* lat1, double* lon2, double* lat2);
+                        double c, double* lon1, double* lat1, double* lon2, double* lat2,
+                        double dt_seconds);
 
 /// Geodetic latitude from the geocentric latitude, radians, by the program's
 /// first-order correction.

@@ -6,6 +6,7 @@
 
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
+#include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/StarRecord.h"
 #include "engine/OccultationEngine.h"
@@ -61,9 +62,10 @@ void OccultationEngine::PrintOccultationEvent(double step, const OccultationEven
       continue;
     }
     const Vec3 p = ShadowPoint(a, s);
+    const Mat3 earth = EarthRotation(t, e.DeltaT);
     double lon, lat;
-    GroundPosition(p, t, &lon, &lat);
-    Vec3 zenith = RotZ(-GreenwichSiderealTime(t)) * SiteVector(lon, lat);
+    GroundPositionIn(earth, p, &lon, &lat);
+    Vec3 zenith = Transpose(earth) * SiteVector(lon, lat);
     zenith = zenith / Norm(zenith);
     const double star_alt = std::asin(Dot(zenith, s));
     const double sun_alt = std::asin(Dot(zenith, sun) / Norm(sun));

@@ -9,6 +9,7 @@
 
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
+#include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
@@ -34,8 +35,8 @@ constexpr double kArcsec = kRadToDeg * 3600.0;
 
 enum { kIntegration = 2, kStarProcessing = 3, kEtUt = 4, kStartAsteroid = 6 };
 
-void SubStarPoint(const Vec3& s, double t_ut, double* lon, double* lat) {
-  const Vec3 q = RotZ(GreenwichSiderealTime(t_ut)) * Vec3(s.x(), s.y(), s.z() * kShrink);
+void SubStarPoint(const Vec3& s, double t_ut, double dt_seconds, double* lon, double* lat) {
+  const Vec3 q = EarthRotation(t_ut, dt_seconds) * Vec3(s.x(), s.y(), s.z() * kShrink);
   *lon = FloorMod(q.Lon() + M_PI, 2.0 * M_PI) - M_PI;
   *lat = q.Lat() + std::sin(2.0 * q.Lat()) * (M_PI / 180.0) * 0.1924;
 }
@@ -134,6 +135,7 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   const double d = AxisDistance(a, s, &w);
   const double u = asteroid.EphemerisUncertainty;
   const int output = view_->OutputType();
+  const double dt_seconds = (t_et - t_ut) * 86400.0;
 
   if (d >= kEarthRadius) {
     if (view_->IfExtraRadius() != 0) {
@@ -157,7 +159,7 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
           std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n\n",
                       c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
           double lon, lat;
-          SubStarPoint(s, t_ut, &lon, &lat);
+          SubStarPoint(s, t_ut, dt_seconds, &lon, &lat);
           std::printf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", lat * kRadToDeg,
                       lon * kRadToDeg, 2000.0);
           // A block of its own: its first shadow edges do not come from another
@@ -190,8 +192,9 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   }
 
   const Vec3 point = ShadowPoint(a, s);
+  const Mat3 earth = EarthRotation(t_ut, dt_seconds);
   double lon, lat;
-  GroundPosition(point, t_ut, &lon, &lat);
+  GroundPositionIn(earth, point, &lon, &lat);
   if (view_->IfExtraRadius() == 0) {
     if (star_marker_ != -1 && star_marker_ != number) std::printf("WARNING: two stars event\n");
     if (star_marker_ == -1) {
@@ -232,7 +235,7 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
         std::printf("     Date/Time            Long                    Lat               Star alt Sun alt\n");
       } else if (output == 1) {
         double slon, slat;
-        SubStarPoint(s, t_ut, &slon, &slat);
+        SubStarPoint(s, t_ut, dt_seconds, &slon, &slat);
         std::printf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", slat * kRadToDeg,
                     slon * kRadToDeg, 2000.0);
       } else if (output == 2) {
@@ -249,7 +252,7 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   ++g_marker_counter;
 
   if (output == 0) {
-    Vec3 zenith = RotZ(-GreenwichSiderealTime(t_ut)) * SiteVector(lon, lat);
+    Vec3 zenith = Transpose(earth) * SiteVector(lon, lat);
     zenith = zenith / Norm(zenith);
     const Vec3 sun = SunGeocentric(t_et);
     const double star_alt = std::asin(Dot(zenith, s));
@@ -279,9 +282,9 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
                               std::fabs(t_ut - g_previous_axis_time) < 1.5 / view_->ScanStep();
     if (same_passage) {
       ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
-                         asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2);
+                         asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2, dt_seconds);
       ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
-                         asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s);
+                         asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s, dt_seconds);
     }
     g_previous_axis_time = t_ut;
     g_previous_axis_point = axis_point;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "astro/Calendar.h"
+#include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/StarRecord.h"
 
@@ -49,10 +50,14 @@ Vec3 ShadowPoint(const Vec3& a, const Vec3& s) {
   return Vec3(p.x(), p.y(), p.z() * kShrink);
 }
 
-void GroundPosition(const Vec3& p, double t, double* lon, double* lat) {
-  const Vec3 r = RotZ(GreenwichSiderealTime(t)) * p;
+void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat) {
+  const Vec3 r = earth * p;
   *lon = FloorMod(r.Lon() + M_PI, 2.0 * M_PI) - M_PI;
   *lat = GeodeticLatitude(r.Lat());
+}
+
+void GroundPosition(const Vec3& p, double t, double dt_seconds, double* lon, double* lat) {
+  GroundPositionIn(EarthRotation(t, dt_seconds), p, lon, lat);
 }
 
 double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt) {

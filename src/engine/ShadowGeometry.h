@@ -47,8 +47,12 @@ double AxisDistance(const Vec3& a, const Vec3& s, double* w = nullptr);
 Vec3 ShadowPoint(const Vec3& a, const Vec3& s);
 
 /// East longitude in [-pi, pi) and geodetic latitude (rad) of a geocentric point
-/// (km, J2000 equator) at t (MJD, UT).
-void GroundPosition(const Vec3& p, double t, double* lon, double* lat);
+/// (km, J2000 equator) at t (MJD, UT), the Earth oriented by precession, nutation
+/// and sidereal time (ET - UT dt_seconds).
+void GroundPosition(const Vec3& p, double t, double dt_seconds, double* lon, double* lat);
+
+/// The same with the Earth's orientation given (J2000 equator to Earth-fixed).
+void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat);
 
 /// Seconds the shadow of a body of diameter d (km) needs to cross a point: from
 /// the current and previous shadow points p and q (km), dt days apart.

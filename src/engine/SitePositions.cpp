@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "astro/Calendar.h"
+#include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/SiteRecord.h"
 #include "engine/OccultationEngine.h"
@@ -65,7 +66,7 @@ void OccultationEngine::IfDistance(double dt, double lon, double lat, const Occu
     const Vec3 a = kAuKm * Stretch(pos);
     if (!(AxisDistance(a, s) < kEarthRadius)) continue;
     double plon, plat;
-    GroundPosition(ShadowPoint(a, s), t, &plon, &plat);
+    GroundPosition(ShadowPoint(a, s), t, e.DeltaT, &plon, &plat);
     const double g = std::acos(std::cos(lon - plon) * std::cos(plat) * std::cos(lat) +
                                std::sin(plat) * std::sin(lat)) *
                      6378.137;
@@ -80,7 +81,7 @@ void OccultationEngine::IfDistance(double dt, double lon, double lat, const Occu
   const double t_et = out->Time + e.DeltaT / 86400.0;
   const Vec3 sun = SunGeocentric(t_et);
   const Vec3 moon = MoonGeocentric(t_et);
-  Vec3 zenith = RotZ(-GreenwichSiderealTime(out->Time)) * SiteVector(lon, lat);
+  Vec3 zenith = Transpose(EarthRotation(out->Time, e.DeltaT)) * SiteVector(lon, lat);
   zenith = zenith / Norm(zenith);
   out->StarAlt = std::asin(Dot(zenith, s));
   out->SunAlt = std::asin(Dot(zenith, sun) / Norm(sun));
@@ -122,9 +123,10 @@ int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
       entry.Probability = p;
       entry.CenterProbability = pc;
       entry.Azimuth = AzimuthToPath(lon, lat, nearest.Longitude, nearest.Latitude);
-      const double h = GreenwichSiderealTime(nearest.Time) + lon - e->StarRA;
+      // The star's hour angle in the Earth frame of date.
+      const Vec3 star = EarthRotation(nearest.Time, e->DeltaT) * Vec3(Polar(e->StarRA, e->StarDec));
       double altitude, azimuth;
-      HorizonFromHourAngle(e->StarDec, h, lat, &altitude, &azimuth);
+      HorizonFromHourAngle(star.Lat(), lon - star.Lon(), lat, &altitude, &azimuth);
       azimuth += M_PI;
       if (azimuth >= 2.0 * M_PI) azimuth -= 2.0 * M_PI;
       entry.StarAzimuth = azimuth;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "astro/Calendar.h"
+#include "astro/EarthRotation.h"
 #include "ephem/JplEphemeris.h"
 #include "support/TestSupport.h"
 
@@ -153,12 +154,13 @@ TEST(ShadowGroundPoints, EdgesLandOnTheEllipsoidAlongTheStarDirection) {
   const Vec3 v2 = in_plane(Vec3(-1900.0, 3250.0, 1480.0));
   const double c = 40.0;
   double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
-  ShadowGroundPoints(t1, t2, v1, v2, star, c, &lon1, &lat1, &lon2, &lat2);
+  ShadowGroundPoints(t1, t2, v1, v2, star, c, &lon1, &lat1, &lon2, &lat2, 69.2);
   ASSERT_NE(DBL_MAX, lat1);
   ASSERT_NE(DBL_MAX, lat2);
-  // Undo the Earth's rotation, and express the ground point in the stretched frame:
-  // it must lie on the line through the edge point along the star direction.
-  const Mat3 to_sky = Transpose(RotZ(GreenwichSiderealTime(t1)));
+  // Undo the Earth's orientation (precession and sidereal time here, no ephemeris
+  // being open), and express the ground point in the stretched frame: it must lie
+  // on the line through the edge point along the star direction.
+  const Mat3 to_sky = Transpose(EarthRotation(t1, 69.2));
   const Vec3 n = Cross(v2 - v1, star) / Norm(Cross(v2 - v1, star));
   const struct {
     double lon, lat;
@@ -180,15 +182,16 @@ TEST(ShadowGroundPoints, SubStarPointAndTheEarthsLimb) {
   const Vec3 star(1.0, 0.0, 0.0);  // on the equator at right ascension 0
   double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
   ShadowGroundPoints(t1, t1 + 0.001, Vec3(0, 0, 0), Vec3(0, 10.0, 0), star, 0.0, &lon1, &lat1,
-                     &lon2, &lat2);
-  const double gst = GreenwichSiderealTime(t1);
-  EXPECT_NEAR(FloorMod(-gst + M_PI, 2 * M_PI) - M_PI, lon1, 1e-15);
-  EXPECT_NEAR(0.0, lat1, 1e-15);
+                     &lon2, &lat2, 69.2);
+  // The point under the star: the star's direction in the Earth frame.
+  const Vec3 under = EarthRotation(t1, 69.2) * star;
+  EXPECT_NEAR(FloorMod(under.Lon() + M_PI, 2 * M_PI) - M_PI, lon1, 1e-12);
+  EXPECT_NEAR(GeodeticLatitude(under.Lat()), lat1, 1e-12);
   EXPECT_EQ(lon1, lon2);
   // An edge exactly one Earth radius from the centre misses the Earth.
   lon1 = lat1 = lon2 = lat2 = DBL_MAX;
   ShadowGroundPoints(t1, t1 + 0.001, Vec3(0, 0, kEarthRadiusKm), Vec3(0, 10.0, kEarthRadiusKm),
-                     star, 0.0, &lon1, &lat1, &lon2, &lat2);
+                     star, 0.0, &lon1, &lat1, &lon2, &lat2, 69.2);
   EXPECT_EQ(DBL_MAX, lon1);
   EXPECT_EQ(DBL_MAX, lat2);
 }

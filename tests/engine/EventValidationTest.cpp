@@ -78,6 +78,18 @@ Vec3 ChebPosition(const OccultationEvent& e, double t) {
 
 Vec3 TrueStarDirection(const OccultationEvent& e) { return Vec3(Polar(e.StarRA, e.StarDec)); }
 
+// J2000 equatorial to Earth-fixed by ERFA: IAU 1976 precession and IAU 1980
+// nutation (eraPnm80) at t_ut + dt_days, apparent sidereal time (eraGst94).
+Mat3 ErfaEarthRotation(double t_ut, double dt_days) {
+  double r[3][3];
+  eraPnm80(2400000.5, t_ut + dt_days, r);
+  eraRz(eraGst94(2400000.5, t_ut), r);
+  Mat3 m;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m.m[i][j] = r[i][j];
+  return m;
+}
+
 // Axis distance (km) of the asteroid at a (AU, true coordinates) from the
 // geocentre in the program's stretched frame, and the distance along the star.
 double StretchedAxisDistance(const Vec3& a, const OccultationEvent& e, double* along = nullptr) {
@@ -248,7 +260,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     EXPECT_NEAR(t_independent, t_event, 3.0 / 86400) << "closest approach within 3 s";
 
     // The ground point under the axis at the event's instant: the line meets the
-    // WGS84 ellipsoid; ERFA's sidereal time and geodetic conversion.
+    // WGS84 ellipsoid; ERFA's precession, nutation, sidereal time and geodetic
+    // conversion.
     const Vec3 g = geocentric(t_event), s = direction(t_event);
     const double a = 6378.137, b = a * (1 - 1 / 298.257223563);
     // |(g + l s) scaled by (1/a, 1/a, 1/b)| = 1, the root nearer the asteroid.
@@ -257,7 +270,7 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     const double disc = qb * qb - 4 * qa * qc;
     if (!e.Central || disc <= 0) continue;
     const double l = (-qb + std::sqrt(disc)) / (2 * qa);
-    const Vec3 ground = RotZ(eraGmst82(2400000.5, t_event)) * (g + l * s);
+    const Vec3 ground = ErfaEarthRotation(t_event, dt_days) * (g + l * s);
     double xyz[3] = {ground.x() * 1000, ground.y() * 1000, ground.z() * 1000}, lon, lat, height;
     ASSERT_EQ(0, eraGc2gd(ERFA_WGS84, xyz, &lon, &lat, &height));
 
@@ -266,7 +279,9 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     const Vec3 s_stretched = StretchedDirection(e.StarRA, e.StarDec);
     ASSERT_LT(AxisDistance(a_stretched, s_stretched), kR) << "central at its closest approach";
     double plon, plat;
-    GroundPosition(ShadowPoint(a_stretched, s_stretched), t_event, &plon, &plat);
+    SetCurrentEphemeris(eph);
+    GroundPosition(ShadowPoint(a_stretched, s_stretched), t_event, e.DeltaT, &plon, &plat);
+    SetCurrentEphemeris(nullptr);
     const double km = kR * std::acos(std::sin(lat) * std::sin(plat) +
                                      std::cos(lat) * std::cos(plat) * std::cos(lon - plon));
     EXPECT_LT(km, 3.0) << "ground track within 3 km";
@@ -279,7 +294,7 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
 
 // ---- The report's nearest point for a site on the track, recomputed -------------
 TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
-  // The report of the site "OnTrack" (longitude -43.357, latitude 49.988) on the
+  // The report of the site "OnTrack" (longitude -43.042, latitude 49.856) on the
   // ground track of 38 Leda, written by the report e2e case from the fixture.
   const std::string report = umtest::ReadFile(
       umtest::TestData("e2e/cases/report_run_for_sites/expected/OnTrack.txt"));
@@ -294,7 +309,8 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   const double reported_time = MjdFromCalendar(year, month, day, hour, minute, second);
 
   // The event's stored path, and the ground point under the axis found here: the
-  // WGS84 ellipsoid, ERFA's sidereal time and geodetic conversion.
+  // WGS84 ellipsoid, ERFA's precession, nutation, sidereal time and geodetic
+  // conversion.
   UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
   project.MutableParameters().StartYear = 2023;
   project.MutableParameters().EndYear = 2023;
@@ -311,7 +327,7 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   for (int i = 0; i < store.Events()->Count(); ++i)
     if (store.Events()->Item(i)->AsteroidID == 38) leda = store.Events()->Item(i);
   ASSERT_NE(nullptr, leda);
-  const double site_lon = -43.357 * kDeg, site_lat = 49.988 * kDeg;
+  const double site_lon = -43.042 * kDeg, site_lat = 49.856 * kDeg;
   auto ground_distance = [&](double t) {
     const Vec3 g = kAuKm * ChebPosition(*leda, t);
     const Vec3 s = TrueStarDirection(*leda);
@@ -319,7 +335,7 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
     const Vec3 gs(g.x() / a, g.y() / a, g.z() / b), ss(s.x() / a, s.y() / a, s.z() / b);
     const double qa = Dot(ss, ss), qb = 2 * Dot(gs, ss), qc = Dot(gs, gs) - 1;
     const double l = (-qb + std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa);
-    const Vec3 p = RotZ(eraGmst82(2400000.5, t)) * (g + l * s);
+    const Vec3 p = ErfaEarthRotation(t, leda->DeltaT / 86400) * (g + l * s);
     double xyz[3] = {p.x() * 1000, p.y() * 1000, p.z() * 1000}, lon, lat, height;
     EXPECT_EQ(0, eraGc2gd(ERFA_WGS84, xyz, &lon, &lat, &height));
     return 6378.137 * std::acos(std::sin(lat) * std::sin(site_lat) +

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "astro/Calendar.h"
+#include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/StarRecord.h"
@@ -79,10 +80,10 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
     const Vec3 a = shadow::kAuKm * Stretch(pos);
     if (AxisDistance(a, s) >= shadow::kEarthRadius) continue;
     double lon, lat;
-    GroundPosition(ShadowPoint(a, s), t, &lon, &lat);
+    GroundPosition(ShadowPoint(a, s), t, leda->DeltaT, &lon, &lat);
     // The ground stretches any offset across the shadow by up to 1 / sin(altitude)
     // of the star: compare the offset times sin(altitude), above 10 degrees.
-    Vec3 zenith = RotZ(-GreenwichSiderealTime(t)) * SiteVector(lon, lat);
+    Vec3 zenith = Transpose(EarthRotation(t, leda->DeltaT)) * SiteVector(lon, lat);
     const double altitude =
         std::asin(Dot(zenith / Norm(zenith), Vec3(Polar(leda->StarRA, leda->StarDec))));
     if (altitude < 10 * M_PI / 180) continue;

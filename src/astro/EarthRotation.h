@@ -1,0 +1,28 @@
+// The orientation of the rotating Earth: from the J2000 mean equator to the
+// Earth-fixed frame of date, RotZ(GAST) * N * P, with the IAU 1976 precession P,
+// the IAU 1980 nutation N of the JPL ephemeris (dpsi, deps) and the apparent
+// sidereal time GAST = GMST + dpsi cos(eps). Without nutation series in the
+// ephemeris, N is the identity and GAST = GMST.
+#pragma once
+
+#include "astro/Vec3.h"
+
+/// IAU 1976 precession matrix from the J2000 mean equator and equinox to those of
+/// date; t_et: MJD (ET).
+Mat3 PrecessionMatrix(double t_et);
+
+/// Nutation matrix (true equator of date from mean equator of date) from the
+/// nutation in longitude dpsi and in obliquity deps (rad) at t_et (MJD, ET).
+Mat3 NutationMatrix(double t_et, double dpsi, double deps);
+
+/// The nutation angles of the process's ephemeris at t_et (MJD, ET): false, and
+/// zeros, when it has no nutation series (or no ephemeris is open).
+bool EphemerisNutation(double t_et, double* dpsi, double* deps);
+
+/// Greenwich apparent sidereal time (rad, [0, 2 pi)) at t_ut (MJD, UT) from the
+/// nutation angles at the matching ephemeris time.
+double ApparentSiderealTime(double t_ut, double t_et, double dpsi, double deps);
+
+/// J2000 equatorial to Earth-fixed at t_ut (MJD, UT); precession and nutation at
+/// t_ut + dt_seconds / 86400 (ET).
+Mat3 EarthRotation(double t_ut, double dt_seconds);
