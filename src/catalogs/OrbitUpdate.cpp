@@ -57,19 +57,17 @@ int UpdatesFileReader::Run(UMRunData* store) {
   UpdateList* list = store->Updates();
   if (file_.Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
   module_.Info(kStart, nullptr, nullptr);
-  char line[kLineBufferSize];
-  int result = 0, lines = 0, updates = 0;
-  while (file_.ReadLine(line, sizeof line) == kFileOk) {
-    ++lines;
-    if (IsSkippedLine(line)) continue;
-    if (ParseUpdateLine(list, line, lines) != 0) {
+  int result = 0, updates = 0;
+  ForEachDataLine(file_, [&](const char* line, int number) {
+    if (ParseUpdateLine(list, line, number) != 0) {
       module_.Error(kReadError, nullptr, nullptr);
       result = kReadError;
-      break;
+      return false;
     }
     if (updates % 100 == 0) module_.Message(kMark, nullptr, nullptr);
     ++updates;
-  }
+    return true;
+  });
   module_.Message(kEnd, nullptr, nullptr);
   char text[64];
   std::snprintf(text, sizeof text, "%d updates.\n", updates);

@@ -101,18 +101,16 @@ int SitesFileReader::Run(UMRunData* store) {
   SiteList* list = store->Sites();
   if (file_.Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
   module_.Info(kStart, nullptr, nullptr);
-  char line[kLineBufferSize];
-  int result = 0, lines = 0, sites = 0;
-  while (file_.ReadLine(line, sizeof line) == kFileOk) {
-    ++lines;
-    if (IsSkippedLine(line)) continue;
-    if (ParseSiteLine(list, line, lines) != 0) {
+  int result = 0, sites = 0;
+  ForEachDataLine(file_, [&](const char* line, int number) {
+    if (ParseSiteLine(list, line, number) != 0) {
       module_.Error(kReadError, nullptr, nullptr);
       result = kReadError;
-      break;
+      return false;
     }
     ++sites;
-  }
+    return true;
+  });
   module_.Message(kEnd, nullptr, nullptr);
   char text[64];
   std::snprintf(text, sizeof text, "%d sites.\n", sites);

@@ -20,6 +20,19 @@ class TextFields {
 /// A comment ('#' in the first column) or a line that is only its line end.
 bool IsSkippedLine(const char* line);
 
+/// Reads an open text file line by line (1023 characters at a time) and calls
+/// parse(line, number) with every line that is not skipped, its number counting
+/// every line read, until parse returns false. False when parse stopped early.
+template <typename File, typename Parse>
+bool ForEachDataLine(File& file, Parse parse) {
+  char line[1024];
+  for (int number = 1; file.ReadLine(line, sizeof line) == 0; ++number) {
+    if (IsSkippedLine(line)) continue;
+    if (!parse(line, number)) return false;
+  }
+  return true;
+}
+
 /// "%d": optional sign and digits, anything after them ignored. False when there
 /// is no number or it does not fit 32 bits.
 bool ParseIntField(const char* text, int32_t* value);

@@ -23,6 +23,7 @@
 #include "events/OccultationEvent.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
+#include "support/EventFiles.h"
 #include "support/ReferenceOrbit.h"
 #include "support/TestSupport.h"
 
@@ -311,21 +312,10 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   // The event's stored path, and the ground point under the axis found here: the
   // WGS84 ellipsoid, ERFA's precession, nutation, sidereal time and geodetic
   // conversion.
-  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
-  project.MutableParameters().StartYear = 2023;
-  project.MutableParameters().EndYear = 2023;
-  project.MutableParameters().StartMonth = project.MutableParameters().EndMonth = 12;
-  project.MutableParameters().EndDay = 31;
   UMRunData store;
-  EventsFileReader reader(project.EventDataReaderView(),
-                          umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin").c_str());
-  CaptureStdout();
-  ASSERT_EQ(0, reader.Run(&store));
-  GetCapturedStdout();
-  store.Events()->FreezeEvents();
-  const OccultationEvent* leda = nullptr;
-  for (int i = 0; i < store.Events()->Count(); ++i)
-    if (store.Events()->Item(i)->AsteroidID == 38) leda = store.Events()->Item(i);
+  ASSERT_TRUE(umtest::LoadEvents(
+      umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin"), &store));
+  const OccultationEvent* leda = umtest::FindAsteroidEvent(&store, 38);
   ASSERT_NE(nullptr, leda);
   const double site_lon = -43.042 * kDeg, site_lat = 49.856 * kDeg;
   auto ground_distance = [&](double t) {

@@ -20,6 +20,7 @@
 #include "events/OccultationEvent.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
+#include "support/EventFiles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,21 +30,12 @@ using testing::internal::GetCapturedStdout;
 
 TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
   // The calculation's stored event of 38 Leda (e2e case calculation_finds_real_events).
-  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
-  project.MutableParameters().StartYear = project.MutableParameters().EndYear = 2023;
-  project.MutableParameters().StartMonth = project.MutableParameters().EndMonth = 12;
-  project.MutableParameters().EndDay = 31;
   UMRunData store;
-  EventsFileReader reader(project.EventDataReaderView(),
-                          umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin").c_str());
-  CaptureStdout();
-  ASSERT_EQ(0, reader.Run(&store));
-  GetCapturedStdout();
-  store.Events()->FreezeEvents();
-  const OccultationEvent* leda = nullptr;
-  for (int i = 0; i < store.Events()->Count(); ++i)
-    if (store.Events()->Item(i)->AsteroidID == 38) leda = store.Events()->Item(i);
+  ASSERT_TRUE(umtest::LoadEvents(
+      umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin"), &store));
+  const OccultationEvent* leda = umtest::FindAsteroidEvent(&store, 38);
   ASSERT_NE(nullptr, leda);
+  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
   ZEDCheb cheb(nullptr, leda->ChebDegree, leda->ChebX.data(), leda->ChebY.data(),
                leda->ChebZ.data(), leda->BeginOccTime, leda->EndOccTime);
   // The trace places the star with its parallax at each step: so does this test.

@@ -1,0 +1,34 @@
+// Reading the events of an events file in a test, every event whatever its date.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "events/EventsFile.h"
+#include "events/OccultationEvent.h"
+#include "shell/UMProject.h"
+#include "shell/UMRunData.h"
+
+namespace umtest {
+
+/// Reads and freezes the events of `path` into `store` (as a calculation reads
+/// them, so that no date range applies). False when the file could not be read.
+inline bool LoadEvents(const std::string& path, UMRunData* store) {
+  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  EventsFileReader reader(project.EventDataReaderView(), path.c_str());
+  testing::internal::CaptureStdout();
+  const int result = reader.Run(store);
+  testing::internal::GetCapturedStdout();
+  store->Events()->FreezeEvents();
+  return result == 0;
+}
+
+/// The first event of asteroid `id` in the store, or null.
+inline const OccultationEvent* FindAsteroidEvent(UMRunData* store, int id) {
+  for (int i = 0; i < store->Events()->Count(); ++i)
+    if (store->Events()->Item(i)->AsteroidID == id) return store->Events()->Item(i);
+  return nullptr;
+}
+
+}  // namespace umtest
