@@ -44,7 +44,29 @@ OccultationEngine::OccultationEngine(UMCalcView* view)
     : view_(view),
       module_("UMCalc", view, kMessages),
       solver_(EphemerisOrbitDerivatives, 6),
-      path_samples_(static_cast<size_t>(view->ScanStep() > 0 ? view->ScanStep() : 0)) {}
+      path_samples_(ScanStepIsValid() ? static_cast<size_t>(view->ScanStep()) : 0) {}
+
+bool OccultationEngine::ScanStepIsValid() const {
+  return view_->ScanStep() >= 1 && view_->ScanStep() <= kMaxScanStep;
+}
+
+bool OccultationEngine::CheckScanStep() const {
+  if (ScanStepIsValid()) return true;
+  // No samples, or more than the memory of a run should hold: nothing sensible to scan.
+  std::printf("ERROR: ScanStep = %d, it must be 1 to %d\n", view_->ScanStep(), kMaxScanStep);
+  std::fflush(stdout);
+  return false;
+}
+
+bool OccultationEngine::CheckPeriod() const {
+  // Planet positions outside the ephemeris would be zero: every result meaningless.
+  const double first = start_mjd_ + kJdMinusMjd, last = end_mjd_ + kJdMinusMjd;
+  if (first >= ephemeris_->start && last + 0.01 <= ephemeris_->end) return true;
+  std::printf("ERROR: the period (JD %.1f to %.1f) lies outside the ephemeris file (JD %.1f to %.1f)\n",
+              first, last, ephemeris_->start, ephemeris_->end);
+  std::fflush(stdout);
+  return false;
+}
 
 OccultationEngine::~OccultationEngine() = default;
 
@@ -67,18 +89,15 @@ void OccultationEngine::LoadEphemeris() {
 }
 
 int OccultationEngine::RunCalculation(UMRunData* store) {
-  if (path_samples_.empty()) {
-    // A day of no samples has no path to search.
-    std::printf("ERROR: ScanStep = %d, it must be at least 1\n", view_->ScanStep());
-    std::fflush(stdout);
-    return 1;
-  }
+  if (!CheckScanStep()) return 1;
   LoadEphemeris();
   module_.Info(kStartCalculation, nullptr, nullptr);
   start_mjd_ = MjdFromCalendar(view_->StartYear(), view_->StartMonth(), view_->StartDay(), 0, 0, 0.0);
   end_mjd_ = MjdFromCalendar(view_->EndYear(), view_->EndMonth(), view_->EndDay(), 0, 0, 0.0) + 1.0;
   int result = 0;
-  if (view_->AsteroidNumber() >= 1) {
+  if (end_mjd_ > start_mjd_ && !CheckPeriod()) {
+    result = 1;
+  } else if (view_->AsteroidNumber() >= 1) {
     AsteroidTable* asteroids = store->Asteroids(0);
     result = asteroids->Count() > 0 ? TraceOneAsteroid(*asteroids->Item(0), store->Stars(0)) : 1;
   } else {

@@ -99,10 +99,19 @@ class OccultationEngine {
   void PrintEventHeader(const OccultationEvent& event);
 
   JplEphemeris* Ephemeris() const { return ephemeris_; }
+
+  /// Most samples a day.
+  static constexpr int kMaxScanStep = 1000000;
   double StartMjd() const { return start_mjd_; }
   double EndMjd() const { return end_mjd_; }
 
  private:
+  bool ScanStepIsValid() const;
+  /// False, with an error line, when ScanStep is outside 1 .. kMaxScanStep.
+  bool CheckScanStep() const;
+  /// False, with an error line, when the period is not inside the ephemeris file.
+  bool CheckPeriod() const;
+
   UMCalcView* view_;
   ZEDTableModule module_;
   AdamsSolver solver_;

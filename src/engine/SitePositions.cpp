@@ -145,6 +145,8 @@ int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
 }
 
 int OccultationEngine::ProcessPositions(UMRunData* store) {
+  // The trace blocks step along each track by 1 / ScanStep day.
+  if (!CheckScanStep()) return 1;
   LoadEphemeris();
   EventList* events = store->Events();
   SiteList* sites = store->Sites();
