@@ -15,9 +15,6 @@ constexpr double kEarthRadius = 6378.137;             // km
 constexpr double kEarthRadius2 = 40680631.59076899;   // km^2
 constexpr double kStretch = 1.0033642804322895;       // z into the StretchedFrame
 constexpr double kShrink = 0.996647;                  // z back to true km
-constexpr double kPerCentury = 2.7378507871321012e-05;  // 1 / 36525
-constexpr double kPerYear = 0.0027378507871321013;      // 1 / 365.25
-constexpr double kPerSecond = 1.1574074074074073e-05;   // 1 / 86400
 constexpr double kSiderealFactor = 1.002738;            // turns of the Earth per solar day
 constexpr double kRadToDeg = 57.29577951308232;
 
