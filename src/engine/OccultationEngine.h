@@ -102,8 +102,6 @@ class OccultationEngine {
 
   /// Most samples a day.
   static constexpr int kMaxScanStep = 1000000;
-  double StartMjd() const { return start_mjd_; }
-  double EndMjd() const { return end_mjd_; }
 
  private:
   bool ScanStepIsValid() const;

@@ -44,7 +44,6 @@ class ZEDModule : public ZEDModuleInterface {
 
   /// The top module of the chain: follows parent views to their targets.
   ZEDModule* GetRoot();
-  ZEDModuleInterface* GetParent() const { return parent_; }
 
  private:
   enum Level { kInfo, kWarning, kError, kDebug };
