@@ -7,7 +7,9 @@ double FloorMod(double x, double y) { return y * (x / y - std::floor(x / y)); }
 
 double SexagesimalToDecimal(int d, int m, double s) {
   double sign = (d < 0 || m < 0 || s < 0) ? -1.0 : 1.0;
-  return sign * (std::abs(d) + std::abs(m) / 60.0 + std::fabs(s) / 3600.0);
+  // Through double: the magnitude of INT_MIN does not fit an int.
+  return sign * (std::fabs(static_cast<double>(d)) + std::fabs(static_cast<double>(m)) / 60.0 +
+                 std::fabs(s) / 3600.0);
 }
 
 void DecimalToSexagesimal(double x, int* d, int* m, double* s) {

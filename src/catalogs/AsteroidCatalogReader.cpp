@@ -121,15 +121,22 @@ void AsteroidRecord::Print() const {
   std::fflush(stdout);
 }
 
-uint32_t AstOrbFile::MeasureRecords(int* count) {
-  const uint32_t length = file_.GetLength();
+namespace {
+// Record counts beyond an int (a file of over 500 GB) are capped, never wrapped.
+int RecordCount(uint64_t length, int record_length) {
+  return static_cast<int>(std::min<uint64_t>(length / static_cast<uint64_t>(record_length), INT32_MAX));
+}
+}  // namespace
+
+uint64_t AstOrbFile::MeasureRecords(int* count) {
+  const uint64_t length = file_.GetLength();
   if (length % kLongLength == 0) {
     record_length_ = kLongLength;
-    *count = static_cast<int>(length / kLongLength);
+    *count = RecordCount(length, kLongLength);
     return 0;
   }
   record_length_ = kShortLength;
-  *count = static_cast<int>(length / kShortLength);
+  *count = RecordCount(length, kShortLength);
   return length % kShortLength;
 }
 
@@ -202,7 +209,7 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
   }
   const int32_t number = ok[15] ? ints[15] : 0;
   for (int code : {31, 32, 33, 34, 35, 36, 37, 38, 39}) {
-    if (!ok[code]) return module_.Warning(kNotEnoughData, nullptr, nullptr), 1;
+    if (!ok[code]) return module_.Warning(kNotEnoughData, where, nullptr), 1;
   }
   double epoch = MjdFromCalendar(ints[31], ints[32], ints[33], 0, 0, 0.0);
   double m = doubles[34], w = doubles[35], o = doubles[36], i = doubles[37], e = doubles[38],
@@ -267,7 +274,10 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
 int AsteroidCatalogReader::Run(UMRunData* store) {
   int records = 0;
   if (MeasureRecords(&records) != 0) module_.Warning(kWrongLength, nullptr, nullptr);
-  if (Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
+  if (Open() != kFileOk) {
+    module_.Error(kCantOpen, nullptr, nullptr);
+    return module_.FileError(File().GetPath(), File().GetOpenError()), kCantOpen;
+  }
   updates_number_ = 0;
   const UpdateList* updates = store->Updates();
   int result = 0;
@@ -281,6 +291,8 @@ int AsteroidCatalogReader::Run(UMRunData* store) {
       result = kSeekError;
     } else if (ReadRecord() != 0) {
       module_.Error(kReadError, nullptr, nullptr);
+      std::snprintf(text, sizeof text, "AsteroidNumber %d: the file holds %d records", n, records);
+      module_.FileError(File().GetPath(), text);
       result = kReadError;
     } else {
       StoreRecord(table, updates, n);

@@ -22,9 +22,10 @@ class AstOrbFile {
 
   int Open() { return file_.Open(); }
   int Close() { return file_.Close(); }
+  const FileBase& File() const { return file_; }
   /// Measures the record length from the file size: 269 if it divides it, else
   /// 268. Returns the remainder (non-zero for a bad length).
-  uint32_t MeasureRecords(int* count);
+  uint64_t MeasureRecords(int* count);
   /// 0; 1 before the length is measured; 2 if the seek fails.
   int Seek(int index);
   /// Reads the next line; non-zero at the end of the file.

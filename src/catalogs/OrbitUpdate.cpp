@@ -55,7 +55,10 @@ int UpdatesFileReader::ParseUpdateLine(UpdateList* list, const char* line, int l
 
 int UpdatesFileReader::Run(UMRunData* store) {
   UpdateList* list = store->Updates();
-  if (file_.Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
+  if (file_.Open() != kFileOk) {
+    module_.Error(kCantOpen, nullptr, nullptr);
+    return module_.FileError(file_.GetPath(), file_.GetOpenError()), kCantOpen;
+  }
   module_.Info(kStart, nullptr, nullptr);
   int result = 0, updates = 0;
   ForEachDataLine(file_, [&](const char* line, int number) {

@@ -1,5 +1,7 @@
 #include "catalogs/SiteRecord.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,20 +29,26 @@ enum { kCantOpen = 1, kReadError = 2, kBadFieldCount = 3, kStart = 4, kDone = 5,
 constexpr int kColumns = 14;
 
 bool ScanInt(const char** p, int32_t* value) {
-  while (**p == ' ' || **p == '\t') ++*p;
-  const char* start = *p;
-  if (!ParseIntField(start, value)) return false;
-  if (**p == '+' || **p == '-') ++*p;
-  while (**p >= '0' && **p <= '9') ++*p;
-  return *p != start;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(*p, &end, 10);
+  if (end == *p || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+  *value = static_cast<int32_t>(v);
+  *p = end;
+  return true;
 }
 
 bool ScanDouble(const char** p, double* value) {
   char* end = nullptr;
   *value = std::strtod(*p, &end);
-  if (end == *p) return false;
+  if (end == *p || !std::isfinite(*value)) return false;
   *p = end;
   return true;
+}
+
+bool OnlyBlanksLeft(const char* p) {
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+  return *p == '\0';
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ int ParseAngle(const char* text, float* value) {
   const char* p = numbers.c_str();
   int32_t d, m;
   double s;
-  if (!ScanInt(&p, &d) || !ScanInt(&p, &m) || !ScanDouble(&p, &s)) return 3;
+  if (!ScanInt(&p, &d) || !ScanInt(&p, &m) || !ScanDouble(&p, &s) || !OnlyBlanksLeft(p)) return 3;
   double angle = SexagesimalToDecimal(d, m, s);
   // "-0o30'00"" is south or west of zero: the sign of a zero degree part counts too.
   const char* first = text;
@@ -99,7 +107,10 @@ int SitesFileReader::ParseSiteLine(SiteList* list, const char* line, int line_nu
 
 int SitesFileReader::Run(UMRunData* store) {
   SiteList* list = store->Sites();
-  if (file_.Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
+  if (file_.Open() != kFileOk) {
+    module_.Error(kCantOpen, nullptr, nullptr);
+    return module_.FileError(file_.GetPath(), file_.GetOpenError()), kCantOpen;
+  }
   module_.Info(kStart, nullptr, nullptr);
   int result = 0, sites = 0;
   ForEachDataLine(file_, [&](const char* line, int number) {

@@ -1,5 +1,7 @@
 #include "catalogs/StarCatalogReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "astro/Calendar.h"
@@ -45,9 +47,10 @@ TychoRecord DecodeTychoRecord(const unsigned char b[kStarRecordBytes]) {
   return r;
 }
 
-uint32_t TychoFile::MeasureRecords(int* count) const {
-  const uint32_t length = file_.GetLength();
-  *count = static_cast<int>(length / kStarRecordBytes);
+uint64_t TychoFile::MeasureRecords(int* count) const {
+  const uint64_t length = file_.GetLength();
+  // Capped, never wrapped: a count past an int is more than the store can hold anyway.
+  *count = static_cast<int>(std::min<uint64_t>(length / kStarRecordBytes, INT32_MAX));
   return length % kStarRecordBytes;
 }
 
@@ -88,7 +91,10 @@ int StarCatalogReader::RunOneStar(UMRunData* store) {
 
 int StarCatalogReader::Run(UMRunData* store) {
   if (view_->IfOneStar() != 0) return RunOneStar(store);
-  if (Open() != kFileOk) return module_.Error(kCantOpen, nullptr, nullptr), kCantOpen;
+  if (Open() != kFileOk) {
+    module_.Error(kCantOpen, nullptr, nullptr);
+    return module_.FileError(File().GetPath(), File().GetOpenError()), kCantOpen;
+  }
   int records = 0;
   if (MeasureRecords(&records) != 0) module_.Warning(kWrongLength, nullptr, nullptr);
   StarStore* stars = store->Stars(records);

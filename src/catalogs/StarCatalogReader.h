@@ -37,8 +37,9 @@ class TychoFile {
   virtual ~TychoFile() = default;
   int Open() { return file_.Open(); }
   int Close() { return file_.Close(); }
+  const FileBase& File() const { return file_; }
   /// count = length / 27; returns the remainder.
-  uint32_t MeasureRecords(int* count) const;
+  uint64_t MeasureRecords(int* count) const;
   /// Reads the next record; non-zero when fewer than 27 bytes are left.
   int ReadRecord();
   /// The record read last; 1 (and nothing) before the first read.

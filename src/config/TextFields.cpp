@@ -7,6 +7,13 @@
 
 namespace {
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Only blanks may follow a number: "30,52" is not 30.
+bool OnlyBlanksFrom(const char* p) {
+  while (IsBlank(*p)) ++p;
+  return *p == '\0';
+}
+
 }  // namespace
 
 TextFields::TextFields(const char* line, int limit) {
@@ -37,6 +44,7 @@ bool ParseIntField(const char* text, int32_t* value) {
     if (-acc > INT32_MAX) return false;
     acc = -acc;
   }
+  if (!OnlyBlanksFrom(p)) return false;
   *value = static_cast<int32_t>(acc);
   return true;
 }
@@ -44,7 +52,7 @@ bool ParseIntField(const char* text, int32_t* value) {
 bool ParseDoubleField(const char* text, double* value) {
   char* end = nullptr;
   double v = std::strtod(text, &end);
-  if (end == text) return false;
+  if (end == text || !std::isfinite(v) || !OnlyBlanksFrom(end)) return false;
   *value = v;
   return true;
 }
@@ -60,6 +68,7 @@ bool ParseUnsignedField(const char* text, uint32_t* value) {
     acc = acc * 10 + static_cast<uint64_t>(*p - '0');
     if (acc > UINT32_MAX) return false;
   }
+  if (!OnlyBlanksFrom(p)) return false;
   *value = static_cast<uint32_t>(acc);
   return true;
 }
@@ -67,7 +76,7 @@ bool ParseUnsignedField(const char* text, uint32_t* value) {
 bool ParseFloatField(const char* text, float* value) {
   char* end = nullptr;
   float v = std::strtof(text, &end);
-  if (end == text) return false;
+  if (end == text || !std::isfinite(v) || !OnlyBlanksFrom(end)) return false;
   *value = v;
   return true;
 }

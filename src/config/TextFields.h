@@ -33,12 +33,14 @@ bool ForEachDataLine(File& file, Parse parse) {
   return true;
 }
 
-/// "%d": optional sign and digits, anything after them ignored. False when there
-/// is no number or it does not fit 32 bits.
+/// A whole field holds one number: blanks may stand around it, nothing else.
+/// "%d": optional sign and digits. False when there is no number, it does not
+/// fit 32 bits or other characters follow it.
 bool ParseIntField(const char* text, int32_t* value);
 /// "%u" for bit sets: optional '+' and digits, at most 32 bits; a minus sign is refused.
 bool ParseUnsignedField(const char* text, uint32_t* value);
-/// "%lf": false when there is no number.
+/// "%lf": false when there is no number, it is not finite (NaN, infinity, or
+/// beyond the double range) or other characters follow it.
 bool ParseDoubleField(const char* text, double* value);
-/// "%f": false when there is no number.
+/// "%f": the same for a float.
 bool ParseFloatField(const char* text, float* value);

@@ -39,6 +39,7 @@ int ZEDConfigFile::Read(ZEDParameterTable* table) {
   if (file_->Open() != kFileOk) {
     std::snprintf(detail, sizeof detail, "File %s not found\n", file_->GetPath());
     reader_->Error(ZEDModuleConfigReader::kFileNotFound, detail, nullptr);
+    reader_->FileError(file_->GetPath(), file_->GetOpenError());
     return ZEDModuleConfigReader::kFileNotFound;
   }
   char line[kLineBufferSize];

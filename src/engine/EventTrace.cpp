@@ -49,7 +49,9 @@ void OccultationEngine::PrintOccultationEvent(double step, const OccultationEven
       "     Date/Time          Long                    Lat               Star alt Sun alt   Durat\n");
   bool previous_valid = false;
   Vec3 previous;
-  for (double t = e.BeginOccTime; t <= e.EndOccTime; t += step) {
+  const long samples = StepCount(e.BeginOccTime, e.EndOccTime, step);
+  double t = e.BeginOccTime;
+  for (long k = 0; k < samples && t <= e.EndOccTime; ++k, t += step) {
     Vec3 pos;
     if (cheb.Value1(t, &pos) != 0) {
       std::printf("ERROR: PrintOccultationEvent - pZEDCheb->Value1\n");

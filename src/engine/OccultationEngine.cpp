@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
@@ -70,13 +71,20 @@ bool OccultationEngine::CheckPeriod() const {
 
 OccultationEngine::~OccultationEngine() = default;
 
+bool IsEphemerisBody(const AsteroidRecord& asteroid) {
+  // (134340) Pluto is the one numbered minor planet that DE files carry as a body.
+  return asteroid.ID == 134340;
+}
+
 void OccultationEngine::LoadEphemeris() {
   static char names[kMaxEphemerisConstants][6];
   static double values[kMaxEphemerisConstants];
-  ephemeris_ = OpenEphemeris(view_->JPLEphemFilePath(), names, values);
+  std::string why;
+  ephemeris_ = OpenEphemeris(view_->JPLEphemFilePath(), names, values, &why);
   if (ephemeris_ == nullptr) {
     std::printf("Ephemeris file not loaded\n");
     std::fflush(stdout);
+    module_.FileError(view_->JPLEphemFilePath(), why.c_str());
     std::exit(-1);
   }
   SetCurrentEphemeris(ephemeris_);
@@ -135,6 +143,15 @@ int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
   for (int i = 0; i < asteroids->Count(); ++i) {
     const AsteroidRecord& a = *asteroids->Item(i);
     if (!passes(a)) continue;
+    if (IsEphemerisBody(a)) {
+      char text[kLineBufferSize];
+      std::snprintf(text, sizeof text,
+                    "Asteroid %d %s is a body of the ephemeris, which would pull it onto "
+                    "itself: skipped.\n",
+                    a.ID, a.Name.c_str());
+      module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+      continue;
+    }
     if (int result = ScanAsteroid(a, stars, events)) return result;
   }
   return 0;
@@ -156,6 +173,15 @@ int OccultationEngine::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* s
   for (double t = start_mjd_; t < end_mjd_;) {
     const double t1 = t + 1.0;
     ChebFit(&source, kChebDegree, t, t1, cx, cy, cz);
+    if (source.Failed()) {
+      // Every later day would fail the same way; the run cannot be complete.
+      std::snprintf(text, sizeof text,
+                    "Asteroid %d %s: its orbit cannot be computed from MJD %.1f (epoch MJD "
+                    "%.1f); the calculation stops.\n",
+                    asteroid.ID, asteroid.Name.c_str(), t, asteroid.ObservationEpoch);
+      module_.Error(ZEDModule::kDetailOnly, text, nullptr);
+      return 1;
+    }
     {
       ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t, t1);
       double ts = t;
@@ -168,6 +194,7 @@ int OccultationEngine::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* s
         }
       }
     }
+    if (result != 0) break;
     SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_);
     for (uint32_t c = 0; c < candidates_.count; ++c) {
       ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);

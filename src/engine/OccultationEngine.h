@@ -41,6 +41,9 @@ struct NearestPoint {
   double Longitude = 0, Latitude = 0;           // rad, of the track point
 };
 
+/// True for a catalog object that the ephemeris also carries as a body (Pluto):
+/// integrated with the ephemeris, it would be pulled by itself.
+bool IsEphemerisBody(const AsteroidRecord& asteroid);
 /// Standard normal distribution function (polynomial approximation).
 double NormalCdf(double x);
 /// Percent chance that the central line, with a normal error of sigma km, passes

@@ -10,6 +10,14 @@
 
 using namespace shadow;
 
+long StepCount(double begin, double end, double step) {
+  const double n = (end - begin) / step;
+  // Ten million samples: a day at 0.01 s; more than any track the program walks.
+  constexpr double kMaxSamples = 1e7;
+  if (!(n >= 0.0) || !(n <= kMaxSamples)) return 0;
+  return static_cast<long>(n) + 2;
+}
+
 double DeltaTFor(double mjd, double fallback) {
   double dt;
   unsigned char valid;

@@ -20,6 +20,11 @@ constexpr double kRadToDeg = 57.29577951308232;
 
 }  // namespace shadow
 
+/// How many samples a walk from `begin` by `step` up to `end` takes at most (with
+/// one to spare for rounding); 0 for an empty, reversed or non-finite span. A
+/// bound for loops over time, so that no stored value can make them endless.
+long StepCount(double begin, double end, double step);
+
 /// ET - UT in seconds at an MJD (UT): the built-in estimate, or `fallback` where it has none.
 double DeltaTFor(double mjd, double fallback);
 

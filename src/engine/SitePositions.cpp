@@ -56,7 +56,10 @@ void OccultationEngine::IfDistance(double dt, double lon, double lat, const Occu
   ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
                e.BeginOccTime, e.EndOccTime);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
-  for (double t = e.BeginOccTime; t <= e.EndOccTime; t += dt) {
+  // The count bounds the loop whatever the times hold; the sum keeps the sample times.
+  const long samples = StepCount(e.BeginOccTime, e.EndOccTime, dt);
+  double t = e.BeginOccTime;
+  for (long k = 0; k < samples && t <= e.EndOccTime; ++k, t += dt) {
     Vec3 pos;
     if (cheb.Value1(t, &pos) != 0) {
       std::printf("ERROR: IfDistance - pZEDCheb->Value1\n");
@@ -147,11 +150,19 @@ int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
 int OccultationEngine::ProcessPositions(UMRunData* store) {
   // The trace blocks step along each track by 1 / ScanStep day.
   if (!CheckScanStep()) return 1;
-  LoadEphemeris();
   EventList* events = store->Events();
   SiteList* sites = store->Sites();
   events->FreezeEvents();
   sites->Freeze();
+  // Reports are written per site: without one the run would do nothing and say it succeeded.
+  if (sites->Count() == 0) {
+    module_.Error(ZEDModule::kDetailOnly,
+                  "No observing site: a report run needs SitesFilePath naming a sites file "
+                  "with at least one site.\n",
+                  nullptr);
+    return 1;
+  }
+  LoadEphemeris();
   int result = 0;
   for (int i = 0; i < sites->Count(); ++i) {
     if (ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {

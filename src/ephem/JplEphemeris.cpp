@@ -1,5 +1,8 @@
 #include "ephem/JplEphemeris.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +56,17 @@ bool LayoutFits(const JplEphemeris* e) {
     if (t[0] < 3 || last > e->record_doubles) return false;
   }
   return true;
+}
+
+// Dates as Julian days within a few hundred thousand years, and records of a
+// day to a few years: anything else is a damaged header, whose record numbers
+// would overflow.
+bool HeaderSpanIsSane(const JplEphemeris* e) {
+  constexpr double kMaxJd = 1.0e8, kMinSpan = 0.5, kMaxSpan = 5000.0;
+  return std::isfinite(e->start) && std::isfinite(e->end) && std::isfinite(e->span) &&
+         std::fabs(e->start) <= kMaxJd && std::fabs(e->end) <= kMaxJd && e->span >= kMinSpan &&
+         e->span <= kMaxSpan && e->end > e->start && std::isfinite(e->au) && e->au > 0.0 &&
+         std::isfinite(e->emrat) && e->emrat > 0.0;
 }
 
 // Chebyshev evaluation of one block: `coefficients` per component, `components`
@@ -109,18 +123,35 @@ void InterpolateEntry(JplEphemeris* e, int entry, int components, int flag, doub
 
 }  // namespace
 
-JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values) {
+JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values,
+                            std::string* why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
   FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    *why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
+    std::fclose(file);
+    return nullptr;
+  }
+  const int64_t file_bytes = static_cast<int64_t>(st.st_size);
   JplEphemeris* e = new JplEphemeris{};
   e->file = file;
   e->record = e->record_area;
+  auto refuse = [&](const std::string& reason) -> JplEphemeris* {
+    *why = reason;
+    CloseEphemeris(e);
+    return nullptr;
+  };
 
   char title[85] = {};
   unsigned char data[kHeaderDataBytes];
   if (!ReadAt(file, 0, title, 84) || !ReadAt(file, kHeaderDataOffset, data, sizeof data)) {
-    CloseEphemeris(e);
-    return nullptr;
+    return refuse("shorter than the header of a JPL DE file");
   }
   int pos = 0;
   e->start = Take<double>(data, &pos);
@@ -168,23 +199,26 @@ JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values) 
   e->kernel = static_cast<int32_t>(kernel);
   e->record_bytes = 4 * e->kernel;
   e->record_doubles = e->kernel / 2;
-  if (e->ncon < 0 || !LayoutFits(e)) {
-    CloseEphemeris(e);
-    return nullptr;
-  }
+  if (!HeaderSpanIsSane(e)) return refuse("the header's start, end or record span is not sane");
+  if (e->ncon < 0 || !LayoutFits(e)) return refuse("the header's record layout is not one this reader can use");
+
+  // Trust the file, not the header, for how far it reaches: two header records,
+  // then whole data records only.
+  const int64_t whole_records = file_bytes / e->record_bytes - 2;
+  if (whole_records < 1) return refuse("holds no whole data record");
+  const double covered_end = e->start + static_cast<double>(whole_records) * e->span;
+  if (covered_end < e->end) e->end = covered_end;
 
   int count = e->ncon < kMaxEphemerisConstants ? e->ncon : kMaxEphemerisConstants;
   if (values != nullptr) {
     if (!ReadAt(file, e->record_bytes, values, sizeof(double) * count)) {
-      CloseEphemeris(e);
-      return nullptr;
+      return refuse("its constants cannot be read");
     }
     if (e->swap)
       for (int i = 0; i < count; ++i) values[i] = Swapped(values[i]);
   }
   if (names != nullptr && !ReadAt(file, kNamesOffset, names, 6u * count)) {
-    CloseEphemeris(e);
-    return nullptr;
+    return refuse("the names of its constants cannot be read");
   }
   return e;
 }

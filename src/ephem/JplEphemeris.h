@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 /// Most doubles a data record may have, and most coefficients per series.
 constexpr int kMaxRecordDoubles = 1018;
@@ -45,10 +46,14 @@ struct JplEphemeris {
   double record_area[kMaxRecordDoubles];
 };
 
-/// Opens a DE file; null if it cannot be opened or its layout does not fit the
-/// handle. names (room for 400 six-character names) and values (400 doubles) may
-/// be null; otherwise they receive the constants (at most 400).
-JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values);
+/// Opens a DE file; null if it cannot be opened, is a directory, its header is
+/// not sane or its layout does not fit the handle (then `why`, if given, says
+/// which). The usable span ends with the last whole record the file holds, even
+/// where the header claims more. names (room for 400 six-character names) and
+/// values (400 doubles) may be null; otherwise they receive the constants (at
+/// most 400).
+JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values,
+                            std::string* why = nullptr);
 
 /// Closes the file and frees the handle; null is allowed.
 void CloseEphemeris(JplEphemeris* ephemeris);

@@ -9,7 +9,8 @@
 
 namespace {
 
-const char* const kMessages[] = {"No error.", "ET_UT processing.", "Integration."};
+// Each text ends its line, so that the next message never shares it.
+const char* const kMessages[] = {"No error.\n", "ET_UT processing.\n", "Integration.\n"};
 enum { kIntegrationError = 2 };
 
 constexpr double kRelativeError = 1e-10;
@@ -66,6 +67,12 @@ Mat3 OrbitOrientation(double node, double inclination, double omega) {
   return RotZ(-node) * RotX(-inclination) * RotZ(-omega);
 }
 
+namespace {
+// Set by the first failed planet query of an integration, which then stops:
+// every later step would fail the same way and flood the log.
+bool g_ephemeris_failed = false;
+}  // namespace
+
 Vec3 PerturbedAcceleration(double t, const Vec3& r, const GravityTable& gravity) {
   const double rn = Norm(r);
   Vec3 acc = (-gravity.gm[0] / (rn * rn * rn)) * r;
@@ -74,8 +81,13 @@ Vec3 PerturbedAcceleration(double t, const Vec3& r, const GravityTable& gravity)
   for (int body = kMercury; body <= kPluto; ++body) {
     double out[6] = {};
     if (e == nullptr || EphemerisQuery(e, jd, body, kSun, out, 0) != 0) {
-      std::printf("JPL_ERR\n");
-      std::fflush(stdout);
+      if (!g_ephemeris_failed) {
+        std::printf("JPL_ERR\n");
+        std::fflush(stdout);
+      }
+      g_ephemeris_failed = true;
+      const double nan = std::nan("");
+      return Vec3(nan, nan, nan);
     }
     const Vec3 ri = EquatorToEcliptic() * Vec3(out[0], out[1], out[2]);
     const Vec3 d = r - ri;
@@ -113,17 +125,21 @@ void EphemerisOrbitDerivatives(double t, const double* y, double* dy) {
 }
 
 int IntegrateTo(AdamsSolver* solver, double* y, double& t, double tout) {
+  // A time that is not finite would never be reached.
+  if (!std::isfinite(t) || !std::isfinite(tout)) return 1;
   double relerr = kRelativeError, abserr = 0.0;
   int status = AdamsSolver::kStart;
+  g_ephemeris_failed = false;
   for (int call = 0; call < kMaxContinuations; ++call) {
     solver->Integrate(y, t, tout, relerr, abserr, status, true);
-    if (status == AdamsSolver::kStart || status == AdamsSolver::kReached) return 0;
-    if (status == AdamsSolver::kInvalidInput) return 1;
-    // A state that is no longer finite (an orbit that cannot be propagated) would
-    // never reach tout.
+    if (g_ephemeris_failed) return 1;
+    // A state that is no longer finite (an orbit that cannot be propagated) is
+    // no result, even where the solver reached tout with it.
     for (int l = 1; l <= 6; ++l)
       if (!std::isfinite(y[l])) return 1;
     if (!std::isfinite(t)) return 1;
+    if (status == AdamsSolver::kStart || status == AdamsSolver::kReached) return 0;
+    if (status == AdamsSolver::kInvalidInput) return 1;
   }
   return 1;
 }
@@ -165,10 +181,13 @@ int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
 }
 
 Vec3 AsteroidPositionSource::Position(double t) {
+  // After a failure the orbit is lost: say so once, not at every later node.
+  if (failed_) return Vec3();
   Vec3 out;
   if (calc_.ProcessAsteroid(t, &out) != 0) {
     std::printf("ERROR: pUMAstOrbCalc->ProcessAsteroid\n");
     std::fflush(stdout);
+    failed_ = true;
     return Vec3();
   }
   return out;

@@ -54,8 +54,9 @@ const GravityTable& EphemerisGravity();
 void EphemerisOrbitDerivatives(double t, const double* y, double* dy);
 
 /// Integrates to tout with relerr 1e-10, continuing as long as the solver asks.
-/// 0 when tout is reached; 1 on invalid input, or when the state stops being
-/// finite or the integration makes no progress.
+/// 0 when tout is reached; 1 on invalid input, a time that is not finite, a
+/// failed planet query (printed once as "JPL_ERR"), a state that stops being
+/// finite, or an integration that makes no progress.
 int IntegrateTo(AdamsSolver* solver, double* y, double& t, double tout);
 
 class UMAstOrbCalc {
@@ -94,14 +95,17 @@ class PositionSource {
 };
 
 /// An asteroid's positions from its own orbit computation; a failed step prints
-/// "ERROR: pUMAstOrbCalc->ProcessAsteroid\n" and gives the zero vector.
+/// "ERROR: pUMAstOrbCalc->ProcessAsteroid\n" and gives the zero vector, and so
+/// does, silently, every later call (Failed() then tells).
 class AsteroidPositionSource : public PositionSource {
  public:
   template <typename... Args>
   explicit AsteroidPositionSource(Args&&... args) : calc_(std::forward<Args>(args)...) {}
   Vec3 Position(double t) override;
   UMAstOrbCalc& Calc() { return calc_; }
+  bool Failed() const { return failed_; }
 
  private:
   UMAstOrbCalc calc_;
+  bool failed_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "astro/Calendar.h"
 #include "events/OccultationEvent.h"
 #include "shell/LittleEndian.h"
+#include "shell/ReplacingFile.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
 
@@ -82,27 +84,41 @@ class RecordReader {
   BinaryInputFile* file_;
 };
 
-bool ReadEvent(RecordReader& in, OccultationEvent* e) {
+// Most Chebyshev coefficients an event's path may have: the calculation stores
+// degree 11; a larger degree is a damaged record.
+constexpr int kMaxStoredChebDegree = 30;
+// Event times (MJD) an events file may hold: years 1 to 4600, far beyond any
+// ephemeris; outside is a damaged record.
+constexpr double kFirstEventMjd = -678575.0, kLastEventMjd = 1000000.0;
+
+// Reads one record; an empty text on success, else what is wrong with it.
+std::string ReadEvent(RecordReader& in, OccultationEvent* e) {
+  const std::string truncated = "the record ends before its last field";
   int32_t name_length;
-  if (!in.Get(&e->AsteroidID) || !in.Get(&name_length) || !in.GetText(name_length, &e->AsteroidName))
-    return false;
+  if (!in.Get(&e->AsteroidID) || !in.Get(&name_length)) return truncated;
+  if (name_length < 0 || name_length > kMaxTextLength)
+    return "name length " + std::to_string(name_length) + " outside 0 to 1023";
+  if (!in.GetText(name_length, &e->AsteroidName)) return truncated;
   for (double* v : {&e->Diameter, &e->EphemerisUncertainty, &e->ObservationEpoch, &e->M, &e->W,
                     &e->O, &e->I, &e->E, &e->A})
-    if (!in.Get(v)) return false;
+    if (!in.Get(v)) return truncated;
   if (!in.Get(&e->Catalogue) || !in.Get(&e->StarNumber) || !in.Get(&e->Mv) ||
-      !in.Get(&e->ChebDegree) || e->ChebDegree < 0)
-    return false;
+      !in.Get(&e->ChebDegree))
+    return truncated;
+  if (e->ChebDegree < 0 || e->ChebDegree > kMaxStoredChebDegree)
+    return "Chebyshev degree " + std::to_string(e->ChebDegree) + " outside 0 to " +
+           std::to_string(kMaxStoredChebDegree);
   const int coefficients = e->ChebDegree + 1;
   if (!in.GetDoubles(coefficients, &e->ChebX) || !in.GetDoubles(coefficients, &e->ChebY) ||
       !in.GetDoubles(coefficients, &e->ChebZ))
-    return false;
+    return truncated;
   for (double* v : {&e->DeltaT, &e->BeginOccTime, &e->EndOccTime})
-    if (!in.Get(v)) return false;
-  if (!in.Get(&e->Central)) return false;
+    if (!in.Get(v)) return truncated;
+  if (!in.Get(&e->Central)) return truncated;
   for (double* v : {&e->Duration, &e->StarRA, &e->StarDec, &e->MoonPhase, &e->SunDist,
                     &e->MoonDist, &e->AstMag, &e->Drop, &e->PathUncertainty})
-    if (!in.Get(v)) return false;
-  return true;
+    if (!in.Get(v)) return truncated;
+  return CheckEvent(*e);
 }
 
 // A whole record in memory, written with one call.
@@ -147,6 +163,39 @@ void EncodeEvent(const OccultationEvent& e, RecordBytes* out) {
 
 }  // namespace
 
+std::string CheckEvent(const OccultationEvent& e) {
+  const std::vector<double>* axes[] = {&e.ChebX, &e.ChebY, &e.ChebZ};
+  for (const auto* axis : axes)
+    for (double c : *axis)
+      if (!std::isfinite(c)) return "a Chebyshev coefficient is not finite";
+  for (double v : {e.Diameter, e.EphemerisUncertainty, e.ObservationEpoch, e.M, e.W, e.O, e.I,
+                   e.E, e.A, e.DeltaT, e.BeginOccTime, e.EndOccTime, e.Duration, e.StarRA,
+                   e.StarDec, e.MoonPhase, e.SunDist, e.MoonDist, e.AstMag, e.Drop,
+                   e.PathUncertainty})
+    if (!std::isfinite(v)) return "a field is not finite";
+  char text[160];
+  if (!(e.BeginOccTime >= kFirstEventMjd && e.EndOccTime <= kLastEventMjd)) {
+    std::snprintf(text, sizeof text, "times %.6f to %.6f outside MJD %.0f to %.0f", e.BeginOccTime,
+                  e.EndOccTime, kFirstEventMjd, kLastEventMjd);
+    return text;
+  }
+  if (!(e.EndOccTime >= e.BeginOccTime)) {
+    std::snprintf(text, sizeof text, "ends (MJD %.6f) before it begins (MJD %.6f)", e.EndOccTime,
+                  e.BeginOccTime);
+    return text;
+  }
+  // A passage of the shadow over the Earth lasts minutes; the paths are fitted over a day at most.
+  if (e.EndOccTime - e.BeginOccTime > 1.0) {
+    std::snprintf(text, sizeof text, "lasts %.6f days, more than one", e.EndOccTime - e.BeginOccTime);
+    return text;
+  }
+  if (std::fabs(e.DeltaT) > 86400.0) return "ET - UT is more than a day";
+  // The star's place is printed in sexagesimal: it must be an angle.
+  if (std::fabs(e.StarRA) > 4.0 * M_PI || std::fabs(e.StarDec) > M_PI)
+    return "the star's place is not an angle";
+  return "";
+}
+
 bool EventDateFilter(double range_start, double range_end, double begin, double end) {
   return begin <= range_end && end >= range_start;
 }
@@ -176,7 +225,10 @@ int EventsFileReader::ReadHeader(int32_t* count) {
 
 int EventsFileReader::Run(UMRunData* store) {
   EventList* events = store->Events();
-  if (file_.Open() != kFileOk) return module_.Error(kReadCantOpen, nullptr, nullptr), kReadCantOpen;
+  if (file_.Open() != kFileOk) {
+    module_.Error(kReadCantOpen, nullptr, nullptr);
+    return module_.FileError(file_.GetPath(), file_.GetOpenError()), kReadCantOpen;
+  }
   int32_t count = 0;
   if (ReadHeader(&count) != 0) {
     module_.Error(kCantReadHeader, nullptr, nullptr);
@@ -196,8 +248,10 @@ int EventsFileReader::Run(UMRunData* store) {
   int result = 0, kept = 0;
   for (int32_t i = 0; i < count; ++i) {
     OccultationEvent event;
-    if (!ReadEvent(in, &event)) {
+    const std::string damage = ReadEvent(in, &event);
+    if (!damage.empty()) {
       module_.Error(kCantReadEvent, nullptr, nullptr);
+      module_.FileError(file_.GetPath(), ("record " + std::to_string(i + 1) + ": " + damage).c_str());
       result = kCantReadEvent;
       break;
     }
@@ -237,14 +291,11 @@ int EventsFileWriter::Run(UMRunData* store) {
     if (selected_event(events->Item(i))) ++selected;
   }
 
-  const std::string temp = std::string(path_) + ".tmp" + std::to_string(getpid());
-  BinaryOutputFile file(temp.c_str());
-  if (file.Open() != kFileOk) return module_.Error(kCantCreate, nullptr, nullptr), kCantCreate;
-  auto discard = [&](int code) {
-    file.Close();
-    std::remove(temp.c_str());
-    return code;
-  };
+  ReplacingFile file(path_);
+  if (!file.Open()) {
+    module_.Error(kCantCreate, nullptr, nullptr);
+    return module_.FileError(path_, file.Error().c_str()), kCantCreate;
+  }
 
   char program[kLineBufferSize] = "";
   if (auto* root = dynamic_cast<ZEDVersionedModule*>(module_.GetRoot())) {
@@ -256,9 +307,9 @@ int EventsFileWriter::Run(UMRunData* store) {
   bytes.PutText(program);
   bytes.Put<int32_t>(kEventsFileVersion);
   bytes.Put<int32_t>(selected);
-  if (file.Write(bytes.Bytes().data(), bytes.Bytes().size()) != kFileOk) {
+  if (!file.Write(bytes.Bytes().data(), bytes.Bytes().size())) {
     module_.Error(kCantWriteHeader, nullptr, nullptr);
-    return discard(kCantWriteHeader);
+    return module_.FileError(path_, file.Error().c_str()), kCantWriteHeader;
   }
   char text[kLineBufferSize];
   PeriodText(text, sizeof text, events->Count(), view_);
@@ -270,7 +321,7 @@ int EventsFileWriter::Run(UMRunData* store) {
     if (selected_event(e)) {
       bytes.Clear();
       EncodeEvent(*e, &bytes);
-      if (file.Write(bytes.Bytes().data(), bytes.Bytes().size()) != kFileOk) {
+      if (!file.Write(bytes.Bytes().data(), bytes.Bytes().size())) {
         module_.Error(kCantWriteEvent, nullptr, nullptr);
         result = kCantWriteEvent;
         break;
@@ -279,18 +330,12 @@ int EventsFileWriter::Run(UMRunData* store) {
     }
     if (i % kProgressEvery == 0) module_.Message(kWriteMark, nullptr, nullptr);
   }
-  // Buffered data reaches the disk on close; only a complete file replaces the target.
-  if (result == 0 && file.Close() != kFileOk) {
+  // Buffered data reaches the disk on commit; only a complete file replaces the target.
+  if (result == 0 && !file.Commit()) {
     module_.Error(kCantWriteEvent, nullptr, nullptr);
     result = kCantWriteEvent;
   }
-  if (result != 0) {
-    discard(result);
-  } else if (std::rename(temp.c_str(), path_) != 0) {
-    module_.Error(kCantCreate, nullptr, nullptr);
-    std::remove(temp.c_str());
-    result = kCantCreate;
-  }
+  if (result != 0) module_.FileError(path_, file.Error().c_str());
   module_.Message(kWriteEnd, nullptr, nullptr);
   std::snprintf(text, sizeof text, "%d records.\n", result == 0 ? written : 0);
   module_.Info(kFileWritten, text, nullptr);

@@ -9,16 +9,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "shell/FileBase.h"
 #include "shell/ZEDModule.h"
 
 class UMRunData;
+struct OccultationEvent;
 class UMEventDataReaderView;
 class UMEventDataWriterView;
 
 constexpr uint32_t kEventsFileDescriptor = 0x0F0F0F0F;
 constexpr int32_t kEventsFileVersion = 1;
+
+/// What makes a stored event unusable (a field that is not finite, times outside
+/// years 1 to 4600, an end before the begin, a span over one day, a star place
+/// that is no angle), or an empty text for a sound one.
+std::string CheckEvent(const OccultationEvent& e);
 
 /// True when the event [begin, end] touches the range [range_start, range_end].
 bool EventDateFilter(double range_start, double range_end, double begin, double end);

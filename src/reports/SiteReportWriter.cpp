@@ -1,16 +1,20 @@
 #include "reports/SiteReportWriter.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "astro/Calendar.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarRecord.h"
 #include "events/OccultationEvent.h"
 #include "shell/FileBase.h"
+#include "shell/ReplacingFile.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
 
@@ -139,9 +143,56 @@ void SortEntries(SiteEntry** a, int n, int type) {
   if (n > 0) Sort(a, 0, n - 1, type);
 }
 
+namespace {
+
+// LaTeX for the letters of Latin-1 (U+00C0 to U+00FF) that the document's
+// default fonts can build, so that a name like "Besançon" keeps its letters.
+const char* const kLatin1Letters[64] = {
+    "\\`{A}", "\\'{A}", "\\^{A}", "\\~{A}", "\\\"{A}", "\\AA{}", "\\AE{}", "\\c{C}",
+    "\\`{E}", "\\'{E}", "\\^{E}", "\\\"{E}", "\\`{I}", "\\'{I}", "\\^{I}", "\\\"{I}",
+    "D",      "\\~{N}", "\\`{O}", "\\'{O}", "\\^{O}", "\\~{O}", "\\\"{O}", "x",
+    "\\O{}",  "\\`{U}", "\\'{U}", "\\^{U}", "\\\"{U}", "\\'{Y}", "Th",    "\\ss{}",
+    "\\`{a}", "\\'{a}", "\\^{a}", "\\~{a}", "\\\"{a}", "\\aa{}", "\\ae{}", "\\c{c}",
+    "\\`{e}", "\\'{e}", "\\^{e}", "\\\"{e}", "\\`{\\i}", "\\'{\\i}", "\\^{\\i}", "\\\"{\\i}",
+    "d",      "\\~{n}", "\\`{o}", "\\'{o}", "\\^{o}", "\\~{o}", "\\\"{o}", "/",
+    "\\o{}",  "\\`{u}", "\\'{u}", "\\^{u}", "\\\"{u}", "\\'{y}", "th",    "\\\"{y}",
+};
+
+// The next UTF-8 character of text from i (advancing i); -1 for a malformed one.
+long NextCodePoint(const std::string& text, size_t* i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(*i);
+  int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead >= 0xF8 || *i + static_cast<size_t>(length) > text.size()) {
+    ++*i;
+    return -1;
+  }
+  long code = lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    if ((byte(*i + static_cast<size_t>(k)) & 0xC0) != 0x80) {
+      ++*i;
+      return -1;
+    }
+    code = (code << 6) | (byte(*i + static_cast<size_t>(k)) & 0x3F);
+  }
+  *i += static_cast<size_t>(length);
+  return code;
+}
+
+}  // namespace
+
 std::string LatexEscape(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      // pdflatex stops at a character its fonts lack: letters it can build are
+      // written as accents, anything else as "?".
+      const long code = NextCodePoint(text, &i);
+      out += code >= 0xC0 && code <= 0xFF ? kLatin1Letters[code - 0xC0] : "?";
+      continue;
+    }
+    ++i;
     switch (c) {
       case '\\': out += "\\textbackslash{}"; break;
       case '{': out += "\\{"; break;
@@ -180,8 +231,19 @@ bool IsSafeFileName(const std::string& name) {
   return true;
 }
 
-SiteReportWriter::SiteReportWriter(UMEventPosWriterView* view)
-    : module_("UMModuleEventPosWriter", view, kMessages) {}
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  auto plain = [](std::string p) {
+    while (p.compare(0, 2, "./") == 0) p.erase(0, 2);
+    return p;
+  };
+  return plain(a) == plain(b);
+}
+
+SiteReportWriter::SiteReportWriter(UMEventPosWriterView* view, std::vector<std::string> inputs)
+    : inputs_(std::move(inputs)), module_("UMModuleEventPosWriter", view, kMessages) {}
 
 int SiteReportWriter::Run(UMRunData* store) {
   char program[kLineBufferSize] = "";
@@ -191,12 +253,11 @@ int SiteReportWriter::Run(UMRunData* store) {
   std::snprintf(text, sizeof text, "%d records.\n", sites->Count());
   module_.Info(kStart, text, nullptr);
   int result = 0;
+  // A site whose reports failed fails the run; the other sites still get theirs.
   for (int i = 0; i < sites->Count(); ++i) {
     if (WriteSite(sites->Item(i), program) != 0) {
       module_.Error(kCantWriteEvent, nullptr, nullptr);
       result = kCantWriteEvent;
-    } else {
-      result = 0;
     }
     module_.Message(kMark, nullptr, nullptr);
   }
@@ -228,9 +289,22 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
   for (const auto& format : kFormats) {
     if (!(site->OutputTypes & format.bit)) continue;
     const std::string path = site->SiteName + "." + format.extension;
-    TextOutputFile file(path.c_str());
-    if (file.Open() != kFileOk) {
+    // A report never replaces what the run reads, nor another site's report.
+    const char* clash = nullptr;
+    for (const std::string& input : inputs_)
+      if (SameFile(path, input)) clash = "an input file of the run";
+    for (const std::string& report : written_)
+      if (SameFile(path, report)) clash = "the report of another site of the same name";
+    if (clash != nullptr) {
       module_.Error(kCantCreate, nullptr, nullptr);
+      module_.FileError(path.c_str(), (std::string("not written: it would replace ") + clash).c_str());
+      result = kCantCreate;
+      continue;
+    }
+    ReplacingFile file(path);
+    if (!file.Open()) {
+      module_.Error(kCantCreate, nullptr, nullptr);
+      module_.FileError(path.c_str(), file.Error().c_str());
       result = kCantCreate;
       continue;
     }
@@ -243,12 +317,13 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
       content = "<HTML>\n<HEAD>\n<TITLE>Occultation events</TITLE>\n</HEAD>\n<BODY>\n<PRE>\n" +
                 HtmlEscape(TextReport(site, entries, program)) + "</PRE>\n</BODY>\n</HTML>\n";
     }
-    if (file.WriteString(content.c_str()) != kFileOk || file.Close() != kFileOk) {
+    if (!file.WriteText(content) || !file.Commit()) {
       module_.Error(kCantWriteEvent, nullptr, nullptr);
+      module_.FileError(path.c_str(), file.Error().c_str());
       result = kCantWriteEvent;
-    } else {
-      result = 0;
+      continue;
     }
+    written_.push_back(path);
   }
   return result;
 }

@@ -34,22 +34,32 @@ int CompareEntries(const SiteEntry* x, const SiteEntry* y, int type);
 /// In-place quicksort with CompareEntries; not stable.
 void SortEntries(SiteEntry** a, int n, int type);
 
-/// Text escaped for LaTeX: \ { } $ & # ^ _ % ~ become commands.
+/// Text escaped for LaTeX: \ { } $ & # ^ _ % ~ become commands, the Latin-1
+/// letters of UTF-8 text accent commands, and any other non-ASCII character "?",
+/// so that every name compiles.
 std::string LatexEscape(const std::string& text);
 /// Text escaped for HTML: & < >.
 std::string HtmlEscape(const std::string& text);
 /// Whether a site name can name report files in the working folder.
 bool IsSafeFileName(const std::string& name);
 
+/// Whether two paths name one file: the same file on disk where both exist,
+/// else the same text once a leading "./" is dropped.
+bool SameFile(const std::string& a, const std::string& b);
+
 class SiteReportWriter {
  public:
-  explicit SiteReportWriter(UMEventPosWriterView* view);
-  /// 0, or 3 when the last site's reports failed.
+  /// `inputs`: the files the run reads, which no report may replace.
+  explicit SiteReportWriter(UMEventPosWriterView* view, std::vector<std::string> inputs = {});
+  /// 0, or 3 when any site's reports failed (the others are still written).
   int Run(UMRunData* store);
-  /// 0, 1 a file could not be created, 3 a write failed.
+  /// 0, 1 a file could not be created or would replace an input or another
+  /// site's report, 3 a write failed. Each file is written whole or not at all.
   int WriteSite(SiteRecord* site, const char* program);
 
  private:
+  std::vector<std::string> inputs_;
+  std::vector<std::string> written_;  // reports of this run so far
   std::string TextReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
   std::string LatexReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
   ZEDTableModule module_;

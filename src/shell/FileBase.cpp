@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "shell/ZEDModule.h"
@@ -19,7 +20,19 @@ int FileBase::Open() {
   if (open_) return kFileWrongState;
   // glibc ignores the 't' of "rt"/"wt"; line ends are translated by the text classes.
   FILE* f = std::fopen(path_, mode_);
-  if (f == nullptr) return kFileFailed;
+  if (f == nullptr) {
+    open_error_ = std::strerror(errno);
+    return kFileFailed;
+  }
+  // Linux opens a directory for reading; it would read as an empty file.
+  struct stat st;
+  const bool known = ::fstat(fileno(f), &st) == 0;
+  if (!known || S_ISDIR(st.st_mode)) {
+    open_error_ = std::strerror(known ? EISDIR : errno);
+    std::fclose(f);
+    return kFileFailed;
+  }
+  open_error_.clear();
   handle_ = f;
   open_ = 1;
   return kFileOk;
@@ -46,10 +59,14 @@ long FileBase::Seek(long offset, int origin) {
   return std::ftell(handle_);
 }
 
-uint32_t FileBase::GetLength() const {
+uint64_t FileBase::GetLength() const {
   struct stat st;
-  if (::stat(path_, &st) != 0 || S_ISDIR(st.st_mode)) return 0;
-  return static_cast<uint32_t>(st.st_size);
+  if (::stat(path_, &st) != 0 || S_ISDIR(st.st_mode) || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+std::string FileOpenDetail(const FileBase& file) {
+  return std::string("File `") + file.GetPath() + "`: " + file.GetOpenError() + "\n";
 }
 
 int TextInputFile::ReadLine(char* buffer, int size) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 enum FileResult { kFileOk = 0, kFileFailed = 1, kFileWrongState = 2 };
 
@@ -25,7 +26,10 @@ class FileBase {
   long Seek(long offset, int origin);
   /// Size in bytes of the file named by the path, by directory lookup; 0 if it
   /// does not exist or is a directory.
-  uint32_t GetLength() const;
+  uint64_t GetLength() const;
+  /// Why the last Open failed, as the system says it ("No such file or directory",
+  /// "Is a directory"); empty after a successful Open.
+  const char* GetOpenError() const { return open_error_.c_str(); }
 
  protected:
   FileBase(const char* path, const char* mode);
@@ -33,6 +37,7 @@ class FileBase {
  private:
   FILE* handle_ = nullptr;
   int open_ = 0;
+  std::string open_error_;
   char* path_;
   char* mode_;
 };
@@ -49,6 +54,10 @@ class TextInputFile : public TextFileBase {
   /// and zero-terminates; 1 at end of file or on a read error.
   int ReadLine(char* buffer, int size);
 };
+
+/// The "not opened" error of a file: which path it tried and why, as one
+/// line for the log ("File `x`: No such file or directory\n").
+std::string FileOpenDetail(const FileBase& file);
 
 class TextOutputFile : public TextFileBase {
  public:

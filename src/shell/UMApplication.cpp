@@ -1,6 +1,9 @@
 #include "shell/UMApplication.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/OrbitUpdate.h"
@@ -62,10 +65,17 @@ int UMApplication::RunStages(UMRunData* store) {
     store->Updates();
   }
 
-  if (params.CalculationMode != 0) {
-    RunCalculation(store);
-  } else {
-    RunReports(store);
+  // A failed branch fails the run, and the events file it would have written
+  // keeps what it held: a zero status always means the work was done.
+  const int branch = params.CalculationMode != 0 ? RunCalculation(store) : RunReports(store);
+  if (branch != UMProject::kNoError) {
+    p->Error(branch, nullptr, nullptr);
+    if (p->HasOutputEventsFilePath()) {
+      const std::string text = std::string("Events file `") + params.OutputEventsFilePath +
+                               "` not written: the run failed.\n";
+      p->Error(ZEDModule::kDetailOnly, text.c_str(), nullptr);
+    }
+    return branch;
   }
 
   if (p->HasOutputEventsFilePath() &&
@@ -75,21 +85,28 @@ int UMApplication::RunStages(UMRunData* store) {
   return UMProject::kNoError;
 }
 
-void UMApplication::RunCalculation(UMRunData* store) {
+int UMApplication::RunCalculation(UMRunData* store) {
   const ProjectParameters& params = project_->Parameters();
   if (RunStage<AsteroidCatalogReader>(project_->AstOrbReaderView(), params.AstOrbFilePath, store))
-    return;
+    return UMProject::kAstOrbReadError;
   if (RunStage<StarCatalogReader>(project_->TychoReaderView(), params.StarCatalogFilePath, store))
-    return;
+    return UMProject::kTychoReadError;
   OccultationEngine engine(project_->CalcView());
-  engine.RunCalculation(store);
+  return engine.RunCalculation(store) != 0 ? UMProject::kCalculationError : UMProject::kNoError;
 }
 
-void UMApplication::RunReports(UMRunData* store) {
+int UMApplication::RunReports(UMRunData* store) {
   OccultationEngine engine(project_->CalcView());
-  if (engine.ProcessPositions(store) != 0) return;
-  SiteReportWriter writer(project_->EventPosWriterView());
-  writer.Run(store);
+  if (engine.ProcessPositions(store) != 0) return UMProject::kCalculationError;
+  const ProjectParameters& params = project_->Parameters();
+  std::vector<std::string> inputs = {UMProject::kDefaultConfigFile, project_->ConfigPath(),
+                                     params.SitesFilePath, params.AstOrbFilePath,
+                                     params.StarCatalogFilePath, params.JPLEphemFilePath};
+  if (project_->HasInputEventsFilePath()) inputs.push_back(params.InputEventsFilePath);
+  if (project_->HasOutputEventsFilePath()) inputs.push_back(params.OutputEventsFilePath);
+  if (project_->HasUpdatesFilePath()) inputs.push_back(params.UpdatesFilePath);
+  SiteReportWriter writer(project_->EventPosWriterView(), std::move(inputs));
+  return writer.Run(store) != 0 ? UMProject::kPositionsWriteError : UMProject::kNoError;
 }
 
 int UmbracastMain(int argc, char** argv) {

@@ -11,18 +11,20 @@ class UMApplication {
   UMApplication(const UMApplication&) = delete;
   UMApplication& operator=(const UMApplication&) = delete;
 
-  /// The run sequence; a code of the project's message table (0, 4, 6, 7, 8 or 10).
+  /// The run sequence; a code of the project's message table (0 success, 1 to 8
+  /// the failed stage, 10 the configuration).
   int Run();
 
   UMProject* Project() { return project_; }
 
  private:
   int RunStages(UMRunData* store);
-  /// The calculation branch: catalogs, then the calculation; its outcome only
-  /// decides which of its steps run.
-  void RunCalculation(UMRunData* store);
-  /// The report branch: per-site processing, then the site reports.
-  void RunReports(UMRunData* store);
+  /// The calculation branch: catalogs, then the calculation. 0, or the code of
+  /// the step that failed (1 asteroids, 2 stars, 3 calculation).
+  int RunCalculation(UMRunData* store);
+  /// The report branch: per-site processing, then the site reports. 0, 3 when the
+  /// processing failed, 5 when a report could not be written.
+  int RunReports(UMRunData* store);
 
   UMProject* project_;
 };

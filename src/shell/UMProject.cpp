@@ -1,6 +1,9 @@
 #include "shell/UMProject.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "astro/Calendar.h"
 
 #include "config/ZEDConfigFile.h"
 #include "config/ZEDParameterTable.h"
@@ -60,7 +63,80 @@ int UMProject::Run() {
     sources_[end_year] = sources_[end_month] = sources_[end_day] = kSourceDerived;
   }
   PrintParameterLines();
-  return 0;
+  return CheckParameters();
+}
+
+namespace {
+
+// Calendar years the period may use: far wider than any ephemeris file, narrow
+// enough that every date converts exactly.
+constexpr int kFirstYear = -9999, kLastYear = 9999;
+
+int DaysInMonth(int year, int month) {
+  const int next_year = month == 12 ? year + 1 : year;
+  const int next_month = month == 12 ? 1 : month + 1;
+  return static_cast<int>(MjdFromCalendar(next_year, next_month, 1, 0, 0, 0.0) -
+                          MjdFromCalendar(year, month, 1, 0, 0, 0.0) + 0.5);
+}
+
+}  // namespace
+
+int UMProject::CheckParameters() {
+  int result = 0;
+  char line[2 * kLineBufferSize];
+  auto refuse = [&](const char* format, auto... values) {
+    std::snprintf(line, sizeof line, format, values...);
+    Error(kDetailOnly, line, nullptr);
+    result = 1;
+  };
+  // A date that does not exist would quietly become another one.
+  auto check_date = [&](const char* which, int year, int month, int day) {
+    if (year < kFirstYear || year > kLastYear) {
+      refuse("%sYear %d is outside the years %d to %d.\n", which, year, kFirstYear, kLastYear);
+    } else if (month < 1 || month > 12) {
+      refuse("%sMonth %d is not a month (1 to 12).\n", which, month);
+    } else if (day < 1 || day > DaysInMonth(year, month)) {
+      refuse("%sDay %d is not a day of %d/%02d (1 to %d).\n", which, day, year, month,
+             DaysInMonth(year, month));
+    }
+  };
+  const ProjectParameters& p = params_;
+  check_date("Start", p.StartYear, p.StartMonth, p.StartDay);
+  check_date("End", p.EndYear, p.EndMonth, p.EndDay);
+
+  const int end_keys[] = {FindProjectKey("EndYear"), FindProjectKey("EndMonth"),
+                          FindProjectKey("EndDay")};
+  int given = 0;
+  for (int key : end_keys) given += sources_[key] != kSourceDefault ? 1 : 0;
+  if (given > 0 && given < 3) {
+    std::snprintf(line, sizeof line,
+                  "The end date is given only in part: the period ends on %d/%02d/%02d.\n",
+                  p.EndYear, p.EndMonth, p.EndDay);
+    Warning(kDetailOnly, line, nullptr);
+  }
+  if (result == 0 && MjdFromCalendar(p.EndYear, p.EndMonth, p.EndDay, 0, 0, 0.0) <
+                         MjdFromCalendar(p.StartYear, p.StartMonth, p.StartDay, 0, 0, 0.0)) {
+    refuse("The period ends (%d/%02d/%02d) before it starts (%d/%02d/%02d).\n", p.EndYear,
+           p.EndMonth, p.EndDay, p.StartYear, p.StartMonth, p.StartDay);
+  }
+
+  if (p.StartAsteroidNumber < 1) {
+    refuse("StartAsteroidNumber %d: records are numbered from 1.\n", p.StartAsteroidNumber);
+  } else if (p.EndAsteroidNumber < p.StartAsteroidNumber) {
+    refuse("EndAsteroidNumber %d is before StartAsteroidNumber %d.\n", p.EndAsteroidNumber,
+           p.StartAsteroidNumber);
+  }
+  if (p.AsteroidNumber < 0) refuse("AsteroidNumber %d: records are numbered from 1.\n", p.AsteroidNumber);
+  if (!(p.ExtraRadius > 0.0 && p.ExtraRadius <= kMaxExtraRadius)) {
+    refuse("ExtraRadius %g must be above 0 and at most %g Earth radii.\n", p.ExtraRadius,
+           kMaxExtraRadius);
+  }
+  if (p.MaxMv < 0.0) refuse("MaxMv %g: a magnitude limit cannot be negative.\n", p.MaxMv);
+  // The one star's magnitude is stored in hundredths in 16 bits.
+  if (p.IfOneStar != 0 && !(std::fabs(p.OneStarMv) <= 327.0)) {
+    refuse("OneStarMv %g is outside -327 to 327.\n", p.OneStarMv);
+  }
+  return result;
 }
 
 int UMProject::ReadConfigFile(const char* path, int source) {

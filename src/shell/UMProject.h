@@ -35,6 +35,10 @@ class UMProject : public ZEDVersionedModule {
   const char* GetMessageText(int code) override;
   /// Reads "umbracast.config" and then the project file; 0 or the reader's code.
   int Run() override;
+  /// The project file named on the command line.
+  const char* ConfigPath() const { return config_path_ ? config_path_ : ""; }
+  /// Most Earth radii the search limit may be widened to.
+  static constexpr double kMaxExtraRadius = 1000.0;
 
   const ProjectParameters& Parameters() const { return params_; }
   /// Write access for programs that set parameters without configuration files
@@ -61,6 +65,10 @@ class UMProject : public ZEDVersionedModule {
   int ReadConfigFile(const char* path, int source);
   bool IsSet(const char* key) const;
   void PrintParameterLines();
+  /// Refuses, with an error line each, values no run can use: an impossible
+  /// period, an empty asteroid range, limits outside their meaning. A warning
+  /// when the end date is given only in part. 0, or 1 when any value is refused.
+  int CheckParameters();
 
   UMAstOrbReaderView astorb_view_;
   UMTychoReaderView tycho_view_;

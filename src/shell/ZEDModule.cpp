@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "shell/UMParameterView.h"
 
@@ -14,6 +15,9 @@ char g_error_line[kLineBufferSize];
 char g_debug_line[kLineBufferSize];
 char g_message_line[kLineBufferSize];
 char g_default_text[kLineBufferSize];
+// Whether the console's last line is unfinished (a progress mark, a heading
+// without its line end): an error line must not be appended to it.
+bool g_line_open = false;
 
 // snprintf into a line buffer; a line that did not fit keeps its line end so that
 // the console stays line by line.
@@ -80,9 +84,10 @@ int ZEDModule::Log(Level level, int code, const char* text, ZEDModuleInterface* 
   };
   const auto& fmt = kLevels[level];
   const char* name = origin->GetName();
-  const char* message = origin->GetMessageText(code);
+  const char* message = code == kDetailOnly ? "" : origin->GetMessageText(code);
   if (name == nullptr) name = "(null)";
   if (message == nullptr) message = "";
+  if (level == kError && g_line_open) Output("\n");
   FormatLine(fmt.buffer, text ? fmt.with_text : fmt.without_text, name, message, text);
   Output(fmt.buffer);
   return level == kError ? 1 : 0;
@@ -103,7 +108,15 @@ const char* ZEDModule::GetMessageText(int code) {
   return g_default_text;
 }
 
+int ZEDModule::FileError(const char* path, const char* reason) {
+  std::string text = std::string("File `") + (path ? path : "") + "`: " + (reason ? reason : "") + "\n";
+  if (text.size() >= kLineBufferSize) text = text.substr(0, kLineBufferSize - 2) + "\n";
+  return Error(kDetailOnly, text.c_str(), nullptr);
+}
+
 int ZEDModule::Output(const char* line) {
+  const size_t n = std::strlen(line);
+  if (n > 0) g_line_open = line[n - 1] != '\n';
   std::printf("%s", line);
   return std::fflush(stdout);
 }

@@ -37,6 +37,11 @@ class ZEDModule : public ZEDModuleInterface {
   int Error(int code, const char* text, ZEDModuleInterface* source) override;
   int Debug(int code, const char* text, ZEDModuleInterface* source) override;
   int Message(int code, const char* text, ZEDModuleInterface* source) override;
+  /// The error line after a file error: the path that was tried and why it
+  /// failed ("ERROR: <module>:  File `x`: No such file or directory"). Returns 1.
+  int FileError(const char* path, const char* reason);
+  /// Code of a log line whose whole text is its detail.
+  static constexpr int kDetailOnly = -1;
   /// Default text of a code outside the module's table: the number and a line end.
   const char* GetMessageText(int code) override;
   /// Writes one finished line to standard output and flushes; returns the flush result.

@@ -140,7 +140,7 @@ TEST_F(AsteroidReader, FieldWarningsAndMissingData) {
       "INFO: UMAstOrbReader: Start reading asteroid orbits file. 4 records.\n"
       "WARNING: UMAstOrbReader: Slope Line 1\n"
       "WARNING: UMAstOrbReader: M Line 2\n"
-      "WARNING: UMAstOrbReader: Not enough data\n"
+      "WARNING: UMAstOrbReader: Not enough data\n Line 2\n"
       "WARNING: UMAstOrbReader: Brigtness Line 4\n"
       "WARNING: UMAstOrbReader: No diameter and brightness\n"
       "\n"
@@ -213,6 +213,8 @@ TEST_F(AsteroidReader, OneAsteroidBeyondTheFileIsAReadError) {
   EXPECT_EQ(
       "INFO: UMAstOrbReader: Start reading one asteroid.\n"
       "ERROR: UMAstOrbReader: Read error.\n"
+      "ERROR: UMAstOrbReader:  File `" + dir.File("astorb.dat") +
+          "`: AsteroidNumber 14: the file holds 13 records\n"
       "INFO: UMAstOrbReader: One asteroid has been read.\n"
       "INFO: UpdatesNumber = 0\n",
       Read(umtest::ReadFile(kExcerpt), &result));
@@ -246,12 +248,19 @@ INSTANTIATE_TEST_SUITE_P(Ranges, AsteroidRange,
                                            RangeCase{5, 3, 0, false},
                                            RangeCase{14, 20, 0, false}));
 
-TEST_F(AsteroidReader, MissingFileIsAnError) {
-  AsteroidCatalogReader reader(project.AstOrbReaderView(), dir.File("none.dat").c_str());
-  CaptureStdout();
-  EXPECT_EQ(1, reader.Run(&store));
-  EXPECT_EQ("ERROR: UMAstOrbReader: Can't open asteroid orbits file.\n",
-            GetCapturedStdout());
+TEST_F(AsteroidReader, MissingFileOrDirectoryIsAnErrorNamingThePath) {
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {{dir.File("none.dat"), "No such file or directory"}, {dir.Path(), "Is a directory"}};
+  for (const auto& c : cases) {
+    AsteroidCatalogReader reader(project.AstOrbReaderView(), c.path.c_str());
+    CaptureStdout();
+    EXPECT_EQ(1, reader.Run(&store));
+    EXPECT_EQ("ERROR: UMAstOrbReader: Can't open asteroid orbits file.\n"
+              "ERROR: UMAstOrbReader:  File `" + c.path + "`: " + c.why + "\n",
+              GetCapturedStdout());
+  }
 }
 
 TEST(AstOrbFile, FieldsBeforeAnyRecordAndShortLines) {

@@ -158,11 +158,16 @@ TEST_F(StarReader, OneStarIntoAFullStoreFails) {
   EXPECT_EQ(6, result);
 }
 
-TEST_F(StarReader, MissingFileIsAnError) {
-  StarCatalogReader reader(project.TychoReaderView(), dir.File("none.dat").c_str());
-  CaptureStdout();
-  EXPECT_EQ(1, reader.Run(&store));
-  EXPECT_EQ("ERROR: UMTychoReader: Can't open star catalog file.\n", GetCapturedStdout());
+TEST_F(StarReader, MissingFileOrDirectoryIsAnErrorNamingThePath) {
+  for (const std::string& path : {dir.File("none.dat"), dir.Path()}) {
+    StarCatalogReader reader(project.TychoReaderView(), path.c_str());
+    CaptureStdout();
+    EXPECT_EQ(1, reader.Run(&store));
+    const char* why = path == dir.Path() ? "Is a directory" : "No such file or directory";
+    EXPECT_EQ("ERROR: UMTychoReader: Can't open star catalog file.\n"
+              "ERROR: UMTychoReader:  File `" + path + "`: " + why + "\n",
+              GetCapturedStdout());
+  }
 }
 
 TEST(CatalogueName, ByLowByte) {

@@ -89,7 +89,9 @@ TEST_F(ProjectRun, EveryKeyReachesItsOwnField) {
     file += "\n";
   }
   std::string out;
-  ASSERT_EQ(0, Run("", file, &out));
+  // The values are no valid period (month 104), so the run refuses them, but only
+  // after every key has reached its field.
+  ASSERT_EQ(1, Run("", file, &out));
   const ProjectParameters& p = project.Parameters();
   for (int i = 0; i < kProjectKeyCount; ++i) {
     const ProjectKey& key = kProjectKeys[i];

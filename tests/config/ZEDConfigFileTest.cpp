@@ -58,7 +58,7 @@ struct IntCase {
 
 class IntField : public ::testing::TestWithParam<IntCase> {};
 
-TEST_P(IntField, ConvertsLikeScanfWithinThirtyTwoBits) {
+TEST_P(IntField, TakesOnlyWholeFieldsWithinThirtyTwoBits) {
   const IntCase& c = GetParam();
   int32_t v = 12345;
   EXPECT_EQ(c.ok, ParseIntField(c.text, &v)) << c.text;
@@ -67,9 +67,10 @@ TEST_P(IntField, ConvertsLikeScanfWithinThirtyTwoBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IntField,
-    ::testing::Values(IntCase{"2004", true, 2004}, IntCase{"2004abc", true, 2004},
+    ::testing::Values(IntCase{"2004", true, 2004}, IntCase{"2004abc", false, 0},
+                      IntCase{" 2004 \n", true, 2004}, IntCase{"30,52", false, 0},
                       IntCase{"+17", true, 17}, IntCase{"-0", true, 0},
-                      IntCase{"0x1F", true, 0}, IntCase{"2147483647", true, INT_MAX},
+                      IntCase{"0x1F", false, 0}, IntCase{"2147483647", true, INT_MAX},
                       IntCase{"-2147483648", true, INT_MIN}, IntCase{"2147483648", false, 0},
                       IntCase{"-2147483649", false, 0},
                       IntCase{"99999999999999999999999", false, 0}, IntCase{"abc", false, 0},
@@ -83,7 +84,7 @@ struct DoubleCase {
 
 class DoubleField : public ::testing::TestWithParam<DoubleCase> {};
 
-TEST_P(DoubleField, ConvertsLikeScanf) {
+TEST_P(DoubleField, TakesOnlyWholeFiniteFields) {
   const DoubleCase& c = GetParam();
   double v = -1.0;
   EXPECT_EQ(c.ok, ParseDoubleField(c.text, &v)) << c.text;
@@ -92,7 +93,13 @@ TEST_P(DoubleField, ConvertsLikeScanf) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DoubleField,
                          ::testing::Values(DoubleCase{"64.184", true, 64.184},
-                                           DoubleCase{"1e3x", true, 1000.0},
+                                           DoubleCase{"1e3", true, 1000.0},
+                                           DoubleCase{"1e3x", false, 0},
+                                           DoubleCase{"30,52", false, 0},
+                                           DoubleCase{"30.52\r\n", true, 30.52},
+                                           DoubleCase{"nan", false, 0},
+                                           DoubleCase{"-inf", false, 0},
+                                           DoubleCase{"1e400", false, 0},
                                            DoubleCase{"-.5", true, -0.5},
                                            DoubleCase{"2004", true, 2004.0},
                                            DoubleCase{"sixty", false, 0},
@@ -119,7 +126,7 @@ class ConfigFileRead : public ::testing::Test {
 
 TEST_F(ConfigFileRead, StoresTypedValuesAndIgnoresCommentsAndEmptyLines) {
   std::string out;
-  ASSERT_EQ(0, Read("#int StartYear 1\n\nint StartYear 2004abc\r\n\tdouble  ET_UT\t69.2\n"
+  ASSERT_EQ(0, Read("#int StartYear 1\n\nint StartYear 2004\r\n\tdouble  ET_UT\t69.2\n"
                     "string SitesFilePath my/sites.txt",
                     &out));
   EXPECT_EQ("", out);

@@ -231,21 +231,49 @@ TEST(EphemerisFiles, LayoutsThatDoNotFitAreRejected) {
   EXPECT_EQ(nullptr, OpenEphemeris(dir.File("short.405").c_str(), nullptr, nullptr));
 }
 
-TEST(EphemerisFiles, TruncatedRecordIsAFailedQueryNotStaleData) {
+TEST(EphemerisFiles, TruncatedFileEndsWithItsLastWholeRecord) {
   umtest::TempDir dir;
   std::string bytes = umtest::ReadFile(kLittle);
   bytes.resize(4 * kRecordBytes + 1000);  // the last data record is cut short
   umtest::WriteFile(dir.File("cut.405"), bytes);
   JplEphemeris* e = OpenEphemeris(dir.File("cut.405").c_str(), nullptr, nullptr);
   ASSERT_NE(nullptr, e);
+  // Two whole data records: the usable span ends there, whatever the header says.
+  EXPECT_EQ(e->start + 2 * e->span, e->end);
   double out[6];
   ASSERT_EQ(0, EphemerisQuery(e, 2460300.0, kMars, kEarth, out, 0));  // record 3
   EXPECT_EQ(-5, EphemerisQuery(e, 2460320.0, kMars, kEarth, out, 0));  // record 4
   for (double v : out) EXPECT_EQ(0.0, v);
-  EXPECT_EQ(-1, e->cached_record);
-  EXPECT_EQ(-5, EphemerisQuery(e, 2460320.0, kMars, kEarth, out, 0));
   EXPECT_EQ(0, EphemerisQuery(e, 2460300.0, kMars, kEarth, out, 0));
   CloseEphemeris(e);
+}
+
+TEST(EphemerisFiles, InsaneHeadersAreRefusedWithAReason) {
+  umtest::TempDir dir;
+  // Byte offsets of start, end and span in the header record.
+  constexpr size_t kStart = 2652, kEnd = 2660, kSpan = 2668;
+  const struct {
+    size_t offset;
+    double value;
+  } patches[] = {{kSpan, HUGE_VAL}, {kSpan, 1e-300}, {kSpan, 0.0},     {kSpan, std::nan("")},
+                 {kStart, 1e300}, {kEnd, 1e300},    {kEnd, HUGE_VAL}, {kEnd, 2400000.5}};
+  for (const auto& p : patches) {
+    std::string bytes = umtest::ReadFile(kLittle);
+    std::memcpy(&bytes[p.offset], &p.value, sizeof p.value);
+    umtest::WriteFile(dir.File("bad.405"), bytes);
+    std::string why;
+    EXPECT_EQ(nullptr, OpenEphemeris(dir.File("bad.405").c_str(), nullptr, nullptr, &why))
+        << p.offset << " " << p.value;
+    EXPECT_EQ("the header's start, end or record span is not sane", why) << p.offset;
+  }
+  std::string why;
+  EXPECT_EQ(nullptr, OpenEphemeris(dir.Path().c_str(), nullptr, nullptr, &why));
+  EXPECT_EQ("Is a directory", why);
+  std::string bytes = umtest::ReadFile(kLittle);
+  bytes.resize(2 * kRecordBytes + 10);
+  umtest::WriteFile(dir.File("header_only.405"), bytes);
+  EXPECT_EQ(nullptr, OpenEphemeris(dir.File("header_only.405").c_str(), nullptr, nullptr, &why));
+  EXPECT_EQ("holds no whole data record", why);
 }
 
 TEST(EphemerisFiles, HeaderIntOutsideTheHandleIsZero) {

@@ -173,13 +173,13 @@ TEST_F(RealOrbit, FailedIntegrationIsReported) {
   Vec3 out(1, 2, 3);
   CaptureStdout();
   EXPECT_EQ(2, calc.ProcessAsteroid(60000.0, &out));
-  EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.", GetCapturedStdout());
+  EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\n", GetCapturedStdout());
   EXPECT_EQ(1.0, out.x());
   AsteroidPositionSource source(project.CalcView(), e, 59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0,
                                 kFallbackDt, 0.0, 0.0);
   CaptureStdout();
   Vec3 zero = source.Position(60000.0);
-  EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.ERROR: pUMAstOrbCalc->ProcessAsteroid\n",
+  EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\nERROR: pUMAstOrbCalc->ProcessAsteroid\n",
             GetCapturedStdout());
   EXPECT_EQ(0.0, Norm(zero));
 }

@@ -1,0 +1,43 @@
+// A file that replaces its target whole: it is written under a unique temporary
+// name beside the target and renamed over it only when complete, so that a
+// failed run leaves the previous file as it was and two runs writing one path
+// never mix their bytes (the last rename wins).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(std::string target);
+  /// Removes the temporary file unless Commit succeeded.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  /// Creates the temporary file (exclusively, with the permissions a new file of
+  /// this process gets). False on failure, with Error() saying why.
+  bool Open();
+  /// Raw bytes; false once any write has failed.
+  bool Write(const void* bytes, size_t n);
+  /// Text with its line ends written as CR LF.
+  bool WriteText(const std::string& text);
+  /// Flushes, closes and renames over the target. False on any failure; the
+  /// temporary file is then removed and the target is untouched.
+  bool Commit();
+
+  const std::string& Target() const { return target_; }
+  /// The system's reason for the last failure, empty if none.
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail();
+  void Discard();
+
+  std::string target_;
+  std::string temp_;
+  std::string error_;
+  FILE* file_ = nullptr;
+  bool failed_ = false;
+};
