@@ -44,8 +44,17 @@ int ZEDConfigFile::Read(ZEDParameterTable* table) {
   }
   char line[kLineBufferSize];
   int result = 0;
+  // A line longer than the buffer comes in pieces: only a line end starts the next line.
+  int number = 1;
   while (result == 0 && file_->ReadLine(line, sizeof line) == kFileOk) {
     result = ReadLine(table, line);
+    if (result != 0) {
+      char where[32];
+      std::snprintf(where, sizeof where, "line %d", number);
+      reader_->FileError(file_->GetPath(), where);
+    }
+    const size_t n = std::strlen(line);
+    if (n > 0 && line[n - 1] == '\n') ++number;
   }
   file_->Close();
   return result;

@@ -71,6 +71,14 @@ bool OccultationEngine::CheckPeriod() const {
 
 OccultationEngine::~OccultationEngine() = default;
 
+namespace {
+// The catalog's name without the blanks that pad its column.
+std::string TrimmedName(const AsteroidRecord& asteroid) {
+  const size_t end = asteroid.Name.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : asteroid.Name.substr(0, end + 1);
+}
+}  // namespace
+
 bool IsEphemerisBody(const AsteroidRecord& asteroid) {
   // (134340) Pluto is the one numbered minor planet that DE files carry as a body.
   return asteroid.ID == 134340;
@@ -148,7 +156,7 @@ int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
       std::snprintf(text, sizeof text,
                     "Asteroid %d %s is a body of the ephemeris, which would pull it onto "
                     "itself: skipped.\n",
-                    a.ID, a.Name.c_str());
+                    a.ID, TrimmedName(a).c_str());
       module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
       continue;
     }
@@ -178,7 +186,7 @@ int OccultationEngine::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* s
       std::snprintf(text, sizeof text,
                     "Asteroid %d %s: its orbit cannot be computed from MJD %.1f (epoch MJD "
                     "%.1f); the calculation stops.\n",
-                    asteroid.ID, asteroid.Name.c_str(), t, asteroid.ObservationEpoch);
+                    asteroid.ID, TrimmedName(asteroid).c_str(), t, asteroid.ObservationEpoch);
       module_.Error(ZEDModule::kDetailOnly, text, nullptr);
       return 1;
     }

@@ -153,7 +153,8 @@ TEST_F(ConfigFileRead, StopsAtTheFirstErrorAndKeepsEarlierValues) {
   EXPECT_EQ(4, Read("double ET_UT 1\nint StartYear 1\nint StartYear 2\nbad line\n", &out));
   const std::string path = dir.File("c.config");
   EXPECT_EQ("ERROR: ZEDModuleConfigReader: Parameter exists: File " + path +
-                " Parameter name `StartYear`\n",
+                " Parameter name `StartYear`\n"
+                "ERROR: ZEDModuleConfigReader:  File `" + path + "`: line 3\n",
             out);
   int32_t year = 0;
   EXPECT_EQ(0, table.GetInt("StartYear", &year));

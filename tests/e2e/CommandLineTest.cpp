@@ -1,6 +1,7 @@
 // Command-line cases as data: each folder under e2e/cases holds
 //   input/     files copied into a fresh working folder,
 //   fixtures   lines "<file under tests/> <name>": more files copied in,
+//   dirs       directory names, one a line, made in the working folder,
 //   args       the command-line arguments, one a line (absent: none),
 //   file_size_limit  bytes any file the run writes may reach (RLIMIT_FSIZE),
 //   stdout     the exact expected standard output,
@@ -52,6 +53,7 @@ TEST_P(CommandLineCase, PrintsAndWritesExactly) {
   for (const auto& [fixture, name] : ReadPairs(dir + "/fixtures")) {
     WriteFile(work.File(name), ReadFile(umtest::TestData(fixture)));
   }
+  for (const auto& name : ReadLines(dir + "/dirs")) umtest::MakeDir(work.File(name));
   long limit = 0;
   if (umtest::FileExists(dir + "/file_size_limit")) limit = std::stol(ReadFile(dir + "/file_size_limit"));
   umtest::RunResult run = umtest::RunUmbracast(work.Path(), ReadLines(dir + "/args"), limit);

@@ -71,6 +71,8 @@ std::vector<std::string> List(const std::string& dir, bool want_dirs) {
 std::vector<std::string> ListFiles(const std::string& dir) { return List(dir, false); }
 std::vector<std::string> ListDirs(const std::string& dir) { return List(dir, true); }
 
+void MakeDir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+
 RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& args,
                        long file_size_limit) {
   RunResult result;

@@ -27,6 +27,8 @@ void WriteFile(const std::string& path, const std::string& content);
 /// Names of the regular files in a folder, sorted; empty if it does not exist.
 std::vector<std::string> ListFiles(const std::string& dir);
 std::vector<std::string> ListDirs(const std::string& dir);
+/// Makes a folder (its parent must exist); an existing one is fine.
+void MakeDir(const std::string& path);
 
 struct RunResult {
   int status = -1;  // exit status, or -1 if the program did not exit normally
