@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a fixed time
-# (default 15 s, or the first argument) on a copy of the seeds from tests/.
+# (default 15 s, or the first argument) on a copy of its corpus
+# (tests/fuzz/corpus/<reader>) and seeds (tests/fuzz/Readers.cmake). An input
+# that crashes is kept in build/fuzz/crashes: add it to the corpus with its fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
@@ -9,22 +11,20 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Re
   -DUMBRACAST_FUZZ=ON -DUMBRACAST_TESTS=OFF -DUMBRACAST_BENCHMARKS=OFF >/dev/null
 cmake --build "$dir"
 
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-mkdir -p "$corpus"/{events,sites,updates,config}
-cp tests/data/events/*.bin "$corpus/events/"
-i=0
-for f in tests/e2e/cases/*/input/*; do
-  i=$((i + 1))
-  case "$f" in
-    *Sites.txt) cp "$f" "$corpus/sites/$i" ;;
-    *Updates.txt) cp "$f" "$corpus/updates/$i" ;;
-    *.config) cp "$f" "$corpus/config/$i" ;;
-  esac
-done
-for reader in events sites updates config; do
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$dir/crashes"
+readers=$(sed -n 's/^set(UMBRACAST_FUZZ_READERS \(.*\))$/\1/p' tests/fuzz/Readers.cmake)
+for reader in $readers; do
+  corpus=$work/$reader
+  mkdir -p "$corpus"
+  cp -r tests/fuzz/corpus/"$reader"/. "$corpus/"
+  for seed in $(sed -n "s/^set(UMBRACAST_FUZZ_SEEDS_$reader \(.*\))$/\1/p" tests/fuzz/Readers.cmake); do
+    if [ -d "tests/$seed" ]; then cp tests/"$seed"/* "$corpus/"; else cp "tests/$seed" "$corpus/"; fi
+  done
   echo "== fuzzing the $reader reader for $seconds s"
   "$dir/tests/fuzz/fuzz_$reader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    "$corpus/$reader" 2>"$corpus/$reader.log" || { tail -40 "$corpus/$reader.log"; exit 1; }
-  tail -1 "$corpus/$reader.log"
+    -artifact_prefix="$dir/crashes/$reader-" "$corpus" 2>"$work/$reader.log" ||
+    { tail -40 "$work/$reader.log"; exit 1; }
+  tail -1 "$work/$reader.log"
 done

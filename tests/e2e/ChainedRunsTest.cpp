@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,6 +88,36 @@ TEST_F(ChainedRuns, NextPeriodAndShardsGiveTheEventsOfOneWholeRun) {
   const std::string day = Run("int CalculationMode 0\nint StartDay 27\nint EndDay 27\n"
                               "string InputEventsFilePath chained.bin\nstring SitesFilePath Sites.txt\n");
   EXPECT_NE(std::string::npos, day.find("Events file has been read. 1 records.\n")) << day;
+}
+
+TEST_F(ChainedRuns, TwoRunsWritingOneFileLeaveOneOfThemWhole) {
+  // Each run alone: one event (record 1 only) and three events (every record).
+  const std::string one = "int StartDay 20\nint EndDay 31\nint EndAsteroidNumber 1\n";
+  const std::string all = "int StartDay 20\nint EndDay 31\n";
+  umtest::WriteFile(work.File("one.config"), one + "string OutputEventsFilePath one.bin\n");
+  umtest::WriteFile(work.File("all.config"), all + "string OutputEventsFilePath all.bin\n");
+  ASSERT_EQ(0, umtest::RunUmbracast(work.Path(), {"one.config"}).status);
+  ASSERT_EQ(0, umtest::RunUmbracast(work.Path(), {"all.config"}).status);
+  const std::string one_bytes = umtest::ReadFile(work.File("one.bin"));
+  const std::string all_bytes = umtest::ReadFile(work.File("all.bin"));
+  ASSERT_NE(one_bytes, all_bytes);
+
+  umtest::WriteFile(work.File("one_shared.config"), one + "string OutputEventsFilePath shared.bin\n");
+  umtest::WriteFile(work.File("all_shared.config"), all + "string OutputEventsFilePath shared.bin\n");
+  for (int round = 0; round < 3; ++round) {
+    auto a = std::async(std::launch::async,
+                        [&] { return umtest::RunUmbracast(work.Path(), {"one_shared.config"}); });
+    auto b = std::async(std::launch::async,
+                        [&] { return umtest::RunUmbracast(work.Path(), {"all_shared.config"}); });
+    EXPECT_EQ(0, a.get().status);
+    EXPECT_EQ(0, b.get().status);
+    const std::string shared = umtest::ReadFile(work.File("shared.bin"));
+    EXPECT_TRUE(shared == one_bytes || shared == all_bytes) << "round " << round << ": "
+                                                             << shared.size() << " bytes";
+  }
+  for (const std::string& name : umtest::ListFiles(work.Path())) {
+    EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << " left behind";
+  }
 }
 
 }  // namespace

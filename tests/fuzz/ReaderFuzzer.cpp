@@ -1,7 +1,9 @@
 // libFuzzer target for the readers of outside files: the input bytes are written
 // to a file and read by one stage, chosen at build time by UMBRACAST_FUZZ_READER
-// (1 events file, 2 sites, 3 orbit updates, 4 configuration file). Any crash,
-// hang, leak or sanitizer report is a failure.
+// (1 events file, 2 sites, 3 orbit updates, 4 configuration file, 5 asteroid
+// orbits, 6 star catalog, 7 JPL DE ephemeris). Any crash, hang, leak or
+// sanitizer report is a failure. Built without libFuzzer, the same entry point
+// replays a corpus in the tests (FuzzReplay.cpp).
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,10 +12,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
+#include "catalogs/StarCatalogReader.h"
 #include "config/ProjectParameters.h"
 #include "config/ZEDConfigFile.h"
+#include "ephem/JplEphemeris.h"
 #include "events/EventsFile.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
@@ -55,6 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #elif UMBRACAST_FUZZ_READER == 3
   UpdatesFileReader reader(project.UpdatesDataReaderView(), g_path.c_str());
   reader.Run(&store);
+#elif UMBRACAST_FUZZ_READER == 5
+  store.Updates();
+  AsteroidCatalogReader reader(project.AstOrbReaderView(), g_path.c_str());
+  reader.Run(&store);
+#elif UMBRACAST_FUZZ_READER == 6
+  StarCatalogReader reader(project.TychoReaderView(), g_path.c_str());
+  reader.Run(&store);
+#elif UMBRACAST_FUZZ_READER == 7
+  static char names[kMaxEphemerisConstants][6];
+  static double values[kMaxEphemerisConstants];
+  if (JplEphemeris* e = OpenEphemeris(g_path.c_str(), names, values)) {
+    // Every body and the nutations at the ends and the middle of the span.
+    double out[6];
+    for (double jd : {e->start, 0.5 * (e->start + e->end), e->end}) {
+      for (int body = kMercury; body <= kNutations; ++body) EphemerisQuery(e, jd, body, kSun, out, 1);
+    }
+    CloseEphemeris(e);
+  }
 #else
   ZEDParameterTable table;
   for (const ProjectKey& key : kProjectKeys) table.Declare(key.name, key.type);

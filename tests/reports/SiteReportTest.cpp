@@ -72,6 +72,11 @@ TEST(ReportText, EscapesAndFileNames) {
   EXPECT_EQ("first\\_last@example.org", LatexEscape("first_last@example.org"));
   EXPECT_EQ("A\\&B \\$5 \\#1 50\\% \\{x\\} \\^{} \\textasciitilde{} \\textbackslash{}",
             LatexEscape("A&B $5 #1 50% {x} ^ ~ \\"));
+  // Letters of Latin-1 become accents, anything else non-ASCII (Cyrillic, a
+  // broken UTF-8 sequence) a "?", so that pdflatex never meets a glyph it lacks.
+  EXPECT_EQ("Besan\\c{c}on M\\\"{u}nchen \\O{}ster", LatexEscape("Besançon München Øster"));
+  EXPECT_EQ("?????? ?", LatexEscape("Харків \xC3"));
+  EXPECT_EQ("a?b", LatexEscape("a\xFF" "b"));
   EXPECT_EQ("a &lt;b&gt; &amp;c", HtmlEscape("a <b> &c"));
   for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd"})
     EXPECT_FALSE(IsSafeFileName(bad)) << bad;
@@ -107,12 +112,14 @@ TEST(LatexReport, EveryEntryOnceInEveryTable) {
 }
 
 // The LaTeX reports compile with pdflatex (texlive-latex-base, -recommended and
-// -science): one of 21 entries (two pages a table) and one whose site name and
-// e-mail hold LaTeX's special characters.
+// -science): one of 21 entries (two pages a table), one whose site name and
+// e-mail hold LaTeX's special characters, and two whose names are not ASCII.
 TEST(LatexReport, CompilesWithPdflatex) {
   if (std::system("command -v pdflatex > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pdflatex";
   for (const char* report : {"report_21_entries_and_sort_types/expected/Many.ltx",
-                             "report_run_for_sites/expected/A&B_obs.ltx"}) {
+                             "report_run_for_sites/expected/A&B_obs.ltx",
+                             "report_site_names_not_ascii/expected/Besançon.ltx",
+                             "report_site_names_not_ascii/expected/Харків.ltx"}) {
     umtest::TempDir dir;
     umtest::WriteFile(dir.File("report.ltx"), umtest::ReadFile(umtest::TestData(std::string("e2e/cases/") + report)));
     const std::string command = "cd '" + dir.Path() +
