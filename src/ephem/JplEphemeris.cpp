@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -76,7 +77,8 @@ void InterpolateBlock(JplEphemeris* e, const double* block, int coefficients, in
                       int subintervals, int flag, double t, double* out) {
   double w = std::floor(t);
   double s = subintervals * t;
-  int l = static_cast<int>(s - w);
+  // t = 1 is the end of the last sub-interval, not the start of one past it.
+  const int l = std::min(std::max(static_cast<int>(s - w), 0), subintervals - 1);
   double tc = 2.0 * (std::fmod(s, 1.0) + w) - 1.0;
   double* pc = e->position_poly;
   double* vc = e->velocity_poly;
@@ -258,6 +260,9 @@ int EphemerisState(JplEphemeris* e, double jd, const int list[12], double pv[13]
   double whole = std::trunc((m - e->start) / e->span);
   long r = static_cast<long>(whole) + (m == e->end ? 1 : 2);
   double t = (m - ((r - 2) * e->span + e->start) + f) / e->span;
+  // A start that is not on a half day (a damaged header) puts t outside its
+  // record; the sub-interval it picks would then lie outside the record too.
+  if (!(t >= 0.0 && t <= 1.0)) return -1;
 
   if (r != e->cached_record) {
     // A record that cannot be read whole is never used: the next query reads again.

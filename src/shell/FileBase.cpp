@@ -65,9 +65,6 @@ uint64_t FileBase::GetLength() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
-std::string FileOpenDetail(const FileBase& file) {
-  return std::string("File `") + file.GetPath() + "`: " + file.GetOpenError() + "\n";
-}
 
 int TextInputFile::ReadLine(char* buffer, int size) {
   if (!IsOpen()) return kFileWrongState;

@@ -55,10 +55,6 @@ class TextInputFile : public TextFileBase {
   int ReadLine(char* buffer, int size);
 };
 
-/// The "not opened" error of a file: which path it tried and why, as one
-/// line for the log ("File `x`: No such file or directory\n").
-std::string FileOpenDetail(const FileBase& file);
-
 class TextOutputFile : public TextFileBase {
  public:
   explicit TextOutputFile(const char* path) : TextFileBase(path, "wt") {}

@@ -3,6 +3,8 @@
 #include <erfa.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 
 namespace {
@@ -97,6 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Sexagesimal,
                                            SexagesimalCase{-0.001, 0, 0, -3.6},
                                            SexagesimalCase{0.0, 0, 0, 0.0},
                                            SexagesimalCase{23.7625, 23, 45, 45.0}));
+
+// The extreme integers a configuration file can give convert without overflow
+// (the sanitizer build fails on an int magnitude of INT_MIN).
+TEST(Sexagesimal, ExtremeIntegersJoin) {
+  EXPECT_EQ(-2147483648.0, SexagesimalToDecimal(INT_MIN, 0, 0.0));
+  EXPECT_EQ(-2147483648.0 / 60.0, SexagesimalToDecimal(0, INT_MIN, 0.0));
+  EXPECT_EQ(2147483647.0, SexagesimalToDecimal(INT_MAX, 0, 0.0));
+}
 
 TEST(Arithmetic, FloorModAndIntPower) {
   EXPECT_DOUBLE_EQ(359.0, FloorMod(-1.0, 360.0));

@@ -108,4 +108,23 @@ TEST(OneAsteroidTrace, PovRayExampleRendersAPicture) {
   EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n"), image.substr(0, 8));
 }
 
+// Loops over an event's time are bounded by a count, whatever the stored times.
+TEST(StepCount, BoundsEveryWalkOverTime) {
+  const struct {
+    double begin, end, step;
+    long count;
+  } cases[] = {
+      {0.0, 1.0, 0.1, 12},          // ten steps, the end and one to spare for rounding
+      {60281.1, 60281.1, 1e-5, 2},  // one instant
+      {1.0, 0.0, 0.1, 0},           // reversed
+      {0.0, 1e12, 1.0 / 86400.0, 0},  // a damaged span: no walk at all
+      {0.0, std::nan(""), 0.1, 0},
+      {0.0, 1.0, 0.0, 0},
+      {0.0, 1.0, -0.1, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.count, StepCount(c.begin, c.end, c.step)) << c.begin << " " << c.end << " " << c.step;
+  }
+}
+
 }  // namespace

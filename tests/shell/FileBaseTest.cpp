@@ -1,10 +1,15 @@
 #include "shell/FileBase.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "shell/ReplacingFile.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -170,6 +175,69 @@ TEST_F(FileObjects, WriteFailureIsReported) {
   EXPECT_EQ(kFileFailed, out.Close());
   EXPECT_EQ(0, out.IsOpen());
   EXPECT_EQ(kFileWrongState, out.Close());
+}
+
+}  // namespace
+
+// ---- Files that replace their target whole ---------------------------------
+namespace {
+
+TEST(ReplacingFileTest, CommitReplacesWholeAndAFailureLeavesTheTargetAsItWas) {
+  umtest::TempDir dir;
+  const std::string target = dir.File("out.txt");
+  umtest::WriteFile(target, "old\n");
+  {
+    ReplacingFile file(target);
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.WriteText("a\nb\n"));
+    EXPECT_EQ("old\n", umtest::ReadFile(target));  // nothing is seen before the commit
+  }  // destroyed without a commit: the target keeps its bytes, no temporary is left
+  EXPECT_EQ("old\n", umtest::ReadFile(target));
+  EXPECT_EQ(std::vector<std::string>{"out.txt"}, umtest::ListFiles(dir.Path()));
+
+  ReplacingFile file(target);
+  ASSERT_TRUE(file.Open());
+  ASSERT_TRUE(file.WriteText("a\nb\n"));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ("a\r\nb\r\n", umtest::ReadFile(target));
+  EXPECT_EQ(std::vector<std::string>{"out.txt"}, umtest::ListFiles(dir.Path()));
+  // Readable as any new file of the process, not only by its owner as mkstemp makes it.
+  const mode_t mask = ::umask(022);
+  ReplacingFile other(target);
+  ASSERT_TRUE(other.Open());
+  ASSERT_TRUE(other.Commit());
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(0, ::stat(target.c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 0777u);
+}
+
+TEST(ReplacingFileTest, AFolderThatCannotHoldItFailsWithTheReason) {
+  umtest::TempDir dir;
+  ReplacingFile file(dir.File("missing/out.txt"));
+  EXPECT_FALSE(file.Open());
+  EXPECT_EQ("No such file or directory", file.Error());
+  EXPECT_FALSE(file.Commit());
+}
+
+// A sparse file of over 4 GiB: its length must not wrap to 32 bits.
+TEST(FileLength, PastFourGibibytes) {
+  umtest::TempDir dir;
+  const std::string path = dir.File("big");
+  umtest::WriteFile(path, "");
+  const uint64_t size = (uint64_t{1} << 32) + 269;
+  ASSERT_EQ(0, ::truncate(path.c_str(), static_cast<off_t>(size)));
+  EXPECT_EQ(size, BinaryInputFile(path.c_str()).GetLength());
+}
+
+TEST(FileOpen, ADirectoryIsRefusedWithItsReason) {
+  umtest::TempDir dir;
+  TextInputFile text(dir.Path().c_str());
+  EXPECT_EQ(kFileFailed, text.Open());
+  EXPECT_STREQ("Is a directory", text.GetOpenError());
+  BinaryInputFile missing(dir.File("none").c_str());
+  EXPECT_EQ(kFileFailed, missing.Open());
+  EXPECT_STREQ("No such file or directory", missing.GetOpenError());
 }
 
 }  // namespace
