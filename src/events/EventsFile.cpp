@@ -230,8 +230,11 @@ int EventsFileReader::Run(UMRunData* store) {
     return module_.FileError(file_.GetPath(), file_.GetOpenError()), kReadCantOpen;
   }
   int32_t count = 0;
-  if (ReadHeader(&count) != 0) {
+  if (const int code = ReadHeader(&count); code != 0) {
     module_.Error(kCantReadHeader, nullptr, nullptr);
+    module_.FileError(file_.GetPath(), code == kWrongDescriptor ? "not an events file"
+                                       : code == kWrongVersion  ? "an events file of another version"
+                                                                : "its header is cut short or damaged");
     file_.Close();
     return kCantReadHeader;
   }
