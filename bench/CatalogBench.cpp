@@ -79,7 +79,7 @@ double PeakRssMb() {
 
 void BM_CatalogStars2_5M(benchmark::State& state) {
   const std::string& path = SyntheticStarCatalog();
-  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  UMProject project("p.config");
   int stars = 0;
   for (auto _ : state) {
     UMRunData store;
@@ -97,7 +97,7 @@ BENCHMARK(BM_CatalogStars2_5M)->Unit(benchmark::kMillisecond);
 void BM_CatalogFullAsteroids(benchmark::State& state) {
   const std::string path = std::string(UMBRACAST_DATA_DIR) + "/astorb.dat";
   if (access(path.c_str(), R_OK) != 0) return state.SkipWithError("data/astorb.dat not generated");
-  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  UMProject project("p.config");
   int asteroids = 0;
   for (auto _ : state) {
     UMRunData store;
@@ -117,7 +117,7 @@ namespace {
 
 void BM_KdTreeBuild2_5M(benchmark::State& state) {
   const std::string& path = SyntheticStarCatalog();
-  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  UMProject project("p.config");
   UMRunData store;
   {
     QuietStdout quiet;

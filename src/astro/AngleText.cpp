@@ -113,7 +113,7 @@ std::ostream& operator<<(std::ostream& out, const DateText& date) {
       out << std::setw(2) << day << ' ' << std::setw(2) << hour << ':' << std::setw(2) << minute;
       break;
     case DateHourMinSec:
-      CalendarTimeFromMjd(std::floor(date.mjd * 86400.0 + 0.5) / 86400.0 + 1e-6, &year, &month,
+      CalendarTimeFromMjd(std::floor(date.mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-6, &year, &month,
                           &day, &hour, &minute, &seconds);
       write_date();
       out << std::setw(2) << day << ' ' << std::setw(2) << hour << ':' << std::setw(2) << minute

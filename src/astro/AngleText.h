@@ -27,7 +27,7 @@ enum DateStyle : int32_t {
 /// of the whole field and, for the fractional styles, its precision the number
 /// of decimals of the last part.
 struct AngleText {
-  AngleText(double value, int32_t style) : value(value), style(style) {}
+  AngleText(double angle, int32_t form) : value(angle), style(form) {}
   double value;
   int32_t style;
 };
@@ -35,7 +35,7 @@ struct AngleText {
 /// An epoch (MJD, UT) with its layout; styles rounding to a unit round the
 /// epoch to it first.
 struct DateText {
-  DateText(double mjd, int32_t style) : mjd(mjd), style(style) {}
+  DateText(double mjd_ut, int32_t form) : mjd(mjd_ut), style(form) {}
   double mjd;
   int32_t style;
 };

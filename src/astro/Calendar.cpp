@@ -65,7 +65,7 @@ void CalendarFromMjd(double mjd, int* year, int* month, int* day, double* hours)
   } else {
     a += 1524;
   }
-  long c = static_cast<long>(std::trunc((a - 122.1) / 365.25));
+  long c = static_cast<long>(std::trunc((a - 122.1) / kDaysPerJulianYear));
   long dd = 365 * c + c / 4;
   long e = static_cast<long>(std::trunc((a - dd) / 30.6001));
   *day = static_cast<int>(a - dd - static_cast<long>(std::trunc(30.6001 * e)));

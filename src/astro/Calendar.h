@@ -3,14 +3,7 @@
 // the ET - UT estimate.
 #pragma once
 
-/// Seconds per day.
-constexpr double kSecondsPerDay = 86400.0;
-/// MJD of J2000.0 (2000 January 1, 12h).
-constexpr double kMjdJ2000 = 51544.5;
-/// Days per Julian century.
-constexpr double kDaysPerCentury = 36525.0;
-/// Offset between Julian Date and MJD.
-constexpr double kJdMinusMjd = 2400000.5;
+#include "astro/Constants.h"
 
 /// y * (x/y - floor(x/y)): the remainder in [0, y) for y > 0.
 double FloorMod(double x, double y);

@@ -20,9 +20,8 @@ Mat3 NutationMatrix(double t_et, double dpsi, double deps) {
   return RotX(-(eps + deps)) * RotZ(-dpsi) * RotX(eps);
 }
 
-bool EphemerisNutation(double t_et, double* dpsi, double* deps) {
+bool EphemerisNutation(JplEphemeris* e, double t_et, double* dpsi, double* deps) {
   *dpsi = *deps = 0.0;
-  JplEphemeris* e = CurrentEphemeris();
   if (e == nullptr) return false;
   double out[6];
   const int result = EphemerisQuery(e, t_et + kJdMinusMjd, kNutations, 0, out, 0);
@@ -42,10 +41,10 @@ double ApparentSiderealTime(double t_ut, double t_et, double dpsi, double deps) 
   return FloorMod(GreenwichSiderealTime(t_ut) + dpsi * std::cos(eps), 2.0 * M_PI);
 }
 
-Mat3 EarthRotation(double t_ut, double dt_seconds) {
+Mat3 EarthRotation(JplEphemeris* ephemeris, double t_ut, double dt_seconds) {
   const double t_et = t_ut + dt_seconds / kSecondsPerDay;
   double dpsi, deps;
-  EphemerisNutation(t_et, &dpsi, &deps);
+  EphemerisNutation(ephemeris, t_et, &dpsi, &deps);
   return RotZ(ApparentSiderealTime(t_ut, t_et, dpsi, deps)) * NutationMatrix(t_et, dpsi, deps) *
          PrecessionMatrix(t_et);
 }

@@ -15,14 +15,16 @@ Mat3 PrecessionMatrix(double t_et);
 /// nutation in longitude dpsi and in obliquity deps (rad) at t_et (MJD, ET).
 Mat3 NutationMatrix(double t_et, double dpsi, double deps);
 
-/// The nutation angles of the process's ephemeris at t_et (MJD, ET): false, and
-/// zeros, when it has no nutation series (or no ephemeris is open).
-bool EphemerisNutation(double t_et, double* dpsi, double* deps);
+struct JplEphemeris;
+
+/// The nutation angles (rad) of the ephemeris at t_et (MJD, ET): false, and
+/// zeros, when it has no nutation series (or is null).
+bool EphemerisNutation(JplEphemeris* ephemeris, double t_et, double* dpsi, double* deps);
 
 /// Greenwich apparent sidereal time (rad, [0, 2 pi)) at t_ut (MJD, UT) from the
 /// nutation angles at the matching ephemeris time.
 double ApparentSiderealTime(double t_ut, double t_et, double dpsi, double deps);
 
-/// J2000 equatorial to Earth-fixed at t_ut (MJD, UT); precession and nutation at
-/// t_ut + dt_seconds / 86400 (ET).
-Mat3 EarthRotation(double t_ut, double dt_seconds);
+/// J2000 equatorial to Earth-fixed at t_ut (MJD, UT); precession and nutation (of
+/// the ephemeris, none if it is null) at t_ut + dt_seconds / 86400 (ET).
+Mat3 EarthRotation(JplEphemeris* ephemeris, double t_ut, double dt_seconds);

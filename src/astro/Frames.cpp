@@ -9,10 +9,9 @@
 
 namespace {
 
-Vec3 Query(double mjd, int target, int centre) {
+Vec3 Query(JplEphemeris* e, double t_et, int target, int centre) {
   double out[6] = {};
-  JplEphemeris* e = CurrentEphemeris();
-  if (e == nullptr || EphemerisQuery(e, mjd + kJdMinusMjd, target, centre, out, 0) != 0) {
+  if (e == nullptr || EphemerisQuery(e, t_et + kJdMinusMjd, target, centre, out, 0) != 0) {
     std::printf("JPL_ERR\n");
     std::fflush(stdout);
   }
@@ -21,12 +20,18 @@ Vec3 Query(double mjd, int target, int centre) {
 
 }  // namespace
 
-Vec3 EarthBarycentric(double mjd) { return Query(mjd, kEarth, kSolarSystemBarycentre); }
-Vec3 SunGeocentric(double mjd) { return Query(mjd, kSun, kEarth); }
-Vec3 SunGeocentricEcliptic(double mjd) {
-  return RotX(kJ2000ObliquityDeg * kDegToRad) * SunGeocentric(mjd);
+Vec3 EarthBarycentric(JplEphemeris* ephemeris, double t_et) {
+  return Query(ephemeris, t_et, kEarth, kSolarSystemBarycentre);
 }
-Vec3 MoonGeocentric(double mjd) { return Query(mjd, kMoon, kEarth); }
+Vec3 SunGeocentric(JplEphemeris* ephemeris, double t_et) {
+  return Query(ephemeris, t_et, kSun, kEarth);
+}
+Vec3 SunGeocentricEcliptic(JplEphemeris* ephemeris, double t_et) {
+  return RotX(kJ2000ObliquityDeg * kDegToRad) * SunGeocentric(ephemeris, t_et);
+}
+Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et) {
+  return Query(ephemeris, t_et, kMoon, kEarth);
+}
 
 double MeanObliquity(double t) {
   return (kJ2000ObliquityDeg - (46.815 * t + 0.00059 * t * t - 0.001813 * t * t * t) / 3600.0) *
@@ -51,9 +56,9 @@ Mat3 EclipticPrecession(double t1, double t2) {
 
 Mat3 EquatorFromEcliptic(double t) { return Transpose(RotX(MeanObliquity(t))); }
 
-void StarParallaxShift(double ra, double dec, double mjd, float parallax, double* ddec,
-                       double* dra) {
-  Vec3 e = EarthBarycentric(mjd);
+void StarParallaxShift(JplEphemeris* ephemeris, double ra, double dec, double t_et,
+                       float parallax, double* ddec, double* dra) {
+  Vec3 e = EarthBarycentric(ephemeris, t_et);
   const double p = parallax;
   const double ca = std::cos(ra), sa = std::sin(ra), cd = std::cos(dec), sd = std::sin(dec);
   *ddec = p * ((e.x() * ca + e.y() * sa) * sd - e.z() * cd);
@@ -76,12 +81,12 @@ double GeodeticLatitude(double geocentric_lat) {
   return geocentric_lat + kGeodeticCorrectionDeg * kDegToRad * std::sin(2.0 * geocentric_lat);
 }
 
-void ShadowGroundPoints(double t1, double /*t2*/, const Vec3& v1, const Vec3& v2, const Vec3& s,
-                        double c, double* lon1, double* lat1, double* lon2, double* lat2,
-                        double dt_seconds) {
+void ShadowGroundPoints(JplEphemeris* ephemeris, double t1, double /*t2*/, const Vec3& v1,
+                        const Vec3& v2, const Vec3& s, double c, double* lon1, double* lat1,
+                        double* lon2, double* lat2, double dt_seconds) {
   const Vec3 cross = Cross(v2 - v1, s);
   const Vec3 n = cross / Norm(cross);
-  const Mat3 earth = EarthRotation(t1, dt_seconds);
+  const Mat3 earth = EarthRotation(ephemeris, t1, dt_seconds);
   auto ground = [&](const Vec3& p, double* lon, double* lat) {
     const double r = Norm(p);
     if (!(r < kEarthRadiusKm)) return;

@@ -6,29 +6,22 @@
 
 #include <cmath>
 
+#include "astro/Constants.h"
 #include "astro/Vec3.h"
 
-constexpr double kDegToRad = M_PI / 180.0;
-constexpr double kArcsecPerRadian = 206264.80624709636;
-/// Mean obliquity of the ecliptic at J2000, degrees.
-constexpr double kJ2000ObliquityDeg = 23.43929111;
-/// Earth equatorial radius, km.
-constexpr double kEarthRadiusKm = 6378.137;
-constexpr double kEarthRadiusKm2 = 40680631.59076899;
-/// Polar axis over equatorial axis (1 - flattening).
-constexpr double kPolarAxisFactor = 0.996647;
-/// Amplitude of the geocentric-to-geodetic latitude correction, degrees.
-constexpr double kGeodeticCorrectionDeg = 0.1924;
 
-/// Earth relative to the solar-system barycentre, J2000 equatorial, AU, at an MJD
-/// taken as ephemeris time. Prints "JPL_ERR\n" and gives zero if the ephemeris fails.
-Vec3 EarthBarycentric(double mjd);
-/// Sun relative to the Earth, J2000 equatorial, AU.
-Vec3 SunGeocentric(double mjd);
-/// Sun relative to the Earth, J2000 ecliptic, AU.
-Vec3 SunGeocentricEcliptic(double mjd);
-/// Moon relative to the Earth, J2000 equatorial, AU.
-Vec3 MoonGeocentric(double mjd);
+struct JplEphemeris;
+
+/// Earth relative to the solar-system barycentre, J2000 equatorial, AU, at t_et
+/// (MJD, ET = TDB) from the ephemeris. Prints "JPL_ERR\n" and gives zero if the
+/// ephemeris fails (or is null).
+Vec3 EarthBarycentric(JplEphemeris* ephemeris, double t_et);
+/// Sun relative to the Earth, J2000 equatorial, AU, at t_et (MJD, ET).
+Vec3 SunGeocentric(JplEphemeris* ephemeris, double t_et);
+/// Sun relative to the Earth, J2000 mean ecliptic, AU, at t_et (MJD, ET).
+Vec3 SunGeocentricEcliptic(JplEphemeris* ephemeris, double t_et);
+/// Moon relative to the Earth, J2000 equatorial, AU, at t_et (MJD, ET).
+Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et);
 
 /// Mean obliquity of the ecliptic of date, radians; T Julian centuries from J2000.
 double MeanObliquity(double t);
@@ -40,11 +33,12 @@ Mat3 EclipticPrecession(double t1, double t2);
 /// Ecliptic to equatorial coordinates of the equinox T.
 Mat3 EquatorFromEcliptic(double t);
 
-/// Annual parallax of a star at (ra, dec) radians, J2000, at an MJD: shifts of the
-/// declination and of the right ascension coordinate, in the unit of `parallax`.
-/// The right-ascension shift is left untouched at the poles (cos dec = 0).
-void StarParallaxShift(double ra, double dec, double mjd, float parallax, double* ddec,
-                       double* dra);
+/// Annual parallax of a star at (ra_rad, dec_rad), J2000 equator, at t_et (MJD,
+/// ET): shifts of the declination and of the right ascension coordinate, in the
+/// unit of `parallax`. The right-ascension shift is left untouched at the poles
+/// (cos dec = 0).
+void StarParallaxShift(JplEphemeris* ephemeris, double ra_rad, double dec_rad, double t_et,
+                       float parallax, double* ddec, double* dra);
 
 /// Apparent visual magnitude in the IAU H, G system from absolute magnitude h,
 /// slope g, and the vectors b and a (AU) of the two bodies seen from the
@@ -57,9 +51,9 @@ double AsteroidMagnitude(double h, double g, const Vec3& b, const Vec3& a);
 /// direction, stretched frame; c: half-width, km; dt_seconds: ET - UT for the
 /// Earth's orientation. Each edge's longitude (east positive, [-pi, pi)) and
 /// geodetic latitude, radians, is written only if the edge meets the Earth.
-void ShadowGroundPoints(double t1, double t2, const Vec3& v1, const Vec3& v2, const Vec3& s,
-                        double c, double* lon1, double* lat1, double* lon2, double* lat2,
-                        double dt_seconds);
+void ShadowGroundPoints(JplEphemeris* ephemeris, double t1, double t2, const Vec3& v1,
+                        const Vec3& v2, const Vec3& s, double c, double* lon1, double* lat1,
+                        double* lon2, double* lat2, double dt_seconds);
 
 /// Geodetic latitude from the geocentric latitude, radians, by the program's
 /// first-order correction.

@@ -6,7 +6,7 @@
 
 /// Spherical coordinates: longitude and latitude in radians, and the radius.
 struct Polar {
-  Polar(double lon, double lat, double radius = 1.0) : lon(lon), lat(lat), radius(radius) {}
+  Polar(double lon_rad, double lat_rad, double r = 1.0) : lon(lon_rad), lat(lat_rad), radius(r) {}
   double lon;
   double lat;
   double radius;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/OrbitUpdate.h"
 #include "config/TextFields.h"
@@ -82,7 +83,6 @@ enum {
   kWrongNumber = 12, kNoDiameter = 13, kEndMarks = 14,
 };
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr int kShortLength = 268, kLongLength = 269;
 
 // The columns of a record, in conversion order; codes are the message codes.

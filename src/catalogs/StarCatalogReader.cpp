@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 #include "catalogs/StarRecord.h"
 #include "shell/LittleEndian.h"
 #include "shell/UMParameterView.h"
@@ -20,7 +21,6 @@ const char* const kMessages[] = {
 };
 enum { kCantOpen = 1, kWrongLength = 2, kStart = 3, kDone = 4, kMark = 5, kTooMany = 6,
        kWrongNumber = 8, kEndMarks = 9 };
-constexpr double kDegToRad = 0.017453292519943295;
 
 }  // namespace
 

@@ -15,8 +15,6 @@
 #include "events/OccultationEvent.h"
 #include "shell/UMParameterView.h"
 
-using namespace shadow;
-
 void OccultationEngine::PrintEventHeader(const OccultationEvent& e) {
   std::printf("Asteroid: %d %s\n", e.AsteroidID, e.AsteroidName.c_str());
   std::printf("Star: %s %d", CatalogueName(e.Catalogue), e.StarNumber);
@@ -42,8 +40,8 @@ void OccultationEngine::PrintOccultationEvent(double step, const OccultationEven
   ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
                e.BeginOccTime, e.EndOccTime);
   const double tm = (e.BeginOccTime + e.EndOccTime) * 0.5;
-  const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / 86400.0;
-  const Vec3 sun = SunGeocentric(t_et);
+  const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;
+  const Vec3 sun = SunGeocentric(ephemeris_, t_et);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
   std::printf(
       "     Date/Time          Long                    Lat               Star alt Sun alt   Durat\n");
@@ -59,12 +57,12 @@ void OccultationEngine::PrintOccultationEvent(double step, const OccultationEven
       break;
     }
     const Vec3 a = kAuKm * Stretch(pos);
-    if (AxisDistance(a, s) >= kEarthRadius) {
+    if (AxisDistance(a, s) >= kEarthRadiusKm) {
       previous_valid = false;
       continue;
     }
     const Vec3 p = ShadowPoint(a, s);
-    const Mat3 earth = EarthRotation(t, e.DeltaT);
+    const Mat3 earth = EarthRotation(ephemeris_, t, e.DeltaT);
     double lon, lat;
     GroundPositionIn(earth, p, &lon, &lat);
     Vec3 zenith = Transpose(earth) * SiteVector(lon, lat);

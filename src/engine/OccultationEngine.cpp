@@ -16,8 +16,6 @@
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
 
-using namespace shadow;
-
 namespace {
 
 const char* const kMessages[] = {
@@ -44,7 +42,7 @@ constexpr int kChebDegree = 11;
 OccultationEngine::OccultationEngine(UMCalcView* view)
     : view_(view),
       module_("UMCalc", view, kMessages),
-      solver_(EphemerisOrbitDerivatives, 6),
+      solver_(OrbitSolver(&forces_)),
       path_samples_(ScanStepIsValid() ? static_cast<size_t>(view->ScanStep()) : 0) {}
 
 bool OccultationEngine::ScanStepIsValid() const {
@@ -85,23 +83,20 @@ bool IsEphemerisBody(const AsteroidRecord& asteroid) {
 }
 
 void OccultationEngine::LoadEphemeris() {
-  static char names[kMaxEphemerisConstants][6];
-  static double values[kMaxEphemerisConstants];
+  constant_names_.assign(kMaxEphemerisConstants, {});
+  constant_values_.assign(kMaxEphemerisConstants, 0.0);
+  auto* names = reinterpret_cast<char(*)[6]>(constant_names_.data());
   std::string why;
-  ephemeris_ = OpenEphemeris(view_->JPLEphemFilePath(), names, values, &why);
+  ephemeris_ = OpenEphemeris(view_->JPLEphemFilePath(), names, constant_values_.data(), &why);
   if (ephemeris_ == nullptr) {
     std::printf("Ephemeris file not loaded\n");
     std::fflush(stdout);
     module_.FileError(view_->JPLEphemFilePath(), why.c_str());
     std::exit(-1);
   }
-  SetCurrentEphemeris(ephemeris_);
-  const int ncon = EphemerisHeaderInt(ephemeris_, 24);
-  static const char* const kNames[10] = {"GMS   ", "GM1   ", "GM2   ", "GMB   ", "GM4   ",
-                                         "GM5   ", "GM6   ", "GM7   ", "GM8   ", "GM9   "};
-  GravityTable gravity;
-  for (int i = 0; i < 10; ++i) gravity.gm[i] = FindEphemerisConstant(ncon, names, values, kNames[i]);
-  SetEphemerisGravity(gravity);
+  forces_.ephemeris = ephemeris_;
+  forces_.gravity = EphemerisGravity(EphemerisHeaderInt(ephemeris_, 24), names,
+                                     constant_values_.data());
 }
 
 int OccultationEngine::RunCalculation(UMRunData* store) {
@@ -132,9 +127,9 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
     result = 1;
   }
   module_.Info(kFinished, nullptr, nullptr);
-  SetCurrentEphemeris(nullptr);
   CloseEphemeris(ephemeris_);
   ephemeris_ = nullptr;
+  forces_.ephemeris = nullptr;
   return result;
 }
 
@@ -215,9 +210,9 @@ int OccultationEngine::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* s
 int OccultationEngine::ScanStar(const AsteroidRecord& asteroid, const StarRecord& star,
                                 EventList* events, double t, double t1, double dt, double step,
                                 int n) {
-  const double t_et = t + dt / 86400.0;
-  const Vec3 s = StarDirection(star, t_et, true);
-  const double max_r = view_->ExtraRadius() * 6378.137;
+  const double t_et = t + dt / kSecondsPerDay;
+  const Vec3 s = StarDirection(ephemeris_, star, t_et, true);
+  const double max_r = view_->ExtraRadius() * kEarthRadiusKm;
   if (!(t < t1)) return 0;
   int result = 0;
   int i = 0;
@@ -231,7 +226,7 @@ int OccultationEngine::ScanStar(const AsteroidRecord& asteroid, const StarRecord
     const Vec3 a = kAuKm * Stretch(path_samples_[static_cast<size_t>(i)]);
     double w;
     const double d = AxisDistance(a, s, &w);
-    double lim = kEarthRadius + w * asteroid.EphemerisUncertainty;
+    double lim = kEarthRadiusKm + w * asteroid.EphemerisUncertainty;
     if (lim > max_r) lim = max_r;
     if (d < lim) {
       if (const OccultationEvent* e =
@@ -282,7 +277,7 @@ int OccultationEngine::CreateOccultationEvent(const AsteroidRecord& asteroid,
       const Vec3 a = kAuKm * Stretch(position);
       const double d = AxisDistance(a, s);
       if (d < lim) {
-        if (d < kEarthRadius) {
+        if (d < kEarthRadiusKm) {
           central = 1;
           const Vec3 p = ShadowPoint(a, s);
           if (previous_valid) {
@@ -392,22 +387,17 @@ int OccultationEngine::CalculateParameters(const AsteroidRecord& asteroid, const
     std::fflush(stdout);
     return 1;
   }
-  const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / 86400.0;
-  const double ty = (t_et - kMjdJ2000) / 365.25;
+  const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;
+  const double ty = (t_et - kMjdJ2000) / kDaysPerJulianYear;
   out->StarRA = star.RA + star.pmRA * ty;
   out->StarDec = star.Dec + star.pmDec * ty;
   const Vec3 s = StretchedDirection(out->StarRA, out->StarDec);
-  const Vec3 sun = SunGeocentric(t_et);
-  const Vec3 moon = MoonGeocentric(t_et);
-  const Vec3 apos = Stretch(pos);
-  out->AstMag = AsteroidMagnitude(asteroid.Brightness, asteroid.Slope, sun, apos);
-  const double mv = star.Mv * 0.01;
-  out->Drop = std::log10(std::pow(2.512, mv) + std::pow(2.512, out->AstMag)) / std::log10(2.512) - mv;
-  const Vec3 sun_from_moon = sun - moon;
-  out->MoonPhase =
-      (Dot(-moon, sun_from_moon) / (Norm(moon) * Norm(sun_from_moon)) + 1.0) * 50.0;
-  out->SunDist = std::acos(Dot(s, sun) / Norm(sun));
-  out->MoonDist = std::acos(Dot(s, moon) / Norm(moon));
-  out->PathUncertainty = Dot(kAuKm * apos, s) * asteroid.EphemerisUncertainty;
+  const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, pos, s, t_et);
+  out->AstMag = c.magnitude;
+  out->Drop = c.drop;
+  out->MoonPhase = c.moon_phase;
+  out->SunDist = c.sun_dist;
+  out->MoonDist = c.moon_dist;
+  out->PathUncertainty = Dot(kAuKm * Stretch(pos), s) * asteroid.EphemerisUncertainty;
   return 0;
 }

@@ -3,6 +3,7 @@
 // approaches of the shadow axis, event creation and the event trace.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,8 @@ class OccultationEngine {
 
   UMCalcView* view_;
   ZEDTableModule module_;
+  // The one-asteroid mode's own orbit, with the ephemeris file's masses.
+  OrbitForces forces_;
   AdamsSolver solver_;
   double state_[7] = {};
   double start_mjd_ = 0, end_mjd_ = 0;
@@ -122,4 +125,7 @@ class OccultationEngine {
   int star_marker_ = -1;  // star of the open trace block, -1 for none
   std::vector<Vec3> path_samples_;
   JplEphemeris* ephemeris_ = nullptr;
+  // The constants of the ephemeris file: names and values.
+  std::vector<std::array<char, 6>> constant_names_;
+  std::vector<double> constant_values_;
 };

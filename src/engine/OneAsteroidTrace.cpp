@@ -18,8 +18,6 @@
 #include "ephem/JplEphemeris.h"
 #include "shell/UMParameterView.h"
 
-using namespace shadow;
-
 namespace {
 
 // Trace state that lives for the whole process: the count of on-Earth steps of
@@ -29,35 +27,10 @@ int g_marker_counter = 1;
 Vec3 g_previous_axis_point;
 double g_previous_axis_time = 0.0;
 
-constexpr double kLightTimePerAu = 0.005775672865888876;  // days, 1 / 173.14
-constexpr double kMas = kRadToDeg * 3600000.0;
-constexpr double kArcsec = kRadToDeg * 3600.0;
+constexpr double kMas = kMasPerRadian;
+constexpr double kArcsec = kArcsecPerRadianFromDegrees;
 
 enum { kIntegration = 2, kStarProcessing = 3, kEtUt = 4, kStartAsteroid = 6 };
-
-void SubStarPoint(const Vec3& s, double t_ut, double dt_seconds, double* lon, double* lat) {
-  const Vec3 q = EarthRotation(t_ut, dt_seconds) * Vec3(s.x(), s.y(), s.z() * kShrink);
-  *lon = FloorMod(q.Lon() + M_PI, 2.0 * M_PI) - M_PI;
-  *lat = q.Lat() + std::sin(2.0 * q.Lat()) * (M_PI / 180.0) * 0.1924;
-}
-
-struct Circumstances {
-  double magnitude, drop, moon_phase, sun_dist, moon_dist;
-};
-
-Circumstances CircumstancesAt(const AsteroidRecord& asteroid, const StarRecord& star,
-                              const Vec3& p, const Vec3& s, double t_et) {
-  const Vec3 sun = SunGeocentric(t_et), moon = MoonGeocentric(t_et);
-  Circumstances c;
-  c.magnitude = AsteroidMagnitude(asteroid.Brightness, asteroid.Slope, sun, Stretch(p));
-  const double mv = star.Mv * 0.01;
-  c.drop = std::log10(std::pow(2.512, mv) + std::pow(2.512, c.magnitude)) / std::log10(2.512) - mv;
-  const Vec3 sun_from_moon = sun - moon;
-  c.moon_phase = (Dot(-moon, sun_from_moon) / (Norm(moon) * Norm(sun_from_moon)) + 1.0) * 50.0;
-  c.sun_dist = std::acos(Dot(s, sun) / Norm(sun));
-  c.moon_dist = std::acos(Dot(s, moon) / Norm(moon));
-  return c;
-}
 
 }  // namespace
 
@@ -86,8 +59,8 @@ int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStor
     }
     return dt;
   };
-  double tout = start_mjd_ + delta_t(start_mjd_) / 86400.0;
-  if (IntegrateTo(&solver_, state_, t, tout) != 0) {
+  double tout = start_mjd_ + delta_t(start_mjd_) / kSecondsPerDay;
+  if (IntegrateTo(&solver_, &forces_, state_, t, tout) != 0) {
     module_.Error(kIntegration, nullptr, nullptr);
     return 2;
   }
@@ -95,11 +68,11 @@ int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStor
   double tc = start_mjd_;
   if (!(tc < end_mjd_ + step / 2)) return 0;
   for (;;) {
-    if (IntegrateTo(&solver_, state_, t, tout) != 0) {
+    if (IntegrateTo(&solver_, &forces_, state_, t, tout) != 0) {
       module_.Error(kIntegration, nullptr, nullptr);
       return 2;
     }
-    Vec3 g = Vec3(state_[1], state_[2], state_[3]) + SunGeocentricEcliptic(t);
+    Vec3 g = Vec3(state_[1], state_[2], state_[3]) + SunGeocentricEcliptic(ephemeris_, t);
     g = g - (Norm(g) * kLightTimePerAu) * Vec3(state_[4], state_[5], state_[6]);
     const Vec3 p = EquatorFromEcliptic(0.0) * g;
     if (k % n == 0) SelectStarsInBox(stars, p, &candidates_);
@@ -109,7 +82,7 @@ int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStor
       return 3;
     }
     tc += step;
-    tout = tc + delta_t(tc) / 86400.0;
+    tout = tc + delta_t(tc) / kSecondsPerDay;
     if (!(tc < end_mjd_ + step / 2)) return 0;
   }
 }
@@ -126,8 +99,8 @@ int OccultationEngine::TraceCandidates(const AsteroidRecord& asteroid, const Vec
 int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
                                  double t_ut, const StarRecord& star, int number) {
   double dra = 0.0, ddec = 0.0;
-  if (star.Parallax != 0.0f) StarParallaxShift(star.RA, star.Dec, t_et, star.Parallax, &ddec, &dra);
-  const double ty = (t_et - kMjdJ2000) / 365.25;
+  if (star.Parallax != 0.0f) StarParallaxShift(ephemeris_, star.RA, star.Dec, t_et, star.Parallax, &ddec, &dra);
+  const double ty = (t_et - kMjdJ2000) / kDaysPerJulianYear;
   const double ra_e = star.RA + star.pmRA * ty, dec_e = star.Dec + star.pmDec * ty;
   const Vec3 s = StretchedDirection(ra_e + dra, dec_e + ddec);
   const Vec3 a = kAuKm * Stretch(p);
@@ -135,15 +108,15 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   const double d = AxisDistance(a, s, &w);
   const double u = asteroid.EphemerisUncertainty;
   const int output = view_->OutputType();
-  const double dt_seconds = (t_et - t_ut) * 86400.0;
+  const double dt_seconds = (t_et - t_ut) * kSecondsPerDay;
 
-  if (d >= kEarthRadius) {
+  if (d >= kEarthRadiusKm) {
     if (view_->IfExtraRadius() != 0) {
-      const double lim = std::min(kEarthRadius + w * u, view_->ExtraRadius() * kEarthRadius);
+      const double lim = std::min(kEarthRadiusKm + w * u, view_->ExtraRadius() * kEarthRadiusKm);
       if (d < lim) {
         if (star_marker_ == -1) {
           star_marker_ = number;
-          const Circumstances c = CircumstancesAt(asteroid, star, p, s, t_et);
+          const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
           std::printf("============================== Start extra event ===============================\n");
           std::printf("------------------------ Start event -------------------------------\n");
           std::printf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
@@ -159,7 +132,7 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
           std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n\n",
                       c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
           double lon, lat;
-          SubStarPoint(s, t_ut, dt_seconds, &lon, &lat);
+          SubStarPoint(ephemeris_, s, t_ut, dt_seconds, &lon, &lat);
           std::printf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", lat * kRadToDeg,
                       lon * kRadToDeg, 2000.0);
           // A block of its own: its first shadow edges do not come from another
@@ -192,7 +165,7 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   }
 
   const Vec3 point = ShadowPoint(a, s);
-  const Mat3 earth = EarthRotation(t_ut, dt_seconds);
+  const Mat3 earth = EarthRotation(ephemeris_, t_ut, dt_seconds);
   double lon, lat;
   GroundPositionIn(earth, point, &lon, &lat);
   if (view_->IfExtraRadius() == 0) {
@@ -218,12 +191,12 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
                   star.pmDec * kMas);
       std::printf(" Parallax = %6.2lfmas ParallaxAlpha = %7.3lfmas ParallaxDelta = %7.3lfmas\n",
                   star.Parallax * kMas, dra * kMas, ddec * kMas);
-      const Vec3 earth = EarthBarycentric(t_et);
+      const Vec3 earth = EarthBarycentric(ephemeris_, t_et);
       std::printf(" rEarthBary[ x ] = %lf rEarthBary[ y ] = %lf rEarthBary[ z ] = %lf\n", earth.x(),
                   earth.y(), earth.z());
       g_previous_axis_point = a - w * s;
       g_previous_axis_time = t_ut;
-      const Circumstances c = CircumstancesAt(asteroid, star, p, s, t_et);
+      const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
       std::printf("Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
                   asteroid.Diameter, c.magnitude, c.drop, u * kArcsec, w * u);
       std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n",
@@ -235,7 +208,7 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
         std::printf("     Date/Time            Long                    Lat               Star alt Sun alt\n");
       } else if (output == 1) {
         double slon, slat;
-        SubStarPoint(s, t_ut, dt_seconds, &slon, &slat);
+        SubStarPoint(ephemeris_, s, t_ut, dt_seconds, &slon, &slat);
         std::printf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", slat * kRadToDeg,
                     slon * kRadToDeg, 2000.0);
       } else if (output == 2) {
@@ -254,7 +227,7 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   if (output == 0) {
     Vec3 zenith = Transpose(earth) * SiteVector(lon, lat);
     zenith = zenith / Norm(zenith);
-    const Vec3 sun = SunGeocentric(t_et);
+    const Vec3 sun = SunGeocentric(ephemeris_, t_et);
     const double star_alt = std::asin(Dot(zenith, s));
     const double sun_alt = std::asin(Dot(zenith, sun) / Norm(sun));
     if (view_->SunElev() >= sun_alt * kRadToDeg) {
@@ -281,9 +254,9 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
     const bool same_passage = g_previous_axis_time != 0.0 &&
                               std::fabs(t_ut - g_previous_axis_time) < 1.5 / view_->ScanStep();
     if (same_passage) {
-      ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
+      ShadowGroundPoints(ephemeris_, g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
                          asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2, dt_seconds);
-      ShadowGroundPoints(g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
+      ShadowGroundPoints(ephemeris_, g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
                          asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s, dt_seconds);
     }
     g_previous_axis_time = t_ut;

@@ -6,9 +6,9 @@
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
+#include "catalogs/AsteroidRecord.h"
+#include "astro/Frames.h"
 #include "catalogs/StarRecord.h"
-
-using namespace shadow;
 
 long StepCount(double begin, double end, double step) {
   const double n = (end - begin) / step;
@@ -32,13 +32,14 @@ Vec3 StretchedDirection(double ra, double dec) {
   return s / Norm(s);
 }
 
-Vec3 StarDirection(const StarRecord& star, double epoch, bool with_parallax) {
-  const double ty = (epoch - kMjdJ2000) / 365.25;
+Vec3 StarDirection(JplEphemeris* ephemeris, const StarRecord& star, double epoch,
+                   bool with_parallax) {
+  const double ty = (epoch - kMjdJ2000) / kDaysPerJulianYear;
   double ra = star.RA + star.pmRA * ty;
   double dec = star.Dec + star.pmDec * ty;
   if (with_parallax && star.Parallax != 0.0f) {
     double ddec = 0.0, dra = 0.0;
-    StarParallaxShift(star.RA, star.Dec, epoch, star.Parallax, &ddec, &dra);
+    StarParallaxShift(ephemeris, star.RA, star.Dec, epoch, star.Parallax, &ddec, &dra);
     ra += dra;
     dec += ddec;
   }
@@ -48,14 +49,14 @@ Vec3 StarDirection(const StarRecord& star, double epoch, bool with_parallax) {
 double AxisDistance(const Vec3& a, const Vec3& s, double* w_out) {
   const double w = Dot(a, s);
   if (w_out) *w_out = w;
-  return std::sqrt(kEarthRadius2 - ((w * w + kEarthRadius2) - Dot(a, a)));
+  return std::sqrt(kEarthRadiusKm2 - ((w * w + kEarthRadiusKm2) - Dot(a, a)));
 }
 
 Vec3 ShadowPoint(const Vec3& a, const Vec3& s) {
   const double w = Dot(a, s);
-  const double lambda = std::sqrt((w * w + kEarthRadius2) - Dot(a, a)) - w;
+  const double lambda = std::sqrt((w * w + kEarthRadiusKm2) - Dot(a, a)) - w;
   const Vec3 p = a + lambda * s;
-  return Vec3(p.x(), p.y(), p.z() * kShrink);
+  return Vec3(p.x(), p.y(), p.z() * kPolarAxisFactor);
 }
 
 void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat) {
@@ -64,8 +65,9 @@ void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat
   *lat = GeodeticLatitude(r.Lat());
 }
 
-void GroundPosition(const Vec3& p, double t, double dt_seconds, double* lon, double* lat) {
-  GroundPositionIn(EarthRotation(t, dt_seconds), p, lon, lat);
+void GroundPosition(JplEphemeris* ephemeris, const Vec3& p, double t_ut, double dt_seconds,
+                    double* lon, double* lat) {
+  GroundPositionIn(EarthRotation(ephemeris, t_ut, dt_seconds), p, lon, lat);
 }
 
 double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt) {
@@ -78,12 +80,34 @@ double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, dou
     std::fflush(stdout);
     return 0.0;
   }
-  return d / drp * dt * 86400.0;
+  return d / drp * dt * kSecondsPerDay;
 }
 
 Vec3 SiteVector(double lon, double lat) {
   const double sl = std::sin(lat);
-  const double n = kEarthRadius / std::sqrt(1.0 - 0.00669438499958795 * sl * sl);
+  const double n = kEarthRadiusKm / std::sqrt(1.0 - kSiteEccentricitySquared * sl * sl);
   return Vec3(n * std::cos(lat) * std::cos(lon), n * std::cos(lat) * std::sin(lon),
-              n * 0.993305615000412 * sl);
+              n * kSiteOneMinusEccentricitySquared * sl);
+}
+
+void SubStarPoint(JplEphemeris* ephemeris, const Vec3& s, double t_ut, double dt_seconds,
+                  double* lon, double* lat) {
+  GroundPositionIn(EarthRotation(ephemeris, t_ut, dt_seconds),
+                   Vec3(s.x(), s.y(), s.z() * kPolarAxisFactor), lon, lat);
+}
+
+EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord& asteroid,
+                                   int16_t star_mv_hundredths, const Vec3& geocentric_au,
+                                   const Vec3& s, double t_et) {
+  const Vec3 sun = SunGeocentric(ephemeris, t_et), moon = MoonGeocentric(ephemeris, t_et);
+  EventCircumstances c;
+  c.magnitude = AsteroidMagnitude(asteroid.Brightness, asteroid.Slope, sun, Stretch(geocentric_au));
+  // The combined light of star and asteroid against the asteroid's alone.
+  const double mv = star_mv_hundredths * 0.01;
+  c.drop = std::log10(std::pow(2.512, mv) + std::pow(2.512, c.magnitude)) / std::log10(2.512) - mv;
+  const Vec3 sun_from_moon = sun - moon;
+  c.moon_phase = (Dot(-moon, sun_from_moon) / (Norm(moon) * Norm(sun_from_moon)) + 1.0) * 50.0;
+  c.sun_dist = std::acos(Dot(s, sun) / Norm(sun));
+  c.moon_dist = std::acos(Dot(s, moon) / Norm(moon));
+  return c;
 }

@@ -1,24 +1,17 @@
 // The shadow geometry shared by the calculation, the traces and the per-site
 // processing. Positions in km, geocentric, J2000 equator; the StretchedFrame
 // multiplies z by kStretch so that the Earth ellipsoid becomes a sphere of
-// radius kEarthRadius.
+// radius kEarthRadiusKm.
 #pragma once
 
+#include <cstdint>
+
+#include "astro/Constants.h"
 #include "astro/Vec3.h"
 
+struct AsteroidRecord;
+struct JplEphemeris;
 struct StarRecord;
-
-namespace shadow {
-
-constexpr double kAuKm = 149597870.0;
-constexpr double kEarthRadius = 6378.137;             // km
-constexpr double kEarthRadius2 = 40680631.59076899;   // km^2
-constexpr double kStretch = 1.0033642804322895;       // z into the StretchedFrame
-constexpr double kShrink = 0.996647;                  // z back to true km
-constexpr double kSiderealFactor = 1.002738;            // turns of the Earth per solar day
-constexpr double kRadToDeg = 57.29577951308232;
-
-}  // namespace shadow
 
 /// How many samples a walk from `begin` by `step` up to `end` takes at most (with
 /// one to spare for rounding); 0 for an empty, reversed or non-finite span. A
@@ -31,10 +24,11 @@ double DeltaTFor(double mjd, double fallback);
 /// (x, y, z * kStretch).
 Vec3 Stretch(const Vec3& v);
 
-/// Unit direction of the star at an epoch (MJD, ET), moved by its proper motion
-/// since J2000 and, when asked and the star has one, its annual parallax; in the
-/// StretchedFrame, normalised.
-Vec3 StarDirection(const StarRecord& star, double epoch, bool with_parallax);
+/// Unit direction of the star at t_et (MJD, ET), moved by its proper motion since
+/// J2000 and, when asked and the star has one, its annual parallax (the Earth from
+/// the ephemeris); in the StretchedFrame, normalised.
+Vec3 StarDirection(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
+                   bool with_parallax);
 
 /// Unit direction of (ra, dec) in the StretchedFrame, normalised.
 Vec3 StretchedDirection(double ra, double dec);
@@ -45,13 +39,14 @@ Vec3 StretchedDirection(double ra, double dec);
 double AxisDistance(const Vec3& a, const Vec3& s, double* w = nullptr);
 
 /// The axis's meeting point with the Earth on the star's side (only when the
-/// axis distance is below kEarthRadius), in true geocentric km.
+/// axis distance is below kEarthRadiusKm), in true geocentric km.
 Vec3 ShadowPoint(const Vec3& a, const Vec3& s);
 
 /// East longitude in [-pi, pi) and geodetic latitude (rad) of a geocentric point
-/// (km, J2000 equator) at t (MJD, UT), the Earth oriented by precession, nutation
-/// and sidereal time (ET - UT dt_seconds).
-void GroundPosition(const Vec3& p, double t, double dt_seconds, double* lon, double* lat);
+/// (km, J2000 equator) at t_ut (MJD, UT), the Earth oriented by precession,
+/// nutation (of the ephemeris) and sidereal time (ET - UT dt_seconds).
+void GroundPosition(JplEphemeris* ephemeris, const Vec3& p, double t_ut, double dt_seconds,
+                    double* lon, double* lat);
 
 /// The same with the Earth's orientation given (J2000 equator to Earth-fixed).
 void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat);
@@ -60,6 +55,29 @@ void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat
 /// the current and previous shadow points p and q (km), dt days apart.
 /// Coincident points print "WARNING: drp = 0\n" and give 0.
 double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt);
+
+/// The point below the star: east longitude in [-pi, pi) and geodetic latitude
+/// (rad) where the unit star direction s (stretched frame) is at the zenith, at
+/// t_ut (MJD, UT) with ET - UT dt_seconds.
+void SubStarPoint(JplEphemeris* ephemeris, const Vec3& s, double t_ut, double dt_seconds,
+                  double* lon, double* lat);
+
+/// What an event's header prints besides its geometry.
+struct EventCircumstances {
+  double magnitude;   // the asteroid's apparent V magnitude
+  double drop;        // magnitudes the light drops when the star disappears
+  double moon_phase;  // illuminated percent of the Moon
+  double sun_dist;    // rad from the star to the Sun
+  double moon_dist;   // rad from the star to the Moon
+};
+
+/// The circumstances at t_et (MJD, ET) of an occultation of a star of magnitude
+/// star_mv_hundredths (hundredths) by the asteroid at geocentric_au (J2000
+/// equator, AU; stretched frame as the fitted paths hold it), with the unit star
+/// direction s (stretched frame); the Sun and Moon from the ephemeris.
+EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord& asteroid,
+                                   int16_t star_mv_hundredths, const Vec3& geocentric_au,
+                                   const Vec3& s, double t_et);
 
 /// Geocentric position (km) of a place at east longitude lon and geodetic
 /// latitude lat (rad) on the reference ellipsoid, Earth-fixed.

@@ -17,8 +17,6 @@
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
 
-using namespace shadow;
-
 double NormalCdf(double x) {
   const bool negative = x < 0;
   if (negative) x = -x;
@@ -67,12 +65,12 @@ void OccultationEngine::IfDistance(double dt, double lon, double lat, const Occu
       break;
     }
     const Vec3 a = kAuKm * Stretch(pos);
-    if (!(AxisDistance(a, s) < kEarthRadius)) continue;
+    if (!(AxisDistance(a, s) < kEarthRadiusKm)) continue;
     double plon, plat;
-    GroundPosition(ShadowPoint(a, s), t, e.DeltaT, &plon, &plat);
+    GroundPosition(ephemeris_, ShadowPoint(a, s), t, e.DeltaT, &plon, &plat);
     const double g = std::acos(std::cos(lon - plon) * std::cos(plat) * std::cos(lat) +
                                std::sin(plat) * std::sin(lat)) *
-                     6378.137;
+                     kEarthRadiusKm;
     if (g < out->Distance) {
       out->Distance = g;
       out->Time = t;
@@ -81,10 +79,10 @@ void OccultationEngine::IfDistance(double dt, double lon, double lat, const Occu
     }
   }
   if (out->Distance == DBL_MAX) return;
-  const double t_et = out->Time + e.DeltaT / 86400.0;
-  const Vec3 sun = SunGeocentric(t_et);
-  const Vec3 moon = MoonGeocentric(t_et);
-  Vec3 zenith = Transpose(EarthRotation(out->Time, e.DeltaT)) * SiteVector(lon, lat);
+  const double t_et = out->Time + e.DeltaT / kSecondsPerDay;
+  const Vec3 sun = SunGeocentric(ephemeris_, t_et);
+  const Vec3 moon = MoonGeocentric(ephemeris_, t_et);
+  Vec3 zenith = Transpose(EarthRotation(ephemeris_, out->Time, e.DeltaT)) * SiteVector(lon, lat);
   zenith = zenith / Norm(zenith);
   out->StarAlt = std::asin(Dot(zenith, s));
   out->SunAlt = std::asin(Dot(zenith, sun) / Norm(sun));
@@ -105,7 +103,7 @@ int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
       if (!(e->Duration >= site->MinDuration)) return;
       if (!(std::fabs(e->Drop) >= site->MinDrop)) return;
       NearestPoint nearest;
-      IfDistance(1.0 / 86400.0, lon, lat, *e, &nearest);
+      IfDistance(1.0 / kSecondsPerDay, lon, lat, *e, &nearest);
       if (nearest.Distance == DBL_MAX) return;
       if (!(nearest.Distance <= e->Diameter / 2.0 + site->MaxDistance)) return;
       if (!(nearest.SunAlt * kRadToDeg <= site->SunElevation)) return;
@@ -127,7 +125,7 @@ int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
       entry.CenterProbability = pc;
       entry.Azimuth = AzimuthToPath(lon, lat, nearest.Longitude, nearest.Latitude);
       // The star's hour angle in the Earth frame of date.
-      const Vec3 star = EarthRotation(nearest.Time, e->DeltaT) * Vec3(Polar(e->StarRA, e->StarDec));
+      const Vec3 star = EarthRotation(ephemeris_, nearest.Time, e->DeltaT) * Vec3(Polar(e->StarRA, e->StarDec));
       double altitude, azimuth;
       HorizonFromHourAngle(star.Lat(), lon - star.Lon(), lat, &altitude, &azimuth);
       azimuth += M_PI;
@@ -175,8 +173,8 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
     const OccultationEvent* e = events->Item(i);
     if (!e->SiteEntries.empty()) PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
   }
-  SetCurrentEphemeris(nullptr);
   CloseEphemeris(ephemeris_);
   ephemeris_ = nullptr;
+  forces_.ephemeris = nullptr;
   return result;
 }

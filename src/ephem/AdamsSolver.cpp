@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -17,7 +18,7 @@ double WithSign(double magnitude, double sign) { return sign >= 0 ? std::fabs(ma
 }  // namespace
 
 AdamsSolver::AdamsSolver(DerivativeFunction f, int neqn)
-    : f_(f),
+    : f_(std::move(f)),
       neqn_(neqn),
       yy_(static_cast<size_t>(std::max(neqn, 0) + 1)),
       wt_(yy_.size()),

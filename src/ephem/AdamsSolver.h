@@ -3,11 +3,13 @@
 // interpolation). Arrays of the system are indexed from 1; index 0 is unused.
 #pragma once
 
+#include <functional>
+
 #include <cstddef>
 #include <vector>
 
 /// Derivatives dy[1..neqn] of the system at t and y[1..neqn].
-using DerivativeFunction = void (*)(double t, const double* y, double* dy);
+using DerivativeFunction = std::function<void(double t, const double* y, double* dy)>;
 
 class AdamsSolver {
  public:

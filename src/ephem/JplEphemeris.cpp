@@ -350,10 +350,3 @@ int EphemerisQuery(JplEphemeris* e, double jd, int target, int centre, double ou
   for (int j = 0; j < 3 * v; ++j) out[j] = pv[target - 1][j] - pv[centre - 1][j];
   return 0;
 }
-
-namespace {
-JplEphemeris* g_current_ephemeris = nullptr;
-}  // namespace
-
-void SetCurrentEphemeris(JplEphemeris* ephemeris) { g_current_ephemeris = ephemeris; }
-JplEphemeris* CurrentEphemeris() { return g_current_ephemeris; }

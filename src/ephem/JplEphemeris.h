@@ -81,9 +81,3 @@ int EphemerisQuery(JplEphemeris* ephemeris, double jd, int target, int centre, d
 /// 0, or -1 when jd is outside the file or the record cannot be read.
 int EphemerisState(JplEphemeris* ephemeris, double jd, const int list[12], double pv[13][6],
                    double nutations[4], int barycentric);
-
-/// The run's open ephemeris, shared process-wide because the orbit integrator's
-/// derivative function takes no context. Null until the calculation loads it;
-/// the caller that opened it closes it.
-void SetCurrentEphemeris(JplEphemeris* ephemeris);
-JplEphemeris* CurrentEphemeris();

@@ -17,9 +17,6 @@ constexpr double kRelativeError = 1e-10;
 // Continuation calls of IntegrateTo, 500 steps each: far more than any orbit needs.
 constexpr int kMaxContinuations = 2000;
 
-// Sun/planet mass ratios of the IAU 1976 system, Mercury to Pluto.
-constexpr double kMassRatios[9] = {6023600.0, 408523.5, 328900.5, 3098710.0, 1047.355,
-                                   3498.5,    22869.0,  19314.0,  3000000.0};
 
 const Mat3& EquatorToEcliptic() {
   static const Mat3 m = RotX(kJ2000ObliquityDeg * kDegToRad);
@@ -32,7 +29,7 @@ const GravityTable& OrbitGravity() {
   static const GravityTable table = [] {
     GravityTable t;
     t.gm[0] = kGaussK2;
-    for (int i = 0; i < 9; ++i) t.gm[i + 1] = kGaussK2 / kMassRatios[i];
+    for (int i = 0; i < 9; ++i) t.gm[i + 1] = kGaussK2 / kIau1976SunPlanetMassRatios[i];
     return t;
   }();
   return table;
@@ -67,25 +64,21 @@ Mat3 OrbitOrientation(double node, double inclination, double omega) {
   return RotZ(-node) * RotX(-inclination) * RotZ(-omega);
 }
 
-namespace {
-// Set by the first failed planet query of an integration, which then stops:
-// every later step would fail the same way and flood the log.
-bool g_ephemeris_failed = false;
-}  // namespace
-
-Vec3 PerturbedAcceleration(double t, const Vec3& r, const GravityTable& gravity) {
+Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r) {
+  const GravityTable& gravity = forces.gravity;
   const double rn = Norm(r);
   Vec3 acc = (-gravity.gm[0] / (rn * rn * rn)) * r;
-  JplEphemeris* e = CurrentEphemeris();
-  const double jd = t + kJdMinusMjd;
+  JplEphemeris* e = forces.ephemeris;
+  const double jd = t_et + kJdMinusMjd;
   for (int body = kMercury; body <= kPluto; ++body) {
     double out[6] = {};
     if (e == nullptr || EphemerisQuery(e, jd, body, kSun, out, 0) != 0) {
-      if (!g_ephemeris_failed) {
+      // Every later step would fail the same way: say it once, and stop the integration.
+      if (!forces.ephemeris_failed) {
         std::printf("JPL_ERR\n");
         std::fflush(stdout);
       }
-      g_ephemeris_failed = true;
+      forces.ephemeris_failed = true;
       const double nan = std::nan("");
       return Vec3(nan, nan, nan);
     }
@@ -98,11 +91,8 @@ Vec3 PerturbedAcceleration(double t, const Vec3& r, const GravityTable& gravity)
   return acc;
 }
 
-namespace {
-GravityTable g_ephemeris_gravity = {};
-
-void Derivatives(double t, const double* y, double* dy, const GravityTable& gravity) {
-  const Vec3 acc = PerturbedAcceleration(t, Vec3(y[1], y[2], y[3]), gravity);
+void OrbitDerivatives(OrbitForces& forces, double t_et, const double* y, double* dy) {
+  const Vec3 acc = PerturbedAcceleration(forces, t_et, Vec3(y[1], y[2], y[3]));
   dy[0] = 0.0;
   dy[1] = y[4];
   dy[2] = y[5];
@@ -111,28 +101,30 @@ void Derivatives(double t, const double* y, double* dy, const GravityTable& grav
   dy[5] = acc.y();
   dy[6] = acc.z();
 }
-}  // namespace
 
-void OrbitDerivatives(double t, const double* y, double* dy) {
-  Derivatives(t, y, dy, OrbitGravity());
+AdamsSolver OrbitSolver(OrbitForces* forces) {
+  return AdamsSolver(
+      [forces](double t_et, const double* y, double* dy) { OrbitDerivatives(*forces, t_et, y, dy); },
+      6);
 }
 
-void SetEphemerisGravity(const GravityTable& gravity) { g_ephemeris_gravity = gravity; }
-const GravityTable& EphemerisGravity() { return g_ephemeris_gravity; }
-
-void EphemerisOrbitDerivatives(double t, const double* y, double* dy) {
-  Derivatives(t, y, dy, g_ephemeris_gravity);
+GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* values) {
+  static const char* const kNames[10] = {"GMS   ", "GM1   ", "GM2   ", "GMB   ", "GM4   ",
+                                         "GM5   ", "GM6   ", "GM7   ", "GM8   ", "GM9   "};
+  GravityTable gravity;
+  for (int i = 0; i < 10; ++i) gravity.gm[i] = FindEphemerisConstant(ncon, names, values, kNames[i]);
+  return gravity;
 }
 
-int IntegrateTo(AdamsSolver* solver, double* y, double& t, double tout) {
+int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, double tout) {
   // A time that is not finite would never be reached.
   if (!std::isfinite(t) || !std::isfinite(tout)) return 1;
   double relerr = kRelativeError, abserr = 0.0;
   int status = AdamsSolver::kStart;
-  g_ephemeris_failed = false;
+  forces->ephemeris_failed = false;
   for (int call = 0; call < kMaxContinuations; ++call) {
     solver->Integrate(y, t, tout, relerr, abserr, status, true);
-    if (g_ephemeris_failed) return 1;
+    if (forces->ephemeris_failed) return 1;
     // A state that is no longer finite (an orbit that cannot be propagated) is
     // no result, even where the solver reached tout with it.
     for (int l = 1; l <= 6; ++l)
@@ -149,12 +141,12 @@ UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, 
                            double a, double fallback_dt, double elements_equinox,
                            double output_equinox)
     : module_("UMAstOrbCalc", parent, kMessages),
-      solver_(OrbitDerivatives, 6),
+      forces_{ephemeris, OrbitGravity()},
+      solver_(OrbitSolver(&forces_)),
       t_(epoch),
       fallback_dt_(fallback_dt),
       output_equinox_(output_equinox),
       output_precession_(EclipticPrecession(0.0, output_equinox)) {
-  SetCurrentEphemeris(ephemeris);
   const Mat3 p = EclipticPrecession(elements_equinox, 0.0) * OrbitOrientation(node, inclination, omega);
   Vec3 r, v;
   EllipticOrbitState(kGaussK2, m, a, e, &r, &v);
@@ -168,13 +160,13 @@ int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
   unsigned char valid;
   EtMinusUt((t_ut - kMjdJ2000) / kDaysPerCentury, &dt, &valid);
   if (!valid) dt = fallback_dt_;
-  if (IntegrateTo(&solver_, y_, t_, t_ut + dt / kSecondsPerDay) != 0) {
+  if (IntegrateTo(&solver_, &forces_, y_, t_, t_ut + dt / kSecondsPerDay) != 0) {
     module_.Error(kIntegrationError, nullptr, nullptr);
     return 2;
   }
   const Vec3 rh = output_precession_ * Vec3(y_[1], y_[2], y_[3]);
   const Vec3 vh = output_precession_ * Vec3(y_[4], y_[5], y_[6]);
-  Vec3 s = rh + SunGeocentricEcliptic(t_);
+  Vec3 s = rh + SunGeocentricEcliptic(forces_.ephemeris, t_);
   s = s - (Norm(s) / kLightSpeedAuPerDay) * vh;
   *out = EquatorFromEcliptic(output_equinox_) * s;
   return 0;

@@ -7,11 +7,13 @@
 #include <memory>
 #include <utility>
 
+#include "astro/Constants.h"
 #include "astro/Vec3.h"
 #include "ephem/AdamsSolver.h"
 #include "shell/ZEDModule.h"
 
 struct JplEphemeris;
+class AdamsSolver;
 
 /// Gravitational parameters, AU^3/day^2: [0] the Sun, [1..9] Mercury .. Pluto
 /// (the Earth's slot holds the Earth and Moon).
@@ -22,10 +24,6 @@ struct GravityTable {
 /// The IAU 1976 table of the orbit computation: k^2 and the Sun/planet mass ratios.
 const GravityTable& OrbitGravity();
 
-/// Gaussian gravitational constant squared, AU^3/day^2.
-constexpr double kGaussK2 = 0.01720209895 * 0.01720209895;
-/// Speed of light used for the light time, AU/day.
-constexpr double kLightSpeedAuPerDay = 173.14;
 
 /// Eccentric anomaly (rad) of mean anomaly m (rad) and eccentricity e by Newton's
 /// method; after 15 iterations it warns on standard error and returns its value.
@@ -37,27 +35,39 @@ void EllipticOrbitState(double gm, double m, double a, double e, Vec3* r, Vec3* 
 /// From the orbital plane to the ecliptic: RotZ(-node) RotX(-i) RotZ(-omega).
 Mat3 OrbitOrientation(double node, double inclination, double omega);
 
-/// Heliocentric acceleration (AU/day^2, J2000 ecliptic) at heliocentric r and MJD
-/// t (ET), with the planets of the process's ephemeris and the given parameters.
-Vec3 PerturbedAcceleration(double t, const Vec3& r, const GravityTable& gravity);
+/// The forces on an orbit: the planets of an ephemeris with a table of
+/// gravitational parameters, and whether a planet query has failed since the
+/// integration began (the integration then stops).
+struct OrbitForces {
+  JplEphemeris* ephemeris = nullptr;
+  GravityTable gravity = {};
+  bool ephemeris_failed = false;
+};
 
-/// y[1..3] position, y[4..6] velocity; the orbit computation's parameters.
-void OrbitDerivatives(double t, const double* y, double* dy);
+/// Heliocentric acceleration (AU/day^2, J2000 ecliptic) at heliocentric r (AU)
+/// and t_et (MJD, ET) from the Sun and nine planets. A failed planet query prints
+/// "JPL_ERR" (once per integration), sets forces.ephemeris_failed and gives NaN.
+Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r);
 
-/// The gravitational parameters of the open ephemeris file's header (GMS, GM1,
-/// GM2, GMB, GM4 .. GM9), set when the calculation loads the ephemeris.
-void SetEphemerisGravity(const GravityTable& gravity);
-const GravityTable& EphemerisGravity();
+/// The equations of motion: y[1..3] position (AU), y[4..6] velocity (AU/day).
+void OrbitDerivatives(OrbitForces& forces, double t_et, const double* y, double* dy);
 
-/// The same equations with the ephemeris file's parameters: the calculation's own
-/// integrator.
-void EphemerisOrbitDerivatives(double t, const double* y, double* dy);
+/// A solver of six equations that integrates with the given forces (which must
+/// outlive it).
+AdamsSolver OrbitSolver(OrbitForces* forces);
 
-/// Integrates to tout with relerr 1e-10, continuing as long as the solver asks.
+/// The gravitational parameters of an ephemeris file's constants (GMS, GM1, GM2,
+/// GMB, GM4 .. GM9). Prints "Can't find constant." and ends the process with
+/// status 1 when one is missing.
+GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* values);
+
+/// Integrates to tout (MJD, ET) with relerr 1e-10, continuing as long as the
+/// solver asks.
 /// 0 when tout is reached; 1 on invalid input, a time that is not finite, a
 /// failed planet query (printed once as "JPL_ERR"), a state that stops being
 /// finite, or an integration that makes no progress.
-int IntegrateTo(AdamsSolver* solver, double* y, double& t, double tout);
+int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_et,
+                double tout_et);
 
 class UMAstOrbCalc {
  public:
@@ -67,6 +77,8 @@ class UMAstOrbCalc {
   UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, double epoch, double m,
                double omega, double node, double inclination, double e, double a,
                double fallback_dt, double elements_equinox, double output_equinox);
+  UMAstOrbCalc(const UMAstOrbCalc&) = delete;
+  UMAstOrbCalc& operator=(const UMAstOrbCalc&) = delete;
 
   /// Geocentric J2000 equatorial position (AU) at t_ut (MJD, UT): 0, or 2 when the
   /// integration failed (out untouched).
@@ -79,6 +91,7 @@ class UMAstOrbCalc {
 
  private:
   ZEDTableModule module_;
+  OrbitForces forces_;
   AdamsSolver solver_;
   double y_[7] = {};
   double t_;

@@ -189,7 +189,7 @@ std::string CheckEvent(const OccultationEvent& e) {
     std::snprintf(text, sizeof text, "lasts %.6f days, more than one", e.EndOccTime - e.BeginOccTime);
     return text;
   }
-  if (std::fabs(e.DeltaT) > 86400.0) return "ET - UT is more than a day";
+  if (std::fabs(e.DeltaT) > kSecondsPerDay) return "ET - UT is more than a day";
   // The star's place is printed in sexagesimal: it must be an angle.
   if (std::fabs(e.StarRA) > 4.0 * M_PI || std::fabs(e.StarDec) > M_PI)
     return "the star's place is not an angle";

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarRecord.h"
 #include "events/OccultationEvent.h"
@@ -27,7 +28,6 @@ const char* const kMessages[] = {
 };
 enum { kCantCreate = 1, kCantWriteEvent = 3, kStart = 4, kDone = 5, kMark = 6, kEnd = 7 };
 
-constexpr double kRadToDeg = 57.29577951308232;
 const char* const kAuthor = "Author: The Umbracast developers, umbracast@example.org";
 const int kSortTypes[] = {kSortByTime, kSortByAsteroid, kSortByDrop, kSortByDistance,
                           kSortByDuration, kSortByProbability, kSortByCenterProbability,

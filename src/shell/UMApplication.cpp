@@ -16,8 +16,7 @@
 #include "shell/UMRunData.h"
 
 UMApplication::UMApplication(const char* config_path)
-    : project_(new UMProject(config_path, "Umbracast", 1, 1, 3, 2004, 2005,
-                             ZEDVersionedModule::kRelease)) {}
+    : project_(new UMProject(config_path)) {}
 
 UMApplication::~UMApplication() { delete project_; }
 

@@ -7,6 +7,7 @@
 
 #include "config/ZEDConfigFile.h"
 #include "config/ZEDParameterTable.h"
+#include "shell/Version.h"
 
 UMProject::UMProject(const char* config_path, const char* name, int major, int minor,
                      int build, int first_year, int last_year, int status)
@@ -22,6 +23,10 @@ UMProject::UMProject(const char* config_path, const char* name, int major, int m
       config_view_(this),
       config_path_(CopyString(config_path)),
       sources_{} {}
+
+UMProject::UMProject(const char* config_path)
+    : UMProject(config_path, kProgramName, kVersionMajor, kVersionMinor, kVersionBuild,
+                kVersionFirstYear, kVersionLastYear, ZEDVersionedModule::kRelease) {}
 
 UMProject::~UMProject() { delete[] config_path_; }
 

@@ -30,6 +30,8 @@ class UMProject : public ZEDVersionedModule {
 
   UMProject(const char* config_path, const char* name, int major, int minor, int build,
             int first_year, int last_year, int status);
+  /// The program's own project: its name and version from Version.h, a release.
+  explicit UMProject(const char* config_path);
   ~UMProject() override;
 
   const char* GetMessageText(int code) override;

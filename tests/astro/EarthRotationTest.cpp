@@ -34,7 +34,6 @@ int CompareWithErfa(const std::string& path, const double* instants, int count) 
   JplEphemeris* e = OpenEphemeris(path.c_str(), nullptr, nullptr);
   EXPECT_NE(nullptr, e) << path;
   if (!e) return 0;
-  SetCurrentEphemeris(e);
   int checked = 0;
   for (int i = 0; i < count; ++i) {
     const double t_ut = instants[i], dt = 69.2;
@@ -46,13 +45,12 @@ int CompareWithErfa(const std::string& path, const double* instants, int count) 
     Mat3 reference;
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) reference.m[r][c] = rnp[r][c];
-    const double angle = AngleBetween(reference, EarthRotation(t_ut, dt));
+    const double angle = AngleBetween(reference, EarthRotation(e, t_ut, dt));
     EXPECT_LT(angle, kMaxAngle) << "MJD " << t_ut << ": " << angle * kArcsecPerRadian << " arcsec";
     ::testing::Test::RecordProperty("arcsec_" + std::to_string(static_cast<int>(t_ut)),
                                     std::to_string(angle * kArcsecPerRadian));
     ++checked;
   }
-  SetCurrentEphemeris(nullptr);
   CloseEphemeris(e);
   return checked;
 }
@@ -71,10 +69,9 @@ TEST(EarthRotation, AgreesWithErfaFrom1960To2059) {
 }
 
 TEST(EarthRotation, WithoutNutationSeriesItIsPrecessionAndMeanSiderealTime) {
-  // No ephemeris open: N is the identity and GAST = GMST.
-  SetCurrentEphemeris(nullptr);
+  // No ephemeris: N is the identity and GAST = GMST.
   const double t_ut = 60288.37;
-  const Mat3 r = EarthRotation(t_ut, 69.2);
+  const Mat3 r = EarthRotation(nullptr, t_ut, 69.2);
   const Mat3 expected = RotZ(GreenwichSiderealTime(t_ut)) * PrecessionMatrix(t_ut + 69.2 / 86400);
   EXPECT_LT(AngleBetween(expected, r), 1e-15);
   // In 2023 precession alone turns the frame by some 20 arcminutes from J2000.
@@ -99,18 +96,16 @@ TEST(EarthRotation, AtJ2000OnlyNutationSeparatesItFromMeanSiderealTime) {
   if (path.empty()) GTEST_SKIP() << "data/unxp2000.405 not generated (tools/make-data.sh)";
   JplEphemeris* e = OpenEphemeris(path.c_str(), nullptr, nullptr);
   ASSERT_NE(nullptr, e);
-  SetCurrentEphemeris(e);
   const double t_ut = kMjdJ2000;  // precession from J2000 to J2000 is the identity
   double dpsi, deps;
-  ASSERT_TRUE(EphemerisNutation(t_ut, &dpsi, &deps));
-  const Mat3 r = EarthRotation(t_ut, 0.0);
+  ASSERT_TRUE(EphemerisNutation(e, t_ut, &dpsi, &deps));
+  const Mat3 r = EarthRotation(e, t_ut, 0.0);
   const Mat3 nutation_only =
       RotZ(ApparentSiderealTime(t_ut, t_ut, dpsi, deps)) * NutationMatrix(t_ut, dpsi, deps);
   EXPECT_LT(AngleBetween(nutation_only, r), 1e-12);
   const double apart = AngleBetween(RotZ(GreenwichSiderealTime(t_ut)), r) * kArcsecPerRadian;
   EXPECT_GT(apart, 1.0);
   EXPECT_LT(apart, 20.0);  // the nutation's size, arcseconds
-  SetCurrentEphemeris(nullptr);
   CloseEphemeris(e);
 }
 

@@ -60,12 +60,8 @@ class EphemerisFrames : public ::testing::Test {
   void SetUp() override {
     e = OpenEphemeris(umtest::TestData("data/ephem/de405_2023_le.405").c_str(), nullptr, nullptr);
     ASSERT_NE(nullptr, e);
-    SetCurrentEphemeris(e);
   }
-  void TearDown() override {
-    SetCurrentEphemeris(nullptr);
-    CloseEphemeris(e);
-  }
+  void TearDown() override { CloseEphemeris(e); }
   JplEphemeris* e = nullptr;
   const double mjd = 60288.0;
 };
@@ -73,27 +69,26 @@ class EphemerisFrames : public ::testing::Test {
 TEST_F(EphemerisFrames, BodiesComeFromTheEphemerisAtTheMjdAsEphemerisTime) {
   double out[6];
   ASSERT_EQ(0, EphemerisQuery(e, mjd + 2400000.5, kSun, kEarth, out, 0));
-  Vec3 sun = SunGeocentric(mjd);
+  Vec3 sun = SunGeocentric(e, mjd);
   EXPECT_EQ(out[0], sun.x());
   EXPECT_EQ(out[2], sun.z());
   ASSERT_EQ(0, EphemerisQuery(e, mjd + 2400000.5, kMoon, kEarth, out, 0));
-  EXPECT_EQ(out[1], MoonGeocentric(mjd).y());
+  EXPECT_EQ(out[1], MoonGeocentric(e, mjd).y());
   ASSERT_EQ(0, EphemerisQuery(e, mjd + 2400000.5, kEarth, kSolarSystemBarycentre, out, 0));
-  EXPECT_EQ(out[0], EarthBarycentric(mjd).x());
+  EXPECT_EQ(out[0], EarthBarycentric(e, mjd).x());
   // The Sun follows the ecliptic of date, which has turned by some 11 arcsec from
   // the J2000 ecliptic by 2023.
-  EXPECT_LT(std::fabs(SunGeocentricEcliptic(mjd).Lat()), 15.0 / kArcsecPerRadian);
-  EXPECT_NEAR(sun.Radius(), SunGeocentricEcliptic(mjd).Radius(), 1e-15);
+  EXPECT_LT(std::fabs(SunGeocentricEcliptic(e, mjd).Lat()), 15.0 / kArcsecPerRadian);
+  EXPECT_NEAR(sun.Radius(), SunGeocentricEcliptic(e, mjd).Radius(), 1e-15);
 }
 
 TEST_F(EphemerisFrames, FailedQueryPrintsAndGivesZero) {
   CaptureStdout();
-  Vec3 v = SunGeocentric(50000.0);
+  Vec3 v = SunGeocentric(e, 50000.0);
   EXPECT_EQ("JPL_ERR\n", GetCapturedStdout());
   EXPECT_EQ(0.0, Norm(v));
-  SetCurrentEphemeris(nullptr);
   CaptureStdout();
-  v = MoonGeocentric(mjd);
+  v = MoonGeocentric(nullptr, mjd);
   EXPECT_EQ("JPL_ERR\n", GetCapturedStdout());
   EXPECT_EQ(0.0, Norm(v));
 }
@@ -104,11 +99,11 @@ TEST_F(EphemerisFrames, ParallaxShiftMatchesTheDisplacedDirection) {
   // differs from that by terms of the order of p^2 (2e-11 rad for 1 arcsec),
   // divided by cos^2(dec) in right ascension.
   const double p = 1.0 / kArcsecPerRadian;
-  Vec3 earth = EarthBarycentric(mjd);
+  Vec3 earth = EarthBarycentric(e, mjd);
   for (double ra : {0.3, 2.0, 4.5}) {
     for (double dec : {-1.2, -0.1, 0.0, 0.7, 1.45}) {
       double ddec = 0, dra = 0;
-      StarParallaxShift(ra, dec, mjd, static_cast<float>(p), &ddec, &dra);
+      StarParallaxShift(e, ra, dec, mjd, static_cast<float>(p), &ddec, &dra);
       Vec3 seen = Vec3(Polar(ra, dec)) - p * earth;
       double exact_dra = std::remainder(seen.Lon() - ra, 2.0 * M_PI);
       const double second_order = 4.0 * p * p / (std::cos(dec) * std::cos(dec));
@@ -154,13 +149,13 @@ TEST(ShadowGroundPoints, EdgesLandOnTheEllipsoidAlongTheStarDirection) {
   const Vec3 v2 = in_plane(Vec3(-1900.0, 3250.0, 1480.0));
   const double c = 40.0;
   double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
-  ShadowGroundPoints(t1, t2, v1, v2, star, c, &lon1, &lat1, &lon2, &lat2, 69.2);
+  ShadowGroundPoints(nullptr, t1, t2, v1, v2, star, c, &lon1, &lat1, &lon2, &lat2, 69.2);
   ASSERT_NE(DBL_MAX, lat1);
   ASSERT_NE(DBL_MAX, lat2);
   // Undo the Earth's orientation (precession and sidereal time here, no ephemeris
   // being open), and express the ground point in the stretched frame: it must lie
   // on the line through the edge point along the star direction.
-  const Mat3 to_sky = Transpose(EarthRotation(t1, 69.2));
+  const Mat3 to_sky = Transpose(EarthRotation(nullptr, t1, 69.2));
   const Vec3 n = Cross(v2 - v1, star) / Norm(Cross(v2 - v1, star));
   const struct {
     double lon, lat;
@@ -181,16 +176,16 @@ TEST(ShadowGroundPoints, SubStarPointAndTheEarthsLimb) {
   const double t1 = 60288.3;
   const Vec3 star(1.0, 0.0, 0.0);  // on the equator at right ascension 0
   double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
-  ShadowGroundPoints(t1, t1 + 0.001, Vec3(0, 0, 0), Vec3(0, 10.0, 0), star, 0.0, &lon1, &lat1,
+  ShadowGroundPoints(nullptr, t1, t1 + 0.001, Vec3(0, 0, 0), Vec3(0, 10.0, 0), star, 0.0, &lon1, &lat1,
                      &lon2, &lat2, 69.2);
   // The point under the star: the star's direction in the Earth frame.
-  const Vec3 under = EarthRotation(t1, 69.2) * star;
+  const Vec3 under = EarthRotation(nullptr, t1, 69.2) * star;
   EXPECT_NEAR(FloorMod(under.Lon() + M_PI, 2 * M_PI) - M_PI, lon1, 1e-12);
   EXPECT_NEAR(GeodeticLatitude(under.Lat()), lat1, 1e-12);
   EXPECT_EQ(lon1, lon2);
   // An edge exactly one Earth radius from the centre misses the Earth.
   lon1 = lat1 = lon2 = lat2 = DBL_MAX;
-  ShadowGroundPoints(t1, t1 + 0.001, Vec3(0, 0, kEarthRadiusKm), Vec3(0, 10.0, kEarthRadiusKm),
+  ShadowGroundPoints(nullptr, t1, t1 + 0.001, Vec3(0, 0, kEarthRadiusKm), Vec3(0, 10.0, kEarthRadiusKm),
                      star, 0.0, &lon1, &lat1, &lon2, &lat2, 69.2);
   EXPECT_EQ(DBL_MAX, lon1);
   EXPECT_EQ(DBL_MAX, lat2);

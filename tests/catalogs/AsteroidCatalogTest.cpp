@@ -54,7 +54,7 @@ class AsteroidReader : public ::testing::Test {
     store.Updates()->Add(u);
   }
   umtest::TempDir dir;
-  UMProject project{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMProject project{"p.config"};
   UMRunData store;
 };
 

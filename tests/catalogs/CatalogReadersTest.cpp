@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SiteLines : public ::testing::Test {
  protected:
-  UMProject project{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMProject project{"p.config"};
   SitesFileReader reader{project.SitesDataReaderView(), "unused"};
   SiteList list;
 };
@@ -115,7 +115,7 @@ TEST(UpdateList, NewestQualifyingUpdateWins) {
 }
 
 TEST(UpdateLines, ElevenNumericColumns) {
-  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  UMProject project("p.config");
   UpdatesFileReader reader(project.UpdatesDataReaderView(), "unused");
   UpdateList list;
   ASSERT_EQ(0, reader.ParseUpdateLine(&list, "433 60100.5 110 178.9 304.3 10.8 0.2229 1.458 0.01 0.02 7", 1));

@@ -48,7 +48,7 @@ class StarReader : public ::testing::Test {
   }
   StarStore* Stars() { return store.Stars(0); }
   umtest::TempDir dir;
-  UMProject project{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMProject project{"p.config"};
   UMRunData store;
 };
 

@@ -34,7 +34,7 @@ class ProjectRun : public ::testing::Test {
   }
   umtest::TempDir dir;
   char old_cwd[4096];
-  UMProject project{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMProject project{"p.config"};
 };
 
 TEST(ProjectKeys, FiftyThreeKeysInOrderWithTheirTypes) {
@@ -135,7 +135,7 @@ TEST_F(ProjectRun, ProjectFileErrorKeepsDefaultFileValuesButPrintsNoLines) {
 }
 
 TEST(UMProjectMessages, Table) {
-  UMProject project("p", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  UMProject project("p");
   EXPECT_STREQ("No error.\n", project.GetMessageText(0));
   EXPECT_STREQ("Updates data reading error.\n", project.GetMessageText(8));
   EXPECT_STREQ("Init module.\n", project.GetMessageText(10));

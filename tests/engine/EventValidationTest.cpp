@@ -65,7 +65,7 @@ class CalculationRun {
  private:
   umtest::TempDir work_;
   umtest::RunResult run_;
-  UMProject project_{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMProject project_{"p.config"};
   UMRunData store_;
 };
 
@@ -280,9 +280,7 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     const Vec3 s_stretched = StretchedDirection(e.StarRA, e.StarDec);
     ASSERT_LT(AxisDistance(a_stretched, s_stretched), kR) << "central at its closest approach";
     double plon, plat;
-    SetCurrentEphemeris(eph);
-    GroundPosition(ShadowPoint(a_stretched, s_stretched), t_event, e.DeltaT, &plon, &plat);
-    SetCurrentEphemeris(nullptr);
+    GroundPosition(eph, ShadowPoint(a_stretched, s_stretched), t_event, e.DeltaT, &plon, &plat);
     const double km = kR * std::acos(std::sin(lat) * std::sin(plat) +
                                      std::cos(lat) * std::cos(plat) * std::cos(lon - plon));
     EXPECT_LT(km, 3.0) << "ground track within 3 km";

@@ -35,7 +35,7 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
       umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin"), &store));
   const OccultationEvent* leda = umtest::FindAsteroidEvent(&store, 38);
   ASSERT_NE(nullptr, leda);
-  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  UMProject project("p.config");
   ZEDCheb cheb(nullptr, leda->ChebDegree, leda->ChebX.data(), leda->ChebY.data(),
                leda->ChebZ.data(), leda->BeginOccTime, leda->EndOccTime);
   // The trace places the star with its parallax at each step: so does this test.
@@ -50,7 +50,6 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
   ASSERT_NE(nullptr, star);
   JplEphemeris* e = OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), nullptr, nullptr);
   ASSERT_NE(nullptr, e);
-  SetCurrentEphemeris(e);
 
   // The shadow-path lines of the one-asteroid trace of the same passage (e2e case
   // one_asteroid_shadow_path): time, then lat/lon of the widened edge, the edge,
@@ -66,16 +65,16 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
       continue;
     const double t = MjdFromCalendar(y, mo, d, h, mi, sec);
     if (t < leda->BeginOccTime || t > leda->EndOccTime) continue;
-    const Vec3 s = StarDirection(*star, t + leda->DeltaT / 86400, true);
+    const Vec3 s = StarDirection(e, *star, t + leda->DeltaT / 86400, true);
     Vec3 pos;
     ASSERT_EQ(0, cheb.Value1(t, &pos));
-    const Vec3 a = shadow::kAuKm * Stretch(pos);
-    if (AxisDistance(a, s) >= shadow::kEarthRadius) continue;
+    const Vec3 a = kAuKm * Stretch(pos);
+    if (AxisDistance(a, s) >= kEarthRadiusKm) continue;
     double lon, lat;
-    GroundPosition(ShadowPoint(a, s), t, leda->DeltaT, &lon, &lat);
+    GroundPosition(e, ShadowPoint(a, s), t, leda->DeltaT, &lon, &lat);
     // The ground stretches any offset across the shadow by up to 1 / sin(altitude)
     // of the star: compare the offset times sin(altitude), above 10 degrees.
-    Vec3 zenith = Transpose(EarthRotation(t, leda->DeltaT)) * SiteVector(lon, lat);
+    Vec3 zenith = Transpose(EarthRotation(e, t, leda->DeltaT)) * SiteVector(lon, lat);
     const double altitude =
         std::asin(Dot(zenith / Norm(zenith), Vec3(Polar(leda->StarRA, leda->StarDec))));
     if (altitude < 10 * M_PI / 180) continue;
@@ -91,7 +90,6 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
     ++compared;
   }
   EXPECT_GT(compared, 20);
-  SetCurrentEphemeris(nullptr);
   CloseEphemeris(e);
 }
 

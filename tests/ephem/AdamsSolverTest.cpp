@@ -66,7 +66,8 @@ TEST(AdamsSolver, KeplerOrbitAgainstTheAnalyticSolutionOverTwentyRevolutions) {
   double y[7] = {0, r0.x(), r0.y(), r0.z(), v0.x(), v0.y(), v0.z()};
   double t = 0.0;
   AdamsSolver solver(Kepler, 6);
-  ASSERT_EQ(0, IntegrateTo(&solver, y, t, 40.0 * M_PI));
+  OrbitForces unused;  // the Kepler problem needs no ephemeris
+  ASSERT_EQ(0, IntegrateTo(&solver, &unused, y, t, 40.0 * M_PI));
   auto [r1, v1] = analytic(0.25 + 40.0 * M_PI);
   // Twenty revolutions at relerr 1e-10: position within 2e-7 of the orbit's size.
   EXPECT_NEAR(r1.x(), y[1], 2e-7);
@@ -78,7 +79,7 @@ TEST(AdamsSolver, KeplerOrbitAgainstTheAnalyticSolutionOverTwentyRevolutions) {
   const Vec3 r(y[1], y[2], y[3]), v(y[4], y[5], y[6]);
   EXPECT_NEAR(energy0, 0.5 * Dot(v, v) - 1.0 / Norm(r), 1e-8);
   // Backward to the start.
-  ASSERT_EQ(0, IntegrateTo(&solver, y, t, 0.0));
+  ASSERT_EQ(0, IntegrateTo(&solver, &unused, y, t, 0.0));
   EXPECT_NEAR(r0.x(), y[1], 4e-7);
   EXPECT_NEAR(r0.z(), y[3], 4e-7);
 }

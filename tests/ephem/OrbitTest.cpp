@@ -36,24 +36,20 @@ class RealOrbit : public ::testing::Test {
   void SetUp() override {
     e = OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), nullptr, nullptr);
     ASSERT_NE(nullptr, e);
-    SetCurrentEphemeris(e);
     AsteroidCatalogReader reader(project.AstOrbReaderView(),
                                  umtest::TestData("data/catalogs/astorb_excerpt.dat").c_str());
     CaptureStdout();
     ASSERT_EQ(0, reader.Run(&store));
     GetCapturedStdout();
   }
-  void TearDown() override {
-    SetCurrentEphemeris(nullptr);
-    CloseEphemeris(e);
-  }
+  void TearDown() override { CloseEphemeris(e); }
   const AsteroidRecord& Asteroid(int index) { return *store.Asteroids(0)->Item(index); }
   UMAstOrbCalc Calc(const AsteroidRecord& a) {
     return UMAstOrbCalc(project.CalcView(), e, a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A,
                         kFallbackDt, 0.0, 0.0);
   }
   JplEphemeris* e = nullptr;
-  UMProject project{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMProject project{"p.config"};
   UMRunData store;
 };
 
@@ -74,8 +70,9 @@ TEST_F(RealOrbit, OneYearWithPlanetsAgreesWithAnIndependentIntegration) {
     const double t1 = a.ObservationEpoch + 365.0;
     double y[7], t = calc.Time();
     for (int i = 0; i < 7; ++i) y[i] = calc.State()[i];
-    AdamsSolver solver(OrbitDerivatives, 6);
-    ASSERT_EQ(0, IntegrateTo(&solver, y, t, t1));
+    OrbitForces forces{e, OrbitGravity()};
+    AdamsSolver solver = OrbitSolver(&forces);
+    ASSERT_EQ(0, IntegrateTo(&solver, &forces, y, t, t1));
     State ref = ReferenceOrbit(e).Propagate(InitialState(a), a.ObservationEpoch, t1,
                                             365 * b.steps_per_day);
     double d = 0;

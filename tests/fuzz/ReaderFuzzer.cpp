@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteInput(data, size);
-  static UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  static UMProject project("p.config");
   UMRunData store;
 #if UMBRACAST_FUZZ_READER == 1
   EventsFileReader reader(project.EventDataReaderView(), g_path.c_str());

@@ -86,7 +86,7 @@ TEST(ZEDModule, OverlongLineIsCutAndKeepsItsLineEnd) {
 
 class ViewForwarding : public ::testing::Test {
  protected:
-  UMProject project{"p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0};
+  UMProject project{"p.config"};
 };
 
 TEST_F(ViewForwarding, StageLinesCarryTheStageNameAndTextButArePrintedByTheProject) {

@@ -15,7 +15,7 @@ namespace umtest {
 /// Reads and freezes the events of `path` into `store` (as a calculation reads
 /// them, so that no date range applies). False when the file could not be read.
 inline bool LoadEvents(const std::string& path, UMRunData* store) {
-  UMProject project("p.config", "Umbracast", 1, 1, 3, 2004, 2005, 0);
+  UMProject project("p.config");
   EventsFileReader reader(project.EventDataReaderView(), path.c_str());
   testing::internal::CaptureStdout();
   const int result = reader.Run(store);
