@@ -65,10 +65,9 @@ void OccultationEngine::PrintOccultationEvent(double step, const OccultationEven
     const Mat3 earth = EarthRotation(ephemeris_, t, e.DeltaT);
     double lon, lat;
     GroundPositionIn(earth, p, &lon, &lat);
-    Vec3 zenith = Transpose(earth) * SiteVector(lon, lat);
-    zenith = zenith / Norm(zenith);
-    const double star_alt = std::asin(Dot(zenith, s));
-    const double sun_alt = std::asin(Dot(zenith, sun) / Norm(sun));
+    const Vec3 zenith = ZenithDirection(earth, lon, lat);
+    const double star_alt = AltitudeOfUnit(zenith, s);
+    const double sun_alt = AltitudeOf(zenith, sun);
     const double duration =
         previous_valid ? ShadowDuration(s, e.Diameter, p, previous, step) : 0.0;
     previous = p;

@@ -388,9 +388,7 @@ int OccultationEngine::CalculateParameters(const AsteroidRecord& asteroid, const
     return 1;
   }
   const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;
-  const double ty = (t_et - kMjdJ2000) / kDaysPerJulianYear;
-  out->StarRA = star.RA + star.pmRA * ty;
-  out->StarDec = star.Dec + star.pmDec * ty;
+  StarPlaceAt(star, t_et, &out->StarRA, &out->StarDec);
   const Vec3 s = StretchedDirection(out->StarRA, out->StarDec);
   const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, pos, s, t_et);
   out->AstMag = c.magnitude;

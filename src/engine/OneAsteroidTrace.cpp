@@ -100,8 +100,8 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
                                  double t_ut, const StarRecord& star, int number) {
   double dra = 0.0, ddec = 0.0;
   if (star.Parallax != 0.0f) StarParallaxShift(ephemeris_, star.RA, star.Dec, t_et, star.Parallax, &ddec, &dra);
-  const double ty = (t_et - kMjdJ2000) / kDaysPerJulianYear;
-  const double ra_e = star.RA + star.pmRA * ty, dec_e = star.Dec + star.pmDec * ty;
+  double ra_e, dec_e;
+  StarPlaceAt(star, t_et, &ra_e, &dec_e);
   const Vec3 s = StretchedDirection(ra_e + dra, dec_e + ddec);
   const Vec3 a = kAuKm * Stretch(p);
   double w;
@@ -225,11 +225,9 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   ++g_marker_counter;
 
   if (output == 0) {
-    Vec3 zenith = Transpose(earth) * SiteVector(lon, lat);
-    zenith = zenith / Norm(zenith);
-    const Vec3 sun = SunGeocentric(ephemeris_, t_et);
-    const double star_alt = std::asin(Dot(zenith, s));
-    const double sun_alt = std::asin(Dot(zenith, sun) / Norm(sun));
+    const Vec3 zenith = ZenithDirection(earth, lon, lat);
+    const double star_alt = AltitudeOfUnit(zenith, s);
+    const double sun_alt = AltitudeOf(zenith, SunGeocentric(ephemeris_, t_et));
     if (view_->SunElev() >= sun_alt * kRadToDeg) {
       int year, month, day, hour, minute, lon_d, lon_m, lat_d, lat_m;
       double seconds, lon_s, lat_s;

@@ -32,11 +32,16 @@ Vec3 StretchedDirection(double ra, double dec) {
   return s / Norm(s);
 }
 
+void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* dec_rad) {
+  const double years = (t_et - kMjdJ2000) / kDaysPerJulianYear;
+  *ra_rad = star.RA + static_cast<double>(star.pmRA) * years;
+  *dec_rad = star.Dec + static_cast<double>(star.pmDec) * years;
+}
+
 Vec3 StarDirection(JplEphemeris* ephemeris, const StarRecord& star, double epoch,
                    bool with_parallax) {
-  const double ty = (epoch - kMjdJ2000) / kDaysPerJulianYear;
-  double ra = star.RA + star.pmRA * ty;
-  double dec = star.Dec + star.pmDec * ty;
+  double ra, dec;
+  StarPlaceAt(star, epoch, &ra, &dec);
   if (with_parallax && star.Parallax != 0.0f) {
     double ddec = 0.0, dra = 0.0;
     StarParallaxShift(ephemeris, star.RA, star.Dec, epoch, star.Parallax, &ddec, &dra);
@@ -110,4 +115,23 @@ EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord
   c.sun_dist = std::acos(Dot(s, sun) / Norm(sun));
   c.moon_dist = std::acos(Dot(s, moon) / Norm(moon));
   return c;
+}
+
+Vec3 ZenithDirection(const Mat3& earth, double lon_rad, double lat_rad) {
+  const Vec3 zenith = Transpose(earth) * SiteVector(lon_rad, lat_rad);
+  return zenith / Norm(zenith);
+}
+
+double AltitudeOfUnit(const Vec3& zenith, const Vec3& unit_direction) {
+  return std::asin(Dot(zenith, unit_direction));
+}
+
+double AltitudeOf(const Vec3& zenith, const Vec3& direction) {
+  return std::asin(Dot(zenith, direction) / Norm(direction));
+}
+
+double GreatCircleDistanceKm(double lon1_rad, double lat1_rad, double lon2_rad, double lat2_rad) {
+  const double c = std::cos(lon1_rad - lon2_rad) * std::cos(lat2_rad) * std::cos(lat1_rad) +
+                   std::sin(lat2_rad) * std::sin(lat1_rad);
+  return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * kEarthRadiusKm;
 }

@@ -24,6 +24,10 @@ double DeltaTFor(double mjd, double fallback);
 /// (x, y, z * kStretch).
 Vec3 Stretch(const Vec3& v);
 
+/// The star's place (rad, J2000 equator) at t_et (MJD, ET), moved by its proper
+/// motion since J2000.
+void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* dec_rad);
+
 /// Unit direction of the star at t_et (MJD, ET), moved by its proper motion since
 /// J2000 and, when asked and the star has one, its annual parallax (the Earth from
 /// the ephemeris); in the StretchedFrame, normalised.
@@ -78,6 +82,19 @@ struct EventCircumstances {
 EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord& asteroid,
                                    int16_t star_mv_hundredths, const Vec3& geocentric_au,
                                    const Vec3& s, double t_et);
+
+/// The unit zenith of a place at east longitude lon and geodetic latitude lat
+/// (rad) in the J2000 equator, the Earth oriented by `earth` (J2000 to Earth-fixed).
+Vec3 ZenithDirection(const Mat3& earth, double lon_rad, double lat_rad);
+/// Altitude (rad) above the horizon of the zenith `zenith` of a direction: a unit
+/// vector, or any vector (divided by its length).
+double AltitudeOfUnit(const Vec3& zenith, const Vec3& unit_direction);
+double AltitudeOf(const Vec3& zenith, const Vec3& direction);
+
+/// Great-circle distance (km, on the sphere of the Earth's equatorial radius)
+/// between two places (rad). Never NaN: rounding that pushes the cosine past 1
+/// for coincident places gives 0.
+double GreatCircleDistanceKm(double lon1_rad, double lat1_rad, double lon2_rad, double lat2_rad);
 
 /// Geocentric position (km) of a place at east longitude lon and geodetic
 /// latitude lat (rad) on the reference ellipsoid, Earth-fixed.

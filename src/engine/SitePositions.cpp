@@ -68,9 +68,7 @@ void OccultationEngine::IfDistance(double dt, double lon, double lat, const Occu
     if (!(AxisDistance(a, s) < kEarthRadiusKm)) continue;
     double plon, plat;
     GroundPosition(ephemeris_, ShadowPoint(a, s), t, e.DeltaT, &plon, &plat);
-    const double g = std::acos(std::cos(lon - plon) * std::cos(plat) * std::cos(lat) +
-                               std::sin(plat) * std::sin(lat)) *
-                     kEarthRadiusKm;
+    const double g = GreatCircleDistanceKm(lon, lat, plon, plat);
     if (g < out->Distance) {
       out->Distance = g;
       out->Time = t;
@@ -82,11 +80,10 @@ void OccultationEngine::IfDistance(double dt, double lon, double lat, const Occu
   const double t_et = out->Time + e.DeltaT / kSecondsPerDay;
   const Vec3 sun = SunGeocentric(ephemeris_, t_et);
   const Vec3 moon = MoonGeocentric(ephemeris_, t_et);
-  Vec3 zenith = Transpose(EarthRotation(ephemeris_, out->Time, e.DeltaT)) * SiteVector(lon, lat);
-  zenith = zenith / Norm(zenith);
-  out->StarAlt = std::asin(Dot(zenith, s));
-  out->SunAlt = std::asin(Dot(zenith, sun) / Norm(sun));
-  out->MoonAlt = std::asin(Dot(zenith, moon) / Norm(moon));
+  const Vec3 zenith = ZenithDirection(EarthRotation(ephemeris_, out->Time, e.DeltaT), lon, lat);
+  out->StarAlt = AltitudeOfUnit(zenith, s);
+  out->SunAlt = AltitudeOf(zenith, sun);
+  out->MoonAlt = AltitudeOf(zenith, moon);
 }
 
 int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
