@@ -59,7 +59,7 @@ Mat3 EquatorFromEcliptic(double t) { return Transpose(RotX(MeanObliquity(t))); }
 void StarParallaxShift(JplEphemeris* ephemeris, double ra, double dec, double t_et,
                        float parallax, double* ddec, double* dra) {
   Vec3 e = EarthBarycentric(ephemeris, t_et);
-  const double p = parallax;
+  const double p = static_cast<double>(parallax);
   const double ca = std::cos(ra), sa = std::sin(ra), cd = std::cos(dec), sd = std::sin(dec);
   *ddec = p * ((e.x() * ca + e.y() * sa) * sd - e.z() * cd);
   if (cd != 0.0) *dra = p * (e.x() * sa - e.y() * ca) / cd;

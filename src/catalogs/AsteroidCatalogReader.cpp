@@ -107,7 +107,6 @@ const Column kColumns[] = {
     {55, 248, 2, kInt},    {56, 251, 7, kDouble}, {57, 259, 4, kInt},    {58, 263, 2, kInt},
     {59, 265, 2, kInt},
 };
-constexpr int kFirstColumnCode = 15;
 constexpr int kMaxColumnWidth = 18;
 
 }  // namespace

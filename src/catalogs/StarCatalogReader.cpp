@@ -111,9 +111,9 @@ int StarCatalogReader::Run(UMRunData* store) {
     if (max_mv < r.mv * 0.01) continue;
     const StarRecord* star = stars->AddStar(
         (r.ra * 1e-7 + 180.0) * kDegToRad,
-        static_cast<float>(SexagesimalToDecimal(0, 0, r.pm_ra) * kDegToRad),
+        static_cast<float>(SexagesimalToDecimal(0, 0, static_cast<double>(r.pm_ra)) * kDegToRad),
         r.dec * kDegToRad * 1e-7,
-        static_cast<float>(SexagesimalToDecimal(0, 0, r.pm_dec) * kDegToRad),
+        static_cast<float>(SexagesimalToDecimal(0, 0, static_cast<double>(r.pm_dec)) * kDegToRad),
         static_cast<float>(SexagesimalToDecimal(0, 0, r.parallax * 0.0001) * kDegToRad),
         r.catalogue, r.star_number, r.mv);
     if (star == nullptr) module_.Warning(kTooMany, nullptr, nullptr);

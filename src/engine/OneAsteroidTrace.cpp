@@ -187,13 +187,13 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       std::cout << AngleText(star.Dec * kRadToDeg, DegMinSecFrac);
       std::printf(" RA_Catalog = %11.9lf Dec_Catalog = %11.9lf\n", star.RA * kRadToDeg,
                   star.Dec * kRadToDeg);
-      std::printf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n", star.pmRA * kMas,
-                  star.pmDec * kMas);
+      std::printf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n", static_cast<double>(star.pmRA) * kMas,
+                  static_cast<double>(star.pmDec) * kMas);
       std::printf(" Parallax = %6.2lfmas ParallaxAlpha = %7.3lfmas ParallaxDelta = %7.3lfmas\n",
-                  star.Parallax * kMas, dra * kMas, ddec * kMas);
-      const Vec3 earth = EarthBarycentric(ephemeris_, t_et);
-      std::printf(" rEarthBary[ x ] = %lf rEarthBary[ y ] = %lf rEarthBary[ z ] = %lf\n", earth.x(),
-                  earth.y(), earth.z());
+                  static_cast<double>(star.Parallax) * kMas, dra * kMas, ddec * kMas);
+      const Vec3 earth_bary = EarthBarycentric(ephemeris_, t_et);
+      std::printf(" rEarthBary[ x ] = %lf rEarthBary[ y ] = %lf rEarthBary[ z ] = %lf\n",
+                  earth_bary.x(), earth_bary.y(), earth_bary.z());
       g_previous_axis_point = a - w * s;
       g_previous_axis_time = t_ut;
       const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);

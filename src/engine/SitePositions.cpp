@@ -91,12 +91,12 @@ int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
   std::printf("Start processing position %s.\n", site->SiteName.c_str());
   std::printf("Processing %d event records\n", events->Count());
   std::fflush(stdout);
-  const double lon = site->Longitude * kDegToRad;
-  const double lat = site->Latitude * kDegToRad;
+  const double lon = static_cast<double>(site->Longitude) * kDegToRad;
+  const double lat = static_cast<double>(site->Latitude) * kDegToRad;
   for (int i = 0; i < events->Count(); ++i) {
     OccultationEvent* e = events->Item(i);
     [&] {
-      if (!(site->MaxStarMagnitude >= e->Mv * 0.01)) return;
+      if (!(static_cast<double>(site->MaxStarMagnitude) >= e->Mv * 0.01)) return;
       if (!(e->Duration >= site->MinDuration)) return;
       if (!(std::fabs(e->Drop) >= site->MinDrop)) return;
       NearestPoint nearest;

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double kUnitRoundoff = 2.220446049250313e-16;
 constexpr double kTwoU = 4.440892098500626e-16;
 constexpr double kFourU = 8.881784197001252e-16;
 const double kTwo[14] = {0, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};

@@ -34,7 +34,8 @@ const int kSortTypes[] = {kSortByTime, kSortByAsteroid, kSortByDrop, kSortByDist
                           kSortByStarMagnitude, kSortByUncertainty};
 constexpr int kRowsPerPage = 20;
 
-// printf into a growing string.
+// printf into a growing string; the compiler checks the arguments against the format.
+void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Append(std::string* out, const char* format, ...) {
   char buffer[4 * kLineBufferSize];
   va_list args;
@@ -110,7 +111,8 @@ void Sort(SiteEntry** a, int lo, int hi, int type) {
 
 // Longitude and latitude of the site with their sexagesimal parts, as the header shows them.
 void HeaderLine(std::string* out, const SiteRecord& site, const char* format) {
-  const Sexagesimal lo = Split(site.Longitude), la = Split(site.Latitude);
+  const Sexagesimal lo = Split(static_cast<double>(site.Longitude));
+  const Sexagesimal la = Split(static_cast<double>(site.Latitude));
   Append(out, format, static_cast<double>(site.Longitude), lo.d, lo.m, lo.s,
          static_cast<double>(site.Latitude), la.d, la.m, la.s);
 }

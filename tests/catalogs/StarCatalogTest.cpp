@@ -81,7 +81,7 @@ TEST_F(StarReader, ExcerptReadsBackTheSourceStars) {
     // Positions are stored in 1e-7 degree; motions as floats; parallax in 0.1 mas.
     EXPECT_NEAR(ra, s->RA, 0.51e-7 * kDeg) << line;
     EXPECT_NEAR(dec, s->Dec, 0.51e-7 * kDeg) << line;
-    EXPECT_NEAR(pm_ra, s->pmRA * std::cos(dec), 1e-6 * std::fabs(pm_ra) + 1e-15) << line;
+    EXPECT_NEAR(pm_ra, static_cast<double>(s->pmRA) * std::cos(dec), 1e-6 * std::fabs(pm_ra) + 1e-15) << line;
     EXPECT_NEAR(pm_dec, s->pmDec, 1e-6 * std::fabs(pm_dec) + 1e-15) << line;
     EXPECT_NEAR(parallax, s->Parallax, 0.051 * kMas) << line;
     EXPECT_EQ(std::lround(v * 100), s->Mv) << line;

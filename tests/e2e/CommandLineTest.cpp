@@ -84,6 +84,6 @@ TEST_P(CommandLineCase, PrintsAndWritesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineCase, ::testing::ValuesIn(umtest::ListDirs(kCases)),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& case_info) { return case_info.param; });
 
 }  // namespace

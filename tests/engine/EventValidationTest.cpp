@@ -244,7 +244,7 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     };
     auto direction = [&](double t_ut) {
       const double years = (t_ut + dt_days - 51544.5) / 365.25;
-      return Vec3(Polar(star->RA + star->pmRA * years, star->Dec + star->pmDec * years));
+      return Vec3(Polar(star->RA + static_cast<double>(star->pmRA) * years, star->Dec + static_cast<double>(star->pmDec) * years));
     };
     auto axis_distance = [&](double t_ut) {
       const Vec3 g = geocentric(t_ut), s = direction(t_ut);

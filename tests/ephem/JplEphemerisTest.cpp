@@ -251,12 +251,13 @@ TEST(EphemerisFiles, TruncatedFileEndsWithItsLastWholeRecord) {
 TEST(EphemerisFiles, InsaneHeadersAreRefusedWithAReason) {
   umtest::TempDir dir;
   // Byte offsets of start, end and span in the header record.
-  constexpr size_t kStart = 2652, kEnd = 2660, kSpan = 2668;
+  constexpr size_t kStartAt = 2652, kEndAt = 2660, kSpanAt = 2668;
   const struct {
     size_t offset;
     double value;
-  } patches[] = {{kSpan, HUGE_VAL}, {kSpan, 1e-300}, {kSpan, 0.0},     {kSpan, std::nan("")},
-                 {kStart, 1e300}, {kEnd, 1e300},    {kEnd, HUGE_VAL}, {kEnd, 2400000.5}};
+  } patches[] = {{kSpanAt, HUGE_VAL}, {kSpanAt, 1e-300}, {kSpanAt, 0.0},
+                 {kSpanAt, std::nan("")}, {kStartAt, 1e300}, {kEndAt, 1e300},
+                 {kEndAt, HUGE_VAL}, {kEndAt, 2400000.5}};
   for (const auto& p : patches) {
     std::string bytes = umtest::ReadFile(kLittle);
     std::memcpy(&bytes[p.offset], &p.value, sizeof p.value);
