@@ -25,8 +25,8 @@ const Elements kAsteroids[] = {
 };
 
 JplEphemeris* Ephemeris() {
-  static JplEphemeris* e = OpenEphemeris(UMBRACAST_TEST_DATA "/data/ephem/de405_2022_2024.405",
-                                         nullptr, nullptr);
+  static JplEphemeris* e =
+      OpenEphemeris(UMBRACAST_TEST_DATA "/data/ephem/de405_2022_2024.405", nullptr, nullptr);
   return e;
 }
 

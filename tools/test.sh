@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of outside files for a short fixed time, then builds
-# Umbracast and runs every test twice: a normal build, then one under
+# Umbracast (warnings are errors), checks the tree's format and static checks
+# (tools/lint.sh), and runs every test twice: a normal build, then one under
 # AddressSanitizer and UndefinedBehaviorSanitizer. The validation tests also use the full
 # data files, generated first into data/ from Debian's packages.
 set -euo pipefail
@@ -20,6 +21,7 @@ for kind in release sanitize; do
   fi
   echo "== $kind build"
   cmake --build "$dir" -j "$jobs"
+  if [ "$kind" = release ]; then tools/lint.sh "$dir"; fi
   echo "== $kind tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 done

@@ -70,9 +70,7 @@ std::ostream& operator<<(std::ostream& out, const AngleText& angle) {
           << m << ' ' << std::setw(p + 3) << s;
       break;
     }
-    default:
-      out.width(0);
-      break;
+    default: out.width(0); break;
   }
   out.fill(' ');
   out.flags(out.flags() | saved);
@@ -113,14 +111,13 @@ std::ostream& operator<<(std::ostream& out, const DateText& date) {
       out << std::setw(2) << day << ' ' << std::setw(2) << hour << ':' << std::setw(2) << minute;
       break;
     case DateHourMinSec:
-      CalendarTimeFromMjd(std::floor(date.mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-6, &year, &month,
-                          &day, &hour, &minute, &seconds);
+      CalendarTimeFromMjd(std::floor(date.mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-6,
+                          &year, &month, &day, &hour, &minute, &seconds);
       write_date();
       out << std::setw(2) << day << ' ' << std::setw(2) << hour << ':' << std::setw(2) << minute
           << ':' << std::setw(2) << static_cast<int>(seconds);
       break;
-    default:
-      break;
+    default: break;
   }
   out.fill(' ');
   return out;

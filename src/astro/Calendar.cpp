@@ -88,17 +88,16 @@ double GreenwichSiderealTime(double mjd_ut) {
   double ut = kSecondsPerDay * (mjd_ut - mjd0);
   double t0 = (mjd0 - kMjdJ2000) / kDaysPerCentury;
   double t = (mjd_ut - kMjdJ2000) / kDaysPerCentury;
-  double g = 24110.54841 + 8640184.812866 * t0 + 1.0027379093 * ut +
-             (0.093104 - 6.2e-6 * t) * t * t;
+  double g =
+      24110.54841 + 8640184.812866 * t0 + 1.0027379093 * ut + (0.093104 - 6.2e-6 * t) * t * t;
   return (kTwoPi / kSecondsPerDay) * FloorMod(g, kSecondsPerDay);
 }
 
 void EtMinusUt(double t, double* dt, unsigned char* valid) {
   // Rows k = -7 .. -1 (1825 .. 2000 in 25-year steps): a0, a1, a2, a3.
   static const double kCoefficients[7][4] = {
-      {10.4, -80.8, 413.9, -572.3},    {6.6, 46.3, -358.4, 18.8},
-      {-3.9, -10.8, -166.2, 867.4},    {-2.6, 114.1, 327.5, -1467.4},
-      {24.2, -6.3, -8.2, 483.4},       {29.3, 32.5, -3.8, 550.7},
+      {10.4, -80.8, 413.9, -572.3},  {6.6, 46.3, -358.4, 18.8}, {-3.9, -10.8, -166.2, 867.4},
+      {-2.6, 114.1, 327.5, -1467.4}, {24.2, -6.3, -8.2, 483.4}, {29.3, 32.5, -3.8, 550.7},
       {45.3, 130.5, -570.5, 1516.7},
   };
   if (t < -1.75 || t > 0.05) {

@@ -71,6 +71,5 @@ constexpr double kLightTimePerAu = 1.0 / kLightSpeedAuPerDay;
 static_assert(kLightTimePerAu == 0.005775672865888876, "light time per AU");
 /// Sun/planet mass ratios of the IAU 1976 system, Mercury to Pluto (the Earth's
 /// slot holds the Earth and Moon).
-constexpr double kIau1976SunPlanetMassRatios[9] = {6023600.0, 408523.5, 328900.5,
-                                                   3098710.0, 1047.355, 3498.5,
-                                                   22869.0,   19314.0,  3000000.0};
+constexpr double kIau1976SunPlanetMassRatios[9] = {
+    6023600.0, 408523.5, 328900.5, 3098710.0, 1047.355, 3498.5, 22869.0, 19314.0, 3000000.0};

@@ -44,10 +44,9 @@ Mat3 EclipticPrecession(double t1, double t2) {
       174.876383889 * kDegToRad +
       ((3289.4789 + 0.60622 * t1) * t1 + (-869.8089 - 0.50491 * t1 + 0.03536 * dt) * dt) /
           kArcsecPerRadian;
-  const double small_pi =
-      ((47.0029 - (0.06603 - 0.000598 * t1) * t1) +
-       ((-0.03302 + 0.000598 * t1) + 0.000060 * dt) * dt) *
-      dt / kArcsecPerRadian;
+  const double small_pi = ((47.0029 - (0.06603 - 0.000598 * t1) * t1) +
+                           ((-0.03302 + 0.000598 * t1) + 0.000060 * dt) * dt) *
+                          dt / kArcsecPerRadian;
   const double p_a = ((5029.0966 + (2.22226 - 0.000042 * t1) * t1) +
                       ((1.11113 - 0.000042 * t1) - 0.000006 * dt) * dt) *
                      dt / kArcsecPerRadian;
@@ -56,8 +55,8 @@ Mat3 EclipticPrecession(double t1, double t2) {
 
 Mat3 EquatorFromEcliptic(double t) { return Transpose(RotX(MeanObliquity(t))); }
 
-void StarParallaxShift(JplEphemeris* ephemeris, double ra, double dec, double t_et,
-                       float parallax, double* ddec, double* dra) {
+void StarParallaxShift(JplEphemeris* ephemeris, double ra, double dec, double t_et, float parallax,
+                       double* ddec, double* dra) {
   Vec3 e = EarthBarycentric(ephemeris, t_et);
   const double p = static_cast<double>(parallax);
   const double ca = std::cos(ra), sa = std::sin(ra), cd = std::cos(dec), sd = std::sin(dec);

@@ -9,7 +9,6 @@
 #include "astro/Constants.h"
 #include "astro/Vec3.h"
 
-
 struct JplEphemeris;
 
 /// Earth relative to the solar-system barycentre, J2000 equatorial, AU, at t_et

@@ -31,8 +31,12 @@ Vec3& Vec3::operator+=(const Vec3& b) {
   return *this;
 }
 
-Vec3 operator+(const Vec3& a, const Vec3& b) { return Vec3(a.x() + b.x(), a.y() + b.y(), a.z() + b.z()); }
-Vec3 operator-(const Vec3& a, const Vec3& b) { return Vec3(a.x() - b.x(), a.y() - b.y(), a.z() - b.z()); }
+Vec3 operator+(const Vec3& a, const Vec3& b) {
+  return Vec3(a.x() + b.x(), a.y() + b.y(), a.z() + b.z());
+}
+Vec3 operator-(const Vec3& a, const Vec3& b) {
+  return Vec3(a.x() - b.x(), a.y() - b.y(), a.z() - b.z());
+}
 Vec3 operator-(const Vec3& a) { return Vec3(-a.x(), -a.y(), -a.z()); }
 Vec3 operator*(double s, const Vec3& a) { return Vec3(s * a.x(), s * a.y(), s * a.z()); }
 Vec3 operator/(const Vec3& a, double s) { return (1.0 / s) * a; }

@@ -78,9 +78,20 @@ const char* const kMessages[] = {
     "GEU2 day",
 };
 enum {
-  kCantOpen = 1, kSeekError = 2, kReadError = 3, kWrongLength = 4, kStartRange = 5,
-  kRangeRead = 6, kMark = 7, kStartOne = 8, kOneRead = 9, kTooMany = 10, kNotEnoughData = 11,
-  kWrongNumber = 12, kNoDiameter = 13, kEndMarks = 14,
+  kCantOpen = 1,
+  kSeekError = 2,
+  kReadError = 3,
+  kWrongLength = 4,
+  kStartRange = 5,
+  kRangeRead = 6,
+  kMark = 7,
+  kStartOne = 8,
+  kOneRead = 9,
+  kTooMany = 10,
+  kNotEnoughData = 11,
+  kWrongNumber = 12,
+  kNoDiameter = 13,
+  kEndMarks = 14,
 };
 
 constexpr int kShortLength = 268, kLongLength = 269;
@@ -94,17 +105,17 @@ struct Column {
   Kind kind;
 };
 const Column kColumns[] = {
-    {15, 0, 6, kInt},      {16, 7, 18, kText},    {17, 26, 15, kText},   {18, 42, 5, kDouble},
-    {19, 48, 5, kDouble},  {20, 54, 4, kDouble},  {21, 59, 5, kDouble},  {22, 65, 4, kText},
-    {23, 70, 4, kInt},     {24, 74, 4, kInt},     {25, 78, 4, kInt},     {26, 82, 4, kInt},
-    {27, 86, 4, kInt},     {28, 90, 4, kInt},     {29, 95, 5, kInt},     {30, 100, 5, kInt},
-    {31, 106, 4, kInt},    {32, 110, 2, kInt},    {33, 112, 2, kInt},    {34, 115, 10, kDouble},
+    {15, 0, 6, kInt},       {16, 7, 18, kText},     {17, 26, 15, kText},    {18, 42, 5, kDouble},
+    {19, 48, 5, kDouble},   {20, 54, 4, kDouble},   {21, 59, 5, kDouble},   {22, 65, 4, kText},
+    {23, 70, 4, kInt},      {24, 74, 4, kInt},      {25, 78, 4, kInt},      {26, 82, 4, kInt},
+    {27, 86, 4, kInt},      {28, 90, 4, kInt},      {29, 95, 5, kInt},      {30, 100, 5, kInt},
+    {31, 106, 4, kInt},     {32, 110, 2, kInt},     {33, 112, 2, kInt},     {34, 115, 10, kDouble},
     {35, 126, 10, kDouble}, {36, 137, 10, kDouble}, {37, 147, 10, kDouble}, {38, 158, 10, kDouble},
-    {39, 169, 12, kDouble}, {40, 182, 4, kInt},   {41, 186, 2, kInt},    {42, 188, 2, kInt},
-    {43, 191, 7, kDouble}, {44, 199, 8, kDouble}, {45, 208, 4, kInt},    {46, 212, 2, kInt},
-    {47, 214, 2, kInt},    {48, 217, 7, kDouble}, {49, 225, 4, kInt},    {50, 229, 2, kInt},
-    {51, 231, 2, kInt},    {52, 234, 7, kDouble}, {53, 242, 4, kInt},    {54, 246, 2, kInt},
-    {55, 248, 2, kInt},    {56, 251, 7, kDouble}, {57, 259, 4, kInt},    {58, 263, 2, kInt},
+    {39, 169, 12, kDouble}, {40, 182, 4, kInt},     {41, 186, 2, kInt},     {42, 188, 2, kInt},
+    {43, 191, 7, kDouble},  {44, 199, 8, kDouble},  {45, 208, 4, kInt},     {46, 212, 2, kInt},
+    {47, 214, 2, kInt},     {48, 217, 7, kDouble},  {49, 225, 4, kInt},     {50, 229, 2, kInt},
+    {51, 231, 2, kInt},     {52, 234, 7, kDouble},  {53, 242, 4, kInt},     {54, 246, 2, kInt},
+    {55, 248, 2, kInt},     {56, 251, 7, kDouble},  {57, 259, 4, kInt},     {58, 263, 2, kInt},
     {59, 265, 2, kInt},
 };
 constexpr int kMaxColumnWidth = 18;
@@ -123,7 +134,8 @@ void AsteroidRecord::Print() const {
 namespace {
 // Record counts beyond an int (a file of over 500 GB) are capped, never wrapped.
 int RecordCount(uint64_t length, int record_length) {
-  return static_cast<int>(std::min<uint64_t>(length / static_cast<uint64_t>(record_length), INT32_MAX));
+  return static_cast<int>(
+      std::min<uint64_t>(length / static_cast<uint64_t>(record_length), INT32_MAX));
 }
 }  // namespace
 
@@ -301,8 +313,8 @@ int AsteroidCatalogReader::Run(UMRunData* store) {
     const int start = view_->StartAsteroidNumber();
     const int end = std::min(view_->EndAsteroidNumber(), records);
     // An empty or reversed range reads nothing.
-    const int count = std::max(0, static_cast<int>(std::min<int64_t>(
-                                      INT32_MAX, static_cast<int64_t>(end) - start + 1)));
+    const int count = std::max(
+        0, static_cast<int>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(end) - start + 1)));
     AsteroidTable* table = store->Asteroids(count);
     std::snprintf(text, sizeof text, "%d records.\n", records);
     module_.Info(kStartRange, text, nullptr);

@@ -12,18 +12,18 @@ struct AsteroidRecord {
   /// Prints the record as one diagnostic line.
   virtual void Print() const;
 
-  int32_t ID = 0;         // asteroid number; 0 when unnumbered
-  std::string Name;       // the 18 name columns as they stand
-  double ObservationEpoch = 0;  // epoch of osculation, MJD
-  double M = 0;           // mean anomaly, rad
-  double W = 0;           // argument of perihelion, rad
-  double O = 0;           // longitude of the ascending node, rad
-  double I = 0;           // inclination, rad
-  double E = 0;           // eccentricity
-  double A = 0;           // semimajor axis, AU
-  double Diameter = 0;    // km
-  double Brightness = 0;  // absolute magnitude H
-  double Slope = 0;       // slope parameter G
+  int32_t ID = 0;                   // asteroid number; 0 when unnumbered
+  std::string Name;                 // the 18 name columns as they stand
+  double ObservationEpoch = 0;      // epoch of osculation, MJD
+  double M = 0;                     // mean anomaly, rad
+  double W = 0;                     // argument of perihelion, rad
+  double O = 0;                     // longitude of the ascending node, rad
+  double I = 0;                     // inclination, rad
+  double E = 0;                     // eccentricity
+  double A = 0;                     // semimajor axis, AU
+  double Diameter = 0;              // km
+  double Brightness = 0;            // absolute magnitude H
+  double Slope = 0;                 // slope parameter G
   double EphemerisUncertainty = 0;  // rad
 };
 

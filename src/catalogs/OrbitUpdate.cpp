@@ -10,16 +10,36 @@
 namespace {
 
 const char* const kMessages[] = {
-    "No error\n",       "Can't open updates file.\n", "Read error.\n",
-    "Can't read update.\n", "Start reading updates file.", "Updates file has been read.",
-    "*",                "\n",                        "Asteroid ID.\n",
-    "Epoch.\n",         "Mean anomaly.\n",           "Pericenter.\n",
-    "Node longitude.\n", "Inclination.\n",           "Eccentricity.\n",
-    "Semimajor axis.\n", "Major.\n",                 "Minor.\n",
+    "No error\n",
+    "Can't open updates file.\n",
+    "Read error.\n",
+    "Can't read update.\n",
+    "Start reading updates file.",
+    "Updates file has been read.",
+    "*",
+    "\n",
+    "Asteroid ID.\n",
+    "Epoch.\n",
+    "Mean anomaly.\n",
+    "Pericenter.\n",
+    "Node longitude.\n",
+    "Inclination.\n",
+    "Eccentricity.\n",
+    "Semimajor axis.\n",
+    "Major.\n",
+    "Minor.\n",
     "PA.\n",
 };
-enum { kCantOpen = 1, kReadError = 2, kBadFieldCount = 3, kStart = 4, kDone = 5, kMark = 6,
-       kEnd = 7, kFirstColumn = 8 };
+enum {
+  kCantOpen = 1,
+  kReadError = 2,
+  kBadFieldCount = 3,
+  kStart = 4,
+  kDone = 5,
+  kMark = 6,
+  kEnd = 7,
+  kFirstColumn = 8
+};
 constexpr int kColumns = 11;
 
 }  // namespace
@@ -40,9 +60,11 @@ int UpdatesFileReader::ParseUpdateLine(UpdateList* list, const char* line, int l
   char where[64];
   std::snprintf(where, sizeof where, "Line %d.\n", line_number);
   TextFields fields(line, kColumns + 1);
-  if (fields.Count() != kColumns) return module_.Error(kBadFieldCount, where, nullptr), kBadFieldCount;
+  if (fields.Count() != kColumns)
+    return module_.Error(kBadFieldCount, where, nullptr), kBadFieldCount;
   OrbitUpdate u;
-  if (!ParseIntField(fields[0], &u.Number)) return module_.Error(kFirstColumn, where, nullptr), kFirstColumn;
+  if (!ParseIntField(fields[0], &u.Number))
+    return module_.Error(kFirstColumn, where, nullptr), kFirstColumn;
   double* doubles[] = {&u.Epoch, &u.M, &u.W, &u.O, &u.I, &u.E, &u.A, &u.Major, &u.Minor, &u.PA};
   for (int c = 1; c < kColumns; ++c) {
     if (!ParseDoubleField(fields[c], doubles[c - 1])) {

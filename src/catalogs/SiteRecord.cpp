@@ -16,16 +16,36 @@
 namespace {
 
 const char* const kMessages[] = {
-    "No error\n",           "Can't open sites file.\n", "Read error.\n",
-    "Can't read site.\n",   "Start reading sites file.", "Sites file has been read.",
-    "*",                    "\n",                       "Output file types.\n",
-    "Sort type.\n",         "Longitude.\n",             "Latitude.\n",
-    "Max distance.\n",      "Max star magnitude.\n",    "Min duration.\n",
-    "Sun elevation.\n",     "Min drop.\n",              "Min probability.\n",
-    "Min center probability.\n", "Min star elevation.\n",
+    "No error\n",
+    "Can't open sites file.\n",
+    "Read error.\n",
+    "Can't read site.\n",
+    "Start reading sites file.",
+    "Sites file has been read.",
+    "*",
+    "\n",
+    "Output file types.\n",
+    "Sort type.\n",
+    "Longitude.\n",
+    "Latitude.\n",
+    "Max distance.\n",
+    "Max star magnitude.\n",
+    "Min duration.\n",
+    "Sun elevation.\n",
+    "Min drop.\n",
+    "Min probability.\n",
+    "Min center probability.\n",
+    "Min star elevation.\n",
 };
-enum { kCantOpen = 1, kReadError = 2, kBadFieldCount = 3, kStart = 4, kDone = 5, kEnd = 7,
-       kOutputTypes = 8 };
+enum {
+  kCantOpen = 1,
+  kReadError = 2,
+  kBadFieldCount = 3,
+  kStart = 4,
+  kDone = 5,
+  kEnd = 7,
+  kOutputTypes = 8
+};
 constexpr int kColumns = 14;
 
 bool ScanInt(const char** p, int32_t* value) {
@@ -96,7 +116,7 @@ int SitesFileReader::ParseSiteLine(SiteList* list, const char* line, int line_nu
   if (ParseAngle(f[5], &site->Latitude) != 0) return fail(kOutputTypes + 3);
   if (!ParseDoubleField(f[6], &site->MaxDistance)) return fail(kOutputTypes + 4);
   if (!ParseFloatField(f[7], &site->MaxStarMagnitude)) return fail(kOutputTypes + 5);
-  double* rest[] = {&site->MinDuration, &site->SunElevation, &site->MinDrop,
+  double* rest[] = {&site->MinDuration,    &site->SunElevation,         &site->MinDrop,
                     &site->MinProbability, &site->MinCenterProbability, &site->MinStarElevation};
   for (int c = 0; c < 6; ++c) {
     if (!ParseDoubleField(f[8 + c], rest[c])) return fail(kOutputTypes + 6 + c);

@@ -21,16 +21,16 @@ struct SiteRecord {
   std::forward_list<SiteEntry*> SiteEntries;  // not owned, newest first
   std::string SiteName;
   std::string EMail;
-  uint32_t OutputTypes = 0;  // bit set of SiteOutputType
-  uint32_t SortTypes = 0;    // bit set of report orderings
-  float Longitude = 0;       // degrees, east positive
-  float Latitude = 0;        // degrees
-  double MaxDistance = 0;    // km beyond half the diameter
-  float MaxStarMagnitude = 0;  // the largest float: no limit
-  double MinDuration = 0;      // s
-  double SunElevation = 0;     // degrees
-  double MinDrop = 0;          // magnitudes
-  double MinProbability = 0;   // percent
+  uint32_t OutputTypes = 0;         // bit set of SiteOutputType
+  uint32_t SortTypes = 0;           // bit set of report orderings
+  float Longitude = 0;              // degrees, east positive
+  float Latitude = 0;               // degrees
+  double MaxDistance = 0;           // km beyond half the diameter
+  float MaxStarMagnitude = 0;       // the largest float: no limit
+  double MinDuration = 0;           // s
+  double SunElevation = 0;          // degrees
+  double MinDrop = 0;               // magnitudes
+  double MinProbability = 0;        // percent
   double MinCenterProbability = 0;  // percent
   double MinStarElevation = 0;      // degrees
 };

@@ -14,13 +14,36 @@
 namespace {
 
 const char* const kMessages[] = {
-    "No error\n",  "Can't open star catalog file.\n", "Wrong file length\n",
-    "Start reading star catalog file.", "Star catalog file has been read.", "*",
-    "Too many stars\n", "Not enough data\n", "Wrong stars number\n",
-    "\n", "RA", "pmRA", "Dec", "pmDec", "Parallax", "Mv", "Mp", "Catalogue", "Star number",
+    "No error\n",
+    "Can't open star catalog file.\n",
+    "Wrong file length\n",
+    "Start reading star catalog file.",
+    "Star catalog file has been read.",
+    "*",
+    "Too many stars\n",
+    "Not enough data\n",
+    "Wrong stars number\n",
+    "\n",
+    "RA",
+    "pmRA",
+    "Dec",
+    "pmDec",
+    "Parallax",
+    "Mv",
+    "Mp",
+    "Catalogue",
+    "Star number",
 };
-enum { kCantOpen = 1, kWrongLength = 2, kStart = 3, kDone = 4, kMark = 5, kTooMany = 6,
-       kWrongNumber = 8, kEndMarks = 9 };
+enum {
+  kCantOpen = 1,
+  kWrongLength = 2,
+  kStart = 3,
+  kDone = 4,
+  kMark = 5,
+  kTooMany = 6,
+  kWrongNumber = 8,
+  kEndMarks = 9
+};
 
 }  // namespace
 
@@ -71,8 +94,8 @@ StarCatalogReader::StarCatalogReader(UMTychoReaderView* view, const char* path)
 
 int StarCatalogReader::RunOneStar(UMRunData* store) {
   StarStore* stars = store->Stars(1);
-  const double ra = SexagesimalToDecimal(view_->RA_Hour(), view_->RA_Min(), view_->RA_Sec()) *
-                    15.0 * kDegToRad;
+  const double ra =
+      SexagesimalToDecimal(view_->RA_Hour(), view_->RA_Min(), view_->RA_Sec()) * 15.0 * kDegToRad;
   const double dec =
       SexagesimalToDecimal(view_->Dec_Deg(), view_->Dec_Min(), view_->Dec_Sec()) * kDegToRad;
   const StarRecord* star = stars->AddStar(

@@ -8,13 +8,13 @@
 #include "starindex/StarKdTree.h"
 
 struct StarRecord {
-  double RA = 0;        // rad
-  double Dec = 0;       // rad
-  float pmRA = 0;       // rad/yr of the RA coordinate (no cos Dec factor)
-  float pmDec = 0;      // rad/yr
-  float Parallax = 0;   // rad; 0 for none
+  double RA = 0;       // rad
+  double Dec = 0;      // rad
+  float pmRA = 0;      // rad/yr of the RA coordinate (no cos Dec factor)
+  float pmDec = 0;     // rad/yr
+  float Parallax = 0;  // rad; 0 for none
   int32_t StarNumber = 0;
-  int16_t Mv = 0;       // visual magnitude x 100
+  int16_t Mv = 0;  // visual magnitude x 100
   uint8_t Catalogue = 0;
 };
 
@@ -40,7 +40,9 @@ class StarStore {
     stars_.push_back(s);
     return &stars_.back();
   }
-  StarRecord* Item(int i) { return i >= 0 && i < Count() ? &stars_[static_cast<size_t>(i)] : nullptr; }
+  StarRecord* Item(int i) {
+    return i >= 0 && i < Count() ? &stars_[static_cast<size_t>(i)] : nullptr;
+  }
   int Count() const { return static_cast<int>(stars_.size()); }
   int Capacity() const { return capacity_; }
 

@@ -60,14 +60,26 @@ ProjectParameters::ProjectParameters() {
   StartSQLNumber = 1;
 }
 
-#define UM_INT_KEY(key) \
-  { #key, kIntParameter, &ProjectParameters::key, nullptr, nullptr, "Parameter " #key " from file %s: %d\n" }
-#define UM_DOUBLE_KEY(key) \
-  { #key, kDoubleParameter, nullptr, &ProjectParameters::key, nullptr, "Parameter " #key " from file %s: %lf\n" }
-#define UM_ORBIT_KEY(key) \
-  { #key, kDoubleParameter, nullptr, &ProjectParameters::key, nullptr, "Parameter " #key " from file %s: %12.8lf\n" }
-#define UM_STRING_KEY(key) \
-  { #key, kStringParameter, nullptr, nullptr, &ProjectParameters::key, "Parameter " #key " from file %s: %s\n" }
+#define UM_INT_KEY(key)                                             \
+  {                                                                 \
+#key, kIntParameter, &ProjectParameters::key, nullptr, nullptr, \
+        "Parameter " #key " from file %s: %d\n"                     \
+  }
+#define UM_DOUBLE_KEY(key)                                             \
+  {                                                                    \
+#key, kDoubleParameter, nullptr, &ProjectParameters::key, nullptr, \
+        "Parameter " #key " from file %s: %lf\n"                       \
+  }
+#define UM_ORBIT_KEY(key)                                              \
+  {                                                                    \
+#key, kDoubleParameter, nullptr, &ProjectParameters::key, nullptr, \
+        "Parameter " #key " from file %s: %12.8lf\n"                   \
+  }
+#define UM_STRING_KEY(key)                                             \
+  {                                                                    \
+#key, kStringParameter, nullptr, nullptr, &ProjectParameters::key, \
+        "Parameter " #key " from file %s: %s\n"                        \
+  }
 
 const ProjectKey kProjectKeys[kProjectKeyCount] = {
     UM_STRING_KEY(AstOrbFilePath),

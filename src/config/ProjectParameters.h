@@ -24,19 +24,19 @@ struct ProjectParameters {
   int Dec_Deg;
   int Dec_Min;
   double Dec_Sec;
-  double pmRA;            // arcsec/yr
-  double pmDec;           // arcsec/yr
+  double pmRA;   // arcsec/yr
+  double pmDec;  // arcsec/yr
   int OneStarCatalog;
   double OneStarMv;
   double OneStarParallax;  // arcsec
   int ScanStep;            // samples per day
   int IfExtraRadius;
-  double ExtraRadius;      // Earth radii
-  double ET_UT;            // s
-  double MinA;             // AU
-  double MaxA;             // AU
-  double MinDiameter;      // km
-  double MaxDiameter;      // km
+  double ExtraRadius;  // Earth radii
+  double ET_UT;        // s
+  double MinA;         // AU
+  double MaxA;         // AU
+  double MinDiameter;  // km
+  double MaxDiameter;  // km
   int IfOneAsteroid;
   double ObservationEpoch;  // MJD
   double OrbitM;            // deg
@@ -44,7 +44,7 @@ struct ProjectParameters {
   double OrbitO;            // deg
   double OrbitI;            // deg
   double OrbitE;
-  double OrbitA;            // AU
+  double OrbitA;  // AU
   int OutputType;
   char InputEventsFilePath[kLineBufferSize];
   char OutputEventsFilePath[kLineBufferSize];

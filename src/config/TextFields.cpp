@@ -57,7 +57,6 @@ bool ParseDoubleField(const char* text, double* value) {
   return true;
 }
 
-
 bool ParseUnsignedField(const char* text, uint32_t* value) {
   const char* p = text;
   while (IsBlank(*p)) ++p;

@@ -27,12 +27,10 @@ const char* ZEDModuleConfigReader::GetMessageText(int code) {
 }
 
 ZEDConfigFile::ZEDConfigFile(ZEDModuleInterface* parent, const char* path)
-    : file_(new TextInputFile(path)), reader_(new ZEDModuleConfigReader(parent)) {}
+    : file_(std::make_unique<TextInputFile>(path)),
+      reader_(std::make_unique<ZEDModuleConfigReader>(parent)) {}
 
-ZEDConfigFile::~ZEDConfigFile() {
-  delete file_;
-  delete reader_;
-}
+ZEDConfigFile::~ZEDConfigFile() = default;
 
 int ZEDConfigFile::Read(ZEDParameterTable* table) {
   char detail[kDetailSize];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "config/TextFields.h"
 #include "config/ZEDParameterTable.h"
@@ -40,6 +41,6 @@ class ZEDConfigFile {
  private:
   int ReadLine(ZEDParameterTable* table, const char* line);
 
-  TextInputFile* file_;
-  ZEDModuleConfigReader* reader_;
+  std::unique_ptr<TextInputFile> file_;
+  std::unique_ptr<ZEDModuleConfigReader> reader_;
 };

@@ -1,27 +1,25 @@
 // Typed name-value table that one configuration file is read into: the declared
-// names with their types, and the values read. Lists are newest first.
+// names with their types, and the values read (at most one per name: the reader
+// refuses a second).
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 class ZEDParameterTable {
  public:
   struct Declaration {
-    char* name;
+    std::string name;
     int type;  // 0 int, 1 double, 2 string
-    Declaration* next;
   };
-
-  ZEDParameterTable() = default;
-  ~ZEDParameterTable();
-  ZEDParameterTable(const ZEDParameterTable&) = delete;
-  ZEDParameterTable& operator=(const ZEDParameterTable&) = delete;
 
   /// 1 if type is outside 0..2, 2 if the name is declared already, else 0.
   int Declare(const char* name, int type);
   const Declaration* FindDeclaration(const char* name) const;
   bool HasValue(const char* name) const;
 
+  /// A value for a name that has one already replaces it.
   void AddInt(const char* name, int32_t value);
   void AddDouble(const char* name, double value);
   void AddString(const char* name, const char* value);
@@ -33,17 +31,8 @@ class ZEDParameterTable {
   int GetString(const char* name, char* value) const;
 
  private:
-  template <typename T>
-  struct Value {
-    char* name;
-    T value;
-    Value* next;
-  };
-  template <typename T>
-  static const Value<T>* Find(const Value<T>* head, const char* name);
-
-  Declaration* declarations_ = nullptr;
-  Value<int32_t>* ints_ = nullptr;
-  Value<double>* doubles_ = nullptr;
-  Value<char*>* strings_ = nullptr;
+  std::map<std::string, Declaration, std::less<>> declarations_;
+  std::map<std::string, int32_t, std::less<>> ints_;
+  std::map<std::string, double, std::less<>> doubles_;
+  std::map<std::string, std::string, std::less<>> strings_;
 };

@@ -24,9 +24,9 @@ void OccultationEngine::PrintEventHeader(const OccultationEvent& e) {
   std::printf(" Dec = ");
   std::cout << AngleText(e.StarDec * kRadToDeg, DegMinSecFrac);
   std::printf(" RA = %lf Dec = %lf\n", e.StarRA * kRadToDeg, e.StarDec * kRadToDeg);
-  std::printf("Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
-              e.Diameter, e.AstMag, e.Drop, e.EphemerisUncertainty * kRadToDeg * 3600.0,
-              e.PathUncertainty);
+  std::printf(
+      "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
+      e.Diameter, e.AstMag, e.Drop, e.EphemerisUncertainty * kRadToDeg * 3600.0, e.PathUncertainty);
   std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n", e.SunDist * kRadToDeg,
               e.MoonDist * kRadToDeg, e.MoonPhase);
   std::cout << DateText((e.BeginOccTime + e.EndOccTime) / 2.0, DateOnly);
@@ -37,14 +37,15 @@ void OccultationEngine::PrintEventHeader(const OccultationEvent& e) {
 void OccultationEngine::PrintOccultationEvent(double step, const OccultationEvent& e) {
   std::printf("------------------------ Start event -------------------------------\n");
   PrintEventHeader(e);
-  ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
-               e.BeginOccTime, e.EndOccTime);
+  ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
+               e.EndOccTime);
   const double tm = (e.BeginOccTime + e.EndOccTime) * 0.5;
   const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;
   const Vec3 sun = SunGeocentric(ephemeris_, t_et);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
   std::printf(
-      "     Date/Time          Long                    Lat               Star alt Sun alt   Durat\n");
+      "     Date/Time          Long                    Lat               Star alt Sun alt   "
+      "Durat\n");
   bool previous_valid = false;
   Vec3 previous;
   const long samples = StepCount(e.BeginOccTime, e.EndOccTime, step);
@@ -68,8 +69,7 @@ void OccultationEngine::PrintOccultationEvent(double step, const OccultationEven
     const Vec3 zenith = ZenithDirection(earth, lon, lat);
     const double star_alt = AltitudeOfUnit(zenith, s);
     const double sun_alt = AltitudeOf(zenith, sun);
-    const double duration =
-        previous_valid ? ShadowDuration(s, e.Diameter, p, previous, step) : 0.0;
+    const double duration = previous_valid ? ShadowDuration(s, e.Diameter, p, previous, step) : 0.0;
     previous = p;
     previous_valid = true;
     if (view_->SunElev() >= sun_alt * kRadToDeg) {
@@ -78,9 +78,10 @@ void OccultationEngine::PrintOccultationEvent(double step, const OccultationEven
       DecimalToSexagesimal(lon * kRadToDeg, &lon_d, &lon_m, &lon_s);
       DecimalToSexagesimal(lat * kRadToDeg, &lat_d, &lat_m, &lat_s);
       std::cout << DateText(t, DateHourMinSec);
-      std::printf(" %8.3lf(%4do%02d'%04.1lf\") %7.3lf(%4do%02d'%04.1lf\") %7.1lf %7.1lf    %4.1lf\n",
-                  lon * kRadToDeg, lon_d, lon_m, lon_s, lat * kRadToDeg, lat_d, lat_m, lat_s,
-                  star_alt * kRadToDeg, sun_alt * kRadToDeg, duration);
+      std::printf(
+          " %8.3lf(%4do%02d'%04.1lf\") %7.3lf(%4do%02d'%04.1lf\") %7.1lf %7.1lf    %4.1lf\n",
+          lon * kRadToDeg, lon_d, lon_m, lon_s, lat * kRadToDeg, lat_d, lat_m, lat_s,
+          star_alt * kRadToDeg, sun_alt * kRadToDeg, duration);
     }
   }
   std::printf("--------------------------- End event ---------------------------------\n");

@@ -32,8 +32,13 @@ const char* const kMessages[] = {
     "Building kdtree.\n",
 };
 enum {
-  kProcessAsteroid = 1, kStartCalculation = 5, kStartAsteroid = 6, kFinished = 7,
-  kStartTree = 8, kTreeBuilt = 9, kTreeError = 10,
+  kProcessAsteroid = 1,
+  kStartCalculation = 5,
+  kStartAsteroid = 6,
+  kFinished = 7,
+  kStartTree = 8,
+  kTreeBuilt = 9,
+  kTreeError = 10,
 };
 constexpr int kChebDegree = 11;
 
@@ -61,13 +66,14 @@ bool OccultationEngine::CheckPeriod() const {
   // Planet positions outside the ephemeris would be zero: every result meaningless.
   const double first = start_mjd_ + kJdMinusMjd, last = end_mjd_ + kJdMinusMjd;
   if (first >= ephemeris_->start && last + 0.01 <= ephemeris_->end) return true;
-  std::printf("ERROR: the period (JD %.1f to %.1f) lies outside the ephemeris file (JD %.1f to %.1f)\n",
-              first, last, ephemeris_->start, ephemeris_->end);
+  std::printf(
+      "ERROR: the period (JD %.1f to %.1f) lies outside the ephemeris file (JD %.1f to %.1f)\n",
+      first, last, ephemeris_->start, ephemeris_->end);
   std::fflush(stdout);
   return false;
 }
 
-OccultationEngine::~OccultationEngine() = default;
+OccultationEngine::~OccultationEngine() { CloseEphemeris(ephemeris_); }
 
 namespace {
 // The catalog's name without the blanks that pad its column.
@@ -95,15 +101,16 @@ void OccultationEngine::LoadEphemeris() {
     std::exit(-1);
   }
   forces_.ephemeris = ephemeris_;
-  forces_.gravity = EphemerisGravity(EphemerisHeaderInt(ephemeris_, 24), names,
-                                     constant_values_.data());
+  forces_.gravity =
+      EphemerisGravity(EphemerisHeaderInt(ephemeris_, 24), names, constant_values_.data());
 }
 
 int OccultationEngine::RunCalculation(UMRunData* store) {
   if (!CheckScanStep()) return 1;
   LoadEphemeris();
   module_.Info(kStartCalculation, nullptr, nullptr);
-  start_mjd_ = MjdFromCalendar(view_->StartYear(), view_->StartMonth(), view_->StartDay(), 0, 0, 0.0);
+  start_mjd_ =
+      MjdFromCalendar(view_->StartYear(), view_->StartMonth(), view_->StartDay(), 0, 0, 0.0);
   end_mjd_ = MjdFromCalendar(view_->EndYear(), view_->EndMonth(), view_->EndDay(), 0, 0, 0.0) + 1.0;
   int result = 0;
   if (end_mjd_ > start_mjd_ && !CheckPeriod()) {
@@ -133,7 +140,8 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
   return result;
 }
 
-int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars, EventList* events) {
+int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
+                                     EventList* events) {
   auto passes = [&](const AsteroidRecord& a) {
     return view_->MinA() <= a.A && a.A <= view_->MaxA() && view_->MinDiameter() <= a.Diameter &&
            a.Diameter <= view_->MaxDiameter();
@@ -169,8 +177,8 @@ int OccultationEngine::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* s
   module_.Info(kStartAsteroid, text, nullptr);
   const double dt = DeltaTFor(start_mjd_, view_->ET_UT());
   AsteroidPositionSource source(view_, ephemeris_, asteroid.ObservationEpoch, asteroid.M,
-                                asteroid.W, asteroid.O, asteroid.I, asteroid.E, asteroid.A, dt,
-                                0.0, 0.0);
+                                asteroid.W, asteroid.O, asteroid.I, asteroid.E, asteroid.A, dt, 0.0,
+                                0.0);
   int result = 0;
   double cx[kChebDegree + 1], cy[kChebDegree + 1], cz[kChebDegree + 1];
   for (double t = start_mjd_; t < end_mjd_;) {
@@ -296,7 +304,8 @@ int OccultationEngine::CreateOccultationEvent(const AsteroidRecord& asteroid,
       } else if (begun) {
         const double end = t - fine;
         if (begin < end) {
-          result = SaveOccultationEvent(asteroid, star, events, begin, end, central, max_duration, dt);
+          result =
+              SaveOccultationEvent(asteroid, star, events, begin, end, central, max_duration, dt);
           if (result != 0) {
             std::printf("ERROR: SaveOccultationEvent\n");
             std::fflush(stdout);
@@ -327,10 +336,9 @@ int OccultationEngine::CreateOccultationEvent(const AsteroidRecord& asteroid,
   return result;
 }
 
-int OccultationEngine::SaveOccultationEvent(const AsteroidRecord& asteroid,
-                                            const StarRecord& star, EventList* events,
-                                            double begin, double end, int central,
-                                            double max_duration, double dt) {
+int OccultationEngine::SaveOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
+                                            EventList* events, double begin, double end,
+                                            int central, double max_duration, double dt) {
   OccultationEvent e;
   e.ChebX.resize(kChebDegree + 1);
   e.ChebY.resize(kChebDegree + 1);
@@ -377,8 +385,8 @@ int OccultationEngine::SaveOccultationEvent(const AsteroidRecord& asteroid,
 
 int OccultationEngine::CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star,
                                            int degree, const double* x, const double* y,
-                                           const double* z, double /*dt*/, double begin,
-                                           double end, EventParameters* out) {
+                                           const double* z, double /*dt*/, double begin, double end,
+                                           EventParameters* out) {
   ZEDCheb cheb(view_, degree, x, y, z, begin, end);
   const double tm = (begin + end) * 0.5;
   Vec3 pos;

@@ -27,8 +27,8 @@ struct StarRecord;
 
 /// The results of CalculateParameters.
 struct EventParameters {
-  double StarRA = 0, StarDec = 0;  // rad
-  double MoonPhase = 0;            // percent
+  double StarRA = 0, StarDec = 0;    // rad
+  double MoonPhase = 0;              // percent
   double SunDist = 0, MoonDist = 0;  // rad
   double AstMag = 0, Drop = 0;
   double PathUncertainty = 0;  // km
@@ -72,8 +72,8 @@ class OccultationEngine {
   /// 0, or 1000 when a Chebyshev evaluation failed.
   int ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars, EventList* events);
   /// The coarse scan of one star over the day [t, t1): 0 or the fine scan's result.
-  int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
-               double t, double t1, double dt, double step, int n);
+  int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events, double t,
+               double t1, double dt, double step, int n);
   /// The fine scan from tc; moves tc and i past the stretch it covered.
   int CreateOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
                              EventList* events, const Vec3& s, double& tc, int& i, double dt,
@@ -102,7 +102,8 @@ class OccultationEngine {
   void PrintOccultationEvent(double step, const OccultationEvent& event);
   void PrintEventHeader(const OccultationEvent& event);
 
-  JplEphemeris* Ephemeris() const { return ephemeris_; }
+  /// The open ephemeris, lent; null outside a stage.
+  JplEphemeris* Ephemeris() const { return ephemeris_; }  // NOLINT(cppcoreguidelines-owning-memory)
 
   /// Most samples a day.
   static constexpr int kMaxScanStep = 1000000;
@@ -124,7 +125,7 @@ class OccultationEngine {
   CandidateList candidates_;
   int star_marker_ = -1;  // star of the open trace block, -1 for none
   std::vector<Vec3> path_samples_;
-  JplEphemeris* ephemeris_ = nullptr;
+  gsl::owner<JplEphemeris*> ephemeris_ = nullptr;  // open from LoadEphemeris to the stage's end
   // The constants of the ephemeris file: names and values.
   std::vector<std::array<char, 6>> constant_names_;
   std::vector<double> constant_values_;

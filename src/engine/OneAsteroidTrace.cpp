@@ -39,7 +39,8 @@ int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStor
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kStartAsteroid, text, nullptr);
   star_marker_ = -1;
-  const Mat3 m = EclipticPrecession(0.0, 0.0) * OrbitOrientation(asteroid.O, asteroid.I, asteroid.W);
+  const Mat3 m =
+      EclipticPrecession(0.0, 0.0) * OrbitOrientation(asteroid.O, asteroid.I, asteroid.W);
   const int n = view_->ScanStep();
   const double step = 1.0 / n;
   Vec3 r, v;
@@ -99,7 +100,8 @@ int OccultationEngine::TraceCandidates(const AsteroidRecord& asteroid, const Vec
 int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
                                  double t_ut, const StarRecord& star, int number) {
   double dra = 0.0, ddec = 0.0;
-  if (star.Parallax != 0.0f) StarParallaxShift(ephemeris_, star.RA, star.Dec, t_et, star.Parallax, &ddec, &dra);
+  if (star.Parallax != 0.0f)
+    StarParallaxShift(ephemeris_, star.RA, star.Dec, t_et, star.Parallax, &ddec, &dra);
   double ra_e, dec_e;
   StarPlaceAt(star, t_et, &ra_e, &dec_e);
   const Vec3 s = StretchedDirection(ra_e + dra, dec_e + ddec);
@@ -117,7 +119,8 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
         if (star_marker_ == -1) {
           star_marker_ = number;
           const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
-          std::printf("============================== Start extra event ===============================\n");
+          std::printf(
+              "============================== Start extra event ===============================\n");
           std::printf("------------------------ Start event -------------------------------\n");
           std::printf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
           std::printf("Star: %d", number);
@@ -127,8 +130,9 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
           std::printf(" Dec = ");
           std::cout << AngleText(dec_e * kRadToDeg, DegMinSecFrac);
           std::printf(" RA = %lf Dec = %lf\n", ra_e * kRadToDeg, dec_e * kRadToDeg);
-          std::printf("Diameter = %lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %lf( %lf )\n",
-                      asteroid.Diameter, c.magnitude, c.drop, u * kArcsec, w * u);
+          std::printf(
+              "Diameter = %lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %lf( %lf )\n",
+              asteroid.Diameter, c.magnitude, c.drop, u * kArcsec, w * u);
           std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n\n",
                       c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
           double lon, lat;
@@ -187,8 +191,8 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       std::cout << AngleText(star.Dec * kRadToDeg, DegMinSecFrac);
       std::printf(" RA_Catalog = %11.9lf Dec_Catalog = %11.9lf\n", star.RA * kRadToDeg,
                   star.Dec * kRadToDeg);
-      std::printf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n", static_cast<double>(star.pmRA) * kMas,
-                  static_cast<double>(star.pmDec) * kMas);
+      std::printf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n",
+                  static_cast<double>(star.pmRA) * kMas, static_cast<double>(star.pmDec) * kMas);
       std::printf(" Parallax = %6.2lfmas ParallaxAlpha = %7.3lfmas ParallaxDelta = %7.3lfmas\n",
                   static_cast<double>(star.Parallax) * kMas, dra * kMas, ddec * kMas);
       const Vec3 earth_bary = EarthBarycentric(ephemeris_, t_et);
@@ -197,15 +201,18 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       g_previous_axis_point = a - w * s;
       g_previous_axis_time = t_ut;
       const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
-      std::printf("Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
-                  asteroid.Diameter, c.magnitude, c.drop, u * kArcsec, w * u);
+      std::printf(
+          "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
+          asteroid.Diameter, c.magnitude, c.drop, u * kArcsec, w * u);
       std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n",
                   c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
       std::fflush(stdout);
       std::cout << DateText(t_ut, DateOnly);
       std::printf("\n\n");
       if (output == 0) {
-        std::printf("     Date/Time            Long                    Lat               Star alt Sun alt\n");
+        std::printf(
+            "     Date/Time            Long                    Lat               Star alt Sun "
+            "alt\n");
       } else if (output == 1) {
         double slon, slat;
         SubStarPoint(ephemeris_, s, t_ut, dt_seconds, &slon, &slat);
@@ -252,10 +259,11 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
     const bool same_passage = g_previous_axis_time != 0.0 &&
                               std::fabs(t_ut - g_previous_axis_time) < 1.5 / view_->ScanStep();
     if (same_passage) {
-      ShadowGroundPoints(ephemeris_, g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
-                         asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2, dt_seconds);
-      ShadowGroundPoints(ephemeris_, g_previous_axis_time, t_ut, g_previous_axis_point, axis_point, s,
-                         asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s, dt_seconds);
+      ShadowGroundPoints(ephemeris_, g_previous_axis_time, t_ut, g_previous_axis_point, axis_point,
+                         s, asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2, dt_seconds);
+      ShadowGroundPoints(ephemeris_, g_previous_axis_time, t_ut, g_previous_axis_point, axis_point,
+                         s, asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s,
+                         dt_seconds);
     }
     g_previous_axis_time = t_ut;
     g_previous_axis_point = axis_point;

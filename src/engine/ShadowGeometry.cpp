@@ -7,7 +7,6 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
-#include "astro/Frames.h"
 #include "catalogs/StarRecord.h"
 
 long StepCount(double begin, double end, double step) {

@@ -51,8 +51,8 @@ void HorizonFromHourAngle(double dec, double ha, double lat, double* altitude, d
 void OccultationEngine::IfDistance(double dt, double lon, double lat, const OccultationEvent& e,
                                    NearestPoint* out) {
   out->Distance = DBL_MAX;
-  ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
-               e.BeginOccTime, e.EndOccTime);
+  ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
+               e.EndOccTime);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
   // The count bounds the loop whatever the times hold; the sum keeps the sample times.
   const long samples = StepCount(e.BeginOccTime, e.EndOccTime, dt);
@@ -122,7 +122,8 @@ int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
       entry.CenterProbability = pc;
       entry.Azimuth = AzimuthToPath(lon, lat, nearest.Longitude, nearest.Latitude);
       // The star's hour angle in the Earth frame of date.
-      const Vec3 star = EarthRotation(ephemeris_, nearest.Time, e->DeltaT) * Vec3(Polar(e->StarRA, e->StarDec));
+      const Vec3 star =
+          EarthRotation(ephemeris_, nearest.Time, e->DeltaT) * Vec3(Polar(e->StarRA, e->StarDec));
       double altitude, azimuth;
       HorizonFromHourAngle(star.Lat(), lon - star.Lon(), lat, &altitude, &azimuth);
       azimuth += M_PI;

@@ -9,10 +9,12 @@ namespace {
 constexpr double kTwoU = 4.440892098500626e-16;
 constexpr double kFourU = 8.881784197001252e-16;
 const double kTwo[14] = {0, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
-const double kGstr[14] = {0,      0.500,  0.0833,  0.0417,  0.0264,  0.0188,  0.0143,
+const double kGstr[14] = {0,      0.500,   0.0833,  0.0417,  0.0264,  0.0188,  0.0143,
                           0.0114, 0.00936, 0.00789, 0.00679, 0.00592, 0.00524, 0.00468};
 
-double WithSign(double magnitude, double sign) { return sign >= 0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
+double WithSign(double magnitude, double sign) {
+  return sign >= 0 ? std::fabs(magnitude) : -std::fabs(magnitude);
+}
 
 }  // namespace
 

@@ -3,9 +3,8 @@
 // interpolation). Arrays of the system are indexed from 1; index 0 is unused.
 #pragma once
 
-#include <functional>
-
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 /// Derivatives dy[1..neqn] of the system at t and y[1..neqn].
@@ -58,7 +57,7 @@ class AdamsSolver {
   int neqn_;
   std::vector<double> yy_, wt_, p_, yp_, ypout_, phi_;
   double alpha_[kMaxOrder + 1] = {}, beta_[kMaxOrder + 1] = {}, v_[kMaxOrder + 1] = {},
-         w_[kMaxOrder + 1] = {}, psi_[kMaxOrder + 1] = {};
+                            w_[kMaxOrder + 1] = {}, psi_[kMaxOrder + 1] = {};
   double sig_[kMaxOrder + 2] = {}, g_[kMaxOrder + 2] = {};
   double x_ = 0, h_ = 0, hold_ = 0, told_ = 0, delsgn_ = 1;
   int ns_ = 0, kold_ = 0, k_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -95,7 +96,7 @@ void InterpolateBlock(JplEphemeris* e, const double* block, int coefficients, in
     e->valid_position = coefficients;
   }
   for (int k = 0; k < components; ++k) {
-    const double* c = block + coefficients * (k + l * components);
+    const double* c = block + static_cast<std::ptrdiff_t>(coefficients) * (k + l * components);
     double sum = 0.0;
     for (int j = coefficients - 1; j >= 0; --j) sum += pc[j] * c[j];
     out[k] = sum;
@@ -110,26 +111,25 @@ void InterpolateBlock(JplEphemeris* e, const double* block, int coefficients, in
     e->valid_velocity = coefficients;
   }
   for (int k = 0; k < components; ++k) {
-    const double* c = block + coefficients * (k + l * components);
+    const double* c = block + static_cast<std::ptrdiff_t>(coefficients) * (k + l * components);
     double sum = 0.0;
     for (int j = coefficients - 1; j >= 1; --j) sum += vc[j] * c[j];
     out[k + components] = factor * sum;
   }
 }
 
-void InterpolateEntry(JplEphemeris* e, int entry, int components, int flag, double t,
-                      double* out) {
+void InterpolateEntry(JplEphemeris* e, int entry, int components, int flag, double t, double* out) {
   const int32_t* triple = e->triples[entry];
   InterpolateBlock(e, e->record + triple[0] - 1, triple[1], components, triple[2], flag, t, out);
 }
 
 }  // namespace
 
-JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values,
-                            std::string* why) {
+gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], double* values,
+                                        std::string* why) {
   std::string ignored;
   if (why == nullptr) why = &ignored;
-  FILE* file = std::fopen(path, "rb");
+  gsl::owner<FILE*> file = std::fopen(path, "rb");
   if (file == nullptr) {
     *why = std::strerror(errno);
     return nullptr;
@@ -141,7 +141,7 @@ JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values,
     return nullptr;
   }
   const int64_t file_bytes = static_cast<int64_t>(st.st_size);
-  JplEphemeris* e = new JplEphemeris{};
+  gsl::owner<JplEphemeris*> e = new JplEphemeris{};
   e->file = file;
   e->record = e->record_area;
   auto refuse = [&](const std::string& reason) -> JplEphemeris* {
@@ -202,7 +202,8 @@ JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values,
   e->record_bytes = 4 * e->kernel;
   e->record_doubles = e->kernel / 2;
   if (!HeaderSpanIsSane(e)) return refuse("the header's start, end or record span is not sane");
-  if (e->ncon < 0 || !LayoutFits(e)) return refuse("the header's record layout is not one this reader can use");
+  if (e->ncon < 0 || !LayoutFits(e))
+    return refuse("the header's record layout is not one this reader can use");
 
   // Trust the file, not the header, for how far it reaches: two header records,
   // then whole data records only.
@@ -219,17 +220,18 @@ JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values,
     if (e->swap)
       for (int i = 0; i < count; ++i) values[i] = Swapped(values[i]);
   }
-  if (names != nullptr && !ReadAt(file, kNamesOffset, names, 6u * count)) {
+  if (names != nullptr &&
+      !ReadAt(file, kNamesOffset, names, size_t{6} * static_cast<size_t>(count))) {
     return refuse("the names of its constants cannot be read");
   }
   return e;
 }
 
-void CloseEphemeris(JplEphemeris* ephemeris) {
-  if (ephemeris == nullptr) return;
-  if (ephemeris->file) std::fclose(ephemeris->file);
-  delete ephemeris;
+JplEphemeris::~JplEphemeris() {
+  if (file != nullptr) std::fclose(file);
 }
+
+void CloseEphemeris(gsl::owner<JplEphemeris*> ephemeris) { delete ephemeris; }
 
 int32_t EphemerisHeaderInt(const JplEphemeris* ephemeris, int byte_position) {
   if (byte_position < 0 ||

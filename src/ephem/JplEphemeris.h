@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/Owner.h"
+
 /// Most doubles a data record may have, and most coefficients per series.
 constexpr int kMaxRecordDoubles = 1018;
 constexpr int kMaxSeriesCoefficients = 18;
@@ -15,34 +17,52 @@ constexpr int kMaxEphemerisConstants = 400;
 
 /// Body numbers of EphemerisQuery.
 enum EphemerisBody {
-  kMercury = 1, kVenus = 2, kEarth = 3, kMars = 4, kJupiter = 5, kSaturn = 6, kUranus = 7,
-  kNeptune = 8, kPluto = 9, kMoon = 10, kSun = 11, kSolarSystemBarycentre = 12,
-  kEarthMoonBarycentre = 13, kNutations = 14, kLibrations = 15,
+  kMercury = 1,
+  kVenus = 2,
+  kEarth = 3,
+  kMars = 4,
+  kJupiter = 5,
+  kSaturn = 6,
+  kUranus = 7,
+  kNeptune = 8,
+  kPluto = 9,
+  kMoon = 10,
+  kSun = 11,
+  kSolarSystemBarycentre = 12,
+  kEarthMoonBarycentre = 13,
+  kNutations = 14,
+  kLibrations = 15,
 };
 
 struct JplEphemeris {
-  double start;    // JD (ET) of the first record's start
-  double end;      // JD (ET) of the last record's end
-  double span;     // days per record
-  int32_t ncon;    // number of constants; at byte 24 of the handle
-  double au;       // km per AU
-  double emrat;    // Earth/Moon mass ratio
+  JplEphemeris() = default;
+  JplEphemeris(const JplEphemeris&) = delete;
+  JplEphemeris& operator=(const JplEphemeris&) = delete;
+  /// Closes the file.
+  ~JplEphemeris();
+
+  double start;            // JD (ET) of the first record's start
+  double end;              // JD (ET) of the last record's end
+  double span;             // days per record
+  int32_t ncon;            // number of constants; at byte 24 of the handle
+  double au;               // km per AU
+  double emrat;            // Earth/Moon mass ratio
   int32_t triples[13][3];  // first double (from 1), coefficients, sub-intervals
   int32_t de_number;
   int32_t kernel;
   int32_t record_bytes;
   int32_t record_doubles;
-  int32_t swap;            // 1 if the file's byte order is not the machine's
-  int32_t cached_record;   // record in the buffer, -1 for none
-  double sun_state[6];     // last barycentric Sun, AU and AU/day
-  double* record;          // points at record_area
+  int32_t swap;           // 1 if the file's byte order is not the machine's
+  int32_t cached_record;  // record in the buffer, -1 for none
+  double sun_state[6];    // last barycentric Sun, AU and AU/day
+  double* record;         // points at record_area
   // Chebyshev polynomial values kept between evaluations at the same time.
   double position_poly[kMaxSeriesCoefficients];
   double velocity_poly[kMaxSeriesCoefficients];
   double two_tc;
   int32_t valid_position;
   int32_t valid_velocity;
-  FILE* file;
+  gsl::owner<FILE*> file;
   double record_area[kMaxRecordDoubles];
 };
 
@@ -52,11 +72,11 @@ struct JplEphemeris {
 /// where the header claims more. names (room for 400 six-character names) and
 /// values (400 doubles) may be null; otherwise they receive the constants (at
 /// most 400).
-JplEphemeris* OpenEphemeris(const char* path, char (*names)[6], double* values,
-                            std::string* why = nullptr);
+gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], double* values,
+                                        std::string* why = nullptr);
 
 /// Closes the file and frees the handle; null is allowed.
-void CloseEphemeris(JplEphemeris* ephemeris);
+void CloseEphemeris(gsl::owner<JplEphemeris*> ephemeris);
 
 /// The 32-bit integer at a byte position of the handle (24 gives ncon); 0 outside it.
 int32_t EphemerisHeaderInt(const JplEphemeris* ephemeris, int byte_position);

@@ -17,7 +17,6 @@ constexpr double kRelativeError = 1e-10;
 // Continuation calls of IntegrateTo, 500 steps each: far more than any orbit needs.
 constexpr int kMaxContinuations = 2000;
 
-
 const Mat3& EquatorToEcliptic() {
   static const Mat3 m = RotX(kJ2000ObliquityDeg * kDegToRad);
   return m;
@@ -103,16 +102,17 @@ void OrbitDerivatives(OrbitForces& forces, double t_et, const double* y, double*
 }
 
 AdamsSolver OrbitSolver(OrbitForces* forces) {
-  return AdamsSolver(
-      [forces](double t_et, const double* y, double* dy) { OrbitDerivatives(*forces, t_et, y, dy); },
-      6);
+  return AdamsSolver([forces](double t_et, const double* y,
+                              double* dy) { OrbitDerivatives(*forces, t_et, y, dy); },
+                     6);
 }
 
 GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* values) {
   static const char* const kNames[10] = {"GMS   ", "GM1   ", "GM2   ", "GMB   ", "GM4   ",
                                          "GM5   ", "GM6   ", "GM7   ", "GM8   ", "GM9   "};
   GravityTable gravity;
-  for (int i = 0; i < 10; ++i) gravity.gm[i] = FindEphemerisConstant(ncon, names, values, kNames[i]);
+  for (int i = 0; i < 10; ++i)
+    gravity.gm[i] = FindEphemerisConstant(ncon, names, values, kNames[i]);
   return gravity;
 }
 
@@ -147,7 +147,8 @@ UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, 
       fallback_dt_(fallback_dt),
       output_equinox_(output_equinox),
       output_precession_(EclipticPrecession(0.0, output_equinox)) {
-  const Mat3 p = EclipticPrecession(elements_equinox, 0.0) * OrbitOrientation(node, inclination, omega);
+  const Mat3 p =
+      EclipticPrecession(elements_equinox, 0.0) * OrbitOrientation(node, inclination, omega);
   Vec3 r, v;
   EllipticOrbitState(kGaussK2, m, a, e, &r, &v);
   const Vec3 rp = p * r, vp = p * v;

@@ -24,7 +24,6 @@ struct GravityTable {
 /// The IAU 1976 table of the orbit computation: k^2 and the Sun/planet mass ratios.
 const GravityTable& OrbitGravity();
 
-
 /// Eccentric anomaly (rad) of mean anomaly m (rad) and eccentricity e by Newton's
 /// method; after 15 iterations it warns on standard error and returns its value.
 double EccAnom(double m, double e);
@@ -66,8 +65,7 @@ GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* va
 /// 0 when tout is reached; 1 on invalid input, a time that is not finite, a
 /// failed planet query (printed once as "JPL_ERR"), a state that stops being
 /// finite, or an integration that makes no progress.
-int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_et,
-                double tout_et);
+int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_et, double tout_et);
 
 class UMAstOrbCalc {
  public:

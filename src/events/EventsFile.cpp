@@ -17,25 +17,51 @@
 namespace {
 
 const char* const kReaderMessages[] = {
-    "No error\n",          "Can't open events file.\n",  "Read error.\n",
-    "Wrong descriptor.\n", "Wrong file version.\n",      "Header info: ",
-    "Can't read header.\n", "Can't read event.\n",       "Start reading events file.",
-    "Events file has been read.", "*",                   "\n",
+    "No error\n",
+    "Can't open events file.\n",
+    "Read error.\n",
+    "Wrong descriptor.\n",
+    "Wrong file version.\n",
+    "Header info: ",
+    "Can't read header.\n",
+    "Can't read event.\n",
+    "Start reading events file.",
+    "Events file has been read.",
+    "*",
+    "\n",
 };
 const char* const kWriterMessages[] = {
-    "No error\n",           "Can't create events file.\n", "Can't write header.\n",
-    "Can't write event.\n", "Start writing events file.",  "Events file has been written.",
-    "*",                    "\n",
+    "No error\n",
+    "Can't create events file.\n",
+    "Can't write header.\n",
+    "Can't write event.\n",
+    "Start writing events file.",
+    "Events file has been written.",
+    "*",
+    "\n",
 };
 
 enum ReaderCode {
-  kReadCantOpen = 1, kReadError = 2, kWrongDescriptor = 3, kWrongVersion = 4, kHeaderInfo = 5,
-  kCantReadHeader = 6, kCantReadEvent = 7, kStartReading = 8, kFileRead = 9, kReadMark = 10,
+  kReadCantOpen = 1,
+  kReadError = 2,
+  kWrongDescriptor = 3,
+  kWrongVersion = 4,
+  kHeaderInfo = 5,
+  kCantReadHeader = 6,
+  kCantReadEvent = 7,
+  kStartReading = 8,
+  kFileRead = 9,
+  kReadMark = 10,
   kReadEnd = 11,
 };
 enum WriterCode {
-  kCantCreate = 1, kCantWriteHeader = 2, kCantWriteEvent = 3, kStartWriting = 4, kFileWritten = 5,
-  kWriteMark = 6, kWriteEnd = 7,
+  kCantCreate = 1,
+  kCantWriteHeader = 2,
+  kCantWriteEvent = 3,
+  kStartWriting = 4,
+  kFileWritten = 5,
+  kWriteMark = 6,
+  kWriteEnd = 7,
 };
 
 // The name and program text buffers of the format are 1024 bytes.
@@ -115,8 +141,8 @@ std::string ReadEvent(RecordReader& in, OccultationEvent* e) {
   for (double* v : {&e->DeltaT, &e->BeginOccTime, &e->EndOccTime})
     if (!in.Get(v)) return truncated;
   if (!in.Get(&e->Central)) return truncated;
-  for (double* v : {&e->Duration, &e->StarRA, &e->StarDec, &e->MoonPhase, &e->SunDist,
-                    &e->MoonDist, &e->AstMag, &e->Drop, &e->PathUncertainty})
+  for (double* v : {&e->Duration, &e->StarRA, &e->StarDec, &e->MoonPhase, &e->SunDist, &e->MoonDist,
+                    &e->AstMag, &e->Drop, &e->PathUncertainty})
     if (!in.Get(v)) return truncated;
   return CheckEvent(*e);
 }
@@ -144,8 +170,8 @@ void EncodeEvent(const OccultationEvent& e, RecordBytes* out) {
   out->Put<int32_t>(e.AsteroidID);
   out->Put<int32_t>(static_cast<int32_t>(name.size()));
   out->PutText(name);
-  for (double v : {e.Diameter, e.EphemerisUncertainty, e.ObservationEpoch, e.M, e.W, e.O, e.I,
-                   e.E, e.A})
+  for (double v :
+       {e.Diameter, e.EphemerisUncertainty, e.ObservationEpoch, e.M, e.W, e.O, e.I, e.E, e.A})
     out->Put(v);
   out->Put<uint8_t>(e.Catalogue);
   out->Put<int32_t>(e.StarNumber);
@@ -168,9 +194,26 @@ std::string CheckEvent(const OccultationEvent& e) {
   for (const auto* axis : axes)
     for (double c : *axis)
       if (!std::isfinite(c)) return "a Chebyshev coefficient is not finite";
-  for (double v : {e.Diameter, e.EphemerisUncertainty, e.ObservationEpoch, e.M, e.W, e.O, e.I,
-                   e.E, e.A, e.DeltaT, e.BeginOccTime, e.EndOccTime, e.Duration, e.StarRA,
-                   e.StarDec, e.MoonPhase, e.SunDist, e.MoonDist, e.AstMag, e.Drop,
+  for (double v : {e.Diameter,
+                   e.EphemerisUncertainty,
+                   e.ObservationEpoch,
+                   e.M,
+                   e.W,
+                   e.O,
+                   e.I,
+                   e.E,
+                   e.A,
+                   e.DeltaT,
+                   e.BeginOccTime,
+                   e.EndOccTime,
+                   e.Duration,
+                   e.StarRA,
+                   e.StarDec,
+                   e.MoonPhase,
+                   e.SunDist,
+                   e.MoonDist,
+                   e.AstMag,
+                   e.Drop,
                    e.PathUncertainty})
     if (!std::isfinite(v)) return "a field is not finite";
   char text[160];
@@ -186,7 +229,8 @@ std::string CheckEvent(const OccultationEvent& e) {
   }
   // A passage of the shadow over the Earth lasts minutes; the paths are fitted over a day at most.
   if (e.EndOccTime - e.BeginOccTime > 1.0) {
-    std::snprintf(text, sizeof text, "lasts %.6f days, more than one", e.EndOccTime - e.BeginOccTime);
+    std::snprintf(text, sizeof text, "lasts %.6f days, more than one",
+                  e.EndOccTime - e.BeginOccTime);
     return text;
   }
   if (std::fabs(e.DeltaT) > kSecondsPerDay) return "ET - UT is more than a day";
@@ -233,8 +277,9 @@ int EventsFileReader::Run(UMRunData* store) {
   if (const int code = ReadHeader(&count); code != 0) {
     module_.Error(kCantReadHeader, nullptr, nullptr);
     module_.FileError(file_.GetPath(), code == kWrongDescriptor ? "not an events file"
-                                       : code == kWrongVersion  ? "an events file of another version"
-                                                                : "its header is cut short or damaged");
+                                       : code == kWrongVersion
+                                           ? "an events file of another version"
+                                           : "its header is cut short or damaged");
     file_.Close();
     return kCantReadHeader;
   }
@@ -254,7 +299,8 @@ int EventsFileReader::Run(UMRunData* store) {
     const std::string damage = ReadEvent(in, &event);
     if (!damage.empty()) {
       module_.Error(kCantReadEvent, nullptr, nullptr);
-      module_.FileError(file_.GetPath(), ("record " + std::to_string(i + 1) + ": " + damage).c_str());
+      module_.FileError(file_.GetPath(),
+                        ("record " + std::to_string(i + 1) + ": " + damage).c_str());
       result = kCantReadEvent;
       break;
     }

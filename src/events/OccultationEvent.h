@@ -19,24 +19,24 @@ struct OccultationEvent {
   std::forward_list<SiteEntry*> SiteEntries;  // not owned, newest first
   int32_t AsteroidID = 0;
   std::string AsteroidName;
-  double Diameter = 0;              // km
-  double EphemerisUncertainty = 0;  // rad
-  double ObservationEpoch = 0;      // MJD
+  double Diameter = 0;                // km
+  double EphemerisUncertainty = 0;    // rad
+  double ObservationEpoch = 0;        // MJD
   double M = 0, W = 0, O = 0, I = 0;  // rad
   double E = 0;
   double A = 0;  // AU
   uint8_t Catalogue = 0;
   int32_t StarNumber = 0;
-  int16_t Mv = 0;          // hundredths of a magnitude
-  int16_t ChebDegree = 0;  // n: n + 1 coefficients per axis
+  int16_t Mv = 0;                           // hundredths of a magnitude
+  int16_t ChebDegree = 0;                   // n: n + 1 coefficients per axis
   std::vector<double> ChebX, ChebY, ChebZ;  // geocentric equatorial J2000, AU
-  double DeltaT = 0;        // ET - UT, s
-  double BeginOccTime = 0;  // MJD (UT)
-  double EndOccTime = 0;    // MJD (UT)
+  double DeltaT = 0;                        // ET - UT, s
+  double BeginOccTime = 0;                  // MJD (UT)
+  double EndOccTime = 0;                    // MJD (UT)
   int32_t Central = 0;
-  double Duration = 0;  // s
-  double StarRA = 0;    // rad
-  double StarDec = 0;   // rad
+  double Duration = 0;   // s
+  double StarRA = 0;     // rad
+  double StarDec = 0;    // rad
   double MoonPhase = 0;  // percent illuminated
   double SunDist = 0;    // rad
   double MoonDist = 0;   // rad
@@ -47,17 +47,17 @@ struct OccultationEvent {
 
 /// One event as seen from one site.
 struct SiteEntry {
-  SiteRecord* Site = nullptr;         // not owned
-  OccultationEvent* Event = nullptr;  // not owned
-  double Distance = 0;                // km from the central line
-  double NearestTime = 0;             // MJD (UT)
+  SiteRecord* Site = nullptr;                   // not owned
+  OccultationEvent* Event = nullptr;            // not owned
+  double Distance = 0;                          // km from the central line
+  double NearestTime = 0;                       // MJD (UT)
   double StarAlt = 0, SunAlt = 0, MoonAlt = 0;  // rad
-  double NearestLongitude = 0;  // rad, east positive, [-pi, pi)
-  double NearestLatitude = 0;   // rad, geodetic
-  double Probability = 0;        // percent
-  double CenterProbability = 0;  // percent
-  double Azimuth = 0;            // rad from north through east
-  double StarAzimuth = 0;        // rad, [0, 2 pi)
+  double NearestLongitude = 0;                  // rad, east positive, [-pi, pi)
+  double NearestLatitude = 0;                   // rad, geodetic
+  double Probability = 0;                       // percent
+  double CenterProbability = 0;                 // percent
+  double Azimuth = 0;                           // rad from north through east
+  double StarAzimuth = 0;                       // rad, [0, 2 pi)
 };
 
 /// The run's events: built by the readers and the calculation, then frozen.

@@ -22,16 +22,27 @@
 namespace {
 
 const char* const kMessages[] = {
-    "No error\n",  "Can't create position file.\n",  "Can't write header.\n",
-    "Can't write event.\n", "Start writing positions file.", "Position files has been written.",
-    "*",           "\n",
+    "No error\n",
+    "Can't create position file.\n",
+    "Can't write header.\n",
+    "Can't write event.\n",
+    "Start writing positions file.",
+    "Position files has been written.",
+    "*",
+    "\n",
 };
 enum { kCantCreate = 1, kCantWriteEvent = 3, kStart = 4, kDone = 5, kMark = 6, kEnd = 7 };
 
 const char* const kAuthor = "Author: The Umbracast developers, umbracast@example.org";
-const int kSortTypes[] = {kSortByTime, kSortByAsteroid, kSortByDrop, kSortByDistance,
-                          kSortByDuration, kSortByProbability, kSortByCenterProbability,
-                          kSortByStarMagnitude, kSortByUncertainty};
+const int kSortTypes[] = {kSortByTime,
+                          kSortByAsteroid,
+                          kSortByDrop,
+                          kSortByDistance,
+                          kSortByDuration,
+                          kSortByProbability,
+                          kSortByCenterProbability,
+                          kSortByStarMagnitude,
+                          kSortByUncertainty};
 constexpr int kRowsPerPage = 20;
 
 // printf into a growing string; the compiler checks the arguments against the format.
@@ -150,14 +161,14 @@ namespace {
 // LaTeX for the letters of Latin-1 (U+00C0 to U+00FF) that the document's
 // default fonts can build, so that a name like "Besançon" keeps its letters.
 const char* const kLatin1Letters[64] = {
-    "\\`{A}", "\\'{A}", "\\^{A}", "\\~{A}", "\\\"{A}", "\\AA{}", "\\AE{}", "\\c{C}",
-    "\\`{E}", "\\'{E}", "\\^{E}", "\\\"{E}", "\\`{I}", "\\'{I}", "\\^{I}", "\\\"{I}",
-    "D",      "\\~{N}", "\\`{O}", "\\'{O}", "\\^{O}", "\\~{O}", "\\\"{O}", "x",
-    "\\O{}",  "\\`{U}", "\\'{U}", "\\^{U}", "\\\"{U}", "\\'{Y}", "Th",    "\\ss{}",
-    "\\`{a}", "\\'{a}", "\\^{a}", "\\~{a}", "\\\"{a}", "\\aa{}", "\\ae{}", "\\c{c}",
+    "\\`{A}", "\\'{A}", "\\^{A}", "\\~{A}",  "\\\"{A}",  "\\AA{}",   "\\AE{}",   "\\c{C}",
+    "\\`{E}", "\\'{E}", "\\^{E}", "\\\"{E}", "\\`{I}",   "\\'{I}",   "\\^{I}",   "\\\"{I}",
+    "D",      "\\~{N}", "\\`{O}", "\\'{O}",  "\\^{O}",   "\\~{O}",   "\\\"{O}",  "x",
+    "\\O{}",  "\\`{U}", "\\'{U}", "\\^{U}",  "\\\"{U}",  "\\'{Y}",   "Th",       "\\ss{}",
+    "\\`{a}", "\\'{a}", "\\^{a}", "\\~{a}",  "\\\"{a}",  "\\aa{}",   "\\ae{}",   "\\c{c}",
     "\\`{e}", "\\'{e}", "\\^{e}", "\\\"{e}", "\\`{\\i}", "\\'{\\i}", "\\^{\\i}", "\\\"{\\i}",
-    "d",      "\\~{n}", "\\`{o}", "\\'{o}", "\\^{o}", "\\~{o}", "\\\"{o}", "/",
-    "\\o{}",  "\\`{u}", "\\'{u}", "\\^{u}", "\\\"{u}", "\\'{y}", "th",    "\\\"{y}",
+    "d",      "\\~{n}", "\\`{o}", "\\'{o}",  "\\^{o}",   "\\~{o}",   "\\\"{o}",  "/",
+    "\\o{}",  "\\`{u}", "\\'{u}", "\\^{u}",  "\\\"{u}",  "\\'{y}",   "th",       "\\\"{y}",
 };
 
 // The next UTF-8 character of text from i (advancing i); -1 for a malformed one.
@@ -249,7 +260,8 @@ SiteReportWriter::SiteReportWriter(UMEventPosWriterView* view, std::vector<std::
 
 int SiteReportWriter::Run(UMRunData* store) {
   char program[kLineBufferSize] = "";
-  if (auto* root = dynamic_cast<ZEDVersionedModule*>(module_.GetRoot())) root->GetVersionString(program, 1);
+  if (auto* root = dynamic_cast<ZEDVersionedModule*>(module_.GetRoot()))
+    root->GetVersionString(program, 1);
   SiteList* sites = store->Sites();
   char text[64];
   std::snprintf(text, sizeof text, "%d records.\n", sites->Count());
@@ -299,7 +311,8 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
       if (SameFile(path, report)) clash = "the report of another site of the same name";
     if (clash != nullptr) {
       module_.Error(kCantCreate, nullptr, nullptr);
-      module_.FileError(path.c_str(), (std::string("not written: it would replace ") + clash).c_str());
+      module_.FileError(path.c_str(),
+                        (std::string("not written: it would replace ") + clash).c_str());
       result = kCantCreate;
       continue;
     }
@@ -334,7 +347,8 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
                                          const char* program) {
   std::string out;
   Append(&out, "Observation point: %s EMail: %s\n", site->SiteName.c_str(), site->EMail.c_str());
-  HeaderLine(&out, *site, "Longitude = %7.3lf (%do%02d'%04.1lf\") Latitude = %7.3lf (%do%02d'%04.1lf\")\n");
+  HeaderLine(&out, *site,
+             "Longitude = %7.3lf (%do%02d'%04.1lf\") Latitude = %7.3lf (%do%02d'%04.1lf\")\n");
   Append(&out, "Maximal Distance = %5.1lf\n", site->MaxDistance);
   if (HasMagnitudeLimit(site->MaxStarMagnitude))
     Append(&out, "Maximal Mv = %5.2f\n", static_cast<double>(site->MaxStarMagnitude));
@@ -351,8 +365,14 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
     if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
     out += SortName(type);
     out += "\n" + rule + "\n";
-    out += "                    ============== Asteroid ===============       Min     Max        Nearest point                      Center  ===========================  Star ================================= ==== Sun === ====== Moon =======        \n";
-    out += "   Date      Time   Number       Name       Diam(km)  AMag.  Drop Dist(km)Durat(s)Longitude     Latitude Azimuth  Prob.  Prob.  Cat.  Number    SMag.        RA              Dec       Alt. Azimuth Dist.   Alt. Dist.   Alt.  Phase Uncert.\n";
+    out +=
+        "                    ============== Asteroid ===============       Min     Max        "
+        "Nearest point                      Center  ===========================  Star "
+        "================================= ==== Sun === ====== Moon =======        \n";
+    out +=
+        "   Date      Time   Number       Name       Diam(km)  AMag.  Drop "
+        "Dist(km)Durat(s)Longitude     Latitude Azimuth  Prob.  Prob.  Cat.  Number    SMag.       "
+        " RA              Dec       Alt. Azimuth Dist.   Alt. Dist.   Alt.  Phase Uncert.\n";
     out += rule + "\n";
     SortEntries(entries.data(), static_cast<int>(entries.size()), type);
     for (const SiteEntry* entry : entries) {
@@ -370,8 +390,9 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
       Append(&out, "%4do%02d'%04.1lf\" %4do%02d'%04.1lf\" %6.1lf %5.1lf%% %5.1lf%% ", lon.d, lon.m,
              lon.s, lat.d, lat.m, lat.s, entry->Azimuth * kRadToDeg, entry->Probability,
              entry->CenterProbability);
-      Append(&out, "%5s %-10d %5.2lf %4dh%02dm%06.3lfs %4do%02d'%06.3lf\" ", CatalogueName(e.Catalogue),
-             e.StarNumber, e.Mv * 0.01, ra.d, ra.m, ra.s, dec.d, dec.m, dec.s);
+      Append(&out, "%5s %-10d %5.2lf %4dh%02dm%06.3lfs %4do%02d'%06.3lf\" ",
+             CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d, ra.m, ra.s, dec.d, dec.m,
+             dec.s);
       Append(&out, "%5.1lf %7.1lf %5.1lf %6.1lf %5.1lf %6.1lf %5.1lf%% %7.0lf\n",
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
              entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
@@ -408,7 +429,8 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
   Append(&out, "Maximal Sun Elevation = %4.1lf\\newline\n", site->SunElevation);
   Append(&out, "Minimal drop: %4.1lf\\newline\n", site->MinDrop);
   Append(&out, "Minimal probability: %4.1lf\\newline\n", site->MinProbability);
-  Append(&out, "Minimal probability in nearest point: %4.1lf\\newline\n", site->MinCenterProbability);
+  Append(&out, "Minimal probability in nearest point: %4.1lf\\newline\n",
+         site->MinCenterProbability);
   Append(&out, "Minimal star elevation: %4.1lf\\newline\n", site->MinStarElevation);
   Append(&out, "Program: %s\\newline\n%s\\newline\n", LatexEscape(program).c_str(), kAuthor);
   Append(&out, "Events number: %d\\newline\n\n", static_cast<int>(entries.size()));
@@ -425,7 +447,10 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
     SortEntries(entries.data(), n, type);
     for (int page = 1; (page - 1) * kRowsPerPage < n; ++page) {
       out += "{\\small\n\n\\begin{sideways}\n\n";
-      out += "\\begin{tabular}{|p{1.6cm}|p{2.0cm}|p{0.8cm}|p{0.7cm}|p{0.6cm}|p{0.6cm}|p{0.6cm}|p{1.7cm}|p{0.4cm}|p{0.7cm}|p{1.4cm}|p{0.7cm}|p{2.2cm}|p{0.6cm}|p{0.4cm}|p{0.6cm}|p{0.7cm}|p{0.6cm}|p{0.7cm}|p{0.7cm}|p{0.7cm}|}\n";
+      out +=
+          "\\begin{tabular}{|p{1.6cm}|p{2.0cm}|p{0.8cm}|p{0.7cm}|p{0.6cm}|p{0.6cm}|p{0.6cm}|p{1."
+          "7cm}|p{0.4cm}|p{0.7cm}|p{1.4cm}|p{0.7cm}|p{2.2cm}|p{0.6cm}|p{0.4cm}|p{0.6cm}|p{0.7cm}|p{"
+          "0.6cm}|p{0.7cm}|p{0.7cm}|p{0.7cm}|}\n";
       out += "\\hline\n\\multicolumn{8}{|l|}{\n";
       HeaderLine(&out, *site, position_format);
       Append(&out,
@@ -433,10 +458,18 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
              "\\multicolumn{2}{l|}{\nPage %d\n} &\n\\multicolumn{4}{l|}{%s\n",
              SortName(type), table, page, LatexEscape(program).c_str());
       out += "} \\\\\n\\hline\n\\hline\n\n";
-      out += "&\n\\multicolumn{3}{|c|}{Asteroid} &\n\\multicolumn{3}{c|}{} &\n\\multicolumn{2}{c|}{Nearest point} &\n";
-      out += "&\n\\multicolumn{5}{|c|}{Star} &\n\\multicolumn{2}{c|}{Sun} &\n\\multicolumn{3}{c|}{Moon} &\n\\\\\n";
-      out += "\\hline\nDate Time (UTC) &\nNumber Name &\nDiam (km) &\nMag &\nDrop &\nDist (km) &\nDurat (sec) &\n";
-      out += "Longitude Latitude &\nAz &\nProb (\\%) &\nCatalog Number &\nMag &\nRA Dec &\nAlt &\nAz &\n";
+      out +=
+          "&\n\\multicolumn{3}{|c|}{Asteroid} &\n\\multicolumn{3}{c|}{} "
+          "&\n\\multicolumn{2}{c|}{Nearest point} &\n";
+      out +=
+          "&\n\\multicolumn{5}{|c|}{Star} &\n\\multicolumn{2}{c|}{Sun} "
+          "&\n\\multicolumn{3}{c|}{Moon} &\n\\\\\n";
+      out +=
+          "\\hline\nDate Time (UTC) &\nNumber Name &\nDiam (km) &\nMag &\nDrop &\nDist (km) "
+          "&\nDurat (sec) &\n";
+      out +=
+          "Longitude Latitude &\nAz &\nProb (\\%) &\nCatalog Number &\nMag &\nRA Dec &\nAlt &\nAz "
+          "&\n";
       out += "Dist &\nAlt &\nDist &\nAlt &\nPhase (\\%)&\n$\\sigma_{km}$\n\\\\\n\\hline\n\n";
       for (int r = (page - 1) * kRowsPerPage; r < n && r < page * kRowsPerPage; ++r) {
         const SiteEntry* entry = entries[static_cast<size_t>(r)];
@@ -444,23 +477,29 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
         int year, month, day, hour, minute;
         double seconds;
         CalendarTimeFromMjd(entry->NearestTime, &year, &month, &day, &hour, &minute, &seconds);
-        Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf &\n%d %s &\n%6.1lf &\n %6.2lf &\n%5.2lf &\n%5.0lf &\n%5.1lf &\n",
+        Append(&out,
+               "%d/%02d/%02d %02d:%02d:%02.0lf &\n%d %s &\n%6.1lf &\n %6.2lf &\n%5.2lf &\n%5.0lf "
+               "&\n%5.1lf &\n",
                year, month, day, hour, minute, seconds, e.AsteroidID,
                LatexEscape(e.AsteroidName).c_str(), e.Diameter, e.AstMag, e.Drop, entry->Distance,
                e.Duration);
         const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg);
         const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg);
         Append(&out,
-               "$%d\\ensuremath{^{\\circ}}%02d'%02.0lf''$ \\linebreak $%d\\ensuremath{^{\\circ}}%02d'%02.0lf''$ &\n %3.0lf &\n%5.1lf %5.1lf &\n",
+               "$%d\\ensuremath{^{\\circ}}%02d'%02.0lf''$ \\linebreak "
+               "$%d\\ensuremath{^{\\circ}}%02d'%02.0lf''$ &\n %3.0lf &\n%5.1lf %5.1lf &\n",
                lon.d, lon.m, lon.s, lat.d, lat.m, lat.s, entry->Azimuth * kRadToDeg,
                entry->Probability, entry->CenterProbability);
         const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0);
         const Sexagesimal dec = Split(e.StarDec * kRadToDeg);
         Append(&out,
-               "%s %d &\n%5.2lf &\n$%d^h%02d^m%06.3lf^s$ \\linebreak $%d\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
-               CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d, ra.m, ra.s, dec.d, dec.m,
-               dec.s, entry->StarAlt * kRadToDeg);
-        Append(&out, "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n %7.0lf\n\\\\\n\n\\hline\n\n",
+               "%s %d &\n%5.2lf &\n$%d^h%02d^m%06.3lf^s$ \\linebreak "
+               "$%d\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
+               CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d, ra.m, ra.s, dec.d,
+               dec.m, dec.s, entry->StarAlt * kRadToDeg);
+        Append(&out,
+               "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n "
+               "%7.0lf\n\\\\\n\n\\hline\n\n",
                entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg, entry->SunAlt * kRadToDeg,
                e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg, e.MoonPhase, e.PathUncertainty);
       }

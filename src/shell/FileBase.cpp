@@ -8,18 +8,16 @@
 #include "shell/ZEDModule.h"
 
 FileBase::FileBase(const char* path, const char* mode)
-    : path_(CopyString(path ? path : "")), mode_(CopyString(mode)) {}
+    : path_(path ? path : ""), mode_(mode ? mode : "") {}
 
 FileBase::~FileBase() {
   if (open_) Close();
-  delete[] path_;
-  delete[] mode_;
 }
 
 int FileBase::Open() {
   if (open_) return kFileWrongState;
   // glibc ignores the 't' of "rt"/"wt"; line ends are translated by the text classes.
-  FILE* f = std::fopen(path_, mode_);
+  gsl::owner<FILE*> f = std::fopen(path_.c_str(), mode_.c_str());
   if (f == nullptr) {
     open_error_ = std::strerror(errno);
     return kFileFailed;
@@ -61,10 +59,9 @@ long FileBase::Seek(long offset, int origin) {
 
 uint64_t FileBase::GetLength() const {
   struct stat st;
-  if (::stat(path_, &st) != 0 || S_ISDIR(st.st_mode) || st.st_size < 0) return 0;
+  if (::stat(path_.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || st.st_size < 0) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
-
 
 int TextInputFile::ReadLine(char* buffer, int size) {
   if (!IsOpen()) return kFileWrongState;

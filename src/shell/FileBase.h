@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/Owner.h"
+
 enum FileResult { kFileOk = 0, kFileFailed = 1, kFileWrongState = 2 };
 
 class FileBase {
@@ -18,8 +20,9 @@ class FileBase {
   int Open();
   int Close();
   int IsOpen() const { return open_; }
-  FILE* GetHandle() const { return handle_; }
-  const char* GetPath() const { return path_; }
+  /// The open stream, lent.
+  FILE* GetHandle() const { return handle_; }  // NOLINT(cppcoreguidelines-owning-memory)
+  const char* GetPath() const { return path_.c_str(); }
 
   /// Moves to a raw byte offset from origin 0 (start), 1 (current) or 2 (end);
   /// returns the new offset from the start, or -1.
@@ -35,11 +38,11 @@ class FileBase {
   FileBase(const char* path, const char* mode);
 
  private:
-  FILE* handle_ = nullptr;
+  gsl::owner<FILE*> handle_ = nullptr;
   int open_ = 0;
   std::string open_error_;
-  char* path_;
-  char* mode_;
+  std::string path_;
+  std::string mode_;
 };
 
 class TextFileBase : public FileBase {

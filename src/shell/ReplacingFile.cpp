@@ -40,7 +40,8 @@ bool ReplacingFile::Open() {
   // mkstemp creates 0600; a report or events file is as readable as any new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0 || (file_ = ::fdopen(fd, "wb")) == nullptr) {
+  if (::fchmod(fd, 0666 & ~mask) != 0 ||
+      (file_ = static_cast<gsl::owner<FILE*>>(::fdopen(fd, "wb"))) == nullptr) {
     if (file_ == nullptr) ::close(fd);
     Fail();
     Discard();

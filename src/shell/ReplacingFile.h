@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/Owner.h"
+
 class ReplacingFile {
  public:
   explicit ReplacingFile(std::string target);
@@ -38,6 +40,6 @@ class ReplacingFile {
   std::string target_;
   std::string temp_;
   std::string error_;
-  FILE* file_ = nullptr;
+  gsl::owner<FILE*> file_ = nullptr;
   bool failed_ = false;
 };

@@ -21,7 +21,8 @@ class TwoPhaseList {
   /// Moves the records into the array, most recently added first. Later calls
   /// add whatever was prepended since, after the records already frozen.
   void Freeze() {
-    for (auto it = building_.rbegin(); it != building_.rend(); ++it) array_.push_back(std::move(*it));
+    for (auto it = building_.rbegin(); it != building_.rend(); ++it)
+      array_.push_back(std::move(*it));
     building_.clear();
     frozen_ = true;
   }

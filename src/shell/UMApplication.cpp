@@ -10,22 +10,21 @@
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarCatalogReader.h"
 #include "engine/OccultationEngine.h"
-#include "reports/SiteReportWriter.h"
 #include "events/EventsFile.h"
+#include "reports/SiteReportWriter.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
 
 UMApplication::UMApplication(const char* config_path)
-    : project_(new UMProject(config_path)) {}
+    : project_(std::make_unique<UMProject>(config_path)) {}
 
-UMApplication::~UMApplication() { delete project_; }
+UMApplication::~UMApplication() = default;
 
 int UMApplication::Run() {
   if (project_->Run() != 0) return UMProject::kInitModule;
-  UMRunData* store = new UMRunData();
-  int result = RunStages(store);
-  delete store;
-  return result;
+  // The store lives for the stages of this run only.
+  UMRunData store;
+  return RunStages(&store);
 }
 
 namespace {
@@ -40,7 +39,7 @@ int RunStage(View* view, const char* path, UMRunData* store) {
 }  // namespace
 
 int UMApplication::RunStages(UMRunData* store) {
-  UMProject* p = project_;
+  UMProject* p = project_.get();
   const ProjectParameters& params = p->Parameters();
   store->SiteEntries();
 
@@ -99,8 +98,8 @@ int UMApplication::RunReports(UMRunData* store) {
   if (engine.ProcessPositions(store) != 0) return UMProject::kCalculationError;
   const ProjectParameters& params = project_->Parameters();
   std::vector<std::string> inputs = {UMProject::kDefaultConfigFile, project_->ConfigPath(),
-                                     params.SitesFilePath, params.AstOrbFilePath,
-                                     params.StarCatalogFilePath, params.JPLEphemFilePath};
+                                     params.SitesFilePath,          params.AstOrbFilePath,
+                                     params.StarCatalogFilePath,    params.JPLEphemFilePath};
   if (project_->HasInputEventsFilePath()) inputs.push_back(params.InputEventsFilePath);
   if (project_->HasOutputEventsFilePath()) inputs.push_back(params.OutputEventsFilePath);
   if (project_->HasUpdatesFilePath()) inputs.push_back(params.UpdatesFilePath);
@@ -114,8 +113,6 @@ int UmbracastMain(int argc, char** argv) {
     std::fflush(stdout);
     return 1;
   }
-  UMApplication* application = new UMApplication(argv[1]);
-  int result = application->Run();
-  delete application;
-  return result != 0 ? 2 : 0;
+  UMApplication application(argv[1]);
+  return application.Run() != 0 ? 2 : 0;
 }

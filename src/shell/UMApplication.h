@@ -1,6 +1,8 @@
 // The top-level object: builds the project and runs the stages in their fixed order.
 #pragma once
 
+#include <memory>
+
 class UMProject;
 class UMRunData;
 
@@ -15,7 +17,7 @@ class UMApplication {
   /// the failed stage, 10 the configuration).
   int Run();
 
-  UMProject* Project() { return project_; }
+  UMProject* Project() { return project_.get(); }
 
  private:
   int RunStages(UMRunData* store);
@@ -26,7 +28,7 @@ class UMApplication {
   /// processing failed, 5 when a report could not be written.
   int RunReports(UMRunData* store);
 
-  UMProject* project_;
+  std::unique_ptr<UMProject> project_;
 };
 
 /// The program's entry point behind main(): usage check, run, exit status 0, 1 or 2.

@@ -4,13 +4,12 @@
 #include <cstdio>
 
 #include "astro/Calendar.h"
-
 #include "config/ZEDConfigFile.h"
 #include "config/ZEDParameterTable.h"
 #include "shell/Version.h"
 
-UMProject::UMProject(const char* config_path, const char* name, int major, int minor,
-                     int build, int first_year, int last_year, int status)
+UMProject::UMProject(const char* config_path, const char* name, int major, int minor, int build,
+                     int first_year, int last_year, int status)
     : ZEDVersionedModule(name, major, minor, build, first_year, last_year, status),
       astorb_view_(this),
       tycho_view_(this),
@@ -21,14 +20,14 @@ UMProject::UMProject(const char* config_path, const char* name, int major, int m
       sites_view_(this),
       updates_view_(this),
       config_view_(this),
-      config_path_(CopyString(config_path)),
+      config_path_(config_path ? config_path : ""),
       sources_{} {}
 
 UMProject::UMProject(const char* config_path)
     : UMProject(config_path, kProgramName, kVersionMajor, kVersionMinor, kVersionBuild,
                 kVersionFirstYear, kVersionLastYear, ZEDVersionedModule::kRelease) {}
 
-UMProject::~UMProject() { delete[] config_path_; }
+UMProject::~UMProject() = default;
 
 const char* UMProject::GetMessageText(int code) {
   switch (code) {
@@ -53,7 +52,7 @@ int UMProject::Run() {
   Message(kBanner, nullptr, nullptr);
   int result = ReadConfigFile(kDefaultConfigFile, kSourceDefaultFile);
   if (result != 0) return result;
-  result = ReadConfigFile(config_path_ ? config_path_ : "", kSourceProjectFile);
+  result = ReadConfigFile(config_path_.c_str(), kSourceProjectFile);
   if (result != 0) return result;
 
   // Without any end date in the files the period is the start day alone.
@@ -80,8 +79,8 @@ constexpr int kFirstYear = -9999, kLastYear = 9999;
 int DaysInMonth(int year, int month) {
   const int next_year = month == 12 ? year + 1 : year;
   const int next_month = month == 12 ? 1 : month + 1;
-  return static_cast<int>(MjdFromCalendar(next_year, next_month, 1, 0, 0, 0.0) -
-                          MjdFromCalendar(year, month, 1, 0, 0, 0.0) + 0.5);
+  return static_cast<int>(std::lround(MjdFromCalendar(next_year, next_month, 1, 0, 0, 0.0) -
+                                      MjdFromCalendar(year, month, 1, 0, 0, 0.0)));
 }
 
 }  // namespace
@@ -131,7 +130,8 @@ int UMProject::CheckParameters() {
     refuse("EndAsteroidNumber %d is before StartAsteroidNumber %d.\n", p.EndAsteroidNumber,
            p.StartAsteroidNumber);
   }
-  if (p.AsteroidNumber < 0) refuse("AsteroidNumber %d: records are numbered from 1.\n", p.AsteroidNumber);
+  if (p.AsteroidNumber < 0)
+    refuse("AsteroidNumber %d: records are numbered from 1.\n", p.AsteroidNumber);
   if (!(p.ExtraRadius > 0.0 && p.ExtraRadius <= kMaxExtraRadius)) {
     refuse("ExtraRadius %g must be above 0 and at most %g Earth radii.\n", p.ExtraRadius,
            kMaxExtraRadius);
@@ -171,7 +171,8 @@ void UMProject::PrintParameterLines() {
   char line[3 * kLineBufferSize];
   for (int i = 0; i < kProjectKeyCount; ++i) {
     const ProjectKey& key = kProjectKeys[i];
-    const char* file = sources_[i] == kSourceDefaultFile ? kDefaultConfigFile : config_path_;
+    const char* file =
+        sources_[i] == kSourceDefaultFile ? kDefaultConfigFile : config_path_.c_str();
     if (sources_[i] == kSourceDerived) {
       std::snprintf(line, sizeof line, "Parameter %s assigned %d\n", key.name,
                     params_.*key.int_field);

@@ -2,6 +2,8 @@
 // stage modules, and reads the two configuration files.
 #pragma once
 
+#include <string>
+
 #include "config/ProjectParameters.h"
 #include "shell/UMParameterView.h"
 #include "shell/ZEDModule.h"
@@ -38,7 +40,7 @@ class UMProject : public ZEDVersionedModule {
   /// Reads "umbracast.config" and then the project file; 0 or the reader's code.
   int Run() override;
   /// The project file named on the command line.
-  const char* ConfigPath() const { return config_path_ ? config_path_ : ""; }
+  const char* ConfigPath() const { return config_path_.c_str(); }
   /// Most Earth radii the search limit may be widened to.
   static constexpr double kMaxExtraRadius = 1000.0;
 
@@ -81,7 +83,7 @@ class UMProject : public ZEDVersionedModule {
   UMSitesDataReaderView sites_view_;
   UMUpdatesDataReaderView updates_view_;
   UMConfigReaderView config_view_;
-  char* config_path_;
+  std::string config_path_;
   ProjectParameters params_;
   int sources_[kProjectKeyCount];
 };

@@ -21,18 +21,17 @@ bool g_line_open = false;
 
 // snprintf into a line buffer; a line that did not fit keeps its line end so that
 // the console stays line by line.
-void FormatLine(char* buffer, const char* format, const char* a, const char* b,
-                const char* c) {
+void FormatLine(char* buffer, const char* format, const char* a, const char* b, const char* c) {
   int n = std::snprintf(buffer, kLineBufferSize, format, a, b, c);
   if (n >= kLineBufferSize) buffer[kLineBufferSize - 2] = '\n';
 }
 
 }  // namespace
 
-char* CopyString(const char* text) {
+gsl::owner<char*> CopyString(const char* text) {
   if (text == nullptr) return nullptr;
   size_t n = std::strlen(text) + 1;
-  char* copy = new char[n];
+  gsl::owner<char*> copy = new char[n];
   std::memcpy(copy, text, n);
   return copy;
 }
@@ -45,9 +44,9 @@ void CopyBounded(char* dest, int size, const char* text) {
 ZEDModule::ZEDModule(const char* name, ZEDModuleInterface* parent)
     : name_(CopyString(name)), parent_(parent) {}
 
-ZEDModule::~ZEDModule() { delete[] name_; }
+ZEDModule::~ZEDModule() = default;
 
-const char* ZEDModule::GetName() { return name_; }
+const char* ZEDModule::GetName() { return name_.get(); }
 
 int ZEDModule::Info(int code, const char* text, ZEDModuleInterface* source) {
   return Log(kInfo, code, text, source);
@@ -109,7 +108,8 @@ const char* ZEDModule::GetMessageText(int code) {
 }
 
 int ZEDModule::FileError(const char* path, const char* reason) {
-  std::string text = std::string("File `") + (path ? path : "") + "`: " + (reason ? reason : "") + "\n";
+  std::string text =
+      std::string("File `") + (path ? path : "") + "`: " + (reason ? reason : "") + "\n";
   if (text.size() >= kLineBufferSize) text = text.substr(0, kLineBufferSize - 2) + "\n";
   return Error(kDetailOnly, text.c_str(), nullptr);
 }

@@ -3,11 +3,15 @@
 // module deep inside the run prints under its own name.
 #pragma once
 
+#include <memory>
+
+#include "shell/Owner.h"
+
 // Size of every path and line buffer of the program.
 constexpr int kLineBufferSize = 1024;
 
 /// Allocates a copy of a zero-terminated string; null stays null. The caller owns it.
-char* CopyString(const char* text);
+gsl::owner<char*> CopyString(const char* text);
 
 /// Bounded copy into a fixed buffer of `size` bytes; always zero-terminates.
 void CopyBounded(char* dest, int size, const char* text);
@@ -54,7 +58,7 @@ class ZEDModule : public ZEDModuleInterface {
   enum Level { kInfo, kWarning, kError, kDebug };
   int Log(Level level, int code, const char* text, ZEDModuleInterface* source);
 
-  char* name_;
+  std::unique_ptr<char[]> name_;  // null for a module without a name
   ZEDModuleInterface* parent_;
 };
 

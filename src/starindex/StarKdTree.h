@@ -23,10 +23,10 @@ struct CandidateList {
 };
 
 struct KdNode {
-  float x = 0;         // RA, rad
-  float y = 0;         // Dec, rad
-  uint32_t star = 0;   // index in the star store
-  int16_t axis = -1;   // 0 RA, 1 Dec, -1 leaf
+  float x = 0;        // RA, rad
+  float y = 0;        // Dec, rad
+  uint32_t star = 0;  // index in the star store
+  int16_t axis = -1;  // 0 RA, 1 Dec, -1 leaf
 };
 
 class StarKdTree {

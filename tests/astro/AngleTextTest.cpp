@@ -1,10 +1,10 @@
-#include "astro/AngleText.h"
-
 #include <gtest/gtest.h>
 
 #include <iomanip>
 #include <sstream>
 #include <string>
+
+#include "astro/AngleText.h"
 
 namespace {
 
@@ -34,26 +34,25 @@ TEST_P(AngleLayout, WritesTheFieldAndResetsFill) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AngleLayout,
-    ::testing::Values(
-        AngleCase{-12.5, DegMinSec, 9, 6, false, ' ', "-12 30 00"},
-        AngleCase{5.25, DegMinSec, 9, 6, false, ' ', "  5 15 00"},
-        AngleCase{5.25, DegMinSec, 9, 6, true, ' ', "+ 5 15 00"},
-        AngleCase{5.25, DegMinSec, 9, 6, false, '*', "**5 15 00"},
-        AngleCase{359.99999, DegMinSec, 10, 6, false, ' ', " 360 00 00"},
-        AngleCase{10.0 + 59.9999999 / 60.0, DegMin, 6, 6, false, ' ', " 11 00"},
-        AngleCase{-0.5, DegMin, 6, 6, false, ' ', "- 0 30"},
-        AngleCase{12.5, DegMinFrac, 9, 1, false, ' ', "  12 30.0"},
-        AngleCase{12.0 + 59.99 / 60.0, DegMinFrac, 9, 1, false, ' ', "  13 00.0"},
-        AngleCase{1.0 + 5.25 / 60.0, DegMinFrac, 9, 2, false, ' ', "  1 05.25"},
-        AngleCase{-12.5, DegMinSecFrac, 12, 2, false, ' ', "-12 30 00.00"},
-        AngleCase{1.0 + 2.0 / 60 + 3.456 / 3600, DegMinSecFrac, 12, 2, false, ' ',
-                  "  1 02 03.46"},
-        AngleCase{23.0 + 59.0 / 60 + 59.996 / 3600, DegMinSecFrac, 12, 2, false, ' ',
-                  " 24 00 00.00"},
-        AngleCase{12.5, Decimal, 8, 3, false, ' ', "  12.500"},
-        AngleCase{12.5, Decimal, 0, 3, true, ' ', "12.500"},
-        AngleCase{12.5, 5, 9, 3, true, ' ', ""},
-        AngleCase{12.5, -1, 9, 3, false, ' ', ""}));
+    ::testing::Values(AngleCase{-12.5, DegMinSec, 9, 6, false, ' ', "-12 30 00"},
+                      AngleCase{5.25, DegMinSec, 9, 6, false, ' ', "  5 15 00"},
+                      AngleCase{5.25, DegMinSec, 9, 6, true, ' ', "+ 5 15 00"},
+                      AngleCase{5.25, DegMinSec, 9, 6, false, '*', "**5 15 00"},
+                      AngleCase{359.99999, DegMinSec, 10, 6, false, ' ', " 360 00 00"},
+                      AngleCase{10.0 + 59.9999999 / 60.0, DegMin, 6, 6, false, ' ', " 11 00"},
+                      AngleCase{-0.5, DegMin, 6, 6, false, ' ', "- 0 30"},
+                      AngleCase{12.5, DegMinFrac, 9, 1, false, ' ', "  12 30.0"},
+                      AngleCase{12.0 + 59.99 / 60.0, DegMinFrac, 9, 1, false, ' ', "  13 00.0"},
+                      AngleCase{1.0 + 5.25 / 60.0, DegMinFrac, 9, 2, false, ' ', "  1 05.25"},
+                      AngleCase{-12.5, DegMinSecFrac, 12, 2, false, ' ', "-12 30 00.00"},
+                      AngleCase{1.0 + 2.0 / 60 + 3.456 / 3600, DegMinSecFrac, 12, 2, false, ' ',
+                                "  1 02 03.46"},
+                      AngleCase{23.0 + 59.0 / 60 + 59.996 / 3600, DegMinSecFrac, 12, 2, false, ' ',
+                                " 24 00 00.00"},
+                      AngleCase{12.5, Decimal, 8, 3, false, ' ', "  12.500"},
+                      AngleCase{12.5, Decimal, 0, 3, true, ' ', "12.500"},
+                      AngleCase{12.5, 5, 9, 3, true, ' ', ""},
+                      AngleCase{12.5, -1, 9, 3, false, ' ', ""}));
 
 TEST(AngleText, KeepsFixedNotationForTheFractionalStyles) {
   std::ostringstream out;

@@ -1,11 +1,10 @@
-#include "astro/Calendar.h"
-
 #include <erfa.h>
 #include <gtest/gtest.h>
 
 #include <climits>
-
 #include <cmath>
+
+#include "astro/Calendar.h"
 
 namespace {
 
@@ -92,13 +91,11 @@ TEST_P(Sexagesimal, SplitsAndJoins) {
   EXPECT_NEAR(c.x, SexagesimalToDecimal(c.d, c.m, c.s), 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Sexagesimal,
-                         ::testing::Values(SexagesimalCase{-0.5, 0, -30, 0.0},
-                                           SexagesimalCase{-1.5, -1, 30, 0.0},
-                                           SexagesimalCase{12.5, 12, 30, 0.0},
-                                           SexagesimalCase{-0.001, 0, 0, -3.6},
-                                           SexagesimalCase{0.0, 0, 0, 0.0},
-                                           SexagesimalCase{23.7625, 23, 45, 45.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sexagesimal,
+    ::testing::Values(SexagesimalCase{-0.5, 0, -30, 0.0}, SexagesimalCase{-1.5, -1, 30, 0.0},
+                      SexagesimalCase{12.5, 12, 30, 0.0}, SexagesimalCase{-0.001, 0, 0, -3.6},
+                      SexagesimalCase{0.0, 0, 0, 0.0}, SexagesimalCase{23.7625, 23, 45, 45.0}));
 
 // The extreme integers a configuration file can give convert without overflow
 // (the sanitizer build fails on an int magnitude of INT_MIN).
@@ -162,11 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 2005.0: the 1975 polynomial at f = 0.3
         DeltaTCase{0.05, 1, 45.3 + 130.5 * 0.3 - 570.5 * 0.09 + 1516.7 * 0.027},
-        DeltaTCase{0.0500001, 0, 0.0},
-        DeltaTCase{-1.75, 1, 10.4},  // 1825.0: row -7 at f = 0
-        DeltaTCase{-1.7500001, 0, 0.0},
-        DeltaTCase{-1.0, 1, -2.6},    // 1900.0
-        DeltaTCase{-0.5, 1, 29.3},    // 1950.0
+        DeltaTCase{0.0500001, 0, 0.0}, DeltaTCase{-1.75, 1, 10.4},  // 1825.0: row -7 at f = 0
+        DeltaTCase{-1.7500001, 0, 0.0}, DeltaTCase{-1.0, 1, -2.6},  // 1900.0
+        DeltaTCase{-0.5, 1, 29.3},                                  // 1950.0
         DeltaTCase{0.0, 1, 45.3 + 130.5 * 0.25 - 570.5 * 0.0625 + 1516.7 * 0.015625}));
 
 TEST(EtMinusUt, FollowsTheObservedValuesWithinTwoAndAHalfSeconds) {

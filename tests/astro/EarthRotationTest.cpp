@@ -1,7 +1,5 @@
 // The Earth's orientation (precession, nutation and apparent sidereal time) against
 // ERFA's IAU 1976/1980 models: eraPnm80 for N * P and eraGst94 for the sidereal time.
-#include "astro/EarthRotation.h"
-
 #include <erfa.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "astro/Calendar.h"
+#include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "ephem/JplEphemeris.h"
 #include "support/TestSupport.h"

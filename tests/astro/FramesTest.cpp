@@ -1,5 +1,3 @@
-#include "astro/Frames.h"
-
 #include <erfa.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
+#include "astro/Frames.h"
 #include "ephem/JplEphemeris.h"
 #include "support/TestSupport.h"
 
@@ -121,12 +120,13 @@ TEST(AsteroidMagnitude, OppositionSymmetryAndPhaseDimming) {
   EXPECT_DOUBLE_EQ(h + 5.0 * std::log10(1.5 * 2.5), AsteroidMagnitude(h, g, sun, asteroid));
   // The same triangle from the Sun: heliocentric Earth and asteroid.
   Vec3 earth_h(1.0, 0.0, 0.0), asteroid_h(2.5, 0.0, 0.0);
-  EXPECT_DOUBLE_EQ(AsteroidMagnitude(h, g, sun, asteroid), AsteroidMagnitude(h, g, earth_h, asteroid_h));
+  EXPECT_DOUBLE_EQ(AsteroidMagnitude(h, g, sun, asteroid),
+                   AsteroidMagnitude(h, g, earth_h, asteroid_h));
   // 30 degrees of phase, 1 AU from both, worked by hand: u = tan 15 deg.
   const double u = std::tan(M_PI / 12);
   const double expected = h - 2.5 * std::log10((1 - g) * std::exp(-3.33 * std::pow(u, 0.63)) +
                                                g * std::exp(-1.87 * std::pow(u, 1.22)));
-  Vec3 a(std::cos(M_PI / 6), std::sin(M_PI / 6), 0.0);       // asteroid, 1 AU away
+  Vec3 a(std::cos(M_PI / 6), std::sin(M_PI / 6), 0.0);  // asteroid, 1 AU away
   Vec3 sun2 = a + RotZ(M_PI / 6) * (-a);  // Sun 1 AU from it, 30 degrees off the observer
   EXPECT_NEAR(expected, AsteroidMagnitude(h, g, sun2, a), 1e-12);
   EXPECT_GT(AsteroidMagnitude(h, g, sun2, a), h);
@@ -176,8 +176,8 @@ TEST(ShadowGroundPoints, SubStarPointAndTheEarthsLimb) {
   const double t1 = 60288.3;
   const Vec3 star(1.0, 0.0, 0.0);  // on the equator at right ascension 0
   double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
-  ShadowGroundPoints(nullptr, t1, t1 + 0.001, Vec3(0, 0, 0), Vec3(0, 10.0, 0), star, 0.0, &lon1, &lat1,
-                     &lon2, &lat2, 69.2);
+  ShadowGroundPoints(nullptr, t1, t1 + 0.001, Vec3(0, 0, 0), Vec3(0, 10.0, 0), star, 0.0, &lon1,
+                     &lat1, &lon2, &lat2, 69.2);
   // The point under the star: the star's direction in the Earth frame.
   const Vec3 under = EarthRotation(nullptr, t1, 69.2) * star;
   EXPECT_NEAR(FloorMod(under.Lon() + M_PI, 2 * M_PI) - M_PI, lon1, 1e-12);
@@ -185,8 +185,8 @@ TEST(ShadowGroundPoints, SubStarPointAndTheEarthsLimb) {
   EXPECT_EQ(lon1, lon2);
   // An edge exactly one Earth radius from the centre misses the Earth.
   lon1 = lat1 = lon2 = lat2 = DBL_MAX;
-  ShadowGroundPoints(nullptr, t1, t1 + 0.001, Vec3(0, 0, kEarthRadiusKm), Vec3(0, 10.0, kEarthRadiusKm),
-                     star, 0.0, &lon1, &lat1, &lon2, &lat2, 69.2);
+  ShadowGroundPoints(nullptr, t1, t1 + 0.001, Vec3(0, 0, kEarthRadiusKm),
+                     Vec3(0, 10.0, kEarthRadiusKm), star, 0.0, &lon1, &lat1, &lon2, &lat2, 69.2);
   EXPECT_EQ(DBL_MAX, lon1);
   EXPECT_EQ(DBL_MAX, lat2);
 }

@@ -1,8 +1,8 @@
-#include "astro/Vec3.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "astro/Vec3.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "catalogs/AsteroidCatalogReader.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/OrbitUpdate.h"
 #include "shell/UMProject.h"
@@ -123,8 +122,9 @@ TEST_F(AsteroidReader, CrLfRecordsOf269BytesReadTheSame) {
 
 TEST_F(AsteroidReader, BadLengthWarnsAndCountsWhole268ByteRecords) {
   std::string out = Read(umtest::ReadFile(kExcerpt) + "xyz");
-  EXPECT_EQ(0u, out.find("WARNING: UMAstOrbReader: Wrong file length\n"
-                         "INFO: UMAstOrbReader: Start reading asteroid orbits file. 13 records.\n"));
+  EXPECT_EQ(0u,
+            out.find("WARNING: UMAstOrbReader: Wrong file length\n"
+                     "INFO: UMAstOrbReader: Start reading asteroid orbits file. 13 records.\n"));
   EXPECT_EQ(std::string::npos, out.find("Wrong asteroids number"));
   EXPECT_EQ(13, Table()->Count());
 }
@@ -132,9 +132,9 @@ TEST_F(AsteroidReader, BadLengthWarnsAndCountsWhole268ByteRecords) {
 TEST_F(AsteroidReader, FieldWarningsAndMissingData) {
   // Line 1: no number (silent), no slope; line 2: no mean anomaly (not stored);
   // line 3: no diameter (silent) and H = 15; line 4: neither diameter nor H.
-  std::string content = CeresLine({{0, "      "}, {48, "  x  "}}) + CeresLine({{115, "          "}}) +
-                        CeresLine({{59, "     "}, {42, "15.00"}}) +
-                        CeresLine({{59, "     "}, {42, "     "}});
+  std::string content =
+      CeresLine({{0, "      "}, {48, "  x  "}}) + CeresLine({{115, "          "}}) +
+      CeresLine({{59, "     "}, {42, "15.00"}}) + CeresLine({{59, "     "}, {42, "     "}});
   std::string out = Read(content);
   EXPECT_EQ(
       "INFO: UMAstOrbReader: Start reading asteroid orbits file. 4 records.\n"
@@ -156,7 +156,7 @@ TEST_F(AsteroidReader, FieldWarningsAndMissingData) {
 }
 
 TEST_F(AsteroidReader, UpdatesApplyWithinTheExpiryPeriod) {
-  Params().UpdatesExpirePeriod = 730;  // catalog epoch 59800: limit 59070
+  Params().UpdatesExpirePeriod = 730;     // catalog epoch 59800: limit 59070
   AddUpdate(1, 59069.0, 10.0, 0.5, 0.2);  // a day too old
   AddUpdate(1, 59070.0, 20.0, 0.0, 0.0);  // exactly at the limit, no ellipse
   AddUpdate(2, 59500.0, 30.0, 0.2, 0.7);
@@ -167,7 +167,8 @@ TEST_F(AsteroidReader, UpdatesApplyWithinTheExpiryPeriod) {
   EXPECT_NE(std::string::npos,
             out.find("INFO: Updates for asteroid 1 Ceres             : M = 20.000000 W = 1.000000 "
                      "O = 2.000000 I = 3.000000 E = 0.100000 A = 2.500000 Epoch = 59070.000000\n"));
-  EXPECT_NE(std::string::npos, out.find("INFO: Updates for asteroid 2 Pallas            : M = 30.000000"));
+  EXPECT_NE(std::string::npos,
+            out.find("INFO: Updates for asteroid 2 Pallas            : M = 30.000000"));
   EXPECT_NE(std::string::npos, out.find("INFO: UpdatesNumber = 2\n"));
   ASSERT_EQ(3, Table()->Count());
   EXPECT_EQ(59070.0, Table()->Item(0)->ObservationEpoch);
@@ -213,10 +214,11 @@ TEST_F(AsteroidReader, OneAsteroidBeyondTheFileIsAReadError) {
   EXPECT_EQ(
       "INFO: UMAstOrbReader: Start reading one asteroid.\n"
       "ERROR: UMAstOrbReader: Read error.\n"
-      "ERROR: UMAstOrbReader:  File `" + dir.File("astorb.dat") +
+      "ERROR: UMAstOrbReader:  File `" +
+          dir.File("astorb.dat") +
           "`: AsteroidNumber 14: the file holds 13 records\n"
-      "INFO: UMAstOrbReader: One asteroid has been read.\n"
-      "INFO: UpdatesNumber = 0\n",
+          "INFO: UMAstOrbReader: One asteroid has been read.\n"
+          "INFO: UpdatesNumber = 0\n",
       Read(umtest::ReadFile(kExcerpt), &result));
   EXPECT_EQ(3, result);
   EXPECT_EQ(0, Table()->Count());
@@ -244,8 +246,7 @@ TEST_P(AsteroidRange, ReadsTheRecordsOfTheRange) {
 INSTANTIATE_TEST_SUITE_P(Ranges, AsteroidRange,
                          ::testing::Values(RangeCase{1, 2147483647, 13, false},
                                            RangeCase{2, 2147483647, 12, false},
-                                           RangeCase{11, 11, 1, false},
-                                           RangeCase{5, 3, 0, false},
+                                           RangeCase{11, 11, 1, false}, RangeCase{5, 3, 0, false},
                                            RangeCase{14, 20, 0, false}));
 
 TEST_F(AsteroidReader, MissingFileOrDirectoryIsAnErrorNamingThePath) {
@@ -257,9 +258,11 @@ TEST_F(AsteroidReader, MissingFileOrDirectoryIsAnErrorNamingThePath) {
     AsteroidCatalogReader reader(project.AstOrbReaderView(), c.path.c_str());
     CaptureStdout();
     EXPECT_EQ(1, reader.Run(&store));
-    EXPECT_EQ("ERROR: UMAstOrbReader: Can't open asteroid orbits file.\n"
-              "ERROR: UMAstOrbReader:  File `" + c.path + "`: " + c.why + "\n",
-              GetCapturedStdout());
+    EXPECT_EQ(
+        "ERROR: UMAstOrbReader: Can't open asteroid orbits file.\n"
+        "ERROR: UMAstOrbReader:  File `" +
+            c.path + "`: " + c.why + "\n",
+        GetCapturedStdout());
   }
 }
 

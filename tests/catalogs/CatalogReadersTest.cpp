@@ -47,8 +47,9 @@ class SiteLines : public ::testing::Test {
 };
 
 TEST_F(SiteLines, FourteenColumnsInOrder) {
-  ASSERT_EQ(0, reader.ParseSiteLine(&list, "Home me@x.org 7 511 36.25 -49o30'0\" 100.5 3.4028235e38 "
-                                           "0.5 -6 0.2 1.5 2.5 10\n",
+  ASSERT_EQ(0, reader.ParseSiteLine(&list,
+                                    "Home me@x.org 7 511 36.25 -49o30'0\" 100.5 3.4028235e38 "
+                                    "0.5 -6 0.2 1.5 2.5 10\n",
                                     3));
   list.Freeze();
   ASSERT_EQ(1, list.Count());
@@ -72,7 +73,8 @@ TEST_F(SiteLines, FourteenColumnsInOrder) {
 }
 
 TEST_F(SiteLines, FirstBadColumnNamesTheError) {
-  const char* good[] = {"S", "e", "1", "1", "30", "50", "10", "12", "1", "-6", "0.1", "5", "5", "10"};
+  const char* good[] = {"S",  "e", "1",  "1",   "30", "50", "10",
+                        "12", "1", "-6", "0.1", "5",  "5",  "10"};
   for (int column = 2; column < 14; ++column) {
     std::string line;
     for (int i = 0; i < 14; ++i) line += std::string(i == column ? "bad" : good[i]) + " ";
@@ -118,7 +120,8 @@ TEST(UpdateLines, ElevenNumericColumns) {
   UMProject project("p.config");
   UpdatesFileReader reader(project.UpdatesDataReaderView(), "unused");
   UpdateList list;
-  ASSERT_EQ(0, reader.ParseUpdateLine(&list, "433 60100.5 110 178.9 304.3 10.8 0.2229 1.458 0.01 0.02 7", 1));
+  ASSERT_EQ(0, reader.ParseUpdateLine(
+                   &list, "433 60100.5 110 178.9 304.3 10.8 0.2229 1.458 0.01 0.02 7", 1));
   const OrbitUpdate* u = list.FindUpdate(433, 0.0);
   ASSERT_NE(nullptr, u);
   EXPECT_EQ(60100.5, u->Epoch);

@@ -1,11 +1,10 @@
-#include "catalogs/StarCatalogReader.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <string>
 
+#include "catalogs/StarCatalogReader.h"
 #include "catalogs/StarRecord.h"
 #include "shell/LittleEndian.h"
 #include "shell/UMProject.h"
@@ -69,9 +68,11 @@ TEST_F(StarReader, ExcerptReadsBackTheSourceStars) {
     const StarRecord* s = Stars()->Item(n++);
     ASSERT_NE(nullptr, s);
     double ra = (std::stoi(line.substr(0, 2)) * 15.0 + std::stoi(line.substr(2, 2)) / 4.0 +
-                 std::stod(line.substr(4, 5)) / 240.0) * kDeg;
+                 std::stod(line.substr(4, 5)) / 240.0) *
+                kDeg;
     double dec = (std::stoi(line.substr(11, 2)) + std::stoi(line.substr(13, 2)) / 60.0 +
-                  std::stod(line.substr(15, 4)) / 3600.0) * kDeg * (line[10] == '-' ? -1 : 1);
+                  std::stod(line.substr(15, 4)) / 3600.0) *
+                 kDeg * (line[10] == '-' ? -1 : 1);
     double pm_ra = std::stod(line.substr(20, 9)) * kMas;
     double pm_dec = std::stod(line.substr(29, 9)) * kMas;
     double parallax = std::stod(line.substr(38, 7)) * kMas;
@@ -81,7 +82,9 @@ TEST_F(StarReader, ExcerptReadsBackTheSourceStars) {
     // Positions are stored in 1e-7 degree; motions as floats; parallax in 0.1 mas.
     EXPECT_NEAR(ra, s->RA, 0.51e-7 * kDeg) << line;
     EXPECT_NEAR(dec, s->Dec, 0.51e-7 * kDeg) << line;
-    EXPECT_NEAR(pm_ra, static_cast<double>(s->pmRA) * std::cos(dec), 1e-6 * std::fabs(pm_ra) + 1e-15) << line;
+    EXPECT_NEAR(pm_ra, static_cast<double>(s->pmRA) * std::cos(dec),
+                1e-6 * std::fabs(pm_ra) + 1e-15)
+        << line;
     EXPECT_NEAR(pm_dec, s->pmDec, 1e-6 * std::fabs(pm_dec) + 1e-15) << line;
     EXPECT_NEAR(parallax, s->Parallax, 0.051 * kMas) << line;
     EXPECT_EQ(std::lround(v * 100), s->Mv) << line;
@@ -164,9 +167,11 @@ TEST_F(StarReader, MissingFileOrDirectoryIsAnErrorNamingThePath) {
     CaptureStdout();
     EXPECT_EQ(1, reader.Run(&store));
     const char* why = path == dir.Path() ? "Is a directory" : "No such file or directory";
-    EXPECT_EQ("ERROR: UMTychoReader: Can't open star catalog file.\n"
-              "ERROR: UMTychoReader:  File `" + path + "`: " + why + "\n",
-              GetCapturedStdout());
+    EXPECT_EQ(
+        "ERROR: UMTychoReader: Can't open star catalog file.\n"
+        "ERROR: UMTychoReader:  File `" +
+            path + "`: " + why + "\n",
+        GetCapturedStdout());
   }
 }
 

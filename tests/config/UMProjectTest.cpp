@@ -1,5 +1,3 @@
-#include "shell/UMProject.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "config/ProjectParameters.h"
+#include "shell/UMProject.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,11 +1,10 @@
-#include "config/ZEDConfigFile.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <string>
 
+#include "config/ZEDConfigFile.h"
 #include "config/ZEDParameterTable.h"
 #include "support/TestSupport.h"
 
@@ -69,10 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, IntField,
     ::testing::Values(IntCase{"2004", true, 2004}, IntCase{"2004abc", false, 0},
                       IntCase{" 2004 \n", true, 2004}, IntCase{"30,52", false, 0},
-                      IntCase{"+17", true, 17}, IntCase{"-0", true, 0},
-                      IntCase{"0x1F", false, 0}, IntCase{"2147483647", true, INT_MAX},
-                      IntCase{"-2147483648", true, INT_MIN}, IntCase{"2147483648", false, 0},
-                      IntCase{"-2147483649", false, 0},
+                      IntCase{"+17", true, 17}, IntCase{"-0", true, 0}, IntCase{"0x1F", false, 0},
+                      IntCase{"2147483647", true, INT_MAX}, IntCase{"-2147483648", true, INT_MIN},
+                      IntCase{"2147483648", false, 0}, IntCase{"-2147483649", false, 0},
                       IntCase{"99999999999999999999999", false, 0}, IntCase{"abc", false, 0},
                       IntCase{"-", false, 0}, IntCase{"", false, 0}, IntCase{"+x", false, 0}));
 
@@ -91,19 +89,14 @@ TEST_P(DoubleField, TakesOnlyWholeFiniteFields) {
   EXPECT_EQ(c.ok ? c.value : -1.0, v) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DoubleField,
-                         ::testing::Values(DoubleCase{"64.184", true, 64.184},
-                                           DoubleCase{"1e3", true, 1000.0},
-                                           DoubleCase{"1e3x", false, 0},
-                                           DoubleCase{"30,52", false, 0},
-                                           DoubleCase{"30.52\r\n", true, 30.52},
-                                           DoubleCase{"nan", false, 0},
-                                           DoubleCase{"-inf", false, 0},
-                                           DoubleCase{"1e400", false, 0},
-                                           DoubleCase{"-.5", true, -0.5},
-                                           DoubleCase{"2004", true, 2004.0},
-                                           DoubleCase{"sixty", false, 0},
-                                           DoubleCase{".", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DoubleField,
+    ::testing::Values(DoubleCase{"64.184", true, 64.184}, DoubleCase{"1e3", true, 1000.0},
+                      DoubleCase{"1e3x", false, 0}, DoubleCase{"30,52", false, 0},
+                      DoubleCase{"30.52\r\n", true, 30.52}, DoubleCase{"nan", false, 0},
+                      DoubleCase{"-inf", false, 0}, DoubleCase{"1e400", false, 0},
+                      DoubleCase{"-.5", true, -0.5}, DoubleCase{"2004", true, 2004.0},
+                      DoubleCase{"sixty", false, 0}, DoubleCase{".", false, 0}));
 
 class ConfigFileRead : public ::testing::Test {
  protected:
@@ -154,7 +147,8 @@ TEST_F(ConfigFileRead, StopsAtTheFirstErrorAndKeepsEarlierValues) {
   const std::string path = dir.File("c.config");
   EXPECT_EQ("ERROR: ZEDModuleConfigReader: Parameter exists: File " + path +
                 " Parameter name `StartYear`\n"
-                "ERROR: ZEDModuleConfigReader:  File `" + path + "`: line 3\n",
+                "ERROR: ZEDModuleConfigReader:  File `" +
+                path + "`: line 3\n",
             out);
   int32_t year = 0;
   EXPECT_EQ(0, table.GetInt("StartYear", &year));
@@ -186,9 +180,15 @@ TEST_F(ConfigFileRead, ExactlyLongestLineIsRead) {
 TEST(ZEDModuleConfigReader, MessageTable) {
   ZEDModuleConfigReader reader(nullptr);
   EXPECT_STREQ("ZEDModuleConfigReader", reader.GetName());
-  const char* expected[] = {"No error\n", "Parse error:", "Wrong parameter type:",
-                            "Parameter not found:", "Parameter exists:",
-                            "Wrong parameter value:", "", "Wrong type:", "8\n"};
+  const char* expected[] = {"No error\n",
+                            "Parse error:",
+                            "Wrong parameter type:",
+                            "Parameter not found:",
+                            "Parameter exists:",
+                            "Wrong parameter value:",
+                            "",
+                            "Wrong type:",
+                            "8\n"};
   for (int code = 0; code <= 8; ++code) EXPECT_STREQ(expected[code], reader.GetMessageText(code));
 }
 

@@ -46,7 +46,9 @@ class ChainedRuns : public ::testing::Test {
              {"data/ephem/de405_2022_2024.405", "unxp2000.405"}}) {
       umtest::WriteFile(work.File(name), umtest::ReadFile(umtest::TestData(fixture)));
     }
-    umtest::WriteFile(work.File("umbracast.config"), "double ET_UT 69.2\nint StartYear 2023\nint StartMonth 12\nint EndYear 2023\nint EndMonth 12\n");
+    umtest::WriteFile(work.File("umbracast.config"),
+                      "double ET_UT 69.2\nint StartYear 2023\nint StartMonth 12\nint EndYear "
+                      "2023\nint EndMonth 12\n");
   }
   // Runs a project file; returns the standard output.
   std::string Run(const std::string& project) {
@@ -72,21 +74,26 @@ TEST_F(ChainedRuns, NextPeriodAndShardsGiveTheEventsOfOneWholeRun) {
   EXPECT_EQ(whole, Records(umtest::ReadFile(work.File("chained.bin"))));
 
   // Two shards by asteroid record: 1, then 2 to the end, joined by chaining.
-  Run("int StartDay 20\nint EndDay 31\nint EndAsteroidNumber 1\nstring OutputEventsFilePath shard1.bin\n");
-  Run("int StartDay 20\nint EndDay 31\nint StartAsteroidNumber 2\nstring InputEventsFilePath shard1.bin\n"
+  Run("int StartDay 20\nint EndDay 31\nint EndAsteroidNumber 1\nstring OutputEventsFilePath "
+      "shard1.bin\n");
+  Run("int StartDay 20\nint EndDay 31\nint StartAsteroidNumber 2\nstring InputEventsFilePath "
+      "shard1.bin\n"
       "string OutputEventsFilePath joined.bin\n");
   EXPECT_EQ(whole, Records(umtest::ReadFile(work.File("joined.bin"))));
 
   // A report run over the whole period reads the joined file: all three events.
   umtest::WriteFile(work.File("Sites.txt"),
                     "Everywhere e@example.org 1 1 0 0 20000 3.4028235e38 0 90 0 0 0 -90\n");
-  const std::string out = Run("int CalculationMode 0\nint StartDay 20\nint EndDay 31\n"
-                              "string InputEventsFilePath chained.bin\nstring SitesFilePath Sites.txt\n");
+  const std::string out =
+      Run("int CalculationMode 0\nint StartDay 20\nint EndDay 31\n"
+          "string InputEventsFilePath chained.bin\nstring SitesFilePath Sites.txt\n");
   EXPECT_NE(std::string::npos, out.find("Events file has been read. 3 records.\n")) << out;
-  EXPECT_NE(std::string::npos, umtest::ReadFile(work.File("Everywhere.txt")).find("Events number: 3\r\n"));
+  EXPECT_NE(std::string::npos,
+            umtest::ReadFile(work.File("Everywhere.txt")).find("Events number: 3\r\n"));
   // A report run over one day takes only that day's event.
-  const std::string day = Run("int CalculationMode 0\nint StartDay 27\nint EndDay 27\n"
-                              "string InputEventsFilePath chained.bin\nstring SitesFilePath Sites.txt\n");
+  const std::string day =
+      Run("int CalculationMode 0\nint StartDay 27\nint EndDay 27\n"
+          "string InputEventsFilePath chained.bin\nstring SitesFilePath Sites.txt\n");
   EXPECT_NE(std::string::npos, day.find("Events file has been read. 1 records.\n")) << day;
 }
 
@@ -102,8 +109,10 @@ TEST_F(ChainedRuns, TwoRunsWritingOneFileLeaveOneOfThemWhole) {
   const std::string all_bytes = umtest::ReadFile(work.File("all.bin"));
   ASSERT_NE(one_bytes, all_bytes);
 
-  umtest::WriteFile(work.File("one_shared.config"), one + "string OutputEventsFilePath shared.bin\n");
-  umtest::WriteFile(work.File("all_shared.config"), all + "string OutputEventsFilePath shared.bin\n");
+  umtest::WriteFile(work.File("one_shared.config"),
+                    one + "string OutputEventsFilePath shared.bin\n");
+  umtest::WriteFile(work.File("all_shared.config"),
+                    all + "string OutputEventsFilePath shared.bin\n");
   for (int round = 0; round < 3; ++round) {
     auto a = std::async(std::launch::async,
                         [&] { return umtest::RunUmbracast(work.Path(), {"one_shared.config"}); });
@@ -112,8 +121,8 @@ TEST_F(ChainedRuns, TwoRunsWritingOneFileLeaveOneOfThemWhole) {
     EXPECT_EQ(0, a.get().status);
     EXPECT_EQ(0, b.get().status);
     const std::string shared = umtest::ReadFile(work.File("shared.bin"));
-    EXPECT_TRUE(shared == one_bytes || shared == all_bytes) << "round " << round << ": "
-                                                             << shared.size() << " bytes";
+    EXPECT_TRUE(shared == one_bytes || shared == all_bytes)
+        << "round " << round << ": " << shared.size() << " bytes";
   }
   for (const std::string& name : umtest::ListFiles(work.Path())) {
     EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << " left behind";

@@ -55,7 +55,8 @@ TEST_P(CommandLineCase, PrintsAndWritesExactly) {
   }
   for (const auto& name : ReadLines(dir + "/dirs")) umtest::MakeDir(work.File(name));
   long limit = 0;
-  if (umtest::FileExists(dir + "/file_size_limit")) limit = std::stol(ReadFile(dir + "/file_size_limit"));
+  if (umtest::FileExists(dir + "/file_size_limit"))
+    limit = std::stol(ReadFile(dir + "/file_size_limit"));
   umtest::RunResult run = umtest::RunUmbracast(work.Path(), ReadLines(dir + "/args"), limit);
   const bool update = std::getenv("UPDATE_GOLDEN") != nullptr;
   if (update) {

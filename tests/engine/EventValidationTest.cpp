@@ -151,7 +151,8 @@ TEST(EventValidation, EveryEventOfAMonthMakesPhysicalSense) {
     if (e.Central && e.Duration > 0) {
       const double h = 30.0 / 86400;
       const double t0 = std::max(e.BeginOccTime, tm - h), t1 = std::min(e.EndOccTime, tm + h);
-      const Vec3 velocity = (kAuKm / ((t1 - t0) * 86400)) * (ChebPosition(e, t1) - ChebPosition(e, t0));
+      const Vec3 velocity =
+          (kAuKm / ((t1 - t0) * 86400)) * (ChebPosition(e, t1) - ChebPosition(e, t0));
       const Vec3 star = TrueStarDirection(e);
       const double v = Norm(velocity - Dot(velocity, star) * star);  // km/s
       EXPECT_GT(e.Duration, 0.98 * e.Diameter / (v + 0.47)) << "v = " << v;
@@ -215,7 +216,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     SCOPED_TRACE("asteroid " + std::to_string(e.AsteroidID));
     const AsteroidRecord* asteroid = nullptr;
     for (int k = 0; k < catalogs.Asteroids(0)->Count(); ++k)
-      if (catalogs.Asteroids(0)->Item(k)->ID == e.AsteroidID) asteroid = catalogs.Asteroids(0)->Item(k);
+      if (catalogs.Asteroids(0)->Item(k)->ID == e.AsteroidID)
+        asteroid = catalogs.Asteroids(0)->Item(k);
     const StarRecord* star = nullptr;
     for (int k = 0; k < catalogs.Stars(0)->Count(); ++k)
       if (catalogs.Stars(0)->Item(k)->StarNumber == e.StarNumber) star = catalogs.Stars(0)->Item(k);
@@ -233,9 +235,9 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     // distance in true coordinates with the star moved by its proper motion.
     const double dt_days = e.DeltaT / 86400;
     const double t_start = e.BeginOccTime - 0.01;
-    const umtest::State near = reference.Propagate(umtest::InitialState(*asteroid),
-                                                   asteroid->ObservationEpoch, t_start + dt_days,
-                                                   static_cast<int>((t_start - asteroid->ObservationEpoch) * 16));
+    const umtest::State near = reference.Propagate(
+        umtest::InitialState(*asteroid), asteroid->ObservationEpoch, t_start + dt_days,
+        static_cast<int>((t_start - asteroid->ObservationEpoch) * 16));
     auto geocentric = [&](double t_ut) {
       const umtest::State s = reference.Propagate(near, t_start + dt_days, t_ut + dt_days, 50);
       double g[3];
@@ -244,7 +246,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     };
     auto direction = [&](double t_ut) {
       const double years = (t_ut + dt_days - 51544.5) / 365.25;
-      return Vec3(Polar(star->RA + static_cast<double>(star->pmRA) * years, star->Dec + static_cast<double>(star->pmDec) * years));
+      return Vec3(Polar(star->RA + static_cast<double>(star->pmRA) * years,
+                        star->Dec + static_cast<double>(star->pmDec) * years));
     };
     auto axis_distance = [&](double t_ut) {
       const Vec3 g = geocentric(t_ut), s = direction(t_ut);
@@ -255,7 +258,10 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     const double ratio = (std::sqrt(5.0) - 1) / 2;
     for (int k = 0; k < 60; ++k) {
       const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
-      if (axis_distance(m1) < axis_distance(m2)) hi = m2; else lo = m1;
+      if (axis_distance(m1) < axis_distance(m2))
+        hi = m2;
+      else
+        lo = m1;
     }
     const double t_independent = (lo + hi) / 2;
     EXPECT_NEAR(t_independent, t_event, 3.0 / 86400) << "closest approach within 3 s";
@@ -295,8 +301,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
 TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   // The report of the site "OnTrack" (longitude -43.042, latitude 49.856) on the
   // ground track of 38 Leda, written by the report e2e case from the fixture.
-  const std::string report = umtest::ReadFile(
-      umtest::TestData("e2e/cases/report_run_for_sites/expected/OnTrack.txt"));
+  const std::string report =
+      umtest::ReadFile(umtest::TestData("e2e/cases/report_run_for_sites/expected/OnTrack.txt"));
   const size_t row = report.find("\n2023/");
   ASSERT_NE(std::string::npos, row);
   int year, month, day, hour, minute, second, number;
@@ -333,7 +339,10 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   const double ratio = (std::sqrt(5.0) - 1) / 2;
   for (int k = 0; k < 60; ++k) {
     const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
-    if (ground_distance(m1) < ground_distance(m2)) hi = m2; else lo = m1;
+    if (ground_distance(m1) < ground_distance(m2))
+      hi = m2;
+    else
+      lo = m1;
   }
   const double t_min = (lo + hi) / 2;
   // The report samples every second (the shadow crosses some 4 km of ground a

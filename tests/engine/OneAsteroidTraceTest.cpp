@@ -13,8 +13,8 @@
 #include "astro/Frames.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/StarRecord.h"
-#include "ephem/JplEphemeris.h"
 #include "engine/ShadowGeometry.h"
+#include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
@@ -48,20 +48,22 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
   for (int i = 0; i < store.Stars(0)->Count(); ++i)
     if (store.Stars(0)->Item(i)->StarNumber == leda->StarNumber) star = store.Stars(0)->Item(i);
   ASSERT_NE(nullptr, star);
-  JplEphemeris* e = OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), nullptr, nullptr);
+  JplEphemeris* e =
+      OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), nullptr, nullptr);
   ASSERT_NE(nullptr, e);
 
   // The shadow-path lines of the one-asteroid trace of the same passage (e2e case
   // one_asteroid_shadow_path): time, then lat/lon of the widened edge, the edge,
   // the centre, the other edge and the other widened edge.
-  std::istringstream lines(umtest::ReadFile(umtest::TestData("e2e/cases/one_asteroid_shadow_path/stdout")));
+  std::istringstream lines(
+      umtest::ReadFile(umtest::TestData("e2e/cases/one_asteroid_shadow_path/stdout")));
   int compared = 0;
   for (std::string line; std::getline(lines, line);) {
     int y, mo, d, h, mi, sec;
     double v[10];
-    if (std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf", &y, &mo,
-                    &d, &h, &mi, &sec, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
-                    &v[9]) != 16)
+    if (std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf", &y,
+                    &mo, &d, &h, &mi, &sec, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+                    &v[8], &v[9]) != 16)
       continue;
     const double t = MjdFromCalendar(y, mo, d, h, mi, sec);
     if (t < leda->BeginOccTime || t > leda->EndOccTime) continue;
@@ -79,8 +81,10 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
         std::asin(Dot(zenith / Norm(zenith), Vec3(Polar(leda->StarRA, leda->StarDec))));
     if (altitude < 10 * M_PI / 180) continue;
     const double lat_c = v[4] * M_PI / 180, lon_c = v[5] * M_PI / 180;
-    const double km = 6378.137 * std::acos(std::min(1.0, std::sin(lat) * std::sin(lat_c) +
-                                                             std::cos(lat) * std::cos(lat_c) * std::cos(lon - lon_c)));
+    const double km =
+        6378.137 *
+        std::acos(std::min(1.0, std::sin(lat) * std::sin(lat_c) +
+                                    std::cos(lat) * std::cos(lat_c) * std::cos(lon - lon_c)));
     // Two integrations of the orbit with different mass tables: the trace's from
     // the ephemeris header, the event's IAU 1976 (whose Pluto is 45 times heavier).
     // Over the 16 months from the epoch they part by 2.5 km; on the ground the
@@ -112,16 +116,17 @@ TEST(StepCount, BoundsEveryWalkOverTime) {
     double begin, end, step;
     long count;
   } cases[] = {
-      {0.0, 1.0, 0.1, 12},          // ten steps, the end and one to spare for rounding
-      {60281.1, 60281.1, 1e-5, 2},  // one instant
-      {1.0, 0.0, 0.1, 0},           // reversed
+      {0.0, 1.0, 0.1, 12},            // ten steps, the end and one to spare for rounding
+      {60281.1, 60281.1, 1e-5, 2},    // one instant
+      {1.0, 0.0, 0.1, 0},             // reversed
       {0.0, 1e12, 1.0 / 86400.0, 0},  // a damaged span: no walk at all
       {0.0, std::nan(""), 0.1, 0},
       {0.0, 1.0, 0.0, 0},
       {0.0, 1.0, -0.1, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.count, StepCount(c.begin, c.end, c.step)) << c.begin << " " << c.end << " " << c.step;
+    EXPECT_EQ(c.count, StepCount(c.begin, c.end, c.step))
+        << c.begin << " " << c.end << " " << c.step;
   }
 }
 

@@ -21,7 +21,8 @@ TEST(GreatCircleDistance, NeverNaNAndNearZeroForOnePlace) {
   int rounded_past_one = 0;
   for (double lat = -1.5; lat <= 1.5; lat += 0.0137) {
     for (double lon = -3.1; lon <= 3.1; lon += 0.29) {
-      const double c = std::cos(0.0) * std::cos(lat) * std::cos(lat) + std::sin(lat) * std::sin(lat);
+      const double c =
+          std::cos(0.0) * std::cos(lat) * std::cos(lat) + std::sin(lat) * std::sin(lat);
       if (c > 1.0) ++rounded_past_one;
       // The cosine formula resolves no better than about 0.1 m (measured 0.095 m).
       const double d = GreatCircleDistanceKm(lon, lat, lon, lat);
@@ -37,7 +38,8 @@ TEST(GreatCircleDistance, NeverNaNAndNearZeroForOnePlace) {
 // sample, at distance about 0 (an unclamped acos made such a sample NaN and skipped it).
 TEST(NearestPoint, ASiteOnTheTrackIsFoundAtItsSample) {
   UMRunData store;
-  ASSERT_TRUE(umtest::LoadEvents(umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin"), &store));
+  ASSERT_TRUE(umtest::LoadEvents(
+      umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin"), &store));
   const OccultationEvent* leda = umtest::FindAsteroidEvent(&store, 38);
   ASSERT_NE(nullptr, leda);
   UMProject project("p.config");

@@ -1,10 +1,9 @@
-#include "ephem/AdamsSolver.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "ephem/AdamsSolver.h"
 #include "ephem/UMAstOrbCalc.h"
 
 namespace {
@@ -101,9 +100,12 @@ TEST(AdamsSolver, InvalidInput) {
     int status;
     const char* why;
   } cases[] = {
-      {2, 0.0, 0.0, 1, "both tolerances zero"}, {2, -1e-10, 0.0, 1, "negative relerr"},
-      {2, 1e-10, -1.0, 1, "negative abserr"},   {0, 1e-10, 0.0, 1, "no equations"},
-      {2, 1e-10, 0.0, 7, "status 7"},           {2, 1e-10, 0.0, 0, "status 0"},
+      {2, 0.0, 0.0, 1, "both tolerances zero"},
+      {2, -1e-10, 0.0, 1, "negative relerr"},
+      {2, 1e-10, -1.0, 1, "negative abserr"},
+      {0, 1e-10, 0.0, 1, "no equations"},
+      {2, 1e-10, 0.0, 7, "status 7"},
+      {2, 1e-10, 0.0, 0, "status 0"},
       {2, 1e-10, 0.0, 2, "continuing from a t the solver never returned"},
   };
   for (const Case& c : cases) {

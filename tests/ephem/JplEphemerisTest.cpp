@@ -1,13 +1,12 @@
-#include "ephem/JplEphemeris.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <string>
+#include <utility>
 
+#include "ephem/JplEphemeris.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -60,8 +59,8 @@ TEST_F(Ephemeris, MissingConstantEndsTheProgram) {
   EXPECT_EXIT(FindEphemerisConstant(ncon, names, values, "GMX   "), ::testing::ExitedWithCode(1),
               "");
   // All six characters count: "GMS" without its blanks is not "GMS   ".
-  EXPECT_EXIT(FindEphemerisConstant(ncon, names, values, "GMS\0\0\0"),
-              ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(FindEphemerisConstant(ncon, names, values, "GMS\0\0\0"), ::testing::ExitedWithCode(1),
+              "");
 }
 
 TEST(EphemerisByteOrder, BothOrdersGiveIdenticalResults) {
@@ -139,9 +138,9 @@ TEST_F(Ephemeris, BodiesAreConsistentWithEachOther) {
     double emb = (e->emrat * earth_bary[i] + moon_bary[i]) / (1.0 + e->emrat);
     EXPECT_NEAR(emb_bary[i], emb, 1e-15);
   }
-  double distance_km = e->au * std::sqrt(moon_earth[0] * moon_earth[0] +
-                                         moon_earth[1] * moon_earth[1] +
-                                         moon_earth[2] * moon_earth[2]);
+  double distance_km =
+      e->au * std::sqrt(moon_earth[0] * moon_earth[0] + moon_earth[1] * moon_earth[1] +
+                        moon_earth[2] * moon_earth[2]);
   EXPECT_GT(distance_km, 356000.0);
   EXPECT_LT(distance_km, 407000.0);
 }
@@ -155,7 +154,8 @@ TEST_F(Ephemeris, VelocitiesMatchTheDerivativeOfPositions) {
     double pv[6], p[4][6];
     const double offsets[4] = {2 * h, h, -h, -2 * h};
     ASSERT_EQ(0, EphemerisQuery(e, jd, body, kEarth, pv, 1));
-    for (int k = 0; k < 4; ++k) ASSERT_EQ(0, EphemerisQuery(e, jd + offsets[k], body, kEarth, p[k], 0));
+    for (int k = 0; k < 4; ++k)
+      ASSERT_EQ(0, EphemerisQuery(e, jd + offsets[k], body, kEarth, p[k], 0));
     for (int i = 0; i < 3; ++i) {
       double derivative = (-p[0][i] + 8 * p[1][i] - 8 * p[2][i] + p[3][i]) / (12 * h);
       EXPECT_NEAR(derivative, pv[3 + i], 1e-11) << "body " << body;
@@ -241,7 +241,7 @@ TEST(EphemerisFiles, TruncatedFileEndsWithItsLastWholeRecord) {
   // Two whole data records: the usable span ends there, whatever the header says.
   EXPECT_EQ(e->start + 2 * e->span, e->end);
   double out[6];
-  ASSERT_EQ(0, EphemerisQuery(e, 2460300.0, kMars, kEarth, out, 0));  // record 3
+  ASSERT_EQ(0, EphemerisQuery(e, 2460300.0, kMars, kEarth, out, 0));   // record 3
   EXPECT_EQ(-5, EphemerisQuery(e, 2460320.0, kMars, kEarth, out, 0));  // record 4
   for (double v : out) EXPECT_EQ(0.0, v);
   EXPECT_EQ(0, EphemerisQuery(e, 2460300.0, kMars, kEarth, out, 0));
@@ -255,9 +255,9 @@ TEST(EphemerisFiles, InsaneHeadersAreRefusedWithAReason) {
   const struct {
     size_t offset;
     double value;
-  } patches[] = {{kSpanAt, HUGE_VAL}, {kSpanAt, 1e-300}, {kSpanAt, 0.0},
-                 {kSpanAt, std::nan("")}, {kStartAt, 1e300}, {kEndAt, 1e300},
-                 {kEndAt, HUGE_VAL}, {kEndAt, 2400000.5}};
+  } patches[] = {{kSpanAt, HUGE_VAL},     {kSpanAt, 1e-300},  {kSpanAt, 0.0},
+                 {kSpanAt, std::nan("")}, {kStartAt, 1e300},  {kEndAt, 1e300},
+                 {kEndAt, HUGE_VAL},      {kEndAt, 2400000.5}};
   for (const auto& p : patches) {
     std::string bytes = umtest::ReadFile(kLittle);
     std::memcpy(&bytes[p.offset], &p.value, sizeof p.value);

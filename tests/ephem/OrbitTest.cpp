@@ -19,13 +19,13 @@
 
 namespace {
 
-using umtest::InitialState;
-using umtest::ReferenceOrbit;
-using umtest::State;
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
+using umtest::InitialState;
+using umtest::ReferenceOrbit;
+using umtest::State;
 
 constexpr double kAuKm = 149597870.691;
 constexpr double kFallbackDt = 69.184;  // s; 2023 lies outside the built-in table
@@ -73,8 +73,8 @@ TEST_F(RealOrbit, OneYearWithPlanetsAgreesWithAnIndependentIntegration) {
     OrbitForces forces{e, OrbitGravity()};
     AdamsSolver solver = OrbitSolver(&forces);
     ASSERT_EQ(0, IntegrateTo(&solver, &forces, y, t, t1));
-    State ref = ReferenceOrbit(e).Propagate(InitialState(a), a.ObservationEpoch, t1,
-                                            365 * b.steps_per_day);
+    State ref =
+        ReferenceOrbit(e).Propagate(InitialState(a), a.ObservationEpoch, t1, 365 * b.steps_per_day);
     double d = 0;
     for (int k = 0; k < 3; ++k) d += (y[k + 1] - ref.r[k]) * (y[k + 1] - ref.r[k]);
     EXPECT_LT(std::sqrt(d) * kAuKm, kMaxKm) << b.name;
@@ -268,8 +268,9 @@ TEST(Chebyshev, OutsideTheIntervalIsAnError) {
   CaptureStdout();
   EXPECT_EQ(1, cheb.Value1(4.999999, &v));
   EXPECT_EQ(1, cheb.Value1(6.000001, &v));
-  EXPECT_EQ("ERROR: ZEDModuleCheb: Wrong time interval.\nERROR: ZEDModuleCheb: Wrong time interval.\n",
-            GetCapturedStdout());
+  EXPECT_EQ(
+      "ERROR: ZEDModuleCheb: Wrong time interval.\nERROR: ZEDModuleCheb: Wrong time interval.\n",
+      GetCapturedStdout());
   EXPECT_EQ(7.0, v.x());
   EXPECT_EQ(0, cheb.Value1(5.0, &v));
   EXPECT_EQ(0, cheb.Value1(6.0, &v));

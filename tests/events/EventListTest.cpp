@@ -55,12 +55,10 @@ TEST_P(DateFilter, TouchingTheRangeCounts) {
   EXPECT_EQ(c.kept, EventDateFilter(60000.0, 60031.0, c.begin, c.end)) << c.begin << " " << c.end;
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, DateFilter,
-                         ::testing::Values(FilterCase{59999.9, 60000.0, true},
-                                           FilterCase{60031.0, 60031.1, true},
-                                           FilterCase{59999.8, 59999.9, false},
-                                           FilterCase{60031.0001, 60031.1, false},
-                                           FilterCase{59990.0, 60040.0, true},
-                                           FilterCase{60010.0, 60010.1, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DateFilter,
+    ::testing::Values(FilterCase{59999.9, 60000.0, true}, FilterCase{60031.0, 60031.1, true},
+                      FilterCase{59999.8, 59999.9, false}, FilterCase{60031.0001, 60031.1, false},
+                      FilterCase{59990.0, 60040.0, true}, FilterCase{60010.0, 60010.1, true}));
 
 }  // namespace

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every body and the nutations at the ends and the middle of the span.
     double out[6];
     for (double jd : {e->start, 0.5 * (e->start + e->end), e->end}) {
-      for (int body = kMercury; body <= kNutations; ++body) EphemerisQuery(e, jd, body, kSun, out, 1);
+      for (int body = kMercury; body <= kNutations; ++body)
+        EphemerisQuery(e, jd, body, kSun, out, 1);
     }
     CloseEphemeris(e);
   }

@@ -1,17 +1,16 @@
-#include "reports/SiteReportWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <random>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "events/OccultationEvent.h"
+#include "reports/SiteReportWriter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -52,7 +51,8 @@ TEST(SortEntries, EveryTypeSortsAscendingAndKeepsEveryEntry) {
   for (int type : {1, 2, 4, 8, 16, 32, 64, 128, 256, 3}) {
     SortEntries(a.data(), static_cast<int>(a.size()), type);
     EXPECT_EQ(all, std::set<SiteEntry*>(a.begin(), a.end())) << type;
-    for (size_t i = 1; i < a.size(); ++i) EXPECT_LE(CompareEntries(a[i - 1], a[i], type), 0) << type;
+    for (size_t i = 1; i < a.size(); ++i)
+      EXPECT_LE(CompareEntries(a[i - 1], a[i], type), 0) << type;
   }
 }
 
@@ -76,7 +76,8 @@ TEST(ReportText, EscapesAndFileNames) {
   // broken UTF-8 sequence) a "?", so that pdflatex never meets a glyph it lacks.
   EXPECT_EQ("Besan\\c{c}on M\\\"{u}nchen \\O{}ster", LatexEscape("Besançon München Øster"));
   EXPECT_EQ("?????? ?", LatexEscape("Харків \xC3"));
-  EXPECT_EQ("a?b", LatexEscape("a\xFF" "b"));
+  EXPECT_EQ("a?b", LatexEscape("a\xFF"
+                               "b"));
   EXPECT_EQ("a &lt;b&gt; &amp;c", HtmlEscape("a <b> &c"));
   for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd"})
     EXPECT_FALSE(IsSafeFileName(bad)) << bad;
@@ -86,8 +87,8 @@ TEST(ReportText, EscapesAndFileNames) {
 
 // Every table of the LaTeX report holds every entry once, across its pages.
 TEST(LatexReport, EveryEntryOnceInEveryTable) {
-  const std::string ltx =
-      umtest::ReadFile(umtest::TestData("e2e/cases/report_21_entries_and_sort_types/expected/Many.ltx"));
+  const std::string ltx = umtest::ReadFile(
+      umtest::TestData("e2e/cases/report_21_entries_and_sort_types/expected/Many.ltx"));
   ASSERT_FALSE(ltx.empty());
   std::map<int, std::multiset<int>> tables;
   int table = 0;
@@ -121,11 +122,14 @@ TEST(LatexReport, CompilesWithPdflatex) {
                              "report_site_names_not_ascii/expected/Besançon.ltx",
                              "report_site_names_not_ascii/expected/Харків.ltx"}) {
     umtest::TempDir dir;
-    umtest::WriteFile(dir.File("report.ltx"), umtest::ReadFile(umtest::TestData(std::string("e2e/cases/") + report)));
-    const std::string command = "cd '" + dir.Path() +
-                                "' && pdflatex -interaction=nonstopmode -halt-on-error report.ltx > log.txt 2>&1";
-    EXPECT_EQ(0, std::system(command.c_str())) << report << "\n"
-                                               << umtest::ReadFile(dir.File("log.txt")).substr(0, 4000);
+    umtest::WriteFile(dir.File("report.ltx"),
+                      umtest::ReadFile(umtest::TestData(std::string("e2e/cases/") + report)));
+    const std::string command =
+        "cd '" + dir.Path() +
+        "' && pdflatex -interaction=nonstopmode -halt-on-error report.ltx > log.txt 2>&1";
+    EXPECT_EQ(0, std::system(command.c_str()))
+        << report << "\n"
+        << umtest::ReadFile(dir.File("log.txt")).substr(0, 4000);
     EXPECT_GT(umtest::ReadFile(dir.File("report.pdf")).size(), 1000u) << report;
   }
 }

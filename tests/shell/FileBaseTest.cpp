@@ -1,14 +1,12 @@
-#include "shell/FileBase.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "shell/FileBase.h"
 #include "shell/ReplacingFile.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,3 @@
-#include "shell/ZEDModule.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 
 #include "shell/UMParameterView.h"
 #include "shell/UMProject.h"
+#include "shell/ZEDModule.h"
 
 namespace {
 
@@ -95,9 +94,10 @@ TEST_F(ViewForwarding, StageLinesCarryTheStageNameAndTextButArePrintedByTheProje
   EXPECT_EQ(0, stage.Info(5, nullptr, nullptr));
   EXPECT_EQ(1, stage.Error(5, "x\n", nullptr));
   EXPECT_EQ(0, stage.Message(5, nullptr, nullptr));
-  EXPECT_EQ("INFO: UMCalc: Start calculation.\nERROR: UMCalc: Start calculation.\n x\n"
-            "Start calculation.\n",
-            GetCapturedStdout());
+  EXPECT_EQ(
+      "INFO: UMCalc: Start calculation.\nERROR: UMCalc: Start calculation.\n x\n"
+      "Start calculation.\n",
+      GetCapturedStdout());
 }
 
 TEST_F(ViewForwarding, ViewsDropOnlyTheirFilteredWarnings) {
@@ -115,9 +115,10 @@ TEST_F(ViewForwarding, ViewsDropOnlyTheirFilteredWarnings) {
   calc.Warning(15, nullptr, nullptr);
   tycho.Warning(4, nullptr, nullptr);
   reader.Info(15, "Line 3\n", nullptr);  // only warnings are filtered
-  EXPECT_EQ("WARNING: UMAstOrbReader: Start calculation.\nWARNING: UMCalc: Asteroid ID"
-            "WARNING: UMTychoReader: ET_UT processing.\nINFO: UMAstOrbReader: Asteroid ID Line 3\n",
-            GetCapturedStdout());
+  EXPECT_EQ(
+      "WARNING: UMAstOrbReader: Start calculation.\nWARNING: UMCalc: Asteroid ID"
+      "WARNING: UMTychoReader: ET_UT processing.\nINFO: UMAstOrbReader: Asteroid ID Line 3\n",
+      GetCapturedStdout());
 }
 
 TEST_F(ViewForwarding, ViewHasNoNameOrMessagesOfItsOwn) {
@@ -161,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{0, 0, "  Umbracast 1.1.3 2004 - 2005\n"},
                       VersionCase{1, 0, "  Umbracast 1.1.3 BETA 2004 - 2005\n"},
                       VersionCase{2, 0, "  Umbracast 1.1.3 ALPHA 2004 - 2005\n"},
-                      VersionCase{0, 2, "untouched"},
-                      VersionCase{1, -1, "untouched"}));
+                      VersionCase{0, 2, "untouched"}, VersionCase{1, -1, "untouched"}));
 
 TEST(ZEDVersionedModule, PrintVersionPrintsTheLongForm) {
   Versioned module("Umbracast", 1, 1, 3, 2004, 2005, 0);

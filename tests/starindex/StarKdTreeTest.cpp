@@ -1,5 +1,3 @@
-#include "starindex/StarKdTree.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "catalogs/StarRecord.h"
+#include "starindex/StarKdTree.h"
 
 namespace {
 
@@ -101,7 +100,8 @@ TEST(StarKdTree, SearchBoxFindsExactlyTheStarsStrictlyInside) {
     std::multiset<int> expected;
     for (int i = 0; i < store->Count(); ++i) {
       const StarRecord* s = store->Item(i);
-      if (ra1 < s->RA && s->RA < ra2 && dec1 < s->Dec && s->Dec < dec2) expected.insert(s->StarNumber);
+      if (ra1 < s->RA && s->RA < ra2 && dec1 < s->Dec && s->Dec < dec2)
+        expected.insert(s->StarNumber);
     }
     EXPECT_EQ(expected, Search(*store, ra1, dec1, ra2, dec2)) << trial;
   }
@@ -152,7 +152,8 @@ TEST(CandidateSelection, AlongAPathThatCrossesRightAscensionZero) {
 
 TEST(CandidateSelection, AlongAPathWidenedByOneArcminute) {
   const double arcmin = 0.0002908882086657216;
-  auto store = Store({{1.0 - 0.9 * arcmin, 0.2}, {1.0 - 1.1 * arcmin, 0.2}, {1.05, 0.2 + 0.9 * arcmin}});
+  auto store =
+      Store({{1.0 - 0.9 * arcmin, 0.2}, {1.0 - 1.1 * arcmin, 0.2}, {1.05, 0.2 + 0.9 * arcmin}});
   const Vec3 path[] = {Vec3(Polar(1.0, 0.2)), Vec3(Polar(1.05, 0.2))};
   CandidateList list;
   SelectStarsAlongPath(store->Tree(), path, 2, &list);
@@ -163,7 +164,10 @@ TEST(CandidateSelection, AlongAPathWidenedByOneArcminute) {
 
 TEST(CandidateSelection, InABoxOfTwoDegreesByAScan) {
   const double deg = M_PI / 180;
-  auto store = Store({{1.0, 0.2}, {1.0 + 1.9 * deg, 0.2 - 1.9 * deg}, {1.0 + 2.1 * deg, 0.2}, {1.0, 0.2 + 2.0 * deg}});
+  auto store = Store({{1.0, 0.2},
+                      {1.0 + 1.9 * deg, 0.2 - 1.9 * deg},
+                      {1.0 + 2.1 * deg, 0.2},
+                      {1.0, 0.2 + 2.0 * deg}});
   CandidateList list;
   SelectStarsInBox(store.get(), Vec3(Polar(1.0, 0.2)), &list);
   ASSERT_EQ(2u, list.count);

@@ -105,7 +105,8 @@ inline State InitialState(const AsteroidRecord& a) {
   const double x = a.A * (std::cos(ecc) - a.E);
   const double y = a.A * std::sqrt(1 - a.E * a.E) * std::sin(ecc);
   const double n = std::sqrt(k2 / (a.A * a.A * a.A)) / (1 - a.E * std::cos(ecc));
-  const double vx = -a.A * n * std::sin(ecc), vy = a.A * n * std::sqrt(1 - a.E * a.E) * std::cos(ecc);
+  const double vx = -a.A * n * std::sin(ecc),
+               vy = a.A * n * std::sqrt(1 - a.E * a.E) * std::cos(ecc);
   // Rotate by omega about z, i about x, node about z.
   auto rotate = [&](double px, double py, double out[3]) {
     const double cw = std::cos(a.W), sw = std::sin(a.W), ci = std::cos(a.I), si = std::sin(a.I);
@@ -121,6 +122,5 @@ inline State InitialState(const AsteroidRecord& a) {
   rotate(vx, vy, s.v);
   return s;
 }
-
 
 }  // namespace umtest

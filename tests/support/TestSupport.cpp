@@ -138,9 +138,9 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     if (!he && !ha) return "texts differ only in their last line end";
     if (!he || !ha || le != la) {
       std::ostringstream msg;
-      msg << "first difference at line " << line << ":\n  expected: "
-          << (he ? "\"" + le + "\"" : "<end of text>") << "\n  actual:   "
-          << (ha ? "\"" + la + "\"" : "<end of text>");
+      msg << "first difference at line " << line
+          << ":\n  expected: " << (he ? "\"" + le + "\"" : "<end of text>")
+          << "\n  actual:   " << (ha ? "\"" + la + "\"" : "<end of text>");
       return msg.str();
     }
   }
