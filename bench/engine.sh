@@ -46,7 +46,7 @@ if command -v valgrind >/dev/null; then
     /ChebFit\(/ && !fit { fit = $1 }
     /ZEDCheb::Value1/ && !value { value = $1 }
     /SelectStarsAlongPath/ && !tree { tree = $1 }
-    /OccultationEngine::ScanStar\(/ && !scan { scan = $1 }
+    /CloseApproachSearch::ScanStar\(/ && !scan { scan = $1 }
     /CreateOccultationEvent/ && !fine { fine = $1 }
     /StarKdTree::Build\(/ && !build { build = $1 }
     /OccultationEngine::RunCalculation/ && !all { all = $1 }

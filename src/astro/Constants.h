@@ -65,6 +65,9 @@ constexpr double kAuKm = 149597870.0;
 /// The Gaussian gravitational constant k and k^2 = GM of the Sun, AU^3/day^2.
 constexpr double kGaussK = 0.01720209895;
 constexpr double kGaussK2 = kGaussK * kGaussK;
+/// k^2 to 16 significant digits, as the one-asteroid mode's initial state has
+/// always used it (it differs from kGaussK2 in the last bit).
+constexpr double kGaussK2SixteenDigits = 2.959122082855911e-4;
 /// Speed of light of the light-time correction, AU/day, and its inverse, days/AU.
 constexpr double kLightSpeedAuPerDay = 173.14;
 constexpr double kLightTimePerAu = 1.0 / kLightSpeedAuPerDay;

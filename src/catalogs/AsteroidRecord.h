@@ -27,6 +27,12 @@ struct AsteroidRecord {
   double EphemerisUncertainty = 0;  // rad
 };
 
+/// The catalog's name without the blanks that pad its column.
+inline std::string TrimmedName(const AsteroidRecord& asteroid) {
+  const size_t end = asteroid.Name.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : asteroid.Name.substr(0, end + 1);
+}
+
 /// Holds at most the capacity given when it was created.
 class AsteroidTable {
  public:

@@ -1,5 +1,7 @@
 // The trace block of an occultation event on the console: its header and the
 // ground track of the shadow's axis at the coarse step.
+#include "engine/EventTrace.h"
+
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -9,13 +11,15 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/StarRecord.h"
-#include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "shell/UMParameterView.h"
 
-void OccultationEngine::PrintEventHeader(const OccultationEvent& e) {
+EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
+    : view_(view), ephemeris_(ephemeris) {}
+
+void EventTracePrinter::PrintEventHeader(const OccultationEvent& e) {
   std::printf("Asteroid: %d %s\n", e.AsteroidID, e.AsteroidName.c_str());
   std::printf("Star: %s %d", CatalogueName(e.Catalogue), e.StarNumber);
   std::printf(" Mv=%5.2f", e.Mv * 0.01);
@@ -34,7 +38,7 @@ void OccultationEngine::PrintEventHeader(const OccultationEvent& e) {
   std::fflush(stdout);
 }
 
-void OccultationEngine::PrintOccultationEvent(double step, const OccultationEvent& e) {
+void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEvent& e) {
   std::printf("------------------------ Start event -------------------------------\n");
   PrintEventHeader(e);
   ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,

@@ -1,6 +1,8 @@
 // Per-site processing: for every observing site and stored event, the point of
 // the event's ground track nearest to the site, the site's limits, the
 // probabilities, and the SiteEntry of every accepted pair.
+#include "engine/SitePositions.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/SiteRecord.h"
+#include "engine/EventTrace.h"
 #include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/JplEphemeris.h"
@@ -29,27 +32,34 @@ double NormalCdf(double x) {
   return negative ? 1.0 - q : q;
 }
 
-double PathProbability(double a, double d, double sigma) {
-  if (sigma == 0.0) return 0.0;
-  const double h = d / 2.0;
-  return std::fabs(100.0 * NormalCdf((a + h) / sigma) - 100.0 * NormalCdf((a - h) / sigma));
+double PathProbability(double distance_km, double diameter_km, double sigma_km) {
+  if (sigma_km == 0.0) return 0.0;
+  const double half = diameter_km / 2.0;
+  return std::fabs(100.0 * NormalCdf((distance_km + half) / sigma_km) -
+                   100.0 * NormalCdf((distance_km - half) / sigma_km));
 }
 
-double AzimuthToPath(double a, double b, double c, double e) {
+double AzimuthToPath(double site_lon, double site_lat, double point_lon, double point_lat) {
   double azimuth = 0.0;
-  if (b != 0.0 && a - c != 0.0) azimuth = M_PI / 2.0 - std::atan((b - e) / (std::cos(b) * (a - c)));
-  if (c < a) azimuth += M_PI;
+  if (site_lat != 0.0 && site_lon - point_lon != 0.0)
+    azimuth = M_PI / 2.0 -
+              std::atan((site_lat - point_lat) / (std::cos(site_lat) * (site_lon - point_lon)));
+  if (point_lon < site_lon) azimuth += M_PI;
   return azimuth;
 }
 
-void HorizonFromHourAngle(double dec, double ha, double lat, double* altitude, double* azimuth) {
-  const Vec3 v = RotY(M_PI / 2.0 - lat) * Vec3(Polar(ha, dec, 1.0));
+void HorizonFromHourAngle(double dec_rad, double hour_angle_rad, double lat_rad, double* altitude,
+                          double* azimuth) {
+  const Vec3 v = RotY(M_PI / 2.0 - lat_rad) * Vec3(Polar(hour_angle_rad, dec_rad, 1.0));
   *altitude = v.Lat();
   *azimuth = v.Lon();
 }
 
-void OccultationEngine::IfDistance(double dt, double lon, double lat, const OccultationEvent& e,
-                                   NearestPoint* out) {
+SiteProcessing::SiteProcessing(UMCalcView* view, JplEphemeris* ephemeris)
+    : view_(view), ephemeris_(ephemeris) {}
+
+void SiteProcessing::IfDistance(double dt, double lon, double lat, const OccultationEvent& e,
+                                NearestPoint* out) {
   out->Distance = DBL_MAX;
   ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
                e.EndOccTime);
@@ -86,8 +96,8 @@ void OccultationEngine::IfDistance(double dt, double lon, double lat, const Occu
   out->MoonAlt = AltitudeOf(zenith, moon);
 }
 
-int OccultationEngine::ProcessOnePosition(SiteRecord* site, EventList* events,
-                                          SiteEntryList* entries) {
+int SiteProcessing::ProcessOnePosition(SiteRecord* site, EventList* events,
+                                       SiteEntryList* entries) {
   std::printf("Start processing position %s.\n", site->SiteName.c_str());
   std::printf("Processing %d event records\n", events->Count());
   std::fflush(stdout);
@@ -160,8 +170,10 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
   }
   LoadEphemeris();
   int result = 0;
+  SiteProcessing processing(view_, ephemeris_);
+  EventTracePrinter trace(view_, ephemeris_);
   for (int i = 0; i < sites->Count(); ++i) {
-    if (ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {
+    if (processing.ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {
       std::printf("ERROR in ProcessOnePosition\n");
       std::fflush(stdout);
       result = 1;
@@ -169,10 +181,9 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
   }
   for (int i = 0; i < events->Count(); ++i) {
     const OccultationEvent* e = events->Item(i);
-    if (!e->SiteEntries.empty()) PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
+    if (!e->SiteEntries.empty()) trace.PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
   }
   CloseEphemeris(ephemeris_);
   ephemeris_ = nullptr;
-  forces_.ephemeris = nullptr;
   return result;
 }

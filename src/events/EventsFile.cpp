@@ -347,9 +347,7 @@ int EventsFileWriter::Run(UMRunData* store) {
   }
 
   char program[kLineBufferSize] = "";
-  if (auto* root = dynamic_cast<ZEDVersionedModule*>(module_.GetRoot())) {
-    root->GetVersionString(program, 1);
-  }
+  module_.GetRoot()->GetProgramVersion(program);
   RecordBytes bytes;
   bytes.Put<uint32_t>(kEventsFileDescriptor);
   bytes.Put<int32_t>(static_cast<int32_t>(std::string(program).size()));

@@ -260,8 +260,7 @@ SiteReportWriter::SiteReportWriter(UMEventPosWriterView* view, std::vector<std::
 
 int SiteReportWriter::Run(UMRunData* store) {
   char program[kLineBufferSize] = "";
-  if (auto* root = dynamic_cast<ZEDVersionedModule*>(module_.GetRoot()))
-    root->GetVersionString(program, 1);
+  module_.GetRoot()->GetProgramVersion(program);
   SiteList* sites = store->Sites();
   char text[64];
   std::snprintf(text, sizeof text, "%d records.\n", sites->Count());

@@ -20,6 +20,7 @@ class UMParameterView : public ZEDModuleInterface {
   const char* GetMessageText(int) override { return "Unknown message"; }
 
   ZEDModule* GetTarget() const { return target_; }
+  ZEDModule* GetRoot() override { return target_ != nullptr ? target_->GetRoot() : nullptr; }
 
  private:
   ZEDModule* target_;

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "shell/UMParameterView.h"
-
 namespace {
 
 // One line buffer per printing operation, shared by all modules.
@@ -122,18 +120,8 @@ int ZEDModule::Output(const char* line) {
 }
 
 ZEDModule* ZEDModule::GetRoot() {
-  ZEDModule* current = this;
-  while (current->parent_ != nullptr) {
-    if (auto* view = dynamic_cast<UMParameterView*>(current->parent_)) {
-      if (view->GetTarget() == nullptr) break;
-      current = view->GetTarget();
-    } else if (auto* module = dynamic_cast<ZEDModule*>(current->parent_)) {
-      current = module;
-    } else {
-      break;
-    }
-  }
-  return current;
+  ZEDModule* above = parent_ != nullptr ? parent_->GetRoot() : nullptr;
+  return above != nullptr ? above : this;
 }
 
 ZEDVersionedModule::ZEDVersionedModule(const char* name, int major, int minor, int build,

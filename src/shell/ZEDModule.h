@@ -16,6 +16,8 @@ gsl::owner<char*> CopyString(const char* text);
 /// Bounded copy into a fixed buffer of `size` bytes; always zero-terminates.
 void CopyBounded(char* dest, int size, const char* text);
 
+class ZEDModule;
+
 class ZEDModuleInterface {
  public:
   virtual ~ZEDModuleInterface() = default;
@@ -26,6 +28,9 @@ class ZEDModuleInterface {
   virtual int Debug(int code, const char* text, ZEDModuleInterface* source) = 0;
   virtual int Message(int code, const char* text, ZEDModuleInterface* source) = 0;
   virtual const char* GetMessageText(int code) = 0;
+  /// The module at the top of the chain above this one (this module when there
+  /// is none above it); null from an interface that leads nowhere.
+  virtual ZEDModule* GetRoot() = 0;
 };
 
 class ZEDModule : public ZEDModuleInterface {
@@ -51,8 +56,11 @@ class ZEDModule : public ZEDModuleInterface {
   /// Writes one finished line to standard output and flushes; returns the flush result.
   virtual int Output(const char* line);
 
-  /// The top module of the chain: follows parent views to their targets.
-  ZEDModule* GetRoot();
+  /// The top module of the chain: follows parents (and views to their targets).
+  ZEDModule* GetRoot() override;
+  /// The short version string of the program ("Umbracast 1.1.3") into a buffer
+  /// of kLineBufferSize bytes: false, buffer untouched, for a module without one.
+  virtual bool GetProgramVersion(char* /*buffer*/) { return false; }
 
  private:
   enum Level { kInfo, kWarning, kError, kDebug };
@@ -90,6 +98,10 @@ class ZEDVersionedModule : public ZEDModule {
   /// Prints the long version line.
   void PrintVersion();
   virtual int Run() = 0;
+  bool GetProgramVersion(char* buffer) override {
+    GetVersionString(buffer, 1);
+    return true;
+  }
 
  private:
   int major_;

@@ -7,6 +7,7 @@
 
 #include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
+#include "engine/SitePositions.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "shell/UMProject.h"
@@ -68,7 +69,8 @@ TEST(NearestPoint, ASiteOnTheTrackIsFoundAtItsSample) {
   ASSERT_TRUE(found);
 
   NearestPoint nearest;
-  engine.IfDistance(dt, lon, lat, *leda, &nearest);
+  SiteProcessing processing(project.CalcView(), engine.Ephemeris());
+  processing.IfDistance(dt, lon, lat, *leda, &nearest);
   EXPECT_LT(nearest.Distance, 2e-4);  // km; the cosine formula's resolution
   EXPECT_EQ(t, nearest.Time);
   EXPECT_EQ(lon, nearest.Longitude);

@@ -2,6 +2,8 @@
 // step with the engine's own orbit integration and traces every shadow passage
 // of the stars near its path, as a ground-track table (OutputType 0), POV-Ray
 // scene lines (1) or shadow-path lines (2). Stores no events.
+#include "engine/OneAsteroidTracer.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -13,38 +15,41 @@
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
-#include "engine/OccultationEngine.h"
+#include "engine/CalcMessages.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/JplEphemeris.h"
+#include "ephem/UMAstOrbCalc.h"
 #include "shell/UMParameterView.h"
 
 namespace {
 
-// Trace state that lives for the whole process: the count of on-Earth steps of
-// all stars (for the POV-Ray text markers) and the axis point of the last update
-// (for the shadow edges, one step behind).
-int g_marker_counter = 1;
-Vec3 g_previous_axis_point;
-double g_previous_axis_time = 0.0;
-
 constexpr double kMas = kMasPerRadian;
 constexpr double kArcsec = kArcsecPerRadianFromDegrees;
 
-enum { kIntegration = 2, kStarProcessing = 3, kEtUt = 4, kStartAsteroid = 6 };
-
 }  // namespace
 
-int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStore* stars) {
+OneAsteroidTracer::OneAsteroidTracer(UMCalcView* view, JplEphemeris* ephemeris,
+                                     const GravityTable& gravity, double start_mjd_ut,
+                                     double end_mjd_ut)
+    : view_(view),
+      module_(kCalcModuleName, view, kCalcMessages),
+      ephemeris_(ephemeris),
+      forces_{ephemeris, gravity},
+      solver_(OrbitSolver(&forces_)),
+      start_mjd_(start_mjd_ut),
+      end_mjd_(end_mjd_ut) {}
+
+int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
-  module_.Info(kStartAsteroid, text, nullptr);
+  module_.Info(kCalcStartAsteroid, text, nullptr);
   star_marker_ = -1;
   const Mat3 m =
       EclipticPrecession(0.0, 0.0) * OrbitOrientation(asteroid.O, asteroid.I, asteroid.W);
   const int n = view_->ScanStep();
   const double step = 1.0 / n;
   Vec3 r, v;
-  EllipticOrbitState(2.959122082855911e-4, asteroid.M, asteroid.A, asteroid.E, &r, &v);
+  EllipticOrbitState(kGaussK2SixteenDigits, asteroid.M, asteroid.A, asteroid.E, &r, &v);
   const Vec3 mr = m * r, mv = m * v;
   state_[0] = 0.0;
   state_[1] = mr.x(), state_[2] = mr.y(), state_[3] = mr.z();
@@ -55,14 +60,14 @@ int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStor
     unsigned char valid;
     EtMinusUt((mjd - kMjdJ2000) / kDaysPerCentury, &dt, &valid);
     if (!valid) {
-      module_.Warning(kEtUt, nullptr, nullptr);
+      module_.Warning(kCalcEtUt, nullptr, nullptr);
       dt = view_->ET_UT();
     }
     return dt;
   };
   double tout = start_mjd_ + delta_t(start_mjd_) / kSecondsPerDay;
   if (IntegrateTo(&solver_, &forces_, state_, t, tout) != 0) {
-    module_.Error(kIntegration, nullptr, nullptr);
+    module_.Error(kCalcIntegration, nullptr, nullptr);
     return 2;
   }
   int k = 0;
@@ -70,7 +75,7 @@ int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStor
   if (!(tc < end_mjd_ + step / 2)) return 0;
   for (;;) {
     if (IntegrateTo(&solver_, &forces_, state_, t, tout) != 0) {
-      module_.Error(kIntegration, nullptr, nullptr);
+      module_.Error(kCalcIntegration, nullptr, nullptr);
       return 2;
     }
     Vec3 g = Vec3(state_[1], state_[2], state_[3]) + SunGeocentricEcliptic(ephemeris_, t);
@@ -79,7 +84,7 @@ int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStor
     if (k % n == 0) SelectStarsInBox(stars, p, &candidates_);
     ++k;
     if (TraceCandidates(asteroid, p, t, tc) != 0) {
-      module_.Error(kStarProcessing, nullptr, nullptr);
+      module_.Error(kCalcStarProcessing, nullptr, nullptr);
       return 3;
     }
     tc += step;
@@ -88,7 +93,7 @@ int OccultationEngine::TraceOneAsteroid(const AsteroidRecord& asteroid, StarStor
   }
 }
 
-int OccultationEngine::TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
+int OneAsteroidTracer::TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
                                        double t_ut) {
   for (uint32_t i = 0; i < candidates_.count; ++i) {
     const StarRecord& star = *candidates_.stars[i];
@@ -97,7 +102,7 @@ int OccultationEngine::TraceCandidates(const AsteroidRecord& asteroid, const Vec
   return 0;
 }
 
-int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
+int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
                                  double t_ut, const StarRecord& star, int number) {
   double dra = 0.0, ddec = 0.0;
   if (star.Parallax != 0.0f)
@@ -141,8 +146,8 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
                       lon * kRadToDeg, 2000.0);
           // A block of its own: its first shadow edges do not come from another
           // star or an earlier event.
-          g_previous_axis_point = a - w * s;
-          g_previous_axis_time = t_ut;
+          previous_axis_point_ = a - w * s;
+          previous_axis_time_ = t_ut;
         } else if (star_marker_ != number) {
           std::printf("WARNING: two stars event\n");
         }
@@ -198,8 +203,8 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       const Vec3 earth_bary = EarthBarycentric(ephemeris_, t_et);
       std::printf(" rEarthBary[ x ] = %lf rEarthBary[ y ] = %lf rEarthBary[ z ] = %lf\n",
                   earth_bary.x(), earth_bary.y(), earth_bary.z());
-      g_previous_axis_point = a - w * s;
-      g_previous_axis_time = t_ut;
+      previous_axis_point_ = a - w * s;
+      previous_axis_time_ = t_ut;
       const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
       std::printf(
           "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
@@ -223,13 +228,13 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       }
     }
   }
-  if (g_marker_counter % 10 == 0 && output == 1) {
+  if (marker_counter_ % 10 == 0 && output == 1) {
     std::printf(" TextMarker(<%f, %f, 0>, T_White, 2.5,\"", lat * kRadToDeg, lon * kRadToDeg);
     std::fflush(stdout);
     std::cout << DateText(t_ut, DateHourMinSec) << std::flush;
     std::printf("\", 0)\n");
   }
-  ++g_marker_counter;
+  ++marker_counter_;
 
   if (output == 0) {
     const Vec3 zenith = ZenithDirection(earth, lon, lat);
@@ -252,21 +257,21 @@ int OccultationEngine::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
 
   double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
   double lon1s = DBL_MAX, lat1s = DBL_MAX, lon2s = DBL_MAX, lat2s = DBL_MAX;
-  if (t_ut != g_previous_axis_time) {
+  if (t_ut != previous_axis_time_) {
     const Vec3 axis_point = a - w * s;
     // Edges join this axis point to the one of the previous step; a point from
     // before this passage (none yet, or another event) makes no edges.
-    const bool same_passage = g_previous_axis_time != 0.0 &&
-                              std::fabs(t_ut - g_previous_axis_time) < 1.5 / view_->ScanStep();
+    const bool same_passage = previous_axis_time_ != 0.0 &&
+                              std::fabs(t_ut - previous_axis_time_) < 1.5 / view_->ScanStep();
     if (same_passage) {
-      ShadowGroundPoints(ephemeris_, g_previous_axis_time, t_ut, g_previous_axis_point, axis_point,
-                         s, asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2, dt_seconds);
-      ShadowGroundPoints(ephemeris_, g_previous_axis_time, t_ut, g_previous_axis_point, axis_point,
-                         s, asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s,
+      ShadowGroundPoints(ephemeris_, previous_axis_time_, t_ut, previous_axis_point_, axis_point, s,
+                         asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2, dt_seconds);
+      ShadowGroundPoints(ephemeris_, previous_axis_time_, t_ut, previous_axis_point_, axis_point, s,
+                         asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s,
                          dt_seconds);
     }
-    g_previous_axis_time = t_ut;
-    g_previous_axis_point = axis_point;
+    previous_axis_time_ = t_ut;
+    previous_axis_point_ = axis_point;
   }
   if (output == 1) {
     const double pairs[4][2] = {{lat1, lon1}, {lat2, lon2}, {lat1s, lon1s}, {lat2s, lon2s}};

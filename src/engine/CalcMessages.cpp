@@ -1,0 +1,15 @@
+#include "engine/CalcMessages.h"
+
+const char* const kCalcMessages[11] = {
+    "No error.\n",
+    "Process asteroid.\n",
+    "Integration.\n",
+    "Star processing.\n",
+    "ET_UT processing.\n",
+    "Start calculation.\n",
+    "Start processing asteroid\n",
+    "Calculation has been finished.\n",
+    "Start building kdtree.\n",
+    "Building kdtree has been finished.\n",
+    "Building kdtree.\n",
+};

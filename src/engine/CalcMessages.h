@@ -1,0 +1,21 @@
+// The messages of the calculation module ("UMCalc"), shared by the engine's
+// parts so that every code has one meaning.
+#pragma once
+
+enum CalcMessage {
+  kCalcNoError = 0,
+  kCalcProcessAsteroid = 1,
+  kCalcIntegration = 2,
+  kCalcStarProcessing = 3,
+  kCalcEtUt = 4,
+  kCalcStart = 5,
+  kCalcStartAsteroid = 6,
+  kCalcFinished = 7,
+  kCalcStartTree = 8,
+  kCalcTreeBuilt = 9,
+  kCalcTreeError = 10,
+};
+
+/// The texts by code; the module's name is kCalcModuleName.
+extern const char* const kCalcMessages[11];
+constexpr const char* kCalcModuleName = "UMCalc";

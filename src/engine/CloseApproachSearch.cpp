@@ -1,0 +1,276 @@
+// The search of one asteroid's path for stars whose shadow touches the Earth:
+// the day's Chebyshev fit sampled ScanStep times against the stars of the k-d
+// tree in its box (the coarse scan), the fine scan at a sixtieth of the step
+// that finds the passage's begin and end, and the event it stores.
+#include "engine/CloseApproachSearch.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "astro/Calendar.h"
+#include "astro/Frames.h"
+#include "catalogs/AsteroidRecord.h"
+#include "catalogs/StarRecord.h"
+#include "engine/CalcMessages.h"
+#include "engine/ShadowGeometry.h"
+#include "ephem/JplEphemeris.h"
+#include "ephem/UMAstOrbCalc.h"
+#include "ephem/ZEDCheb.h"
+#include "events/OccultationEvent.h"
+#include "shell/UMParameterView.h"
+#include "shell/UMRunData.h"
+
+namespace {
+constexpr int kChebDegree = 11;
+}  // namespace
+
+CloseApproachSearch::CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris,
+                                         double start_mjd_ut, double end_mjd_ut, int scan_step)
+    : view_(view),
+      module_(kCalcModuleName, view, kCalcMessages),
+      ephemeris_(ephemeris),
+      start_mjd_(start_mjd_ut),
+      end_mjd_(end_mjd_ut),
+      path_samples_(static_cast<size_t>(scan_step)),
+      trace_(view, ephemeris) {}
+
+int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars,
+                                    EventList* events) {
+  const int n = static_cast<int>(path_samples_.size());
+  const double step = 1.0 / n;
+  char text[kLineBufferSize];
+  std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
+  module_.Info(kCalcStartAsteroid, text, nullptr);
+  const double dt = DeltaTFor(start_mjd_, view_->ET_UT());
+  AsteroidPositionSource source(view_, ephemeris_, asteroid.ObservationEpoch, asteroid.M,
+                                asteroid.W, asteroid.O, asteroid.I, asteroid.E, asteroid.A, dt, 0.0,
+                                0.0);
+  int result = 0;
+  double cx[kChebDegree + 1], cy[kChebDegree + 1], cz[kChebDegree + 1];
+  for (double t = start_mjd_; t < end_mjd_;) {
+    const double t1 = t + 1.0;
+    ChebFit(&source, kChebDegree, t, t1, cx, cy, cz);
+    if (source.Failed()) {
+      // Every later day would fail the same way; the run cannot be complete.
+      std::snprintf(text, sizeof text,
+                    "Asteroid %d %s: its orbit cannot be computed from MJD %.1f (epoch MJD "
+                    "%.1f); the calculation stops.\n",
+                    asteroid.ID, TrimmedName(asteroid).c_str(), t, asteroid.ObservationEpoch);
+      module_.Error(ZEDModule::kDetailOnly, text, nullptr);
+      return 1;
+    }
+    {
+      ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t, t1);
+      double ts = t;
+      for (int i = 0; i < n; ++i, ts += step) {
+        if (cheb.Value1(ts, &path_samples_[static_cast<size_t>(i)]) != 0) {
+          std::printf("ERROR: pZEDCheb->Value1\n");
+          std::fflush(stdout);
+          result = 1000;
+          break;
+        }
+      }
+    }
+    if (result != 0) break;
+    SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_);
+    for (uint32_t c = 0; c < candidates_.count; ++c) {
+      ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
+    }
+    t = t1;
+  }
+  return result;
+}
+
+int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarRecord& star,
+                                EventList* events, double t, double t1, double dt, double step,
+                                int n) {
+  const double t_et = t + dt / kSecondsPerDay;
+  const Vec3 s = StarDirection(ephemeris_, star, t_et, true);
+  const double max_r = view_->ExtraRadius() * kEarthRadiusKm;
+  if (!(t < t1)) return 0;
+  int result = 0;
+  int i = 0;
+  double tc = t;
+  for (;;) {
+    if (i >= n) {
+      std::printf("WARNING: ScanStep = %d CurrentStep = %d\n", view_->ScanStep(), i);
+      std::fflush(stdout);
+      return result;
+    }
+    const Vec3 a = kAuKm * Stretch(path_samples_[static_cast<size_t>(i)]);
+    double w;
+    const double d = AxisDistance(a, s, &w);
+    double lim = kEarthRadiusKm + w * asteroid.EphemerisUncertainty;
+    if (lim > max_r) lim = max_r;
+    if (d < lim) {
+      if (const OccultationEvent* e =
+              events->FindEvent(asteroid.ID, star.Catalogue, star.StarNumber, tc)) {
+        i = static_cast<int>((e->EndOccTime - t) / step) + 1;
+        tc = t + i * step;
+      } else {
+        tc -= step;
+        --i;
+        const int r = CreateOccultationEvent(asteroid, star, events, s, tc, i, dt, step, lim);
+        if (r != 0) {
+          std::printf("ERROR: CreateOccultationEvent\n");
+          std::fflush(stdout);
+          return r;
+        }
+      }
+    }
+    tc += step;
+    ++i;
+    if (!(tc < t1)) return result;
+  }
+}
+
+int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
+                                              const StarRecord& star, EventList* events,
+                                              const Vec3& s, double& tc, int& i, double dt,
+                                              double step, double lim) {
+  const double fine = step / 60.0;
+  double t = tc;
+  UMAstOrbCalc prop(view_, ephemeris_, asteroid.ObservationEpoch, asteroid.M, asteroid.W,
+                    asteroid.O, asteroid.I, asteroid.E, asteroid.A, dt, 0.0, 0.0);
+  const double limit_date = t + 2.0 * step;
+  bool begun = false, previous_valid = false;
+  double begin = 0.0, max_duration = 0.0;
+  int count = 0, central = 0, result = 0;
+  Vec3 position, previous;
+  auto process = [&]() {
+    if (prop.ProcessAsteroid(t, &position) != 0) {
+      std::printf("ERROR: CreateOccultationEvent ProcessAsteroid\n");
+      std::fflush(stdout);
+      result = 1;
+      return false;
+    }
+    return true;
+  };
+  if (process()) {
+    for (;;) {
+      const Vec3 a = kAuKm * Stretch(position);
+      const double d = AxisDistance(a, s);
+      if (d < lim) {
+        if (d < kEarthRadiusKm) {
+          central = 1;
+          const Vec3 p = ShadowPoint(a, s);
+          if (previous_valid) {
+            const double v = ShadowDuration(s, asteroid.Diameter, p, previous, fine);
+            if (v > max_duration) max_duration = v;
+          }
+          previous = p;
+          previous_valid = true;
+        } else {
+          previous_valid = false;
+        }
+        if (!begun) {
+          begun = true;
+          begin = t;
+        }
+      } else if (begun) {
+        const double end = t - fine;
+        if (begin < end) {
+          result =
+              SaveOccultationEvent(asteroid, star, events, begin, end, central, max_duration, dt);
+          if (result != 0) {
+            std::printf("ERROR: SaveOccultationEvent\n");
+            std::fflush(stdout);
+          }
+        } else {
+          std::printf("WARNING: BeginOccTime >= EndOccTime\n");
+          std::printf("BeginOccTime = %f EndOccTime = %f\n", begin, end);
+          std::fflush(stdout);
+          result = 3;
+        }
+        break;
+      }
+      t += fine;
+      ++count;
+      if (!begun && t > limit_date) {
+        std::printf("ERROR: Mjdate > LimitDate\n");
+        std::printf("Mjdate = %f LimitDate = %f\n", t, limit_date);
+        std::fflush(stdout);
+        result = 2;
+        break;
+      }
+      if (!process()) break;
+    }
+  }
+  const int k = count / 60 + 1;
+  tc += k * step;
+  i += k;
+  return result;
+}
+
+int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
+                                            EventList* events, double begin, double end,
+                                            int central, double max_duration, double dt) {
+  OccultationEvent e;
+  e.ChebX.resize(kChebDegree + 1);
+  e.ChebY.resize(kChebDegree + 1);
+  e.ChebZ.resize(kChebDegree + 1);
+  {
+    AsteroidPositionSource source(view_, ephemeris_, asteroid.ObservationEpoch, asteroid.M,
+                                  asteroid.W, asteroid.O, asteroid.I, asteroid.E, asteroid.A, dt,
+                                  0.0, 0.0);
+    ChebFit(&source, kChebDegree, begin, end, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data());
+  }
+  EventParameters p;
+  if (CalculateParameters(asteroid, star, kChebDegree, e.ChebX.data(), e.ChebY.data(),
+                          e.ChebZ.data(), dt, begin, end, &p) != 0) {
+    return 1;
+  }
+  e.AsteroidID = asteroid.ID;
+  e.AsteroidName = asteroid.Name;
+  e.Diameter = asteroid.Diameter;
+  e.EphemerisUncertainty = asteroid.EphemerisUncertainty;
+  e.ObservationEpoch = asteroid.ObservationEpoch;
+  e.M = asteroid.M, e.W = asteroid.W, e.O = asteroid.O, e.I = asteroid.I;
+  e.E = asteroid.E, e.A = asteroid.A;
+  e.Catalogue = star.Catalogue;
+  e.StarNumber = star.StarNumber;
+  e.Mv = star.Mv;
+  e.ChebDegree = kChebDegree;
+  e.DeltaT = dt;
+  e.BeginOccTime = begin;
+  e.EndOccTime = end;
+  e.Central = central;
+  e.Duration = max_duration;
+  e.StarRA = p.StarRA;
+  e.StarDec = p.StarDec;
+  e.MoonPhase = p.MoonPhase;
+  e.SunDist = p.SunDist;
+  e.MoonDist = p.MoonDist;
+  e.AstMag = p.AstMag;
+  e.Drop = p.Drop;
+  e.PathUncertainty = p.PathUncertainty;
+  trace_.PrintOccultationEvent(1.0 / view_->ScanStep(), e);
+  events->Add(std::move(e));
+  return 0;
+}
+
+int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star,
+                                           int degree, const double* x, const double* y,
+                                           const double* z, double /*dt*/, double begin, double end,
+                                           EventParameters* out) {
+  ZEDCheb cheb(view_, degree, x, y, z, begin, end);
+  const double tm = (begin + end) * 0.5;
+  Vec3 pos;
+  if (cheb.Value1(tm, &pos) != 0) {
+    std::printf("ERROR: CalculateParameters - pZEDCheb->Value1\n");
+    std::fflush(stdout);
+    return 1;
+  }
+  const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;
+  StarPlaceAt(star, t_et, &out->StarRA, &out->StarDec);
+  const Vec3 s = StretchedDirection(out->StarRA, out->StarDec);
+  const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, pos, s, t_et);
+  out->AstMag = c.magnitude;
+  out->Drop = c.drop;
+  out->MoonPhase = c.moon_phase;
+  out->SunDist = c.sun_dist;
+  out->MoonDist = c.moon_dist;
+  out->PathUncertainty = Dot(kAuKm * Stretch(pos), s) * asteroid.EphemerisUncertainty;
+  return 0;
+}

@@ -1,0 +1,64 @@
+// The search of one asteroid's path over the period for the stars whose shadow
+// touches the Earth, and the events it stores (with their trace blocks).
+#pragma once
+
+#include <vector>
+
+#include "astro/Vec3.h"
+#include "engine/EventTrace.h"
+#include "shell/ZEDModule.h"
+#include "starindex/StarKdTree.h"
+
+class EventList;
+class StarStore;
+class UMCalcView;
+struct AsteroidRecord;
+struct JplEphemeris;
+struct StarRecord;
+
+/// The results of CalculateParameters.
+struct EventParameters {
+  double StarRA = 0, StarDec = 0;    // rad
+  double MoonPhase = 0;              // percent
+  double SunDist = 0, MoonDist = 0;  // rad
+  double AstMag = 0, Drop = 0;
+  double PathUncertainty = 0;  // km
+};
+
+class CloseApproachSearch {
+ public:
+  /// The period [start_mjd_ut, end_mjd_ut) in whole days, sampled scan_step times
+  /// a day (1 to 1e6); the ephemeris is lent and must stay open.
+  CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris, double start_mjd_ut,
+                      double end_mjd_ut, int scan_step);
+
+  /// Every day of the period: 0, 1 when the orbit cannot be computed (one line
+  /// says so), or 1000 when a Chebyshev evaluation failed.
+  int ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars, EventList* events);
+
+ private:
+  /// The coarse scan of one star over the day [t, t1) (MJD, UT): 0 or the fine
+  /// scan's result.
+  int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
+               double t, double t1, double dt, double step, int n);
+  /// The fine scan from tc (MJD, UT); moves tc and i past the stretch it covered.
+  int CreateOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
+                             EventList* events, const Vec3& s, double& tc, int& i, double dt,
+                             double step, double lim);
+  /// 0 stored, 1 the parameters could not be computed. begin and end: MJD (UT);
+  /// dt: ET - UT, s.
+  int SaveOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
+                           EventList* events, double begin, double end, int central,
+                           double max_duration, double dt);
+  int CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star, int degree,
+                          const double* x, const double* y, const double* z, double dt,
+                          double begin, double end, EventParameters* out);
+
+  UMCalcView* view_;
+  ZEDTableModule module_;
+  JplEphemeris* ephemeris_;
+  double start_mjd_, end_mjd_;  // MJD (UT)
+  std::vector<Vec3> path_samples_;
+  CandidateList candidates_;
+  EventTracePrinter trace_;
+};

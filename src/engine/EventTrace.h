@@ -1,0 +1,20 @@
+// The trace block of an occultation event on the console: its header and the
+// ground track of the shadow's axis at the coarse step.
+#pragma once
+
+class UMCalcView;
+struct JplEphemeris;
+struct OccultationEvent;
+
+class EventTracePrinter {
+ public:
+  /// The ephemeris (lent) orients the Earth and gives the Sun.
+  EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris);
+  /// The whole block: the header and the ground track every `step` days.
+  void PrintOccultationEvent(double step, const OccultationEvent& event);
+  void PrintEventHeader(const OccultationEvent& event);
+
+ private:
+  UMCalcView* view_;
+  JplEphemeris* ephemeris_;
+};

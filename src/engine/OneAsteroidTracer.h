@@ -1,0 +1,51 @@
+// The one-asteroid mode: one asteroid followed through the period at the coarse
+// step with its own orbit integration, every shadow passage of the stars near its
+// path traced as a ground-track table, POV-Ray scene lines or shadow-path lines.
+#pragma once
+
+#include "astro/Vec3.h"
+#include "ephem/AdamsSolver.h"
+#include "ephem/UMAstOrbCalc.h"
+#include "shell/ZEDModule.h"
+#include "starindex/StarKdTree.h"
+
+class StarStore;
+class UMCalcView;
+struct AsteroidRecord;
+struct JplEphemeris;
+struct StarRecord;
+
+class OneAsteroidTracer {
+ public:
+  /// The period [start_mjd_ut, end_mjd_ut); the orbit with the planets of the
+  /// ephemeris (lent, kept open) and the given masses.
+  OneAsteroidTracer(UMCalcView* view, JplEphemeris* ephemeris, const GravityTable& gravity,
+                    double start_mjd_ut, double end_mjd_ut);
+  OneAsteroidTracer(const OneAsteroidTracer&) = delete;
+  OneAsteroidTracer& operator=(const OneAsteroidTracer&) = delete;
+
+  /// Traces every shadow passage of the asteroid through the period; stores no
+  /// events. 0, 2 when the integration failed, 3 when a star failed.
+  int Trace(const AsteroidRecord& asteroid, StarStore* stars);
+
+ private:
+  /// p: geocentric J2000 position (AU); t_et and t_ut: MJD of the step.
+  int TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut);
+  int TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut,
+                const StarRecord& star, int number);
+
+  UMCalcView* view_;
+  ZEDTableModule module_;
+  JplEphemeris* ephemeris_;
+  OrbitForces forces_;
+  AdamsSolver solver_;
+  double state_[7] = {};
+  double start_mjd_, end_mjd_;  // MJD (UT)
+  CandidateList candidates_;
+  int star_marker_ = -1;  // star of the open trace block, -1 for none
+  // The count of on-Earth steps of all stars (for the POV-Ray text markers) and
+  // the axis point of the last update (for the shadow edges, one step behind).
+  int marker_counter_ = 1;
+  Vec3 previous_axis_point_;
+  double previous_axis_time_ = 0.0;  // MJD (UT)
+};

@@ -1,0 +1,48 @@
+// Per-site processing: for every observing site and stored event, the point of
+// the event's ground track nearest to the site, the site's limits, the
+// probabilities, and the SiteEntry of every accepted pair.
+#pragma once
+
+class EventList;
+class SiteEntryList;
+class UMCalcView;
+struct JplEphemeris;
+struct OccultationEvent;
+struct SiteRecord;
+
+/// The nearest point of an event's ground track to a site.
+struct NearestPoint {
+  double Distance = 0;  // km; the largest double when the track never exists
+  double Time = 0;      // MJD (UT)
+  double StarAlt = 0, SunAlt = 0, MoonAlt = 0;  // rad, at the site
+  double Longitude = 0, Latitude = 0;           // rad, of the track point
+};
+
+/// Standard normal distribution function (polynomial approximation).
+double NormalCdf(double x);
+/// Percent chance that the central line, with a normal error of sigma_km, passes
+/// within diameter_km / 2 of a site at distance_km from the predicted line.
+double PathProbability(double distance_km, double diameter_km, double sigma_km);
+/// Local bearing (rad from north through east) from the site to the track point
+/// (east longitudes and latitudes, rad).
+double AzimuthToPath(double site_lon, double site_lat, double point_lon, double point_lat);
+/// Altitude and azimuth (rad; azimuth from south through west, [0, 2 pi)) from
+/// declination, hour angle and latitude (rad).
+void HorizonFromHourAngle(double dec_rad, double hour_angle_rad, double lat_rad,
+                          double* altitude, double* azimuth);
+
+class SiteProcessing {
+ public:
+  /// The ephemeris (lent) orients the Earth and gives the Sun and Moon.
+  SiteProcessing(UMCalcView* view, JplEphemeris* ephemeris);
+  /// The accepted events of one site, added to its entries: 0.
+  int ProcessOnePosition(SiteRecord* site, EventList* events, SiteEntryList* entries);
+  /// The nearest ground-track point of the event to the site at lon, lat (rad),
+  /// searched every dt days.
+  void IfDistance(double dt, double lon, double lat, const OccultationEvent& event,
+                  NearestPoint* out);
+
+ private:
+  UMCalcView* view_;
+  JplEphemeris* ephemeris_;
+};
