@@ -36,7 +36,7 @@ CloseApproachSearch::CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemer
       trace_(view, ephemeris) {}
 
 int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars,
-                                    EventList* events) {
+                                      EventList* events) {
   const int n = static_cast<int>(path_samples_.size());
   const double step = 1.0 / n;
   char text[kLineBufferSize];
@@ -83,8 +83,8 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
 }
 
 int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarRecord& star,
-                                EventList* events, double t, double t1, double dt, double step,
-                                int n) {
+                                  EventList* events, double t, double t1, double dt, double step,
+                                  int n) {
   const double t_et = t + dt / kSecondsPerDay;
   const Vec3 s = StarDirection(ephemeris_, star, t_et, true);
   const double max_r = view_->ExtraRadius() * kEarthRadiusKm;
@@ -126,9 +126,9 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
 }
 
 int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
-                                              const StarRecord& star, EventList* events,
-                                              const Vec3& s, double& tc, int& i, double dt,
-                                              double step, double lim) {
+                                                const StarRecord& star, EventList* events,
+                                                const Vec3& s, double& tc, int& i, double dt,
+                                                double step, double lim) {
   const double fine = step / 60.0;
   double t = tc;
   UMAstOrbCalc prop(view_, ephemeris_, asteroid.ObservationEpoch, asteroid.M, asteroid.W,
@@ -203,9 +203,10 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
   return result;
 }
 
-int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
-                                            EventList* events, double begin, double end,
-                                            int central, double max_duration, double dt) {
+int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
+                                              const StarRecord& star, EventList* events,
+                                              double begin, double end, int central,
+                                              double max_duration, double dt) {
   OccultationEvent e;
   e.ChebX.resize(kChebDegree + 1);
   e.ChebY.resize(kChebDegree + 1);
@@ -251,9 +252,9 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid, co
 }
 
 int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star,
-                                           int degree, const double* x, const double* y,
-                                           const double* z, double /*dt*/, double begin, double end,
-                                           EventParameters* out) {
+                                             int degree, const double* x, const double* y,
+                                             const double* z, double /*dt*/, double begin,
+                                             double end, EventParameters* out) {
   ZEDCheb cheb(view_, degree, x, y, z, begin, end);
   const double tm = (begin + end) * 0.5;
   Vec3 pos;

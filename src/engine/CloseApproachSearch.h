@@ -39,8 +39,8 @@ class CloseApproachSearch {
  private:
   /// The coarse scan of one star over the day [t, t1) (MJD, UT): 0 or the fine
   /// scan's result.
-  int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
-               double t, double t1, double dt, double step, int n);
+  int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events, double t,
+               double t1, double dt, double step, int n);
   /// The fine scan from tc (MJD, UT); moves tc and i past the stretch it covered.
   int CreateOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
                              EventList* events, const Vec3& s, double& tc, int& i, double dt,

@@ -28,8 +28,8 @@ double PathProbability(double distance_km, double diameter_km, double sigma_km);
 double AzimuthToPath(double site_lon, double site_lat, double point_lon, double point_lat);
 /// Altitude and azimuth (rad; azimuth from south through west, [0, 2 pi)) from
 /// declination, hour angle and latitude (rad).
-void HorizonFromHourAngle(double dec_rad, double hour_angle_rad, double lat_rad,
-                          double* altitude, double* azimuth);
+void HorizonFromHourAngle(double dec_rad, double hour_angle_rad, double lat_rad, double* altitude,
+                          double* azimuth);
 
 class SiteProcessing {
  public:

@@ -264,6 +264,7 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
         lo = m1;
     }
     const double t_independent = (lo + hi) / 2;
+    // Measured: 2.05 s (38 Leda), 0.34 s, 0.18 s.
     EXPECT_NEAR(t_independent, t_event, 3.0 / 86400) << "closest approach within 3 s";
 
     // The ground point under the axis at the event's instant: the line meets the
@@ -289,7 +290,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     GroundPosition(eph, ShadowPoint(a_stretched, s_stretched), t_event, e.DeltaT, &plon, &plat);
     const double km = kR * std::acos(std::sin(lat) * std::sin(plat) +
                                      std::cos(lat) * std::cos(plat) * std::cos(lon - plon));
-    EXPECT_LT(km, 3.0) << "ground track within 3 km";
+    // Measured: 48 m (38 Leda), 46 m, 31 m.
+    EXPECT_LT(km, 0.1) << "ground track within 100 m";
     RecordProperty("ground_km_" + std::to_string(e.AsteroidID), std::to_string(km));
     RecordProperty("time_s_" + std::to_string(e.AsteroidID),
                    std::to_string((t_independent - t_event) * 86400));
@@ -347,10 +349,12 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   const double t_min = (lo + hi) / 2;
   // The report samples every second (the shadow crosses some 4 km of ground a
   // second here) and prints whole km and seconds.
-  EXPECT_LT(ground_distance(t_min), 1.0);
-  EXPECT_NEAR(distance, ground_distance(t_min), 2.0);
-  EXPECT_NEAR(reported_time, t_min, 2.0 / 86400);
+  // Measured: 18 m from the site, the reported distance 18 m off, 0.013 s.
+  EXPECT_LT(ground_distance(t_min), 0.04);
+  EXPECT_NEAR(distance, ground_distance(t_min), 0.04);
+  EXPECT_NEAR(reported_time, t_min, 0.03 / 86400);
   RecordProperty("nearest_km", std::to_string(ground_distance(t_min)));
+  RecordProperty("reported_minus_nearest_km", std::to_string(distance - ground_distance(t_min)));
   RecordProperty("nearest_time_s", std::to_string((reported_time - t_min) * 86400));
 }
 

@@ -2,6 +2,7 @@
 // and the POV-Ray example rendered for real.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,7 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
   std::istringstream lines(
       umtest::ReadFile(umtest::TestData("e2e/cases/one_asteroid_shadow_path/stdout")));
   int compared = 0;
+  double worst = 0.0;
   for (std::string line; std::getline(lines, line);) {
     int y, mo, d, h, mi, sec;
     double v[10];
@@ -88,12 +90,14 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
     // Two integrations of the orbit with different mass tables: the trace's from
     // the ephemeris header, the event's IAU 1976 (whose Pluto is 45 times heavier).
     // Over the 16 months from the epoch they part by 2.5 km; on the ground the
-    // centres lie some 1.6 km apart across the shadow. A fault of either trace
-    // would show as tens of km.
+    // centres lie some 1.5 km apart across the shadow (measured worst 1.45 km). A
+    // fault of either trace would show as tens of km.
     EXPECT_LT(km * std::sin(altitude), 2.0) << line;
+    worst = std::max(worst, km * std::sin(altitude));
     ++compared;
   }
   EXPECT_GT(compared, 20);
+  RecordProperty("worst_across_km", std::to_string(worst));
   CloseEphemeris(e);
 }
 

@@ -57,13 +57,16 @@ struct Body {
   int index;  // in the excerpt
   const char* name;
   int steps_per_day;
+  double year_km;        // limit after a year: twice the measured difference
+  double geocentric_km;  // limit of the geocentric place: twice the measured
 };
-const Body kBodies[] = {{2, "3 Juno (main belt)", 16}, {10, "433 Eros (near-Earth)", 64}};
+// Measured: 3 Juno 45 m after a year, 76 m geocentric; 433 Eros 21 m and 51 m.
+const Body kBodies[] = {{2, "3 Juno (main belt)", 16, 0.09, 0.15},
+                        {10, "433 Eros (near-Earth)", 64, 0.045, 0.1}};
 
 TEST_F(RealOrbit, OneYearWithPlanetsAgreesWithAnIndependentIntegration) {
-  // Agreement better than 1 km after a year (the Runge-Kutta error at these steps
-  // is far below a metre).
-  constexpr double kMaxKm = 1.0;
+  // The Runge-Kutta error at these steps is far below a metre: the difference is
+  // the Adams integrator's own.
   for (const Body& b : kBodies) {
     const AsteroidRecord& a = Asteroid(b.index);
     UMAstOrbCalc calc = Calc(a);
@@ -77,14 +80,13 @@ TEST_F(RealOrbit, OneYearWithPlanetsAgreesWithAnIndependentIntegration) {
         ReferenceOrbit(e).Propagate(InitialState(a), a.ObservationEpoch, t1, 365 * b.steps_per_day);
     double d = 0;
     for (int k = 0; k < 3; ++k) d += (y[k + 1] - ref.r[k]) * (y[k + 1] - ref.r[k]);
-    EXPECT_LT(std::sqrt(d) * kAuKm, kMaxKm) << b.name;
+    EXPECT_LT(std::sqrt(d) * kAuKm, b.year_km) << b.name;
     RecordProperty(std::string("difference_km_") + std::to_string(b.index),
                    std::to_string(std::sqrt(d) * kAuKm));
   }
 }
 
 TEST_F(RealOrbit, GeocentricPositionWithLightTimeAgreesWithTheIndependentModel) {
-  constexpr double kMaxKm = 1.0;
   for (const Body& b : kBodies) {
     const AsteroidRecord& a = Asteroid(b.index);
     UMAstOrbCalc calc = Calc(a);
@@ -107,7 +109,9 @@ TEST_F(RealOrbit, GeocentricPositionWithLightTimeAgreesWithTheIndependentModel) 
     double expected[3];
     ReferenceOrbit::ToEquator(g, expected);
     const double dx = out.x() - expected[0], dy = out.y() - expected[1], dz = out.z() - expected[2];
-    EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKm, kMaxKm) << b.name;
+    EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKm, b.geocentric_km) << b.name;
+    RecordProperty(std::string("geocentric_km_") + std::to_string(b.index),
+                   std::to_string(std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKm));
   }
 }
 
@@ -115,7 +119,8 @@ TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
   // Degree 11 over one day: better than 1 m inside the interval. Each node comes
   // from a fresh start of the integrator (relative error 1e-10 per step, some
   // 0.1 to 0.5 m on a 2.7 AU orbit), and interpolation passes that noise on most
-  // strongly at the two ends: there the limit is 2 m (1.35 m seen).
+  // strongly at the two ends: there the limit is 2 m (measured 1.36 m; inside,
+  // 0.80 m).
   constexpr double kMaxMetres = 1.0, kMaxMetresAtTheEnds = 2.0;
   for (const Body& b : kBodies) {
     const AsteroidRecord& a = Asteroid(b.index);
@@ -132,6 +137,8 @@ TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
       ASSERT_EQ(0, calc.ProcessAsteroid(t, &exact));
       const double limit = t == ta || t == tb ? kMaxMetresAtTheEnds : kMaxMetres;
       EXPECT_LT(Norm(fitted - exact) * kAuKm * 1000.0, limit) << b.name << " at " << t;
+      RecordProperty("fit_m_" + std::to_string(b.index) + "_" + std::to_string(t),
+                     std::to_string(Norm(fitted - exact) * kAuKm * 1000.0));
     }
   }
 }
