@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
@@ -30,21 +31,22 @@ JplEphemeris* Ephemeris() {
   return e;
 }
 
-AsteroidPositionSource* Source(const Elements& el) {
-  return new AsteroidPositionSource(nullptr, Ephemeris(), 59800.0, el.m * kDeg, el.w * kDeg,
-                                    el.o * kDeg, el.i * kDeg, el.e, el.a, 69.184, 0.0, 0.0);
+std::unique_ptr<AsteroidPositionSource> Source(const Elements& el) {
+  const OrbitalElements elements{59800.0,     el.m * kDeg, el.w * kDeg, el.o * kDeg,
+                                 el.i * kDeg, el.e,        el.a};
+  return std::make_unique<AsteroidPositionSource>(nullptr, Ephemeris(), elements, 69.184, 0.0, 0.0);
 }
 
 void BM_ChebFitOneDay(benchmark::State& state) {
   const Elements& el = kAsteroids[state.range(0)];
   if (!Ephemeris()) return state.SkipWithError("no ephemeris excerpt");
-  AsteroidPositionSource* source = Source(el);
+  auto source = Source(el);
   double t = 60100.0, cx[12], cy[12], cz[12];
   Vec3 start;
   source->Calc().ProcessAsteroid(t, &start);  // bring the orbit to the period first
   const long before = source->Calc().Solver().Evaluations();
   for (auto _ : state) {
-    ChebFit(source, 11, t, t + 1.0, cx, cy, cz);
+    ChebFit(source.get(), 11, t, t + 1.0, cx, cy, cz);
     benchmark::DoNotOptimize(cx);
     t += 1.0;
     if (t > 60400.0) state.SkipWithError("left the ephemeris excerpt");
@@ -52,14 +54,13 @@ void BM_ChebFitOneDay(benchmark::State& state) {
   state.counters["evals_per_call"] =
       static_cast<double>(source->Calc().Solver().Evaluations() - before) / state.iterations();
   state.SetLabel(el.name);
-  delete source;
 }
 BENCHMARK(BM_ChebFitOneDay)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_ProcessAsteroidOneSecond(benchmark::State& state) {
   const Elements& el = kAsteroids[state.range(0)];
   if (!Ephemeris()) return state.SkipWithError("no ephemeris excerpt");
-  AsteroidPositionSource* source = Source(el);
+  auto source = Source(el);
   double t = 60100.0;
   Vec3 out;
   source->Calc().ProcessAsteroid(t, &out);
@@ -72,7 +73,6 @@ void BM_ProcessAsteroidOneSecond(benchmark::State& state) {
   state.counters["evals_per_call"] =
       static_cast<double>(source->Calc().Solver().Evaluations() - before) / state.iterations();
   state.SetLabel(el.name);
-  delete source;
 }
 BENCHMARK(BM_ProcessAsteroidOneSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

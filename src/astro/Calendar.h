@@ -23,15 +23,15 @@ double IntPower(double x, int n);
 double MjdFromCalendar(int year, int month, int day, int hour, int minute, double second);
 
 /// Calendar date of an MJD and the hours of that day.
-void CalendarFromMjd(double mjd, int* year, int* month, int* day, double* hours);
+void CalendarFromMjd(double mjd_any_scale, int* year, int* month, int* day, double* hours);
 
 /// Calendar date and time of day of an MJD.
-void CalendarTimeFromMjd(double mjd, int* year, int* month, int* day, int* hour, int* minute,
-                         double* seconds);
+void CalendarTimeFromMjd(double mjd_any_scale, int* year, int* month, int* day, int* hour,
+                         int* minute, double* seconds);
 
 /// Greenwich mean sidereal time (IAU 1982) at an MJD in UT; radians in [0, 2 pi).
 double GreenwichSiderealTime(double mjd_ut);
 
 /// ET - UT in seconds for T Julian centuries since J2000.0, by 25-year cubic
 /// polynomials for 1825.0 to 2005.0. Outside that range *valid is 0 and *dt 0.
-void EtMinusUt(double t, double* dt, unsigned char* valid);
+void EtMinusUt(double t_ut_centuries, double* dt_seconds, unsigned char* valid);

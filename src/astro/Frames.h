@@ -23,14 +23,14 @@ Vec3 SunGeocentricEcliptic(JplEphemeris* ephemeris, double t_et);
 Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et);
 
 /// Mean obliquity of the ecliptic of date, radians; T Julian centuries from J2000.
-double MeanObliquity(double t);
+double MeanObliquity(double t_et_centuries);
 
 /// IAU 1976 precession: ecliptic coordinates of the equinox T1 to those of T2
 /// (Julian centuries from J2000).
-Mat3 EclipticPrecession(double t1, double t2);
+Mat3 EclipticPrecession(double t1_et_centuries, double t2_et_centuries);
 
 /// Ecliptic to equatorial coordinates of the equinox T.
-Mat3 EquatorFromEcliptic(double t);
+Mat3 EquatorFromEcliptic(double t_et_centuries);
 
 /// Annual parallax of a star at (ra_rad, dec_rad), J2000 equator, at t_et (MJD,
 /// ET): shifts of the declination and of the right ascension coordinate, in the
@@ -50,7 +50,7 @@ double AsteroidMagnitude(double h, double g, const Vec3& b, const Vec3& a);
 /// direction, stretched frame; c: half-width, km; dt_seconds: ET - UT for the
 /// Earth's orientation. Each edge's longitude (east positive, [-pi, pi)) and
 /// geodetic latitude, radians, is written only if the edge meets the Earth.
-void ShadowGroundPoints(JplEphemeris* ephemeris, double t1, double t2, const Vec3& v1,
+void ShadowGroundPoints(JplEphemeris* ephemeris, double t1_ut, double t2_ut, const Vec3& v1,
                         const Vec3& v2, const Vec3& s, double c, double* lon1, double* lat1,
                         double* lon2, double* lat2, double dt_seconds);
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ephem/OrbitalElements.h"
+
 struct AsteroidRecord {
   virtual ~AsteroidRecord() = default;
   /// Prints the record as one diagnostic line.
@@ -26,6 +28,11 @@ struct AsteroidRecord {
   double Slope = 0;                 // slope parameter G
   double EphemerisUncertainty = 0;  // rad
 };
+
+/// The record's orbit as one set of elements (J2000 ecliptic, radians).
+inline OrbitalElements ElementsOf(const AsteroidRecord& a) {
+  return {a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A};
+}
 
 /// The catalog's name without the blanks that pad its column.
 inline std::string TrimmedName(const AsteroidRecord& asteroid) {

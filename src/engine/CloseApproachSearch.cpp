@@ -43,9 +43,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
   const double dt = DeltaTFor(start_mjd_, view_->ET_UT());
-  AsteroidPositionSource source(view_, ephemeris_, asteroid.ObservationEpoch, asteroid.M,
-                                asteroid.W, asteroid.O, asteroid.I, asteroid.E, asteroid.A, dt, 0.0,
-                                0.0);
+  AsteroidPositionSource source(view_, ephemeris_, ElementsOf(asteroid), dt, 0.0, 0.0);
   int result = 0;
   double cx[kChebDegree + 1], cy[kChebDegree + 1], cz[kChebDegree + 1];
   for (double t = start_mjd_; t < end_mjd_;) {
@@ -131,8 +129,7 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
                                                 double step, double lim) {
   const double fine = step / 60.0;
   double t = tc;
-  UMAstOrbCalc prop(view_, ephemeris_, asteroid.ObservationEpoch, asteroid.M, asteroid.W,
-                    asteroid.O, asteroid.I, asteroid.E, asteroid.A, dt, 0.0, 0.0);
+  UMAstOrbCalc prop(view_, ephemeris_, ElementsOf(asteroid), dt, 0.0, 0.0);
   const double limit_date = t + 2.0 * step;
   bool begun = false, previous_valid = false;
   double begin = 0.0, max_duration = 0.0;
@@ -212,9 +209,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.ChebY.resize(kChebDegree + 1);
   e.ChebZ.resize(kChebDegree + 1);
   {
-    AsteroidPositionSource source(view_, ephemeris_, asteroid.ObservationEpoch, asteroid.M,
-                                  asteroid.W, asteroid.O, asteroid.I, asteroid.E, asteroid.A, dt,
-                                  0.0, 0.0);
+    AsteroidPositionSource source(view_, ephemeris_, ElementsOf(asteroid), dt, 0.0, 0.0);
     ChebFit(&source, kChebDegree, begin, end, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data());
   }
   EventParameters p;

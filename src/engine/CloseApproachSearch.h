@@ -39,8 +39,8 @@ class CloseApproachSearch {
  private:
   /// The coarse scan of one star over the day [t, t1) (MJD, UT): 0 or the fine
   /// scan's result.
-  int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events, double t,
-               double t1, double dt, double step, int n);
+  int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
+               double t_ut, double t1_ut, double dt_seconds, double step_days, int n);
   /// The fine scan from tc (MJD, UT); moves tc and i past the stretch it covered.
   int CreateOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
                              EventList* events, const Vec3& s, double& tc, int& i, double dt,
@@ -48,11 +48,11 @@ class CloseApproachSearch {
   /// 0 stored, 1 the parameters could not be computed. begin and end: MJD (UT);
   /// dt: ET - UT, s.
   int SaveOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
-                           EventList* events, double begin, double end, int central,
+                           EventList* events, double begin_ut, double end_ut, int central,
                            double max_duration, double dt);
   int CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star, int degree,
                           const double* x, const double* y, const double* z, double dt,
-                          double begin, double end, EventParameters* out);
+                          double begin_ut, double end_ut, EventParameters* out);
 
   UMCalcView* view_;
   ZEDTableModule module_;

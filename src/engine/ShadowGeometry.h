@@ -16,10 +16,10 @@ struct StarRecord;
 /// How many samples a walk from `begin` by `step` up to `end` takes at most (with
 /// one to spare for rounding); 0 for an empty, reversed or non-finite span. A
 /// bound for loops over time, so that no stored value can make them endless.
-long StepCount(double begin, double end, double step);
+long StepCount(double begin_mjd, double end_mjd, double step_days);
 
 /// ET - UT in seconds at an MJD (UT): the built-in estimate, or `fallback` where it has none.
-double DeltaTFor(double mjd, double fallback);
+double DeltaTFor(double mjd_ut, double fallback_seconds);
 
 /// (x, y, z * kStretch).
 Vec3 Stretch(const Vec3& v);

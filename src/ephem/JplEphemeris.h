@@ -92,12 +92,12 @@ double FindEphemerisConstant(int ncon, const char (*names)[6], const double* val
 /// 0 on success; -1/-2 nutations, -3/-4 librations, -5 the epoch is outside the
 /// file or its record cannot be read, -6 a body number outside 1..15.
 /// Nutations (target 14) come as dpsi, deps (rad) and their rates (rad/day).
-int EphemerisQuery(JplEphemeris* ephemeris, double jd, int target, int centre, double out[6],
+int EphemerisQuery(JplEphemeris* ephemeris, double jd_et, int target, int centre, double out[6],
                    int with_velocity);
 
 /// Interpolates the requested entries at `jd`: list[0..9] bodies, list[10]
 /// nutations, list[11] librations (1 position, 2 with velocity). Rows 0..9 of pv
 /// get the bodies (barycentric or heliocentric), row 10 the librations.
 /// 0, or -1 when jd is outside the file or the record cannot be read.
-int EphemerisState(JplEphemeris* ephemeris, double jd, const int list[12], double pv[13][6],
+int EphemerisState(JplEphemeris* ephemeris, double jd_et, const int list[12], double pv[13][6],
                    double nutations[4], int barycentric);

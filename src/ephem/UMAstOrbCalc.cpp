@@ -136,21 +136,21 @@ int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, 
   return 1;
 }
 
-UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, double epoch,
-                           double m, double omega, double node, double inclination, double e,
-                           double a, double fallback_dt, double elements_equinox,
-                           double output_equinox)
+UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris,
+                           const OrbitalElements& elements, double fallback_dt_seconds,
+                           double elements_equinox_centuries, double output_equinox_centuries)
     : module_("UMAstOrbCalc", parent, kMessages),
       forces_{ephemeris, OrbitGravity()},
       solver_(OrbitSolver(&forces_)),
-      t_(epoch),
-      fallback_dt_(fallback_dt),
-      output_equinox_(output_equinox),
-      output_precession_(EclipticPrecession(0.0, output_equinox)) {
-  const Mat3 p =
-      EclipticPrecession(elements_equinox, 0.0) * OrbitOrientation(node, inclination, omega);
+      t_(elements.epoch_et),
+      fallback_dt_(fallback_dt_seconds),
+      output_equinox_(output_equinox_centuries),
+      output_precession_(EclipticPrecession(0.0, output_equinox_centuries)) {
+  const Mat3 p = EclipticPrecession(elements_equinox_centuries, 0.0) *
+                 OrbitOrientation(elements.node, elements.inclination, elements.perihelion_arg);
   Vec3 r, v;
-  EllipticOrbitState(kGaussK2, m, a, e, &r, &v);
+  EllipticOrbitState(kGaussK2, elements.mean_anomaly, elements.semimajor_axis_au,
+                     elements.eccentricity, &r, &v);
   const Vec3 rp = p * r, vp = p * v;
   y_[1] = rp.x(), y_[2] = rp.y(), y_[3] = rp.z();
   y_[4] = vp.x(), y_[5] = vp.y(), y_[6] = vp.z();

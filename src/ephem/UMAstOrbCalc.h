@@ -10,6 +10,7 @@
 #include "astro/Constants.h"
 #include "astro/Vec3.h"
 #include "ephem/AdamsSolver.h"
+#include "ephem/OrbitalElements.h"
 #include "shell/ZEDModule.h"
 
 struct JplEphemeris;
@@ -69,12 +70,12 @@ int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_e
 
 class UMAstOrbCalc {
  public:
-  /// Elements: epoch MJD (ET), angles in radians, a in AU; fallback_dt in seconds
-  /// for dates outside the built-in ET - UT table; equinoxes in Julian centuries
-  /// from J2000 (the program passes 0 for both).
-  UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, double epoch, double m,
-               double omega, double node, double inclination, double e, double a,
-               double fallback_dt, double elements_equinox, double output_equinox);
+  /// The orbit from its elements, with the planets of the ephemeris (lent);
+  /// fallback_dt_seconds: ET - UT for dates outside the built-in table; equinoxes
+  /// in Julian centuries from J2000 (the program passes 0 for both).
+  UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitalElements& elements,
+               double fallback_dt_seconds, double elements_equinox_centuries,
+               double output_equinox_centuries);
   UMAstOrbCalc(const UMAstOrbCalc&) = delete;
   UMAstOrbCalc& operator=(const UMAstOrbCalc&) = delete;
 
@@ -101,7 +102,7 @@ class UMAstOrbCalc {
 /// Anything that gives a geocentric position at an MJD (UT).
 class PositionSource {
  public:
-  virtual Vec3 Position(double t) = 0;
+  virtual Vec3 Position(double t_ut) = 0;
   virtual ~PositionSource() = default;
 };
 
@@ -112,7 +113,7 @@ class AsteroidPositionSource : public PositionSource {
  public:
   template <typename... Args>
   explicit AsteroidPositionSource(Args&&... args) : calc_(std::forward<Args>(args)...) {}
-  Vec3 Position(double t) override;
+  Vec3 Position(double t_ut) override;
   UMAstOrbCalc& Calc() { return calc_; }
   bool Failed() const { return failed_; }
 

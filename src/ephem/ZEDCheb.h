@@ -11,17 +11,17 @@ class PositionSource;
 
 /// Fills cx, cy, cz (n + 1 coefficients each) by interpolating source at the
 /// n + 1 Chebyshev nodes of [ta, tb].
-void ChebFit(PositionSource* source, int n, double ta, double tb, double* cx, double* cy,
+void ChebFit(PositionSource* source, int n, double ta_ut, double tb_ut, double* cx, double* cy,
              double* cz);
 
 class ZEDCheb {
  public:
   ZEDCheb(ZEDModuleInterface* parent, int n, const double* cx, const double* cy, const double* cz,
-          double ta, double tb);
+          double ta_ut, double tb_ut);
   virtual ~ZEDCheb() = default;
 
   /// The position at t: 0, or 1 outside [ta, tb] ("Wrong time interval.", out untouched).
-  int Value1(double t, Vec3* out);
+  int Value1(double t_ut, Vec3* out);
   double Begin() const { return ta_; }
   double End() const { return tb_; }
 

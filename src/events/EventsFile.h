@@ -28,7 +28,7 @@ constexpr int32_t kEventsFileVersion = 1;
 std::string CheckEvent(const OccultationEvent& e);
 
 /// True when the event [begin, end] touches the range [range_start, range_end].
-bool EventDateFilter(double range_start, double range_end, double begin, double end);
+bool EventDateFilter(double range_start_ut, double range_end_ut, double begin_ut, double end_ut);
 
 /// Reads an events file into the event list: in a report run the events that
 /// overlap the project's period, in a calculation every event (so that the file

@@ -68,10 +68,11 @@ class EventList : public TwoPhaseList<OccultationEvent> {
   }
   /// The newest event still being built of that asteroid and star whose span
   /// holds t (MJD, UT), or null.
-  OccultationEvent* FindEvent(int32_t asteroid, uint8_t catalogue, int32_t star, double t) const {
+  OccultationEvent* FindEvent(int32_t asteroid, uint8_t catalogue, int32_t star,
+                              double t_ut) const {
     return FindBuilding([&](const OccultationEvent& e) {
       return e.AsteroidID == asteroid && e.Catalogue == catalogue && e.StarNumber == star &&
-             e.BeginOccTime <= t && t <= e.EndOccTime;
+             e.BeginOccTime <= t_ut && t_ut <= e.EndOccTime;
     });
   }
   void FreezeEvents() { Freeze(); }

@@ -29,6 +29,8 @@ using umtest::State;
 
 constexpr double kAuKm = 149597870.691;
 constexpr double kFallbackDt = 69.184;  // s; 2023 lies outside the built-in table
+// A hyperbolic "ellipse" (e = 1.5): no finite state.
+constexpr OrbitalElements kHyperbolic{59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0};
 
 // ---- Fixture: real asteroids and DE405 --------------------------------------
 class RealOrbit : public ::testing::Test {
@@ -45,8 +47,7 @@ class RealOrbit : public ::testing::Test {
   void TearDown() override { CloseEphemeris(e); }
   const AsteroidRecord& Asteroid(int index) { return *store.Asteroids(0)->Item(index); }
   UMAstOrbCalc Calc(const AsteroidRecord& a) {
-    return UMAstOrbCalc(project.CalcView(), e, a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A,
-                        kFallbackDt, 0.0, 0.0);
+    return UMAstOrbCalc(project.CalcView(), e, ElementsOf(a), kFallbackDt, 0.0, 0.0);
   }
   JplEphemeris* e = nullptr;
   UMProject project{"p.config"};
@@ -126,8 +127,7 @@ TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
     const AsteroidRecord& a = Asteroid(b.index);
     const double ta = 60288.0, tb = 60289.0;
     double cx[12], cy[12], cz[12];
-    AsteroidPositionSource source(project.CalcView(), e, a.ObservationEpoch, a.M, a.W, a.O, a.I,
-                                  a.E, a.A, kFallbackDt, 0.0, 0.0);
+    AsteroidPositionSource source(project.CalcView(), e, ElementsOf(a), kFallbackDt, 0.0, 0.0);
     ChebFit(&source, 11, ta, tb, cx, cy, cz);
     ZEDCheb cheb(project.CalcView(), 11, cx, cy, cz, ta, tb);
     UMAstOrbCalc calc = Calc(a);
@@ -156,10 +156,8 @@ TEST_F(RealOrbit, SameTimeTwiceDoesNotIntegrate) {
 
 TEST_F(RealOrbit, FallbackDeltaTOnlyOutsideTheBuiltInTable) {
   const AsteroidRecord& a = Asteroid(0);
-  UMAstOrbCalc one(project.CalcView(), e, a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A, 60.0,
-                   0.0, 0.0);
-  UMAstOrbCalc other(project.CalcView(), e, a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A, 70.0,
-                     0.0, 0.0);
+  UMAstOrbCalc one(project.CalcView(), e, ElementsOf(a), 60.0, 0.0, 0.0);
+  UMAstOrbCalc other(project.CalcView(), e, ElementsOf(a), 70.0, 0.0, 0.0);
   Vec3 p1, p2;
   ASSERT_EQ(0, one.ProcessAsteroid(60288.0, &p1));
   ASSERT_EQ(0, other.ProcessAsteroid(60288.0, &p2));
@@ -172,15 +170,13 @@ TEST_F(RealOrbit, FallbackDeltaTOnlyOutsideTheBuiltInTable) {
 
 TEST_F(RealOrbit, FailedIntegrationIsReported) {
   // A hyperbolic "ellipse" gives no finite state: the computation fails instead of hanging.
-  UMAstOrbCalc calc(project.CalcView(), e, 59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0, kFallbackDt, 0.0,
-                    0.0);
+  UMAstOrbCalc calc(project.CalcView(), e, kHyperbolic, kFallbackDt, 0.0, 0.0);
   Vec3 out(1, 2, 3);
   CaptureStdout();
   EXPECT_EQ(2, calc.ProcessAsteroid(60000.0, &out));
   EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\n", GetCapturedStdout());
   EXPECT_EQ(1.0, out.x());
-  AsteroidPositionSource source(project.CalcView(), e, 59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0,
-                                kFallbackDt, 0.0, 0.0);
+  AsteroidPositionSource source(project.CalcView(), e, kHyperbolic, kFallbackDt, 0.0, 0.0);
   CaptureStdout();
   Vec3 zero = source.Position(60000.0);
   EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\nERROR: pUMAstOrbCalc->ProcessAsteroid\n",
