@@ -32,9 +32,7 @@ using testing::internal::GetCapturedStdout;
 TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
   // The calculation's stored event of 38 Leda (e2e case calculation_finds_real_events).
   UMRunData store;
-  ASSERT_TRUE(umtest::LoadEvents(
-      umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin"), &store));
-  const OccultationEvent* leda = umtest::FindAsteroidEvent(&store, 38);
+  const OccultationEvent* leda = umtest::LoadRealEvent(&store, 38);
   ASSERT_NE(nullptr, leda);
   UMProject project("p.config");
   ZEDCheb cheb(nullptr, leda->ChebDegree, leda->ChebX.data(), leda->ChebY.data(),

@@ -39,9 +39,7 @@ TEST(GreatCircleDistance, NeverNaNAndNearZeroForOnePlace) {
 // sample, at distance about 0 (an unclamped acos made such a sample NaN and skipped it).
 TEST(NearestPoint, ASiteOnTheTrackIsFoundAtItsSample) {
   UMRunData store;
-  ASSERT_TRUE(umtest::LoadEvents(
-      umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin"), &store));
-  const OccultationEvent* leda = umtest::FindAsteroidEvent(&store, 38);
+  const OccultationEvent* leda = umtest::LoadRealEvent(&store, 38);
   ASSERT_NE(nullptr, leda);
   UMProject project("p.config");
   std::snprintf(project.MutableParameters().JPLEphemFilePath, kLineBufferSize, "%s",

@@ -31,4 +31,12 @@ inline const OccultationEvent* FindAsteroidEvent(UMRunData* store, int id) {
   return nullptr;
 }
 
+/// Loads the real events of the committed calculation fixture (38 Leda, 47
+/// Aglaja and 79 Eurynome in December 2023) and gives asteroid `id`'s, or null.
+inline const OccultationEvent* LoadRealEvent(UMRunData* store, int id) {
+  const std::string path = std::string(UMBRACAST_TEST_DATA) +
+                           "/e2e/cases/calculation_finds_real_events/expected/results.bin";
+  return LoadEvents(path, store) ? FindAsteroidEvent(store, id) : nullptr;
+}
+
 }  // namespace umtest
