@@ -1,6 +1,7 @@
 // Cost of ephemeris queries: the nine planets relative to the Sun, as the orbit
 // integration asks for them, at nearby epochs (one cached record) and at random
 // epochs over the file (a record read almost every time).
+// Argument 0: nine queries; 1: one interpolation for all nine (PlanetsHeliocentric).
 //   build/release/bench/umbracast_bench --benchmark_filter=Ephemeris
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,15 @@ std::string EphemerisPath() {
   return std::string(UMBRACAST_TEST_DATA) + "/data/ephem/de405_2023_le.405";
 }
 
+// The nine planets relative to the Sun: argument 0 by nine queries (the way
+// before), 1 from one interpolation of the record.
 void QueryPlanets(JplEphemeris* e, double jd, benchmark::State& state) {
+  if (state.range(0) == 1) {
+    double planets[9][3];
+    if (PlanetsHeliocentric(e, jd, planets) != 0) state.SkipWithError("query failed");
+    benchmark::DoNotOptimize(planets);
+    return;
+  }
   double out[6];
   for (int body = kMercury; body <= kPluto; ++body) {
     if (EphemerisQuery(e, jd, body, kSun, out, 0) != 0) state.SkipWithError("query failed");
@@ -42,7 +51,7 @@ void BM_EphemerisNinePlanetsNearbyEpochs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 9);
   CloseEphemeris(e);
 }
-BENCHMARK(BM_EphemerisNinePlanetsNearbyEpochs);
+BENCHMARK(BM_EphemerisNinePlanetsNearbyEpochs)->Arg(0)->Arg(1);
 
 void BM_EphemerisNinePlanetsRandomEpochs(benchmark::State& state) {
   JplEphemeris* e = OpenEphemeris(EphemerisPath().c_str(), nullptr, nullptr);
@@ -54,6 +63,6 @@ void BM_EphemerisNinePlanetsRandomEpochs(benchmark::State& state) {
   state.SetLabel(e->end - e->start > 1000 ? "full DE405" : "excerpt");
   CloseEphemeris(e);
 }
-BENCHMARK(BM_EphemerisNinePlanetsRandomEpochs);
+BENCHMARK(BM_EphemerisNinePlanetsRandomEpochs)->Arg(0)->Arg(1);
 
 }  // namespace

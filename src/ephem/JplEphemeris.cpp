@@ -302,6 +302,20 @@ int EphemerisState(JplEphemeris* e, double jd, const int list[12], double pv[13]
   return 0;
 }
 
+int PlanetsHeliocentric(JplEphemeris* e, double jd_et, double out[9][3]) {
+  // Every planet and the Moon (for the Earth from the Earth-Moon barycentre),
+  // positions only; the Sun comes with every interpolation.
+  int list[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0};
+  double pv[13][6] = {};
+  double nutations[4] = {};
+  if (EphemerisState(e, jd_et, list, pv, nutations, 1) != 0) return -5;
+  // The Earth from the barycentre and the Moon, as EphemerisQuery does it.
+  for (int j = 0; j < 3; ++j) pv[2][j] -= pv[9][j] / (1.0 + e->emrat);
+  for (int body = 0; body < 9; ++body)
+    for (int j = 0; j < 3; ++j) out[body][j] = pv[body][j] - e->sun_state[j];
+  return 0;
+}
+
 int EphemerisQuery(JplEphemeris* e, double jd, int target, int centre, double out[6],
                    int with_velocity) {
   for (int j = 0; j < 6; ++j) out[j] = 0.0;

@@ -95,6 +95,11 @@ double FindEphemerisConstant(int ncon, const char (*names)[6], const double* val
 int EphemerisQuery(JplEphemeris* ephemeris, double jd_et, int target, int centre, double out[6],
                    int with_velocity);
 
+/// Positions (AU, J2000 equator) of Mercury .. Pluto (rows 0 .. 8) relative to the
+/// Sun at jd_et, from one interpolation of the record: the same numbers, bit for
+/// bit, as nine EphemerisQuery(body, kSun) calls. 0, or -5 as EphemerisQuery.
+int PlanetsHeliocentric(JplEphemeris* ephemeris, double jd_et, double out[9][3]);
+
 /// Interpolates the requested entries at `jd`: list[0..9] bodies, list[10]
 /// nutations, list[11] librations (1 position, 2 with velocity). Rows 0..9 of pv
 /// get the bodies (barycentric or heliocentric), row 10 the librations.

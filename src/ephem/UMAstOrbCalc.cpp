@@ -68,19 +68,20 @@ Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r) {
   const double rn = Norm(r);
   Vec3 acc = (-gravity.gm[0] / (rn * rn * rn)) * r;
   JplEphemeris* e = forces.ephemeris;
-  const double jd = t_et + kJdMinusMjd;
-  for (int body = kMercury; body <= kPluto; ++body) {
-    double out[6] = {};
-    if (e == nullptr || EphemerisQuery(e, jd, body, kSun, out, 0) != 0) {
-      // Every later step would fail the same way: say it once, and stop the integration.
-      if (!forces.ephemeris_failed) {
-        std::printf("JPL_ERR\n");
-        std::fflush(stdout);
-      }
-      forces.ephemeris_failed = true;
-      const double nan = std::nan("");
-      return Vec3(nan, nan, nan);
+  // The nine planets from one interpolation of the record.
+  double planets[9][3];
+  if (e == nullptr || PlanetsHeliocentric(e, t_et + kJdMinusMjd, planets) != 0) {
+    // Every later step would fail the same way: say it once, and stop the integration.
+    if (!forces.ephemeris_failed) {
+      std::printf("JPL_ERR\n");
+      std::fflush(stdout);
     }
+    forces.ephemeris_failed = true;
+    const double nan = std::nan("");
+    return Vec3(nan, nan, nan);
+  }
+  for (int body = kMercury; body <= kPluto; ++body) {
+    const double* out = planets[body - kMercury];
     const Vec3 ri = EquatorToEcliptic() * Vec3(out[0], out[1], out[2]);
     const Vec3 d = r - ri;
     const double dn = Norm(d), rin = Norm(ri);

@@ -277,6 +277,28 @@ TEST(EphemerisFiles, InsaneHeadersAreRefusedWithAReason) {
   EXPECT_EQ("holds no whole data record", why);
 }
 
+// One interpolation for the nine planets gives the numbers of nine queries, bit
+// for bit, in both byte orders, across record boundaries and at the file's ends.
+TEST(EphemerisFiles, PlanetsFromOnePassEqualNineQueries) {
+  for (const std::string& path : {kLittle, kBig}) {
+    JplEphemeris* e = OpenEphemeris(path.c_str(), nullptr, nullptr);
+    ASSERT_NE(nullptr, e);
+    for (double jd : {e->start, e->start + 0.3, e->start + e->span, e->start + 31.999,
+                      e->start + 47.25, e->end - 1e-6, e->end}) {
+      double planets[9][3];
+      ASSERT_EQ(0, PlanetsHeliocentric(e, jd, planets)) << jd;
+      for (int body = kMercury; body <= kPluto; ++body) {
+        double out[6];
+        ASSERT_EQ(0, EphemerisQuery(e, jd, body, kSun, out, 0));
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(out[j], planets[body - 1][j]) << jd << " " << body;
+      }
+    }
+    double planets[9][3];
+    EXPECT_EQ(-5, PlanetsHeliocentric(e, e->end + 1.0, planets));
+    CloseEphemeris(e);
+  }
+}
+
 TEST(EphemerisFiles, HeaderIntOutsideTheHandleIsZero) {
   JplEphemeris* e = OpenEphemeris(kLittle.c_str(), nullptr, nullptr);
   ASSERT_NE(nullptr, e);
