@@ -81,7 +81,7 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
     Vec3 g = Vec3(state_[1], state_[2], state_[3]) + SunGeocentricEcliptic(ephemeris_, t);
     g = g - (Norm(g) * kLightTimePerAu) * Vec3(state_[4], state_[5], state_[6]);
     const Vec3 p = EquatorFromEcliptic(0.0) * g;
-    if (k % n == 0) SelectStarsInBox(stars, p, &candidates_);
+    if (k % n == 0 && SelectStarsInBox(stars, p, &candidates_) != 0) return 3;
     ++k;
     if (TraceCandidates(asteroid, p, t, tc) != 0) {
       module_.Error(kCalcStarProcessing, nullptr, nullptr);

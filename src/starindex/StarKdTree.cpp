@@ -1,7 +1,9 @@
 #include "starindex/StarKdTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "catalogs/StarRecord.h"
 
@@ -42,6 +44,19 @@ void StarKdTree::Build(StarStore* store) {
   }
   nodes_.assign(points.size() + 1, KdNode());
   if (!points.empty()) BuildNode(points, 1, 0, static_cast<int>(points.size()));
+  // Searches visit a node, then its left subtree, then its right one.
+  preorder_.assign(nodes_.size(), 0);
+  std::vector<int> pending = {1};
+  uint32_t rank = 0;
+  const int count = Count();
+  while (!pending.empty()) {
+    const int b = pending.back();
+    pending.pop_back();
+    if (b > count) continue;
+    preorder_[static_cast<size_t>(b)] = rank++;
+    pending.push_back(2 * b + 1);
+    pending.push_back(2 * b);
+  }
 }
 
 void StarKdTree::BuildNode(std::vector<KdNode>& points, int node, int first, int last) {
@@ -127,27 +142,79 @@ int StarKdTree::SearchBox(StarRecord** out, uint32_t* length, double ra1, double
   return result;
 }
 
+int StarKdTree::SearchBoxes(const Box* boxes, int box_count, StarRecord** out,
+                            uint32_t* length) const {
+  const uint32_t capacity = *length;
+  *length = 0;
+  if (store_ == nullptr) return 0;
+  std::vector<std::pair<uint32_t, StarRecord*>> found;
+  for (int k = 0; k < box_count; ++k) {
+    const Box& box = boxes[k];
+    const float cx = static_cast<float>((box.ra1 + box.ra2) / 2);
+    const float cy = static_cast<float>((box.dec1 + box.dec2) / 2);
+    const float r2 = static_cast<float>((box.ra1 - box.ra2) * (box.ra1 - box.ra2) +
+                                        (box.dec1 - box.dec2) * (box.dec1 - box.dec2));
+    auto visit = [&](const KdNode& node) {
+      StarRecord* s = store_->Item(static_cast<int>(node.star));
+      if (!(box.ra1 < s->RA && s->RA < box.ra2 && box.dec1 < s->Dec && s->Dec < box.dec2)) return;
+      found.emplace_back(preorder_[static_cast<size_t>(&node - nodes_.data())], s);
+    };
+    RadiusSearch(1, cx, cy, r2, visit);
+  }
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+              found.end());
+  if (found.size() > capacity) return 1;
+  for (const auto& entry : found) out[(*length)++] = entry.second;
+  return 0;
+}
+
 int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int count,
                          CandidateList* list) {
   double min_ra = 0, max_ra = 0, min_dec = 0, max_dec = 0;
+  // The right ascensions on either side of RA 0, for a path that crosses it.
+  double max_low_ra = -1.0, min_high_ra = 2.0 * M_PI + 1.0;
   for (int i = 0; i < count; ++i) {
     const double ra = directions[i].Lon(), dec = directions[i].Lat();
     if (i == 0 || ra < min_ra) min_ra = ra;
     if (i == 0 || ra > max_ra) max_ra = ra;
     if (i == 0 || dec < min_dec) min_dec = dec;
     if (i == 0 || dec > max_dec) max_dec = dec;
+    if (ra < M_PI) {
+      max_low_ra = std::max(max_low_ra, ra);
+    } else {
+      min_high_ra = std::min(min_high_ra, ra);
+    }
+  }
+  // A day's path moves a few degrees: a spread over half the sky means it
+  // crosses RA 0 (or circles a pole), and one box would hold the whole band.
+  StarKdTree::Box boxes[2];
+  int box_count = 1;
+  boxes[0] = {min_ra - kOneArcminute, min_dec - kOneArcminute, max_ra + kOneArcminute,
+              max_dec + kOneArcminute};
+  if (max_ra - min_ra > M_PI) {
+    boxes[0] = {-kOneArcminute, min_dec - kOneArcminute, max_low_ra + kOneArcminute,
+                max_dec + kOneArcminute};
+    boxes[1] = {min_high_ra - kOneArcminute, min_dec - kOneArcminute,
+                2.0 * M_PI + kOneArcminute, max_dec + kOneArcminute};
+    box_count = 2;
   }
   uint32_t found = kCandidateCapacity;
-  if (tree.SearchBox(list->stars.data(), &found, min_ra - kOneArcminute, min_dec - kOneArcminute,
-                     max_ra + kOneArcminute, max_dec + kOneArcminute) != 0) {
-    std::printf("WARNING: too many stars 4\n");
-    std::fflush(stdout);
-  }
+  const int result = tree.SearchBoxes(boxes, box_count, list->stars.data(), &found);
   list->count = found;
+  if (result != 0) {
+    std::printf("ERROR: more than %u stars along the path of one day: the candidate list cannot "
+                "hold them\n",
+                kCandidateCapacity);
+    std::fflush(stdout);
+    return 1;
+  }
   return 0;
 }
 
-void SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
+int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
   const double lon = direction.Lon(), lat = direction.Lat();
   list->count = 0;
   for (int i = 0; i < stars->Count(); ++i) {
@@ -155,11 +222,14 @@ void SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* li
     if (!(lon - kTwoDegrees < s->RA && s->RA < lon + kTwoDegrees && lat - kTwoDegrees < s->Dec &&
           s->Dec < lat + kTwoDegrees))
       continue;
-    if (list->count < kCandidateCapacity) {
-      list->stars[list->count++] = s;
-    } else {
-      std::printf("WARNING: too many stars 1\n");
+    if (list->count == kCandidateCapacity) {
+      std::printf("ERROR: more than %u stars within two degrees: the candidate list cannot hold "
+                  "them\n",
+                  kCandidateCapacity);
       std::fflush(stdout);
+      return 1;
     }
+    list->stars[list->count++] = s;
   }
+  return 0;
 }

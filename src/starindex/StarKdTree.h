@@ -42,6 +42,15 @@ class StarKdTree {
   int SearchBox(StarRecord** out, uint32_t* length, double ra1, double dec1, double ra2,
                 double dec2) const;
 
+  /// A box of right ascension and declination (rad), open at its edges.
+  struct Box {
+    double ra1, dec1, ra2, dec2;
+  };
+  /// The stars of several disjoint boxes in the order one search of a box holding
+  /// them all would give (the tree's pre-order), into out (room for *length).
+  /// 1, with nothing printed, when more matched than there was room; else 0.
+  int SearchBoxes(const Box* boxes, int box_count, StarRecord** out, uint32_t* length) const;
+
  private:
   void BuildNode(std::vector<KdNode>& points, int node, int first, int last);
   template <typename Visit>
@@ -49,13 +58,17 @@ class StarKdTree {
 
   StarStore* store_ = nullptr;
   std::vector<KdNode> nodes_ = std::vector<KdNode>(1);
+  std::vector<uint32_t> preorder_;  // rank of each node in the order searches visit them
 };
 
 /// Fills the list with the stars in the RA/Dec box of the directions, widened by
-/// one arcminute. Returns 0.
+/// one arcminute. A path across right ascension 0 is searched as two boxes, one
+/// on either side, in the order one box would give. 0, or 1 (with an error line)
+/// when the stars do not fit the list: none may be lost silently.
 int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int count,
                          CandidateList* list);
 
 /// Fills the list with the stars within 2 degrees in RA and Dec of the direction,
-/// by a scan of the whole store.
-void SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list);
+/// by a scan of the whole store. 0, or 1 (with one error line) when they do not
+/// fit the list.
+int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list);

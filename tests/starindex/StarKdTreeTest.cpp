@@ -140,14 +140,42 @@ TEST(StarKdTree, MoreMatchesThanRoomWarnsOnce) {
 }
 
 TEST(CandidateSelection, AlongAPathThatCrossesRightAscensionZero) {
-  auto store = Store({{0.5, 0.1}, {3.0, 0.1}, {5.9, 0.1}, {3.0, 0.3}});
+  // Stars 1, 2 and 5 lie by the path on either side of RA 0; 3 and 4 lie far
+  // from it in the band that a single box from RA 0.01 to 6.27 would hold.
+  auto store = Store({{0.0002, 0.1}, {6.2830, 0.1}, {3.0, 0.1}, {0.5, 0.1}, {6.2831, 0.1005}});
   const Vec3 path[] = {Vec3(Polar(6.27, 0.09)), Vec3(Polar(0.01, 0.11))};
   CandidateList list;
   EXPECT_EQ(0, SelectStarsAlongPath(store->Tree(), path, 2, &list));
-  std::multiset<int> found;
-  for (uint32_t i = 0; i < list.count; ++i) found.insert(list.stars[i]->StarNumber);
-  // The box spans right ascensions 0.01 to 6.27 between the two declinations.
-  EXPECT_EQ(std::multiset<int>({1, 2, 3}), found);
+  std::vector<int> found;
+  for (uint32_t i = 0; i < list.count; ++i) found.push_back(list.stars[i]->StarNumber);
+  // In the order one search of the whole band gives, less the far stars.
+  std::vector<StarRecord*> band(10);
+  uint32_t length = 10;
+  ASSERT_EQ(0, store->Tree().SearchBox(band.data(), &length, -1.0, 0.0, 7.0, 0.2));
+  std::vector<int> expected;
+  for (uint32_t i = 0; i < length; ++i)
+    if (band[i]->StarNumber != 3 && band[i]->StarNumber != 4) expected.push_back(band[i]->StarNumber);
+  EXPECT_EQ(expected, found);
+  EXPECT_EQ(std::multiset<int>({1, 2, 5}), std::multiset<int>(found.begin(), found.end()));
+}
+
+TEST(CandidateSelection, AFullListIsAnErrorNotASilentLoss) {
+  std::vector<std::pair<double, double>> places;
+  for (int i = 0; i < 100050; ++i) places.emplace_back(1.0 + i * 1e-7, 0.2 + (i % 97) * 1e-6);
+  auto store = Store(places);
+  const Vec3 path[] = {Vec3(Polar(1.0, 0.2)), Vec3(Polar(1.02, 0.2001))};
+  CandidateList list;
+  CaptureStdout();
+  EXPECT_EQ(1, SelectStarsAlongPath(store->Tree(), path, 2, &list));
+  EXPECT_EQ(
+      "ERROR: more than 100000 stars along the path of one day: the candidate list cannot hold "
+      "them\n",
+      GetCapturedStdout());
+  CaptureStdout();
+  EXPECT_EQ(1, SelectStarsInBox(store.get(), Vec3(Polar(1.0, 0.2)), &list));
+  EXPECT_EQ(
+      "ERROR: more than 100000 stars within two degrees: the candidate list cannot hold them\n",
+      GetCapturedStdout());
 }
 
 TEST(CandidateSelection, AlongAPathWidenedByOneArcminute) {
