@@ -2,7 +2,8 @@
 # Installs the Debian packages a job needs when they are missing.
 #   tools/install-deps.sh build   compilers, CMake, Ninja, GoogleTest, Google Benchmark,
 #                                 ERFA (an independent reference of the tests),
-#                                 clang-format and clang-tidy (tools/lint.sh)
+#                                 clang-format and clang-tidy (tools/lint.sh), GNU parallel
+#                                 (tools/shard.sh)
 #   tools/install-deps.sh fuzz    clang with libFuzzer
 #   tools/install-deps.sh tex     pdflatex with the packages the LaTeX reports use
 #   tools/install-deps.sh povray  POV-Ray and its include files, for the picture example
@@ -13,7 +14,7 @@ set -euo pipefail
 packages=()
 for set in "$@"; do
   case "$set" in
-    build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev clang-format clang-tidy) ;;
+    build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev clang-format clang-tidy parallel) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science) ;;
     povray) packages+=(povray povray-includes) ;;

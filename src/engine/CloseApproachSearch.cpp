@@ -72,8 +72,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
     }
     if (result != 0) break;
     // A full candidate list would lose stars: the calculation cannot be complete.
-    if (SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_) != 0)
-      return 1;
+    if (SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_) != 0) return 1;
     for (uint32_t c = 0; c < candidates_.count; ++c) {
       ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
     }

@@ -11,6 +11,7 @@
 #include "catalogs/StarCatalogReader.h"
 #include "engine/OccultationEngine.h"
 #include "events/EventsFile.h"
+#include "events/OccultationEvent.h"
 #include "reports/SiteReportWriter.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
@@ -107,7 +108,47 @@ int UMApplication::RunReports(UMRunData* store) {
   return writer.Run(store) != 0 ? UMProject::kPositionsWriteError : UMProject::kNoError;
 }
 
+int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs) {
+  // The project's defaults: a calculation, so that readers and the writer keep
+  // every event whatever its date.
+  UMProject project("");
+  UMRunData merged;
+  int kept = 0, duplicates = 0;
+  for (const std::string& input : inputs) {
+    UMRunData part;
+    EventsFileReader reader(project.EventDataReaderView(), input.c_str());
+    if (reader.Run(&part) != 0) return 2;
+    part.Events()->FreezeEvents();
+    for (int i = 0; i < part.Events()->Count(); ++i) {
+      const OccultationEvent& e = *part.Events()->Item(i);
+      // The same event twice (shards that overlap, a file given twice) is kept once,
+      // as a chained calculation keeps it.
+      if (merged.Events()->FindEvent(e.AsteroidID, e.Catalogue, e.StarNumber, e.BeginOccTime)) {
+        ++duplicates;
+        continue;
+      }
+      merged.Events()->Add(e);
+      ++kept;
+    }
+  }
+  EventsFileWriter writer(project.EventDataWriterView(), output);
+  if (writer.Run(&merged) != 0) return 2;
+  std::printf("Merged %d events from %d files into %s (%d duplicates dropped)\n", kept,
+              static_cast<int>(inputs.size()), output, duplicates);
+  std::fflush(stdout);
+  return 0;
+}
+
 int UmbracastMain(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--merge") {
+    if (argc < 4) {
+      std::printf("Usage: %s --merge <output.bin> <input.bin>...\n",
+                  argv[0] ? argv[0] : "umbracast");
+      std::fflush(stdout);
+      return 1;
+    }
+    return MergeEventsFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+  }
   if (argc != 2) {
     std::printf("Usage: %s <project.config>\n", argc > 0 && argv[0] ? argv[0] : "umbracast");
     std::fflush(stdout);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class UMProject;
 class UMRunData;
@@ -31,5 +33,12 @@ class UMApplication {
   std::unique_ptr<UMProject> project_;
 };
 
-/// The program's entry point behind main(): usage check, run, exit status 0, 1 or 2.
+/// Joins events files (the shards of a calculation split by asteroid records)
+/// into `output`, each event once: 0, or 2 when a file could not be read or the
+/// output written (which then keeps what it held).
+int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs);
+
+/// The program's entry point behind main(): `umbracast <project.config>` runs a
+/// project, `umbracast --merge <output.bin> <input.bin>...` joins events files.
+/// Exit status 0, 1 (usage) or 2.
 int UmbracastMain(int argc, char** argv);

@@ -197,17 +197,18 @@ int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int cou
   if (max_ra - min_ra > M_PI) {
     boxes[0] = {-kOneArcminute, min_dec - kOneArcminute, max_low_ra + kOneArcminute,
                 max_dec + kOneArcminute};
-    boxes[1] = {min_high_ra - kOneArcminute, min_dec - kOneArcminute,
-                2.0 * M_PI + kOneArcminute, max_dec + kOneArcminute};
+    boxes[1] = {min_high_ra - kOneArcminute, min_dec - kOneArcminute, 2.0 * M_PI + kOneArcminute,
+                max_dec + kOneArcminute};
     box_count = 2;
   }
   uint32_t found = kCandidateCapacity;
   const int result = tree.SearchBoxes(boxes, box_count, list->stars.data(), &found);
   list->count = found;
   if (result != 0) {
-    std::printf("ERROR: more than %u stars along the path of one day: the candidate list cannot "
-                "hold them\n",
-                kCandidateCapacity);
+    std::printf(
+        "ERROR: more than %u stars along the path of one day: the candidate list cannot "
+        "hold them\n",
+        kCandidateCapacity);
     std::fflush(stdout);
     return 1;
   }
@@ -223,9 +224,10 @@ int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* lis
           s->Dec < lat + kTwoDegrees))
       continue;
     if (list->count == kCandidateCapacity) {
-      std::printf("ERROR: more than %u stars within two degrees: the candidate list cannot hold "
-                  "them\n",
-                  kCandidateCapacity);
+      std::printf(
+          "ERROR: more than %u stars within two degrees: the candidate list cannot hold "
+          "them\n",
+          kCandidateCapacity);
       std::fflush(stdout);
       return 1;
     }

@@ -4,6 +4,7 @@
 // one run over the whole range; a report run reads the joined file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <set>
@@ -127,6 +128,45 @@ TEST_F(ChainedRuns, TwoRunsWritingOneFileLeaveOneOfThemWhole) {
   for (const std::string& name : umtest::ListFiles(work.Path())) {
     EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << " left behind";
   }
+}
+
+// tools/shard.sh splits the project into two shards by record, runs them with GNU
+// parallel and merges their files: the events of one whole run. The merge keeps
+// an event given twice once, and a missing input fails it without writing.
+TEST_F(ChainedRuns, ShardsRunInParallelAndMergeIntoTheWholeRun) {
+  if (std::system("command -v parallel > /dev/null 2>&1") != 0) GTEST_SKIP() << "no GNU parallel";
+  Run("int StartDay 20\nint EndDay 31\nstring OutputEventsFilePath whole.bin\n");
+  const auto whole = Records(umtest::ReadFile(work.File("whole.bin")));
+  ASSERT_EQ(3u, whole.size());
+
+  umtest::WriteFile(work.File("sharded.config"),
+                    "int StartDay 20\nint EndDay 31\nstring OutputEventsFilePath merged.bin\n");
+  const std::string script = std::string(UMBRACAST_TEST_DATA) + "/../tools/shard.sh";
+  const std::string command = "cd '" + work.Path() + "' && UMBRACAST='" + UMBRACAST_BINARY + "' '" +
+                              script + "' sharded.config 2 -j 2 > shard.out 2>&1";
+  ASSERT_EQ(0, std::system(command.c_str())) << umtest::ReadFile(work.File("shard.out"));
+  EXPECT_NE(std::string::npos,
+            umtest::ReadFile(work.File("shard.out")).find("2 shards of records 1 to 3"));
+  EXPECT_EQ(whole, Records(umtest::ReadFile(work.File("merged.bin"))));
+  EXPECT_EQ(2u, Records(umtest::ReadFile(work.File("shard-1.bin"))).size());  // records 1 and 2
+  EXPECT_EQ(1u, Records(umtest::ReadFile(work.File("shard-2.bin"))).size());  // record 3
+
+  // The same file twice, and the whole run with a shard: each event once.
+  umtest::RunResult again = umtest::RunUmbracast(
+      work.Path(), {"--merge", "again.bin", "merged.bin", "shard-1.bin", "whole.bin"});
+  EXPECT_EQ(0, again.status) << again.out;
+  EXPECT_NE(std::string::npos,
+            again.out.find("Merged 3 events from 3 files into again.bin (5 duplicates dropped)"))
+      << again.out;
+  EXPECT_EQ(whole, Records(umtest::ReadFile(work.File("again.bin"))));
+  // A missing input: status 2, and the output keeps what it held.
+  umtest::RunResult missing =
+      umtest::RunUmbracast(work.Path(), {"--merge", "again.bin", "none.bin"});
+  EXPECT_EQ(2, missing.status);
+  EXPECT_NE(std::string::npos, missing.out.find("File `none.bin`: No such file or directory"))
+      << missing.out;
+  EXPECT_EQ(whole, Records(umtest::ReadFile(work.File("again.bin"))));
+  EXPECT_EQ(1, umtest::RunUmbracast(work.Path(), {"--merge", "only.bin"}).status);
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ TEST(CandidateSelection, AlongAPathThatCrossesRightAscensionZero) {
   ASSERT_EQ(0, store->Tree().SearchBox(band.data(), &length, -1.0, 0.0, 7.0, 0.2));
   std::vector<int> expected;
   for (uint32_t i = 0; i < length; ++i)
-    if (band[i]->StarNumber != 3 && band[i]->StarNumber != 4) expected.push_back(band[i]->StarNumber);
+    if (band[i]->StarNumber != 3 && band[i]->StarNumber != 4)
+      expected.push_back(band[i]->StarNumber);
   EXPECT_EQ(expected, found);
   EXPECT_EQ(std::multiset<int>({1, 2, 5}), std::multiset<int>(found.begin(), found.end()));
 }
