@@ -31,22 +31,6 @@ Vec3& Vec3::operator+=(const Vec3& b) {
   return *this;
 }
 
-Vec3 operator+(const Vec3& a, const Vec3& b) {
-  return Vec3(a.x() + b.x(), a.y() + b.y(), a.z() + b.z());
-}
-Vec3 operator-(const Vec3& a, const Vec3& b) {
-  return Vec3(a.x() - b.x(), a.y() - b.y(), a.z() - b.z());
-}
-Vec3 operator-(const Vec3& a) { return Vec3(-a.x(), -a.y(), -a.z()); }
-Vec3 operator*(double s, const Vec3& a) { return Vec3(s * a.x(), s * a.y(), s * a.z()); }
-Vec3 operator/(const Vec3& a, double s) { return (1.0 / s) * a; }
-double Dot(const Vec3& a, const Vec3& b) { return a.x() * b.x() + a.y() * b.y() + a.z() * b.z(); }
-double Norm(const Vec3& a) { return std::sqrt(Dot(a, a)); }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-  return Vec3(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),
-              a.x() * b.y() - a.y() * b.x());
-}
-
 Mat3 RotX(double a) {
   double c = std::cos(a), s = std::sin(a);
   return Mat3{{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
@@ -64,11 +48,6 @@ Mat3 Transpose(const Mat3& a) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) t.m[i][j] = a.m[j][i];
   return t;
-}
-Vec3 operator*(const Mat3& a, const Vec3& v) {
-  return Vec3(a.m[0][0] * v.x() + a.m[0][1] * v.y() + a.m[0][2] * v.z(),
-              a.m[1][0] * v.x() + a.m[1][1] * v.y() + a.m[1][2] * v.z(),
-              a.m[2][0] * v.x() + a.m[2][1] * v.y() + a.m[2][2] * v.z());
 }
 Mat3 operator*(const Mat3& a, const Mat3& b) {
   Mat3 r;

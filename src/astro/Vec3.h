@@ -2,6 +2,7 @@
 // from passive elementary rotations.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 /// Spherical coordinates: longitude and latitude in radians, and the radius.
@@ -42,14 +43,25 @@ class Vec3 {
   mutable int32_t polar_valid_ = 0;
 };
 
-Vec3 operator+(const Vec3& a, const Vec3& b);
-Vec3 operator-(const Vec3& a, const Vec3& b);
-Vec3 operator-(const Vec3& a);
-Vec3 operator*(double s, const Vec3& a);
-Vec3 operator/(const Vec3& a, double s);
-double Dot(const Vec3& a, const Vec3& b);
-double Norm(const Vec3& a);
-Vec3 Cross(const Vec3& a, const Vec3& b);
+// The arithmetic is inline: the inner loops of the orbit forces and the scans
+// call it millions of times a second.
+inline Vec3 operator+(const Vec3& a, const Vec3& b) {
+  return Vec3(a.x() + b.x(), a.y() + b.y(), a.z() + b.z());
+}
+inline Vec3 operator-(const Vec3& a, const Vec3& b) {
+  return Vec3(a.x() - b.x(), a.y() - b.y(), a.z() - b.z());
+}
+inline Vec3 operator-(const Vec3& a) { return Vec3(-a.x(), -a.y(), -a.z()); }
+inline Vec3 operator*(double s, const Vec3& a) { return Vec3(s * a.x(), s * a.y(), s * a.z()); }
+inline Vec3 operator/(const Vec3& a, double s) { return (1.0 / s) * a; }
+inline double Dot(const Vec3& a, const Vec3& b) {
+  return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
+}
+inline double Norm(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return Vec3(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),
+              a.x() * b.y() - a.y() * b.x());
+}
 
 /// Row-major 3x3 matrix; all zeros when built without arguments.
 struct Mat3 {
@@ -62,5 +74,9 @@ Mat3 RotX(double a);
 Mat3 RotY(double a);
 Mat3 RotZ(double a);
 Mat3 Transpose(const Mat3& a);
-Vec3 operator*(const Mat3& a, const Vec3& v);
+inline Vec3 operator*(const Mat3& a, const Vec3& v) {
+  return Vec3(a.m[0][0] * v.x() + a.m[0][1] * v.y() + a.m[0][2] * v.z(),
+              a.m[1][0] * v.x() + a.m[1][1] * v.y() + a.m[1][2] * v.z(),
+              a.m[2][0] * v.x() + a.m[2][1] * v.y() + a.m[2][2] * v.z());
+}
 Mat3 operator*(const Mat3& a, const Mat3& b);
