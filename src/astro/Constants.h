@@ -22,9 +22,10 @@ constexpr double kDegToRad = M_PI / 180.0;
 constexpr double kRadToDeg = 180.0 / M_PI;
 constexpr double kArcsecPerRadian = 206264.80624709636;
 static_assert(kArcsecPerRadian == 180.0 * 3600.0 / M_PI, "arcseconds per radian");
-/// Milliarcseconds and arcseconds in a radian, as the traces print them.
+/// Milliarcseconds in a radian, as the traces print them.
 constexpr double kMasPerRadian = kRadToDeg * 3600000.0;
-constexpr double kArcsecPerRadianFromDegrees = kRadToDeg * 3600.0;
+// The traces once scaled arcseconds as degrees times 3600: the same number.
+static_assert(kRadToDeg * 3600.0 == kArcsecPerRadian, "arcseconds per radian from degrees");
 
 // ---- The Earth ---------------------------------------------------------------
 /// WGS84 ellipsoid (NIMA TR8350.2): equatorial radius (km) and flattening, with

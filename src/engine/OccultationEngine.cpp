@@ -53,18 +53,18 @@ bool IsEphemerisBody(const AsteroidRecord& asteroid) {
 }
 
 void OccultationEngine::LoadEphemeris() {
-  constant_names_.assign(kMaxEphemerisConstants, {});
-  constant_values_.assign(kMaxEphemerisConstants, 0.0);
-  auto* names = reinterpret_cast<char(*)[6]>(constant_names_.data());
+  // The file's constants are needed only for the masses taken from them here.
+  char names[kMaxEphemerisConstants][6] = {};
+  double values[kMaxEphemerisConstants] = {};
   std::string why;
-  ephemeris_ = OpenEphemeris(view_->JPLEphemFilePath(), names, constant_values_.data(), &why);
+  ephemeris_ = OpenEphemeris(view_->JPLEphemFilePath(), names, values, &why);
   if (ephemeris_ == nullptr) {
     std::printf("Ephemeris file not loaded\n");
     std::fflush(stdout);
     module_.FileError(view_->JPLEphemFilePath(), why.c_str());
     std::exit(-1);
   }
-  gravity_ = EphemerisGravity(EphemerisHeaderInt(ephemeris_, 24), names, constant_values_.data());
+  gravity_ = EphemerisGravity(EphemerisHeaderInt(ephemeris_, 24), names, values);
 }
 
 int OccultationEngine::RunCalculation(UMRunData* store) {

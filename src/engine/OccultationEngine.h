@@ -3,9 +3,6 @@
 // through OneAsteroidTracer) or the per-site processing (SiteProcessing).
 #pragma once
 
-#include <array>
-#include <vector>
-
 #include "ephem/UMAstOrbCalc.h"
 #include "shell/Owner.h"
 #include "shell/ZEDModule.h"
@@ -56,8 +53,5 @@ class OccultationEngine {
   ZEDTableModule module_;
   double start_mjd_ = 0, end_mjd_ = 0;             // the period, MJD (UT)
   gsl::owner<JplEphemeris*> ephemeris_ = nullptr;  // open from LoadEphemeris to the stage's end
-  // The constants of the ephemeris file: names and values, and the masses among them.
-  std::vector<std::array<char, 6>> constant_names_;
-  std::vector<double> constant_values_;
-  GravityTable gravity_ = {};
+  GravityTable gravity_ = {};  // the masses among the ephemeris file's constants
 };

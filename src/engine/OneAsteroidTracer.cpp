@@ -21,12 +21,7 @@
 #include "ephem/UMAstOrbCalc.h"
 #include "shell/UMParameterView.h"
 
-namespace {
-
-constexpr double kMas = kMasPerRadian;
-constexpr double kArcsec = kArcsecPerRadianFromDegrees;
-
-}  // namespace
+namespace {}  // namespace
 
 OneAsteroidTracer::OneAsteroidTracer(UMCalcView* view, JplEphemeris* ephemeris,
                                      const GravityTable& gravity, double start_mjd_ut,
@@ -137,7 +132,7 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
           std::printf(" RA = %lf Dec = %lf\n", ra_e * kRadToDeg, dec_e * kRadToDeg);
           std::printf(
               "Diameter = %lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %lf( %lf )\n",
-              asteroid.Diameter, c.magnitude, c.drop, u * kArcsec, w * u);
+              asteroid.Diameter, c.magnitude, c.drop, u * kArcsecPerRadian, w * u);
           std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n\n",
                       c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
           double lon, lat;
@@ -197,9 +192,11 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       std::printf(" RA_Catalog = %11.9lf Dec_Catalog = %11.9lf\n", star.RA * kRadToDeg,
                   star.Dec * kRadToDeg);
       std::printf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n",
-                  static_cast<double>(star.pmRA) * kMas, static_cast<double>(star.pmDec) * kMas);
+                  static_cast<double>(star.pmRA) * kMasPerRadian,
+                  static_cast<double>(star.pmDec) * kMasPerRadian);
       std::printf(" Parallax = %6.2lfmas ParallaxAlpha = %7.3lfmas ParallaxDelta = %7.3lfmas\n",
-                  static_cast<double>(star.Parallax) * kMas, dra * kMas, ddec * kMas);
+                  static_cast<double>(star.Parallax) * kMasPerRadian, dra * kMasPerRadian,
+                  ddec * kMasPerRadian);
       const Vec3 earth_bary = EarthBarycentric(ephemeris_, t_et);
       std::printf(" rEarthBary[ x ] = %lf rEarthBary[ y ] = %lf rEarthBary[ z ] = %lf\n",
                   earth_bary.x(), earth_bary.y(), earth_bary.z());
@@ -208,7 +205,7 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
       std::printf(
           "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
-          asteroid.Diameter, c.magnitude, c.drop, u * kArcsec, w * u);
+          asteroid.Diameter, c.magnitude, c.drop, u * kArcsecPerRadian, w * u);
       std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n",
                   c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
       std::fflush(stdout);

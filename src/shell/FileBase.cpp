@@ -89,11 +89,19 @@ int TextInputFile::ReadLine(char* buffer, int size) {
 int TextOutputFile::WriteString(const char* text) {
   if (!IsOpen()) return kFileWrongState;
   FILE* f = GetHandle();
-  for (const char* p = text; *p; ++p) {
-    if (*p == '\n' && putc('\r', f) == EOF) return kFileFailed;
-    if (putc(*p, f) == EOF) return kFileFailed;
-  }
+  const std::string out = WithCrLf(text);
+  if (std::fwrite(out.data(), 1, out.size(), f) != out.size()) return kFileFailed;
   return std::ferror(f) ? kFileFailed : kFileOk;
+}
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
 }
 
 int BinaryInputFile::Read(void* buffer, size_t n) {

@@ -58,6 +58,9 @@ class TextInputFile : public TextFileBase {
   int ReadLine(char* buffer, int size);
 };
 
+/// The text with every line end written as CR LF, as the text files hold it.
+std::string WithCrLf(const std::string& text);
+
 class TextOutputFile : public TextFileBase {
  public:
   explicit TextOutputFile(const char* path) : TextFileBase(path, "wt") {}

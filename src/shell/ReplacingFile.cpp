@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/FileBase.h"
+
 ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target)) {}
 
 ReplacingFile::~ReplacingFile() { Discard(); }
@@ -58,12 +60,7 @@ bool ReplacingFile::Write(const void* bytes, size_t n) {
 }
 
 bool ReplacingFile::WriteText(const std::string& text) {
-  std::string crlf;
-  crlf.reserve(text.size() + text.size() / 32);
-  for (char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
+  const std::string crlf = WithCrLf(text);
   return Write(crlf.data(), crlf.size());
 }
 
