@@ -34,7 +34,8 @@ JplEphemeris* Ephemeris() {
 std::unique_ptr<AsteroidPositionSource> Source(const Elements& el) {
   const OrbitalElements elements{59800.0,     el.m * kDeg, el.w * kDeg, el.o * kDeg,
                                  el.i * kDeg, el.e,        el.a};
-  return std::make_unique<AsteroidPositionSource>(nullptr, Ephemeris(), elements, 69.184, 0.0, 0.0);
+  return std::make_unique<AsteroidPositionSource>(nullptr, Ephemeris(), PlanetsOnlyModel(), 0,
+                                                  elements, 69.184, 0.0, 0.0);
 }
 
 void BM_ChebFitOneDay(benchmark::State& state) {

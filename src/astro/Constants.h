@@ -73,6 +73,8 @@ constexpr double kGaussK2SixteenDigits = 2.959122082855911e-4;
 constexpr double kLightSpeedAuPerDay = 173.14;
 constexpr double kLightTimePerAu = 1.0 / kLightSpeedAuPerDay;
 static_assert(kLightTimePerAu == 0.005775672865888876, "light time per AU");
+/// The speed of light (SI, exact), km/s: where an ephemeris file has no CLIGHT.
+constexpr double kIauLightSpeedKmPerSecond = 299792.458;
 /// Sun/planet mass ratios of the IAU 1976 system, Mercury to Pluto (the Earth's
 /// slot holds the Earth and Moon).
 constexpr double kIau1976SunPlanetMassRatios[9] = {

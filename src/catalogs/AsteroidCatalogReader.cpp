@@ -336,6 +336,55 @@ int AsteroidCatalogReader::Run(UMRunData* store) {
   }
   std::printf("INFO: UpdatesNumber = %d\n", updates_number_);
   std::fflush(stdout);
+  if (result == 0 && view_->ForceModel() == 1 && view_->CalculationMode() != 0)
+    ReadBigAsteroids(store);
   Close();
   return result;
+}
+
+void AsteroidCatalogReader::ReadBigAsteroids(UMRunData* store) {
+  // The full force model needs Ceres, Pallas and Vesta whatever range is read;
+  // a catalog in number order has them in its first lines.
+  std::vector<AsteroidRecord>* found = store->BigAsteroidRecords();
+  found->clear();
+  const UpdateList* updates = store->Updates();
+  const int wanted = 3;
+  if (Seek(0) != 0) return;
+  while (static_cast<int>(found->size()) < wanted && ReadRecord() == 0) {
+    int32_t number = 0;
+    if (ParseInt(&number, 0, 6) != 0 || (number != 1 && number != 2 && number != 4)) continue;
+    if (std::any_of(found->begin(), found->end(),
+                    [&](const AsteroidRecord& a) { return a.ID == number; }))
+      continue;
+    int32_t year = 0, month = 0, day = 0;
+    double e[6];
+    const int columns[6][2] = {{115, 10}, {126, 10}, {137, 10}, {147, 10}, {158, 10}, {169, 12}};
+    bool ok = ParseInt(&year, 106, 4) == 0 && ParseInt(&month, 110, 2) == 0 &&
+              ParseInt(&day, 112, 2) == 0;
+    for (int i = 0; i < 6; ++i) ok = ok && ParseDouble(&e[i], columns[i][0], columns[i][1]) == 0;
+    if (!ok) continue;
+    AsteroidRecord a;
+    a.ID = number;
+    char name[kMaxColumnWidth + 1] = "";
+    CopyText(name, 7, 18);
+    a.Name = name;
+    a.ObservationEpoch = MjdFromCalendar(year, month, day, 0, 0, 0.0);
+    if (const OrbitUpdate* u = updates->FindUpdate(number, a.ObservationEpoch -
+                                                               view_->UpdatesExpirePeriod())) {
+      a.ObservationEpoch = u->Epoch;
+      e[0] = u->M, e[1] = u->W, e[2] = u->O, e[3] = u->I, e[4] = u->E, e[5] = u->A;
+    }
+    a.M = e[0] * kDegToRad, a.W = e[1] * kDegToRad, a.O = e[2] * kDegToRad;
+    a.I = e[3] * kDegToRad, a.E = e[4], a.A = e[5];
+    found->push_back(a);
+  }
+  for (int32_t number : {1, 2, 4}) {
+    if (std::any_of(found->begin(), found->end(),
+                    [&](const AsteroidRecord& a) { return a.ID == number; }))
+      continue;
+    char text[kLineBufferSize];
+    std::snprintf(text, sizeof text,
+                  "Asteroid %d is not in the catalog: the orbits leave out its pull.\n", number);
+    module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+  }
 }

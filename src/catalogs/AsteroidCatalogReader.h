@@ -57,6 +57,9 @@ class AsteroidCatalogReader : public AstOrbFile {
   /// Converts and stores the record in the buffer: 0 stored, 1 not enough data,
   /// 2 table full. `line` is its 1-based line number.
   int StoreRecord(AsteroidTable* table, const UpdateList* updates, int line);
+  /// Ceres, Pallas and Vesta, as the catalog and the updates give them, into
+  /// the store's big-asteroid list; a warning for each one missing.
+  void ReadBigAsteroids(UMRunData* store);
 
  private:
   ZEDTableModule module_;

@@ -44,6 +44,7 @@ ProjectParameters::ProjectParameters() {
   OrbitE = 0.0;
   OrbitA = 0.0;
   OutputType = 0;
+  ForceModel = 1;
   CopyBounded(InputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(OutputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(SitesFilePath, kLineBufferSize, "Sites.txt");
@@ -135,6 +136,7 @@ const ProjectKey kProjectKeys[kProjectKeyCount] = {
     UM_INT_KEY(StartAsteroidNumber),
     UM_INT_KEY(EndAsteroidNumber),
     UM_INT_KEY(StartSQLNumber),
+    UM_INT_KEY(ForceModel),
 };
 
 int FindProjectKey(const char* name) {

@@ -46,6 +46,7 @@ struct ProjectParameters {
   double OrbitE;
   double OrbitA;  // AU
   int OutputType;
+  int ForceModel;  // 0 planets only, 1 barycentric with relativity and big asteroids
   char InputEventsFilePath[kLineBufferSize];
   char OutputEventsFilePath[kLineBufferSize];
   char SitesFilePath[kLineBufferSize];
@@ -81,7 +82,7 @@ struct ProjectKey {
   const char* line_format;  // printf format of the "Parameter ... from file" line
 };
 
-constexpr int kProjectKeyCount = 53;
+constexpr int kProjectKeyCount = 54;
 
 /// The keys in declaration and printing order.
 extern const ProjectKey kProjectKeys[kProjectKeyCount];

@@ -26,10 +26,12 @@ constexpr int kChebDegree = 11;
 }  // namespace
 
 CloseApproachSearch::CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris,
-                                         double start_mjd_ut, double end_mjd_ut, int scan_step)
+                                         const OrbitModel& model, double start_mjd_ut,
+                                         double end_mjd_ut, int scan_step)
     : view_(view),
       module_(kCalcModuleName, view, kCalcMessages),
       ephemeris_(ephemeris),
+      model_(model),
       start_mjd_(start_mjd_ut),
       end_mjd_(end_mjd_ut),
       path_samples_(static_cast<size_t>(scan_step)),
@@ -43,7 +45,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
   const double dt = DeltaTFor(start_mjd_, view_->ET_UT());
-  AsteroidPositionSource source(view_, ephemeris_, ElementsOf(asteroid), dt, 0.0, 0.0);
+  AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt, 0.0, 0.0);
   int result = 0;
   double cx[kChebDegree + 1], cy[kChebDegree + 1], cz[kChebDegree + 1];
   for (double t = start_mjd_; t < end_mjd_;) {
@@ -130,7 +132,7 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
                                                 double step, double lim) {
   const double fine = step / 60.0;
   double t = tc;
-  UMAstOrbCalc prop(view_, ephemeris_, ElementsOf(asteroid), dt, 0.0, 0.0);
+  UMAstOrbCalc prop(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt, 0.0, 0.0);
   const double limit_date = t + 2.0 * step;
   bool begun = false, previous_valid = false;
   double begin = 0.0, max_duration = 0.0;
@@ -210,7 +212,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.ChebY.resize(kChebDegree + 1);
   e.ChebZ.resize(kChebDegree + 1);
   {
-    AsteroidPositionSource source(view_, ephemeris_, ElementsOf(asteroid), dt, 0.0, 0.0);
+    AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt, 0.0, 0.0);
     ChebFit(&source, kChebDegree, begin, end, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data());
   }
   EventParameters p;
@@ -260,7 +262,7 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
     return 1;
   }
   const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;
-  StarPlaceAt(star, t_et, &out->StarRA, &out->StarDec);
+  StarPlaceFromEarth(ephemeris_, star, t_et, &out->StarRA, &out->StarDec);
   const Vec3 s = StretchedDirection(out->StarRA, out->StarDec);
   const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, pos, s, t_et);
   out->AstMag = c.magnitude;

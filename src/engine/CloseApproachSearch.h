@@ -6,6 +6,7 @@
 
 #include "astro/Vec3.h"
 #include "engine/EventTrace.h"
+#include "ephem/UMAstOrbCalc.h"
 #include "shell/ZEDModule.h"
 #include "starindex/StarKdTree.h"
 
@@ -29,8 +30,10 @@ class CloseApproachSearch {
  public:
   /// The period [start_mjd_ut, end_mjd_ut) in whole days, sampled scan_step times
   /// a day (1 to 1e6); the ephemeris is lent and must stay open.
-  CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris, double start_mjd_ut,
-                      double end_mjd_ut, int scan_step);
+  /// The orbits follow the model (lent: its big-asteroid tables must outlive
+  /// the search).
+  CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris, const OrbitModel& model,
+                      double start_mjd_ut, double end_mjd_ut, int scan_step);
 
   /// Every day of the period: 0, 1 when the orbit cannot be computed (one line
   /// says so), or 1000 when a Chebyshev evaluation failed.
@@ -57,6 +60,7 @@ class CloseApproachSearch {
   UMCalcView* view_;
   ZEDTableModule module_;
   JplEphemeris* ephemeris_;
+  OrbitModel model_;
   double start_mjd_, end_mjd_;  // MJD (UT)
   std::vector<Vec3> path_samples_;
   CandidateList candidates_;

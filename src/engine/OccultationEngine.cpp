@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
@@ -64,7 +66,42 @@ void OccultationEngine::LoadEphemeris() {
     module_.FileError(view_->JPLEphemFilePath(), why.c_str());
     std::exit(-1);
   }
-  gravity_ = EphemerisGravity(EphemerisHeaderInt(ephemeris_, 24), names, values);
+  const int ncon = EphemerisHeaderInt(ephemeris_, 24);
+  model_ = EphemerisModel(view_->ForceModel() == 1 ? ForceModel::kFull : ForceModel::kPlanets,
+                          ephemeris_, ncon, names, values);
+  for (int i = 0; i < 3; ++i) big_gm_[i] = BigAsteroidGm(i, ncon, names, values);
+}
+
+void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
+  model_.big_asteroids = nullptr;
+  if (model_.force_model != ForceModel::kFull) return;
+  // From the earliest epoch an orbit starts at to the period's end, inside the file.
+  double first = start_mjd_, last = end_mjd_;
+  AsteroidTable* asteroids = store->Asteroids(0);
+  for (int i = 0; i < asteroids->Count(); ++i) {
+    const double epoch = asteroids->Item(i)->ObservationEpoch;
+    if (std::isfinite(epoch)) first = std::min(first, epoch), last = std::max(last, epoch);
+  }
+  std::vector<BigAsteroids::Body> bodies;
+  for (const AsteroidRecord& a : *store->BigAsteroidRecords()) {
+    for (int i = 0; i < 3; ++i)
+      if (kBigAsteroidConstants[i].number == a.ID) bodies.push_back({a.ID, big_gm_[i], ElementsOf(a)});
+    first = std::min(first, a.ObservationEpoch), last = std::max(last, a.ObservationEpoch);
+  }
+  const double file_first = ephemeris_->start - kJdMinusMjd, file_last = ephemeris_->end - kJdMinusMjd;
+  // The integrator steps past the time it is asked for (by up to a few weeks
+  // for slow orbits) and interpolates back: the tables reach that far too.
+  constexpr double kMarginDays = 60.0;
+  first = std::max(first - kMarginDays, file_first + 1.0);
+  last = std::min(last + kMarginDays, file_last - 1.0);
+  if (!(first < last)) return;
+  for (const BigAsteroids::Failure& f : big_.Build(ephemeris_, model_, bodies, first, last)) {
+    char text[kLineBufferSize];
+    std::snprintf(text, sizeof text, "Asteroid %d: %s; the orbits leave out its pull.\n", f.number,
+                  f.why.c_str());
+    module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+  }
+  model_.big_asteroids = &big_;
 }
 
 int OccultationEngine::RunCalculation(UMRunData* store) {
@@ -78,10 +115,12 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
   if (end_mjd_ > start_mjd_ && !CheckPeriod()) {
     result = 1;
   } else if (view_->AsteroidNumber() >= 1) {
+    TabulateBigAsteroids(store);
     AsteroidTable* asteroids = store->Asteroids(0);
-    OneAsteroidTracer tracer(view_, ephemeris_, gravity_, start_mjd_, end_mjd_);
+    OneAsteroidTracer tracer(view_, ephemeris_, model_, start_mjd_, end_mjd_);
     result = asteroids->Count() > 0 ? tracer.Trace(*asteroids->Item(0), store->Stars(0)) : 1;
   } else {
+    TabulateBigAsteroids(store);
     module_.Info(kCalcStartTree, nullptr, nullptr);
     if (store->BuildStarTree() != 0) {
       module_.Error(kCalcTreeError, nullptr, nullptr);
@@ -113,7 +152,7 @@ int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
     if (passes(*asteroids->Item(i))) ++total;
   std::printf("TotalAsteroids = %d\n", total);
   std::fflush(stdout);
-  CloseApproachSearch search(view_, ephemeris_, start_mjd_, end_mjd_, view_->ScanStep());
+  CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
   for (int i = 0; i < asteroids->Count(); ++i) {
     const AsteroidRecord& a = *asteroids->Item(i);
     if (!passes(a)) continue;

@@ -3,6 +3,7 @@
 // through OneAsteroidTracer) or the per-site processing (SiteProcessing).
 #pragma once
 
+#include "ephem/BigAsteroids.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "shell/Owner.h"
 #include "shell/ZEDModule.h"
@@ -48,10 +49,16 @@ class OccultationEngine {
   bool CheckScanStep() const;
   /// False, with an error line, when the period is not inside the ephemeris file.
   bool CheckPeriod() const;
+  /// The full model's big asteroids over the period and the asteroids' epochs;
+  /// a warning line for each one that cannot be integrated (its pull is then
+  /// left out).
+  void TabulateBigAsteroids(UMRunData* store);
 
   UMCalcView* view_;
   ZEDTableModule module_;
   double start_mjd_ = 0, end_mjd_ = 0;             // the period, MJD (UT)
   gsl::owner<JplEphemeris*> ephemeris_ = nullptr;  // open from LoadEphemeris to the stage's end
-  GravityTable gravity_ = {};  // the masses among the ephemeris file's constants
+  OrbitModel model_;        // the force model with the ephemeris file's constants
+  BigAsteroids big_;        // Ceres, Pallas and Vesta of the full model
+  double big_gm_[3] = {};   // their GM from the file's constants (or the fallback)
 };

@@ -24,12 +24,12 @@
 namespace {}  // namespace
 
 OneAsteroidTracer::OneAsteroidTracer(UMCalcView* view, JplEphemeris* ephemeris,
-                                     const GravityTable& gravity, double start_mjd_ut,
+                                     const OrbitModel& model, double start_mjd_ut,
                                      double end_mjd_ut)
     : view_(view),
       module_(kCalcModuleName, view, kCalcMessages),
       ephemeris_(ephemeris),
-      forces_{ephemeris, gravity},
+      forces_{ephemeris, model},
       solver_(OrbitSolver(&forces_)),
       start_mjd_(start_mjd_ut),
       end_mjd_(end_mjd_ut) {}
@@ -39,16 +39,11 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
   star_marker_ = -1;
-  const Mat3 m =
-      EclipticPrecession(0.0, 0.0) * OrbitOrientation(asteroid.O, asteroid.I, asteroid.W);
   const int n = view_->ScanStep();
   const double step = 1.0 / n;
-  Vec3 r, v;
-  EllipticOrbitState(kGaussK2SixteenDigits, asteroid.M, asteroid.A, asteroid.E, &r, &v);
-  const Vec3 mr = m * r, mv = m * v;
+  forces_.own_number = asteroid.ID;
   state_[0] = 0.0;
-  state_[1] = mr.x(), state_[2] = mr.y(), state_[3] = mr.z();
-  state_[4] = mv.x(), state_[5] = mv.y(), state_[6] = mv.z();
+  StateFromElements(ElementsOf(asteroid), kGaussK2SixteenDigits, state_);
   double t = asteroid.ObservationEpoch;
   auto delta_t = [&](double mjd) {
     double dt;
@@ -61,7 +56,9 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
     return dt;
   };
   double tout = start_mjd_ + delta_t(start_mjd_) / kSecondsPerDay;
-  if (IntegrateTo(&solver_, &forces_, state_, t, tout) != 0) {
+  forces_.ephemeris_failed = false;
+  if (!ToIntegrationFrame(forces_, t, state_) ||
+      IntegrateTo(&solver_, &forces_, state_, t, tout) != 0) {
     module_.Error(kCalcIntegration, nullptr, nullptr);
     return 2;
   }
@@ -69,12 +66,12 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   double tc = start_mjd_;
   if (!(tc < end_mjd_ + step / 2)) return 0;
   for (;;) {
-    if (IntegrateTo(&solver_, &forces_, state_, t, tout) != 0) {
+    Vec3 g;
+    if (IntegrateTo(&solver_, &forces_, state_, t, tout) != 0 ||
+        !AstrometricGeocentricEcliptic(forces_, state_, t, &g)) {
       module_.Error(kCalcIntegration, nullptr, nullptr);
       return 2;
     }
-    Vec3 g = Vec3(state_[1], state_[2], state_[3]) + SunGeocentricEcliptic(ephemeris_, t);
-    g = g - (Norm(g) * kLightTimePerAu) * Vec3(state_[4], state_[5], state_[6]);
     const Vec3 p = EquatorFromEcliptic(0.0) * g;
     if (k % n == 0 && SelectStarsInBox(stars, p, &candidates_) != 0) return 3;
     ++k;

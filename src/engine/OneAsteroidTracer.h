@@ -17,9 +17,9 @@ struct StarRecord;
 
 class OneAsteroidTracer {
  public:
-  /// The period [start_mjd_ut, end_mjd_ut); the orbit with the planets of the
-  /// ephemeris (lent, kept open) and the given masses.
-  OneAsteroidTracer(UMCalcView* view, JplEphemeris* ephemeris, const GravityTable& gravity,
+  /// The period [start_mjd_ut, end_mjd_ut); the orbit under the model with the
+  /// bodies of the ephemeris (lent, kept open).
+  OneAsteroidTracer(UMCalcView* view, JplEphemeris* ephemeris, const OrbitModel& model,
                     double start_mjd_ut, double end_mjd_ut);
   OneAsteroidTracer(const OneAsteroidTracer&) = delete;
   OneAsteroidTracer& operator=(const OneAsteroidTracer&) = delete;

@@ -37,15 +37,24 @@ void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* de
   *dec_rad = star.Dec + static_cast<double>(star.pmDec) * years;
 }
 
+void StarPlaceFromEarth(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
+                        double* ra_rad, double* dec_rad) {
+  StarPlaceAt(star, t_et, ra_rad, dec_rad);
+  if (star.Parallax != 0.0f) {
+    double ddec = 0.0, dra = 0.0;
+    StarParallaxShift(ephemeris, star.RA, star.Dec, t_et, star.Parallax, &ddec, &dra);
+    *ra_rad += dra;
+    *dec_rad += ddec;
+  }
+}
+
 Vec3 StarDirection(JplEphemeris* ephemeris, const StarRecord& star, double epoch,
                    bool with_parallax) {
   double ra, dec;
-  StarPlaceAt(star, epoch, &ra, &dec);
-  if (with_parallax && star.Parallax != 0.0f) {
-    double ddec = 0.0, dra = 0.0;
-    StarParallaxShift(ephemeris, star.RA, star.Dec, epoch, star.Parallax, &ddec, &dra);
-    ra += dra;
-    dec += ddec;
+  if (with_parallax) {
+    StarPlaceFromEarth(ephemeris, star, epoch, &ra, &dec);
+  } else {
+    StarPlaceAt(star, epoch, &ra, &dec);
   }
   return StretchedDirection(ra, dec);
 }

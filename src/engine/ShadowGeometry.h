@@ -28,6 +28,12 @@ Vec3 Stretch(const Vec3& v);
 /// motion since J2000.
 void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* dec_rad);
 
+/// The star's place (rad, J2000 equator) seen from the Earth at t_et (MJD, ET):
+/// moved by its proper motion since J2000 and, where it has one, its annual
+/// parallax (the Earth from the ephemeris). The place an event stores.
+void StarPlaceFromEarth(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
+                        double* ra_rad, double* dec_rad);
+
 /// Unit direction of the star at t_et (MJD, ET), moved by its proper motion since
 /// J2000 and, when asked and the star has one, its annual parallax (the Earth from
 /// the ephemeris); in the StretchedFrame, normalised.

@@ -316,6 +316,24 @@ int PlanetsHeliocentric(JplEphemeris* e, double jd_et, double out[9][3]) {
   return 0;
 }
 
+int BarycentricBodies(JplEphemeris* e, double jd_et, SolarSystemBodies* out) {
+  int list[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0};
+  double pv[13][6] = {};
+  double nutations[4] = {};
+  if (EphemerisState(e, jd_et, list, pv, nutations, 1) != 0) return -5;
+  // The file holds the Earth-Moon barycentre and the geocentric Moon.
+  const double moon_share = 1.0 / (1.0 + e->emrat);
+  for (int j = 0; j < 3; ++j) {
+    const double earth = pv[2][j] - pv[9][j] * moon_share;
+    pv[2][j] = earth;
+    out->moon[j] = earth + pv[9][j];
+  }
+  for (int body = 0; body < 9; ++body)
+    for (int j = 0; j < 3; ++j) out->planets[body][j] = pv[body][j];
+  for (int j = 0; j < 6; ++j) out->sun[j] = e->sun_state[j];
+  return 0;
+}
+
 int EphemerisQuery(JplEphemeris* e, double jd, int target, int centre, double out[6],
                    int with_velocity) {
   for (int j = 0; j < 6; ++j) out[j] = 0.0;

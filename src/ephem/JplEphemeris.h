@@ -100,6 +100,17 @@ int EphemerisQuery(JplEphemeris* ephemeris, double jd_et, int target, int centre
 /// bit, as nine EphemerisQuery(body, kSun) calls. 0, or -5 as EphemerisQuery.
 int PlanetsHeliocentric(JplEphemeris* ephemeris, double jd_et, double out[9][3]);
 
+/// The bodies that pull an asteroid, barycentric, J2000 equator, at one epoch.
+struct SolarSystemBodies {
+  double sun[6];         // position (AU) and velocity (AU/day)
+  double planets[9][3];  // Mercury .. Pluto, the Earth itself in row 2 (AU)
+  double moon[3];        // AU
+};
+
+/// The Sun, the planets and the Moon at jd_et from one interpolation of the
+/// record. 0, or -5 as EphemerisQuery.
+int BarycentricBodies(JplEphemeris* ephemeris, double jd_et, SolarSystemBodies* out);
+
 /// Interpolates the requested entries at `jd`: list[0..9] bodies, list[10]
 /// nutations, list[11] librations (1 position, 2 with velocity). Rows 0..9 of pv
 /// get the bodies (barycentric or heliocentric), row 10 the librations.

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
+#include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 
 namespace {
@@ -63,36 +65,185 @@ Mat3 OrbitOrientation(double node, double inclination, double omega) {
   return RotZ(-node) * RotX(-inclination) * RotZ(-omega);
 }
 
-Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r) {
-  const GravityTable& gravity = forces.gravity;
+namespace {
+
+// Says once per integration that the ephemeris failed: every later step would
+// fail the same way.
+void EphemerisFailed(OrbitForces& forces) {
+  if (!forces.ephemeris_failed) {
+    std::printf("JPL_ERR\n");
+    std::fflush(stdout);
+  }
+  forces.ephemeris_failed = true;
+}
+
+Vec3 NotANumber() {
+  const double nan = std::nan("");
+  return Vec3(nan, nan, nan);
+}
+
+Vec3 Ecliptic(const double* equatorial) {
+  return EquatorToEcliptic() * Vec3(equatorial[0], equatorial[1], equatorial[2]);
+}
+
+// Pull of a point mass gm at p on a body at r.
+Vec3 PointMassPull(double gm, const Vec3& r, const Vec3& p) {
+  const Vec3 d = r - p;
+  const double dn = Norm(d);
+  return (-gm / (dn * dn * dn)) * d;
+}
+
+Vec3 HeliocentricAcceleration(OrbitForces& forces, double t_et, const Vec3& r) {
+  const GravityTable& gravity = forces.model.gravity;
   const double rn = Norm(r);
   Vec3 acc = (-gravity.gm[0] / (rn * rn * rn)) * r;
-  JplEphemeris* e = forces.ephemeris;
   // The nine planets from one interpolation of the record.
   double planets[9][3];
-  if (e == nullptr || PlanetsHeliocentric(e, t_et + kJdMinusMjd, planets) != 0) {
-    // Every later step would fail the same way: say it once, and stop the integration.
-    if (!forces.ephemeris_failed) {
-      std::printf("JPL_ERR\n");
-      std::fflush(stdout);
-    }
-    forces.ephemeris_failed = true;
-    const double nan = std::nan("");
-    return Vec3(nan, nan, nan);
+  if (forces.ephemeris == nullptr ||
+      PlanetsHeliocentric(forces.ephemeris, t_et + kJdMinusMjd, planets) != 0) {
+    EphemerisFailed(forces);
+    return NotANumber();
   }
   for (int body = kMercury; body <= kPluto; ++body) {
-    const double* out = planets[body - kMercury];
-    const Vec3 ri = EquatorToEcliptic() * Vec3(out[0], out[1], out[2]);
-    const Vec3 d = r - ri;
-    const double dn = Norm(d), rin = Norm(ri);
+    const Vec3 ri = Ecliptic(planets[body - kMercury]);
+    const double rin = Norm(ri);
     const double gm = gravity.gm[body];
-    acc = acc - (gm / (dn * dn * dn)) * d - (gm / (rin * rin * rin)) * ri;
+    acc = acc + PointMassPull(gm, r, ri) - (gm / (rin * rin * rin)) * ri;
   }
   return acc;
 }
 
+Vec3 BarycentricAcceleration(OrbitForces& forces, double t_et, const Vec3& r, const Vec3& v) {
+  const OrbitModel& model = forces.model;
+  SolarSystemBodies bodies;
+  if (forces.ephemeris == nullptr ||
+      BarycentricBodies(forces.ephemeris, t_et + kJdMinusMjd, &bodies) != 0) {
+    EphemerisFailed(forces);
+    return NotANumber();
+  }
+  const double gm_sun = model.gravity.gm[0];
+  const Vec3 sun = Ecliptic(bodies.sun), sun_velocity = Ecliptic(bodies.sun + 3);
+  Vec3 acc = PointMassPull(gm_sun, r, sun);
+  const double earth_share = model.earth_moon_ratio / (1.0 + model.earth_moon_ratio);
+  for (int body = kMercury; body <= kPluto; ++body) {
+    double gm = model.gravity.gm[body];
+    if (body == kEarth) {
+      acc = acc + PointMassPull(gm * (1.0 - earth_share), r, Ecliptic(bodies.moon));
+      gm *= earth_share;
+    }
+    acc = acc + PointMassPull(gm, r, Ecliptic(bodies.planets[body - kMercury]));
+  }
+  acc = acc + RelativisticAcceleration(gm_sun, model.light_speed_au_per_day, r - sun,
+                                       v - sun_velocity);
+  if (const BigAsteroids* big = model.big_asteroids) {
+    for (int i = 0; i < big->Count(); ++i) {
+      if (big->Number(i) == forces.own_number) continue;
+      Vec3 p;
+      if (!big->Position(i, t_et, &p)) {
+        EphemerisFailed(forces);
+        return NotANumber();
+      }
+      acc = acc + PointMassPull(big->Gm(i), r, p);
+    }
+  }
+  return acc;
+}
+
+}  // namespace
+
+OrbitModel PlanetsOnlyModel() {
+  OrbitModel model;
+  model.gravity = OrbitGravity();
+  return model;
+}
+
+Vec3 RelativisticAcceleration(double gm_sun, double c, const Vec3& r, const Vec3& v) {
+  const double rn = Norm(r);
+  const double factor = gm_sun / (c * c * rn * rn * rn);
+  return factor * ((4.0 * gm_sun / rn - Dot(v, v)) * r + (4.0 * Dot(r, v)) * v);
+}
+
+Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r, const Vec3& v) {
+  if (forces.model.force_model == ForceModel::kFull)
+    return BarycentricAcceleration(forces, t_et, r, v);
+  return HeliocentricAcceleration(forces, t_et, r);
+}
+
+void StateFromElements(const OrbitalElements& elements, double gm_sun, double* y) {
+  const Mat3 p = OrbitOrientation(elements.node, elements.inclination, elements.perihelion_arg);
+  Vec3 r, v;
+  EllipticOrbitState(gm_sun, elements.mean_anomaly, elements.semimajor_axis_au,
+                     elements.eccentricity, &r, &v);
+  const Vec3 rp = p * r, vp = p * v;
+  y[1] = rp.x(), y[2] = rp.y(), y[3] = rp.z();
+  y[4] = vp.x(), y[5] = vp.y(), y[6] = vp.z();
+}
+
+bool ToIntegrationFrame(OrbitForces& forces, double t_et, double* y) {
+  if (forces.model.force_model != ForceModel::kFull) return true;
+  double sun[6];
+  if (forces.ephemeris == nullptr ||
+      EphemerisQuery(forces.ephemeris, t_et + kJdMinusMjd, kSun, kSolarSystemBarycentre, sun, 1) !=
+          0) {
+    EphemerisFailed(forces);
+    return false;
+  }
+  const Vec3 p = Ecliptic(sun), v = Ecliptic(sun + 3);
+  y[1] += p.x(), y[2] += p.y(), y[3] += p.z();
+  y[4] += v.x(), y[5] += v.y(), y[6] += v.z();
+  return true;
+}
+
+bool AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double t_et, Vec3* out) {
+  JplEphemeris* e = forces.ephemeris;
+  const bool heliocentric = forces.model.force_model != ForceModel::kFull;
+  const double c = forces.model.light_speed_au_per_day;
+  const Vec3 r(y[1], y[2], y[3]), v(y[4], y[5], y[6]);
+  // The body's acceleration moves it by up to a km over a light time: its
+  // place then is taken to second order in tau.
+  const Vec3 a = PerturbedAcceleration(forces, t_et, r, v);
+  double earth[6], sun[6] = {};
+  if (forces.ephemeris_failed ||
+      EphemerisQuery(e, t_et + kJdMinusMjd, kEarth, kSolarSystemBarycentre, earth, 0) != 0) {
+    EphemerisFailed(forces);
+    return false;
+  }
+  const Vec3 earth_b = Ecliptic(earth);
+  double tau = 0.0;
+  Vec3 p;
+  // Three passes of the light time: the third changes it by far less than a metre.
+  for (int pass = 0; pass < 4; ++pass) {
+    p = r - tau * v + (0.5 * tau * tau) * a - earth_b;
+    // A heliocentric state needs the Sun where it was when the light left.
+    if (heliocentric) {
+      if (EphemerisQuery(e, t_et - tau + kJdMinusMjd, kSun, kSolarSystemBarycentre, sun, 0) != 0) {
+        EphemerisFailed(forces);
+        return false;
+      }
+      p = p + Ecliptic(sun);
+    }
+    tau = Norm(p) / c;
+  }
+  *out = p;
+  return true;
+}
+
+OrbitModel EphemerisModel(ForceModel force_model, const JplEphemeris* ephemeris, int ncon,
+                          const char (*names)[6], const double* values) {
+  OrbitModel model;
+  model.force_model = force_model;
+  model.gravity = EphemerisGravity(ncon, names, values);
+  model.earth_moon_ratio = ephemeris->emrat;
+  double clight_km_s = kIauLightSpeedKmPerSecond;
+  for (int i = 0; i < ncon; ++i)
+    if (std::strncmp(names[i], "CLIGHT", 6) == 0) clight_km_s = values[i];
+  model.light_speed_au_per_day = clight_km_s * kSecondsPerDay / ephemeris->au;
+  return model;
+}
+
 void OrbitDerivatives(OrbitForces& forces, double t_et, const double* y, double* dy) {
-  const Vec3 acc = PerturbedAcceleration(forces, t_et, Vec3(y[1], y[2], y[3]));
+  const Vec3 acc =
+      PerturbedAcceleration(forces, t_et, Vec3(y[1], y[2], y[3]), Vec3(y[4], y[5], y[6]));
   dy[0] = 0.0;
   dy[1] = y[4];
   dy[2] = y[5];
@@ -138,23 +289,21 @@ int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, 
 }
 
 UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris,
+                           const OrbitModel& model, int32_t own_number,
                            const OrbitalElements& elements, double fallback_dt_seconds,
                            double elements_equinox_centuries, double output_equinox_centuries)
     : module_("UMAstOrbCalc", parent, kMessages),
-      forces_{ephemeris, OrbitGravity()},
+      forces_{ephemeris, model, own_number},
       solver_(OrbitSolver(&forces_)),
       t_(elements.epoch_et),
       fallback_dt_(fallback_dt_seconds),
       output_equinox_(output_equinox_centuries),
       output_precession_(EclipticPrecession(0.0, output_equinox_centuries)) {
-  const Mat3 p = EclipticPrecession(elements_equinox_centuries, 0.0) *
-                 OrbitOrientation(elements.node, elements.inclination, elements.perihelion_arg);
-  Vec3 r, v;
-  EllipticOrbitState(kGaussK2, elements.mean_anomaly, elements.semimajor_axis_au,
-                     elements.eccentricity, &r, &v);
-  const Vec3 rp = p * r, vp = p * v;
-  y_[1] = rp.x(), y_[2] = rp.y(), y_[3] = rp.z();
-  y_[4] = vp.x(), y_[5] = vp.y(), y_[6] = vp.z();
+  StateFromElements(elements, kGaussK2, y_);
+  const Mat3 p = EclipticPrecession(elements_equinox_centuries, 0.0);
+  const Vec3 r = p * Vec3(y_[1], y_[2], y_[3]), v = p * Vec3(y_[4], y_[5], y_[6]);
+  y_[1] = r.x(), y_[2] = r.y(), y_[3] = r.z();
+  y_[4] = v.x(), y_[5] = v.y(), y_[6] = v.z();
 }
 
 int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
@@ -162,15 +311,23 @@ int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
   unsigned char valid;
   EtMinusUt((t_ut - kMjdJ2000) / kDaysPerCentury, &dt, &valid);
   if (!valid) dt = fallback_dt_;
-  if (IntegrateTo(&solver_, &forces_, y_, t_, t_ut + dt / kSecondsPerDay) != 0) {
+  // The frame change needs the ephemeris at the epoch: done at the first step,
+  // so that a failure is reported as every integration failure is.
+  if (!in_integration_frame_) {
+    forces_.ephemeris_failed = false;
+    if (!ToIntegrationFrame(forces_, t_, y_)) {
+      module_.Error(kIntegrationError, nullptr, nullptr);
+      return 2;
+    }
+    in_integration_frame_ = true;
+  }
+  Vec3 g;
+  if (IntegrateTo(&solver_, &forces_, y_, t_, t_ut + dt / kSecondsPerDay) != 0 ||
+      !AstrometricGeocentricEcliptic(forces_, y_, t_, &g)) {
     module_.Error(kIntegrationError, nullptr, nullptr);
     return 2;
   }
-  const Vec3 rh = output_precession_ * Vec3(y_[1], y_[2], y_[3]);
-  const Vec3 vh = output_precession_ * Vec3(y_[4], y_[5], y_[6]);
-  Vec3 s = rh + SunGeocentricEcliptic(forces_.ephemeris, t_);
-  s = s - (Norm(s) / kLightSpeedAuPerDay) * vh;
-  *out = EquatorFromEcliptic(output_equinox_) * s;
+  *out = EquatorFromEcliptic(output_equinox_) * (output_precession_ * g);
   return 0;
 }
 

@@ -1,9 +1,10 @@
-// The orbit of one asteroid: osculating elements to a heliocentric state,
-// numerical integration with the Sun and nine planets (J2000 ecliptic, AU, days
-// of ephemeris time), and the astrometric geocentric position in the J2000
+// The orbit of one asteroid: osculating elements to a state vector, numerical
+// integration under one of two force models (J2000 ecliptic, AU, days of
+// ephemeris time), and the astrometric geocentric position in the J2000
 // equator, corrected for light time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -15,6 +16,7 @@
 
 struct JplEphemeris;
 class AdamsSolver;
+class BigAsteroids;
 
 /// Gravitational parameters, AU^3/day^2: [0] the Sun, [1..9] Mercury .. Pluto
 /// (the Earth's slot holds the Earth and Moon).
@@ -35,19 +37,75 @@ void EllipticOrbitState(double gm, double m, double a, double e, Vec3* r, Vec3* 
 /// From the orbital plane to the ecliptic: RotZ(-node) RotX(-i) RotZ(-omega).
 Mat3 OrbitOrientation(double node, double inclination, double omega);
 
-/// The forces on an orbit: the planets of an ephemeris with a table of
-/// gravitational parameters, and whether a planet query has failed since the
-/// integration began (the integration then stops).
+/// Which forces move an orbit, and in which frame it is integrated.
+enum class ForceModel : int {
+  /// Heliocentric: the Sun and nine point-mass planets (the Earth and Moon as
+  /// one at their barycentre), with the indirect term of the planets' pull on
+  /// the Sun.
+  kPlanets = 0,
+  /// Barycentric: the Sun, the eight planets, Pluto and the Moon where the
+  /// ephemeris puts them, the Sun's post-Newtonian (1PN) term, and Ceres,
+  /// Pallas and Vesta.
+  kFull = 1,
+};
+
+/// The physical constants of an orbit computation.
+struct OrbitModel {
+  ForceModel force_model = ForceModel::kPlanets;
+  GravityTable gravity = {};
+  /// Earth/Moon mass ratio: splits the Earth-Moon slot in the barycentric model.
+  double earth_moon_ratio = 81.30056;
+  double light_speed_au_per_day = kLightSpeedAuPerDay;
+  /// The big asteroids' tables (full model; lent, may be null).
+  const BigAsteroids* big_asteroids = nullptr;
+};
+
+/// The model of the specified orbit computation: planets only, IAU 1976 masses,
+/// the light speed of the light-time correction of old.
+OrbitModel PlanetsOnlyModel();
+
+/// The forces on an orbit: the bodies of an ephemeris under a model; the
+/// catalog number of the integrated body (a big asteroid never pulls itself);
+/// and whether a planet query has failed since the integration began (the
+/// integration then stops).
 struct OrbitForces {
   JplEphemeris* ephemeris = nullptr;
-  GravityTable gravity = {};
+  OrbitModel model;
+  int32_t own_number = 0;
   bool ephemeris_failed = false;
 };
 
-/// Heliocentric acceleration (AU/day^2, J2000 ecliptic) at heliocentric r (AU)
-/// and t_et (MJD, ET) from the Sun and nine planets. A failed planet query prints
-/// "JPL_ERR" (once per integration), sets forces.ephemeris_failed and gives NaN.
-Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r);
+/// The Sun's 1PN (Schwarzschild, PPN beta = gamma = 1) acceleration, AU/day^2,
+/// on a body at r (AU) moving with v (AU/day) relative to the Sun: gm_sun
+/// (AU^3/day^2), c (AU/day).
+Vec3 RelativisticAcceleration(double gm_sun, double c_au_per_day, const Vec3& r, const Vec3& v);
+
+/// Acceleration (AU/day^2, J2000 ecliptic) at position r (AU) and velocity v
+/// (AU/day) at t_et (MJD, ET), heliocentric or barycentric as the model
+/// integrates. A failed planet query prints "JPL_ERR" (once per integration),
+/// sets forces.ephemeris_failed and gives NaN.
+Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r, const Vec3& v);
+
+/// Heliocentric J2000-ecliptic state y[1..6] (AU, AU/day) of osculating
+/// elements, the Sun's gm (AU^3/day^2) for the conversion.
+void StateFromElements(const OrbitalElements& elements, double gm_sun, double* y);
+
+/// Puts a heliocentric state at t_et into the frame the model integrates in
+/// (adds the Sun's barycentric state for the full model). false, with "JPL_ERR"
+/// printed once, when the ephemeris has no Sun then.
+bool ToIntegrationFrame(OrbitForces& forces, double t_et, double* y);
+
+/// Astrometric geocentric position (AU, J2000 ecliptic) of the body in the
+/// integration state y[1..6] at t_et (MJD, ET): where it was when the light
+/// that reaches the Earth at t_et left it, seen from where the Earth is at t_et.
+/// false, with "JPL_ERR" printed once, when the ephemeris fails.
+bool AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double t_et, Vec3* out);
+
+/// The model of an ephemeris file's constants: its GM (see EphemerisGravity),
+/// Earth/Moon ratio and light speed (CLIGHT and the AU; the IAU value of c
+/// where the file has no CLIGHT).
+OrbitModel EphemerisModel(ForceModel force_model, const JplEphemeris* ephemeris, int ncon,
+                          const char (*names)[6], const double* values);
 
 /// The equations of motion: y[1..3] position (AU), y[4..6] velocity (AU/day).
 void OrbitDerivatives(OrbitForces& forces, double t_et, const double* y, double* dy);
@@ -70,12 +128,13 @@ int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_e
 
 class UMAstOrbCalc {
  public:
-  /// The orbit from its elements, with the planets of the ephemeris (lent);
+  /// The orbit from its elements under a model, with the bodies of the
+  /// ephemeris (lent); own_number: the catalog number (0 for none);
   /// fallback_dt_seconds: ET - UT for dates outside the built-in table; equinoxes
   /// in Julian centuries from J2000 (the program passes 0 for both).
-  UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitalElements& elements,
-               double fallback_dt_seconds, double elements_equinox_centuries,
-               double output_equinox_centuries);
+  UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitModel& model,
+               int32_t own_number, const OrbitalElements& elements, double fallback_dt_seconds,
+               double elements_equinox_centuries, double output_equinox_centuries);
   UMAstOrbCalc(const UMAstOrbCalc&) = delete;
   UMAstOrbCalc& operator=(const UMAstOrbCalc&) = delete;
 
@@ -83,7 +142,8 @@ class UMAstOrbCalc {
   /// integration failed (out untouched).
   int ProcessAsteroid(double t_ut, Vec3* out);
 
-  /// The state: y[1..6], heliocentric J2000 ecliptic, and its time (MJD, ET).
+  /// The state: y[1..6], J2000 ecliptic, heliocentric (planets-only model; in
+  /// the full model barycentric once integrated), and its time (MJD, ET).
   const double* State() const { return y_; }
   double Time() const { return t_; }
   const AdamsSolver& Solver() const { return solver_; }
@@ -94,6 +154,7 @@ class UMAstOrbCalc {
   AdamsSolver solver_;
   double y_[7] = {};
   double t_;
+  bool in_integration_frame_ = false;
   double fallback_dt_;
   double output_equinox_;
   Mat3 output_precession_;

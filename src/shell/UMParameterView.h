@@ -69,6 +69,8 @@ class UMAstOrbReaderView : public UMProjectView {
   UM_INT_GETTER(StartAsteroidNumber)
   UM_INT_GETTER(EndAsteroidNumber)
   UM_INT_GETTER(UpdatesExpirePeriod)
+  UM_INT_GETTER(ForceModel)
+  UM_INT_GETTER(CalculationMode)
 };
 
 class UMTychoReaderView : public UMProjectView {
@@ -106,6 +108,7 @@ class UMCalcView : public UMProjectView {
   UM_DOUBLE_GETTER(MinDiameter)
   UM_DOUBLE_GETTER(MaxDiameter)
   UM_INT_GETTER(OutputType)
+  UM_INT_GETTER(ForceModel)
   UM_INT_GETTER(IfMySQL)
   UM_DOUBLE_GETTER(SunElev)
 };

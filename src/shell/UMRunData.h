@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/OrbitUpdate.h"
@@ -25,6 +26,8 @@ class UMRunData {
   AsteroidTable* Asteroids(int capacity);
   /// The star store; its capacity is set by the first request.
   StarStore* Stars(int capacity);
+  /// Ceres, Pallas and Vesta as the catalog gives them (for the full force model).
+  std::vector<AsteroidRecord>* BigAsteroidRecords() { return &big_asteroids_; }
   /// Builds the star tree: 0, or 1 when no star store has been created.
   int BuildStarTree();
 
@@ -35,4 +38,5 @@ class UMRunData {
   std::unique_ptr<UpdateList> updates_;
   std::unique_ptr<AsteroidTable> asteroids_;
   std::unique_ptr<StarStore> stars_;
+  std::vector<AsteroidRecord> big_asteroids_;
 };

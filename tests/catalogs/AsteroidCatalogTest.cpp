@@ -145,7 +145,13 @@ TEST_F(AsteroidReader, FieldWarningsAndMissingData) {
       "WARNING: UMAstOrbReader: No diameter and brightness\n"
       "\n"
       "INFO: UMAstOrbReader: Asteroid orbits file has been read. 4 records.\n"
-      "INFO: UpdatesNumber = 0\n",
+      "INFO: UpdatesNumber = 0\n"
+      // The full force model looks for Ceres, Pallas and Vesta: Ceres's lines
+      // are Ceres (line 2 lacks its mean anomaly and is passed over).
+      "WARNING: UMAstOrbReader:  Asteroid 2 is not in the catalog: the orbits leave out its "
+      "pull.\n"
+      "WARNING: UMAstOrbReader:  Asteroid 4 is not in the catalog: the orbits leave out its "
+      "pull.\n",
       out);
   ASSERT_EQ(3, Table()->Count());
   EXPECT_EQ(0, Table()->Item(0)->ID);

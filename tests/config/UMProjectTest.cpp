@@ -36,14 +36,15 @@ class ProjectRun : public ::testing::Test {
   UMProject project{"p.config"};
 };
 
-TEST(ProjectKeys, FiftyThreeKeysInOrderWithTheirTypes) {
+TEST(ProjectKeys, KeysInOrderWithTheirTypes) {
   EXPECT_STREQ("AstOrbFilePath", kProjectKeys[0].name);
   EXPECT_STREQ("ET_UT", kProjectKeys[25].name);
   EXPECT_STREQ("OutputType", kProjectKeys[38].name);
   EXPECT_STREQ("StartSQLNumber", kProjectKeys[52].name);
+  EXPECT_STREQ("ForceModel", kProjectKeys[53].name);
   int counts[3] = {};
   for (const ProjectKey& key : kProjectKeys) ++counts[key.type];
-  EXPECT_EQ(25, counts[kIntParameter]);
+  EXPECT_EQ(26, counts[kIntParameter]);
   EXPECT_EQ(21, counts[kDoubleParameter]);
   EXPECT_EQ(7, counts[kStringParameter]);
   EXPECT_EQ(-1, FindProjectKey("startyear"));
@@ -75,6 +76,7 @@ TEST(ProjectParameters, Defaults) {
   EXPECT_EQ(1, p.StartAsteroidNumber);
   EXPECT_EQ(INT_MAX, p.EndAsteroidNumber);
   EXPECT_EQ(1, p.StartSQLNumber);
+  EXPECT_EQ(1, p.ForceModel);
 }
 
 TEST_F(ProjectRun, EveryKeyReachesItsOwnField) {

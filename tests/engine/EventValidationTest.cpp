@@ -207,9 +207,14 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     ASSERT_EQ(0, stars.Run(&catalogs));
     GetCapturedStdout();
   }
-  JplEphemeris* eph = OpenEphemeris(jpl.c_str(), nullptr, nullptr);
+  static char names[kMaxEphemerisConstants][6];
+  static double values[kMaxEphemerisConstants];
+  JplEphemeris* eph = OpenEphemeris(jpl.c_str(), names, values);
   ASSERT_NE(nullptr, eph);
-  umtest::ReferenceOrbit reference(eph);
+  // The run's model: barycentric with relativity; this catalog has none of the
+  // big asteroids, so their pulls are left out.
+  umtest::ReferenceOrbit reference(
+      eph, umtest::ReferenceForces::FromFile(eph, EphemerisHeaderInt(eph, 24), names, values, true));
 
   for (int i = 0; i < events->Count(); ++i) {
     const OccultationEvent& e = *events->Item(i);
@@ -235,19 +240,30 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     // distance in true coordinates with the star moved by its proper motion.
     const double dt_days = e.DeltaT / 86400;
     const double t_start = e.BeginOccTime - 0.01;
-    const umtest::State near = reference.Propagate(
-        umtest::InitialState(*asteroid), asteroid->ObservationEpoch, t_start + dt_days,
+    const umtest::ReferenceOrbit::System near = reference.Propagate(
+        reference.Start(umtest::InitialState(*asteroid), asteroid->ObservationEpoch),
+        asteroid->ObservationEpoch, t_start + dt_days,
         static_cast<int>((t_start - asteroid->ObservationEpoch) * 16));
     auto geocentric = [&](double t_ut) {
-      const umtest::State s = reference.Propagate(near, t_start + dt_days, t_ut + dt_days, 50);
+      const umtest::ReferenceOrbit::System s =
+          reference.Propagate(near, t_start + dt_days, t_ut + dt_days, 50);
       double g[3];
       reference.Astrometric(s, t_ut + dt_days, g);
       return Vec3(g[0] * kAuKm, g[1] * kAuKm, g[2] * kAuKm);
     };
+    // The star seen from the Earth: its barycentric place at the distance of its
+    // parallax, less the Earth's barycentric position (the exact form of the
+    // annual parallax).
     auto direction = [&](double t_ut) {
       const double years = (t_ut + dt_days - 51544.5) / 365.25;
-      return Vec3(Polar(star->RA + static_cast<double>(star->pmRA) * years,
-                        star->Dec + static_cast<double>(star->pmDec) * years));
+      const Vec3 u(Polar(star->RA + static_cast<double>(star->pmRA) * years,
+                         star->Dec + static_cast<double>(star->pmDec) * years));
+      if (star->Parallax == 0.0f) return u;
+      double earth[6];
+      EXPECT_EQ(0, EphemerisQuery(eph, t_ut + dt_days + 2400000.5, 3, 12, earth, 0));
+      const Vec3 seen = (1.0 / static_cast<double>(star->Parallax)) * u -
+                        Vec3(earth[0], earth[1], earth[2]);
+      return (1.0 / Norm(seen)) * seen;
     };
     auto axis_distance = [&](double t_ut) {
       const Vec3 g = geocentric(t_ut), s = direction(t_ut);
@@ -264,7 +280,7 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
         lo = m1;
     }
     const double t_independent = (lo + hi) / 2;
-    // Measured: 2.05 s (38 Leda), 0.34 s, 0.18 s.
+    // Measured: 1.34 s (38 Leda), 0.78 s, 0.45 s.
     EXPECT_NEAR(t_independent, t_event, 3.0 / 86400) << "closest approach within 3 s";
 
     // The ground point under the axis at the event's instant: the line meets the
@@ -290,8 +306,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     GroundPosition(eph, ShadowPoint(a_stretched, s_stretched), t_event, e.DeltaT, &plon, &plat);
     const double km = kR * std::acos(std::sin(lat) * std::sin(plat) +
                                      std::cos(lat) * std::cos(plat) * std::cos(lon - plon));
-    // Measured: 48 m (38 Leda), 46 m, 31 m.
-    EXPECT_LT(km, 0.1) << "ground track within 100 m";
+    // Measured: 31 m (38 Leda), 29 m, 14 m.
+    EXPECT_LT(km, 0.06) << "ground track within 60 m";
     RecordProperty("ground_km_" + std::to_string(e.AsteroidID), std::to_string(km));
     RecordProperty("time_s_" + std::to_string(e.AsteroidID),
                    std::to_string((t_independent - t_event) * 86400));
@@ -301,7 +317,7 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
 
 // ---- The report's nearest point for a site on the track, recomputed -------------
 TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
-  // The report of the site "OnTrack" (longitude -43.042, latitude 49.856) on the
+  // The report of the site "OnTrack" (longitude -43.238, latitude 49.907) on the
   // ground track of 38 Leda, written by the report e2e case from the fixture.
   const std::string report =
       umtest::ReadFile(umtest::TestData("e2e/cases/report_run_for_sites/expected/OnTrack.txt"));
@@ -323,7 +339,7 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
       umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin"), &store));
   const OccultationEvent* leda = umtest::FindAsteroidEvent(&store, 38);
   ASSERT_NE(nullptr, leda);
-  const double site_lon = -43.042 * kDeg, site_lat = 49.856 * kDeg;
+  const double site_lon = -43.238 * kDeg, site_lat = 49.907 * kDeg;
   auto ground_distance = [&](double t) {
     const Vec3 g = kAuKm * ChebPosition(*leda, t);
     const Vec3 s = TrueStarDirection(*leda);
@@ -349,10 +365,10 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   const double t_min = (lo + hi) / 2;
   // The report samples every second (the shadow crosses some 4 km of ground a
   // second here) and prints whole km and seconds.
-  // Measured: 18 m from the site, the reported distance 18 m off, 0.013 s.
-  EXPECT_LT(ground_distance(t_min), 0.04);
-  EXPECT_NEAR(distance, ground_distance(t_min), 0.04);
-  EXPECT_NEAR(reported_time, t_min, 0.03 / 86400);
+  // Measured: 10 m from the site, the reported distance 10 m off, 0.0096 s.
+  EXPECT_LT(ground_distance(t_min), 0.02);
+  EXPECT_NEAR(distance, ground_distance(t_min), 0.02);
+  EXPECT_NEAR(reported_time, t_min, 0.02 / 86400);
   RecordProperty("nearest_km", std::to_string(ground_distance(t_min)));
   RecordProperty("reported_minus_nearest_km", std::to_string(distance - ground_distance(t_min)));
   RecordProperty("nearest_time_s", std::to_string((reported_time - t_min) * 86400));

@@ -9,6 +9,7 @@
 #include "astro/Frames.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
+#include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
@@ -33,23 +34,56 @@ constexpr double kFallbackDt = 69.184;  // s; 2023 lies outside the built-in tab
 constexpr OrbitalElements kHyperbolic{59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0};
 
 // ---- Fixture: real asteroids and DE405 --------------------------------------
+// Both force models with the constants of the DE405 excerpt; the full model's
+// Ceres, Pallas and Vesta from the excerpt's catalog lines.
 class RealOrbit : public ::testing::Test {
  protected:
   void SetUp() override {
-    e = OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), nullptr, nullptr);
+    e = OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), names, values);
     ASSERT_NE(nullptr, e);
+    ncon = EphemerisHeaderInt(e, 24);
     AsteroidCatalogReader reader(project.AstOrbReaderView(),
                                  umtest::TestData("data/catalogs/astorb_excerpt.dat").c_str());
     CaptureStdout();
     ASSERT_EQ(0, reader.Run(&store));
     GetCapturedStdout();
+    planets = EphemerisModel(ForceModel::kPlanets, e, ncon, names, values);
+    full = EphemerisModel(ForceModel::kFull, e, ncon, names, values);
+    std::vector<BigAsteroids::Body> bodies;
+    for (int i = 0; i < 3; ++i) {
+      const AsteroidRecord& a = Asteroid(kBigIndex[i]);
+      ASSERT_EQ(kBigAsteroidConstants[i].number, a.ID);
+      bodies.push_back({a.ID, BigAsteroidGm(i, ncon, names, values), ElementsOf(a)});
+    }
+    ASSERT_TRUE(big.Build(e, full, bodies, 59790.0, 60500.0).empty());
+    full.big_asteroids = &big;
   }
   void TearDown() override { CloseEphemeris(e); }
   const AsteroidRecord& Asteroid(int index) { return *store.Asteroids(0)->Item(index); }
-  UMAstOrbCalc Calc(const AsteroidRecord& a) {
-    return UMAstOrbCalc(project.CalcView(), e, ElementsOf(a), kFallbackDt, 0.0, 0.0);
+  UMAstOrbCalc Calc(const AsteroidRecord& a, const OrbitModel& model) {
+    return UMAstOrbCalc(project.CalcView(), e, model, a.ID, ElementsOf(a), kFallbackDt, 0.0, 0.0);
   }
+  UMAstOrbCalc Calc(const AsteroidRecord& a) { return Calc(a, full); }
+  // The independent model of one of the program's models.
+  ReferenceOrbit Reference(bool barycentric, int32_t own_number) {
+    umtest::ReferenceForces f =
+        umtest::ReferenceForces::FromFile(e, ncon, names, values, barycentric);
+    f.own_number = own_number;
+    if (barycentric) {
+      for (int i = 0; i < 3; ++i) {
+        const AsteroidRecord& a = Asteroid(kBigIndex[i]);
+        f.big.push_back({a.ID, BigAsteroidGm(i, ncon, names, values), InitialState(a)});
+      }
+    }
+    return ReferenceOrbit(e, f);
+  }
+  static constexpr int kBigIndex[3] = {0, 1, 3};  // Ceres, Pallas, Vesta in the excerpt
   JplEphemeris* e = nullptr;
+  char names[kMaxEphemerisConstants][6] = {};
+  double values[kMaxEphemerisConstants] = {};
+  int ncon = 0;
+  OrbitModel planets, full;
+  BigAsteroids big;
   UMProject project{"p.config"};
   UMRunData store;
 };
@@ -58,61 +92,60 @@ struct Body {
   int index;  // in the excerpt
   const char* name;
   int steps_per_day;
+  bool barycentric;      // the model
   double year_km;        // limit after a year: twice the measured difference
   double geocentric_km;  // limit of the geocentric place: twice the measured
 };
-// Measured: 3 Juno 45 m after a year, 76 m geocentric; 433 Eros 21 m and 51 m.
-const Body kBodies[] = {{2, "3 Juno (main belt)", 16, 0.09, 0.15},
-                        {10, "433 Eros (near-Earth)", 64, 0.045, 0.1}};
+// Measured (km): see the limits' comments in the table.
+const Body kBodies[] = {
+    {2, "3 Juno (main belt), planets only", 16, false, 0.09, 0.15},
+    {10, "433 Eros (near-Earth), planets only", 64, false, 0.045, 0.1},
+    {2, "3 Juno (main belt), full model", 16, true, 0.09, 0.15},
+    {10, "433 Eros (near-Earth), full model", 64, true, 0.045, 0.1},
+    {0, "1 Ceres, full model (no pull of its own)", 16, true, 0.09, 0.15},
+};
 
-TEST_F(RealOrbit, OneYearWithPlanetsAgreesWithAnIndependentIntegration) {
+TEST_F(RealOrbit, OneYearAgreesWithAnIndependentIntegration) {
   // The Runge-Kutta error at these steps is far below a metre: the difference is
   // the Adams integrator's own.
   for (const Body& b : kBodies) {
     const AsteroidRecord& a = Asteroid(b.index);
-    UMAstOrbCalc calc = Calc(a);
-    const double t1 = a.ObservationEpoch + 365.0;
-    double y[7], t = calc.Time();
-    for (int i = 0; i < 7; ++i) y[i] = calc.State()[i];
-    OrbitForces forces{e, OrbitGravity()};
-    AdamsSolver solver = OrbitSolver(&forces);
-    ASSERT_EQ(0, IntegrateTo(&solver, &forces, y, t, t1));
-    State ref =
-        ReferenceOrbit(e).Propagate(InitialState(a), a.ObservationEpoch, t1, 365 * b.steps_per_day);
+    UMAstOrbCalc calc = Calc(a, b.barycentric ? full : planets);
+    Vec3 ignored;
+    ASSERT_EQ(0, calc.ProcessAsteroid(a.ObservationEpoch + 365.0 - kFallbackDt / 86400, &ignored));
+    const double t1 = calc.Time();
+    const ReferenceOrbit reference = Reference(b.barycentric, a.ID);
+    const ReferenceOrbit::System ref = reference.Propagate(
+        reference.Start(InitialState(a), a.ObservationEpoch), a.ObservationEpoch, t1,
+        365 * b.steps_per_day);
     double d = 0;
-    for (int k = 0; k < 3; ++k) d += (y[k + 1] - ref.r[k]) * (y[k + 1] - ref.r[k]);
-    EXPECT_LT(std::sqrt(d) * kAuKm, b.year_km) << b.name;
-    RecordProperty(std::string("difference_km_") + std::to_string(b.index),
-                   std::to_string(std::sqrt(d) * kAuKm));
+    for (int k = 0; k < 3; ++k) d += (calc.State()[k + 1] - ref[0].r[k]) * (calc.State()[k + 1] - ref[0].r[k]);
+    const double km = std::sqrt(d) * kAuKm;
+    EXPECT_LT(km, b.year_km) << b.name;
+    RecordProperty(std::string("year_km ") + b.name, std::to_string(km));
+    std::printf("%-45s after a year: %.4f km\n", b.name, km);
   }
 }
 
 TEST_F(RealOrbit, GeocentricPositionWithLightTimeAgreesWithTheIndependentModel) {
   for (const Body& b : kBodies) {
     const AsteroidRecord& a = Asteroid(b.index);
-    UMAstOrbCalc calc = Calc(a);
+    UMAstOrbCalc calc = Calc(a, b.barycentric ? full : planets);
     const double t_ut = 60288.375;  // 2023 December 10, 9h UT
     Vec3 out;
     ASSERT_EQ(0, calc.ProcessAsteroid(t_ut, &out));
     const double t_et = t_ut + kFallbackDt / 86400.0;
     const int steps = static_cast<int>((t_et - a.ObservationEpoch) * b.steps_per_day);
-    State s = ReferenceOrbit(e).Propagate(InitialState(a), a.ObservationEpoch, t_et, steps);
-    double q[6], sun[3];
-    ASSERT_EQ(0, EphemerisQuery(e, t_et + 2400000.5, 11, 3, q, 0));
-    ReferenceOrbit::ToEcliptic(q, sun);
-    double g[3], distance = 0;
-    for (int k = 0; k < 3; ++k) {
-      g[k] = s.r[k] + sun[k];
-      distance += g[k] * g[k];
-    }
-    distance = std::sqrt(distance);
-    for (int k = 0; k < 3; ++k) g[k] -= distance / 173.14 * s.v[k];
+    const ReferenceOrbit reference = Reference(b.barycentric, a.ID);
+    const ReferenceOrbit::System s = reference.Propagate(
+        reference.Start(InitialState(a), a.ObservationEpoch), a.ObservationEpoch, t_et, steps);
     double expected[3];
-    ReferenceOrbit::ToEquator(g, expected);
+    reference.Astrometric(s, t_et, expected);
     const double dx = out.x() - expected[0], dy = out.y() - expected[1], dz = out.z() - expected[2];
-    EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKm, b.geocentric_km) << b.name;
-    RecordProperty(std::string("geocentric_km_") + std::to_string(b.index),
-                   std::to_string(std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKm));
+    const double km = std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKm;
+    EXPECT_LT(km, b.geocentric_km) << b.name;
+    RecordProperty(std::string("geocentric_km ") + b.name, std::to_string(km));
+    std::printf("%-45s geocentric: %.4f km\n", b.name, km);
   }
 }
 
@@ -127,7 +160,8 @@ TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
     const AsteroidRecord& a = Asteroid(b.index);
     const double ta = 60288.0, tb = 60289.0;
     double cx[12], cy[12], cz[12];
-    AsteroidPositionSource source(project.CalcView(), e, ElementsOf(a), kFallbackDt, 0.0, 0.0);
+    AsteroidPositionSource source(project.CalcView(), e, full, a.ID, ElementsOf(a), kFallbackDt,
+                                  0.0, 0.0);
     ChebFit(&source, 11, ta, tb, cx, cy, cz);
     ZEDCheb cheb(project.CalcView(), 11, cx, cy, cz, ta, tb);
     UMAstOrbCalc calc = Calc(a);
@@ -156,8 +190,8 @@ TEST_F(RealOrbit, SameTimeTwiceDoesNotIntegrate) {
 
 TEST_F(RealOrbit, FallbackDeltaTOnlyOutsideTheBuiltInTable) {
   const AsteroidRecord& a = Asteroid(0);
-  UMAstOrbCalc one(project.CalcView(), e, ElementsOf(a), 60.0, 0.0, 0.0);
-  UMAstOrbCalc other(project.CalcView(), e, ElementsOf(a), 70.0, 0.0, 0.0);
+  UMAstOrbCalc one(project.CalcView(), e, full, a.ID, ElementsOf(a), 60.0, 0.0, 0.0);
+  UMAstOrbCalc other(project.CalcView(), e, full, a.ID, ElementsOf(a), 70.0, 0.0, 0.0);
   Vec3 p1, p2;
   ASSERT_EQ(0, one.ProcessAsteroid(60288.0, &p1));
   ASSERT_EQ(0, other.ProcessAsteroid(60288.0, &p2));
@@ -170,13 +204,14 @@ TEST_F(RealOrbit, FallbackDeltaTOnlyOutsideTheBuiltInTable) {
 
 TEST_F(RealOrbit, FailedIntegrationIsReported) {
   // A hyperbolic "ellipse" gives no finite state: the computation fails instead of hanging.
-  UMAstOrbCalc calc(project.CalcView(), e, kHyperbolic, kFallbackDt, 0.0, 0.0);
+  UMAstOrbCalc calc(project.CalcView(), e, full, 0, kHyperbolic, kFallbackDt, 0.0, 0.0);
   Vec3 out(1, 2, 3);
   CaptureStdout();
   EXPECT_EQ(2, calc.ProcessAsteroid(60000.0, &out));
   EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\n", GetCapturedStdout());
   EXPECT_EQ(1.0, out.x());
-  AsteroidPositionSource source(project.CalcView(), e, kHyperbolic, kFallbackDt, 0.0, 0.0);
+  AsteroidPositionSource source(project.CalcView(), e, full, 0, kHyperbolic, kFallbackDt, 0.0,
+                                0.0);
   CaptureStdout();
   Vec3 zero = source.Position(60000.0);
   EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\nERROR: pUMAstOrbCalc->ProcessAsteroid\n",
