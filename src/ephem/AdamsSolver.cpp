@@ -257,7 +257,9 @@ bool AdamsSolver::Step(double& eps) {
     if (ifail >= 3) knew = 1;
     h_ = temp2 * h_;
     k_ = knew;
-    if (std::fabs(h_) < kFourU * std::fabs(x_)) {
+    // At x = 0 the relative bound is 0: a step halved to nothing ends the try too
+    // (a state component of exactly 0 with no absolute error never passes).
+    if (std::fabs(h_) < kFourU * std::fabs(x_) || h_ == 0.0) {
       h_ = WithSign(kFourU * std::fabs(x_), h_);
       eps += eps;
       return false;

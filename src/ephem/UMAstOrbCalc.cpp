@@ -15,7 +15,6 @@ namespace {
 const char* const kMessages[] = {"No error.\n", "ET_UT processing.\n", "Integration.\n"};
 enum { kIntegrationError = 2 };
 
-constexpr double kRelativeError = 1e-10;
 // Continuation calls of IntegrateTo, 500 steps each: far more than any orbit needs.
 constexpr int kMaxContinuations = 2000;
 
@@ -271,7 +270,7 @@ GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* va
 int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, double tout) {
   // A time that is not finite would never be reached.
   if (!std::isfinite(t) || !std::isfinite(tout)) return 1;
-  double relerr = kRelativeError, abserr = 0.0;
+  double relerr = forces->model.relative_error, abserr = 0.0;
   int status = AdamsSolver::kStart;
   forces->ephemeris_failed = false;
   for (int call = 0; call < kMaxContinuations; ++call) {

@@ -58,6 +58,10 @@ struct OrbitModel {
   double light_speed_au_per_day = kLightSpeedAuPerDay;
   /// The big asteroids' tables (full model; lent, may be null).
   const BigAsteroids* big_asteroids = nullptr;
+  /// The integrator's relative error per step: at 1e-11 an orbit integrated
+  /// over eight years stays within some 50 m of a tight integration (at 1e-10,
+  /// 0.8 km).
+  double relative_error = 1e-11;
 };
 
 /// The model of the specified orbit computation: planets only, IAU 1976 masses,
@@ -119,8 +123,8 @@ AdamsSolver OrbitSolver(OrbitForces* forces);
 /// status 1 when one is missing.
 GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* values);
 
-/// Integrates to tout (MJD, ET) with relerr 1e-10, continuing as long as the
-/// solver asks.
+/// Integrates to tout (MJD, ET) with the model's relative error, continuing as
+/// long as the solver asks.
 /// 0 when tout is reached; 1 on invalid input, a time that is not finite, a
 /// failed planet query (printed once as "JPL_ERR"), a state that stops being
 /// finite, or an integration that makes no progress.

@@ -66,6 +66,7 @@ TEST(AdamsSolver, KeplerOrbitAgainstTheAnalyticSolutionOverTwentyRevolutions) {
   double t = 0.0;
   AdamsSolver solver(Kepler, 6);
   OrbitForces unused;  // the Kepler problem needs no ephemeris
+  unused.model.relative_error = 1e-10;
   ASSERT_EQ(0, IntegrateTo(&solver, &unused, y, t, 40.0 * M_PI));
   auto [r1, v1] = analytic(0.25 + 40.0 * M_PI);
   // Twenty revolutions at relerr 1e-10: position within 2e-7 of the orbit's size.

@@ -96,13 +96,14 @@ struct Body {
   double year_km;        // limit after a year: twice the measured difference
   double geocentric_km;  // limit of the geocentric place: twice the measured
 };
-// Measured (km): see the limits' comments in the table.
+// Limits twice the measured differences (km): after a year 0.0028, 0.0114,
+// 0.0082, 0.0045, 0.0024; geocentric 0.0052, 0.0150, 0.0149, 0.0073, 0.0041.
 const Body kBodies[] = {
-    {2, "3 Juno (main belt), planets only", 16, false, 0.09, 0.15},
-    {10, "433 Eros (near-Earth), planets only", 64, false, 0.045, 0.1},
-    {2, "3 Juno (main belt), full model", 16, true, 0.09, 0.15},
-    {10, "433 Eros (near-Earth), full model", 64, true, 0.045, 0.1},
-    {0, "1 Ceres, full model (no pull of its own)", 16, true, 0.09, 0.15},
+    {2, "3 Juno (main belt), planets only", 16, false, 0.006, 0.011},
+    {10, "433 Eros (near-Earth), planets only", 64, false, 0.023, 0.03},
+    {2, "3 Juno (main belt), full model", 16, true, 0.017, 0.03},
+    {10, "433 Eros (near-Earth), full model", 64, true, 0.009, 0.015},
+    {0, "1 Ceres, full model (no pull of its own)", 16, true, 0.005, 0.009},
 };
 
 TEST_F(RealOrbit, OneYearAgreesWithAnIndependentIntegration) {
@@ -150,13 +151,12 @@ TEST_F(RealOrbit, GeocentricPositionWithLightTimeAgreesWithTheIndependentModel) 
 }
 
 TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
-  // Degree 11 over one day: better than 1 m inside the interval. Each node comes
-  // from a fresh start of the integrator (relative error 1e-10 per step, some
-  // 0.1 to 0.5 m on a 2.7 AU orbit), and interpolation passes that noise on most
-  // strongly at the two ends: there the limit is 2 m (measured 1.36 m; inside,
-  // 0.80 m).
+  // Degree 11 over one day: better than 1 m inside the interval, 2 m at its two
+  // ends, where interpolation passes the nodes' errors on most strongly
+  // (measured 1.36 m at the ends, 0.80 m inside).
   constexpr double kMaxMetres = 1.0, kMaxMetresAtTheEnds = 2.0;
   for (const Body& b : kBodies) {
+    if (!b.barycentric) continue;
     const AsteroidRecord& a = Asteroid(b.index);
     const double ta = 60288.0, tb = 60289.0;
     double cx[12], cy[12], cz[12];
@@ -315,3 +315,58 @@ TEST(Chebyshev, OutsideTheIntervalIsAnError) {
 }
 
 }  // namespace
+
+// ---- The Sun's relativity -----------------------------------------------------
+// Mercury's orbit about the Sun alone, with and without the 1PN term: the
+// perihelion, taken as the mean direction of the Laplace-Runge-Lenz vector over
+// one revolution (which averages out its periodic part), advances by
+// 6 pi GM / (c^2 a (1 - e^2)) a revolution: 43 arcseconds a century.
+TEST(Relativity, PerihelionAdvanceIsTheAnalyticOne) {
+  const double gm = kGaussK2, c = 173.1446326846693, a = 0.38709893, e = 0.20563069;
+  const double period = 2 * M_PI * std::sqrt(a * a * a / gm);
+  const int revolutions = 415;  // a century
+  for (bool relativity : {false, true}) {
+    AdamsSolver solver(
+        [&](double, const double* y, double* dy) {
+          const Vec3 r(y[1], y[2], y[3]), v(y[4], y[5], y[6]);
+          const double rn = Norm(r);
+          Vec3 acc = (-gm / (rn * rn * rn)) * r;
+          if (relativity) acc = acc + RelativisticAcceleration(gm, c, r, v);
+          dy[1] = y[4], dy[2] = y[5], dy[3] = y[6];
+          dy[4] = acc.x(), dy[5] = acc.y(), dy[6] = acc.z();
+        },
+        6);
+    OrbitForces unused;  // the forces are the solver's own
+    unused.model.relative_error = 1e-13;
+    // Inclined, so that no component is 0 (there the relative error has no scale).
+    Vec3 r0, v0;
+    EllipticOrbitState(gm, 0.0, a, e, &r0, &v0);
+    const Mat3 tilt = OrbitOrientation(0.3, 0.1, 0.2);
+    r0 = tilt * r0, v0 = tilt * v0;
+    double y[7] = {0, r0.x(), r0.y(), r0.z(), v0.x(), v0.y(), v0.z()}, t = 0;
+    auto mean_lrl = [&](double start) {
+      Vec3 sum;
+      const int samples = 2000;
+      for (int k = 0; k < samples; ++k) {
+        EXPECT_EQ(0, IntegrateTo(&solver, &unused, y, t, start + period * k / samples));
+        const Vec3 r(y[1], y[2], y[3]), v(y[4], y[5], y[6]);
+        sum = sum + Cross(v, Cross(r, v)) - (gm / Norm(r)) * r;
+      }
+      return sum;
+    };
+    const Vec3 first = mean_lrl(0.0), last = mean_lrl(revolutions * period);
+    const Vec3 pole = Cross(r0, v0);
+    const double advance_arcsec = std::atan2(Dot(Cross(first, last), pole) / Norm(pole),
+                                             Dot(first, last)) *
+                                  180 / M_PI * 3600;
+    const double expected =
+        relativity ? revolutions * 6 * M_PI * gm / (c * c * a * (1 - e * e)) * 180 / M_PI * 3600
+                   : 0.0;
+    std::printf("relativity %d: advance %.6f\" in a century, analytic %.6f\"\n", relativity,
+                advance_arcsec, expected);
+    // Measured: 0.000004" without relativity; 42.959604" against 42.959622".
+    EXPECT_NEAR(expected, advance_arcsec, 0.00004);
+    RecordProperty(relativity ? "advance_arcsec" : "newtonian_arcsec",
+                   std::to_string(advance_arcsec));
+  }
+}
