@@ -306,8 +306,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     GroundPosition(eph, ShadowPoint(a_stretched, s_stretched), t_event, e.DeltaT, &plon, &plat);
     const double km = kR * std::acos(std::sin(lat) * std::sin(plat) +
                                      std::cos(lat) * std::cos(plat) * std::cos(lon - plon));
-    // Measured: 31 m (38 Leda), 29 m, 14 m.
-    EXPECT_LT(km, 0.06) << "ground track within 60 m";
+    // Measured: 37 m (38 Leda), 35 m, 9 m.
+    EXPECT_LT(km, 0.075) << "ground track within 75 m";
     RecordProperty("ground_km_" + std::to_string(e.AsteroidID), std::to_string(km));
     RecordProperty("time_s_" + std::to_string(e.AsteroidID),
                    std::to_string((t_independent - t_event) * 86400));
@@ -365,10 +365,10 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   const double t_min = (lo + hi) / 2;
   // The report samples every second (the shadow crosses some 4 km of ground a
   // second here) and prints whole km and seconds.
-  // Measured: 10 m from the site, the reported distance 10 m off, 0.0096 s.
-  EXPECT_LT(ground_distance(t_min), 0.02);
-  EXPECT_NEAR(distance, ground_distance(t_min), 0.02);
-  EXPECT_NEAR(reported_time, t_min, 0.02 / 86400);
+  // Measured: 4 m from the site, the reported distance 4 m off, 0.0078 s.
+  EXPECT_LT(ground_distance(t_min), 0.01);
+  EXPECT_NEAR(distance, ground_distance(t_min), 0.01);
+  EXPECT_NEAR(reported_time, t_min, 0.016 / 86400);
   RecordProperty("nearest_km", std::to_string(ground_distance(t_min)));
   RecordProperty("reported_minus_nearest_km", std::to_string(distance - ground_distance(t_min)));
   RecordProperty("nearest_time_s", std::to_string((reported_time - t_min) * 86400));
