@@ -1,17 +1,28 @@
 // Cost of the orbit machinery for a main-belt asteroid (3 Juno) and a near-Earth
 // asteroid (433 Eros), elements of the converted catalog, DE405 excerpt:
 //   - one day's fit: ChebFit of degree 11 over the next day from the asteroid's
-//     position source, as the calculation does day after day;
+//     position source, as the calculation does day after day, under three
+//     models: planets only at the former relative error 1e-10 and at 1e-11,
+//     and the full model;
 //   - one ProcessAsteroid step of one second, as the fine scan does.
 // The counter evals_per_call is the number of derivative evaluations per call.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "catalogs/AsteroidCatalogReader.h"
+#include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
+#include "shell/UMProject.h"
+#include "shell/UMRunData.h"
 
 namespace {
 
@@ -25,23 +36,67 @@ const Elements kAsteroids[] = {
     {"433 Eros", 358.821259, 178.932515, 304.291056, 10.827958, 0.22273284, 1.45815055},
 };
 
+// The constants of the excerpt's header.
+char g_names[kMaxEphemerisConstants][6];
+double g_values[kMaxEphemerisConstants];
+
 JplEphemeris* Ephemeris() {
   static JplEphemeris* e =
-      OpenEphemeris(UMBRACAST_TEST_DATA "/data/ephem/de405_2022_2024.405", nullptr, nullptr);
+      OpenEphemeris(UMBRACAST_TEST_DATA "/data/ephem/de405_2022_2024.405", g_names, g_values);
   return e;
 }
 
-std::unique_ptr<AsteroidPositionSource> Source(const Elements& el) {
+// The models compared: 0 planets only at the integrator's former relative
+// error 1e-10, 1 planets only (DE constants) at 1e-11, 2 the full model.
+OrbitModel Model(int variant) {
+  const int ncon = EphemerisHeaderInt(Ephemeris(), 24);
+  if (variant == 0) {
+    OrbitModel m = EphemerisModel(ForceModel::kPlanets, Ephemeris(), ncon, g_names, g_values);
+    m.relative_error = 1e-10;
+    return m;
+  }
+  if (variant == 1)
+    return EphemerisModel(ForceModel::kPlanets, Ephemeris(), ncon, g_names, g_values);
+  static BigAsteroids big;
+  static OrbitModel full = [&] {
+    OrbitModel m = EphemerisModel(ForceModel::kFull, Ephemeris(), ncon, g_names, g_values);
+    UMProject project("p.config");
+    UMRunData store;
+    AsteroidCatalogReader reader(project.AstOrbReaderView(),
+                                 UMBRACAST_TEST_DATA "/data/catalogs/astorb_excerpt.dat");
+    std::fflush(stdout);
+    const int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    reader.Run(&store);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(null);
+    close(saved);
+    std::vector<BigAsteroids::Body> bodies;
+    for (const AsteroidRecord& a : *store.BigAsteroidRecords())
+      for (int i = 0; i < 3; ++i)
+        if (kBigAsteroidConstants[i].number == a.ID)
+          bodies.push_back({a.ID, BigAsteroidGm(i, ncon, g_names, g_values), ElementsOf(a)});
+    big.Build(Ephemeris(), m, bodies, 59780.0, 60500.0);
+    m.big_asteroids = &big;
+    return m;
+  }();
+  return full;
+}
+const char* const kModelNames[] = {"planets only, 1e-10", "planets only, 1e-11",
+                                   "full model, 1e-11"};
+
+std::unique_ptr<AsteroidPositionSource> Source(const Elements& el, int variant = 1) {
   const OrbitalElements elements{59800.0,     el.m * kDeg, el.w * kDeg, el.o * kDeg,
                                  el.i * kDeg, el.e,        el.a};
-  return std::make_unique<AsteroidPositionSource>(nullptr, Ephemeris(), PlanetsOnlyModel(), 0,
-                                                  elements, 69.184, 0.0, 0.0);
+  return std::make_unique<AsteroidPositionSource>(nullptr, Ephemeris(), Model(variant), 0, elements,
+                                                  69.184, 0.0, 0.0);
 }
 
 void BM_ChebFitOneDay(benchmark::State& state) {
   const Elements& el = kAsteroids[state.range(0)];
   if (!Ephemeris()) return state.SkipWithError("no ephemeris excerpt");
-  auto source = Source(el);
+  auto source = Source(el, static_cast<int>(state.range(1)));
   double t = 60100.0, cx[12], cy[12], cz[12];
   Vec3 start;
   source->Calc().ProcessAsteroid(t, &start);  // bring the orbit to the period first
@@ -54,9 +109,12 @@ void BM_ChebFitOneDay(benchmark::State& state) {
   }
   state.counters["evals_per_call"] =
       static_cast<double>(source->Calc().Solver().Evaluations() - before) / state.iterations();
-  state.SetLabel(el.name);
+  state.SetLabel(std::string(el.name) + ", " + kModelNames[state.range(1)]);
 }
-BENCHMARK(BM_ChebFitOneDay)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChebFitOneDay)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ProcessAsteroidOneSecond(benchmark::State& state) {
   const Elements& el = kAsteroids[state.range(0)];

@@ -369,8 +369,8 @@ void AsteroidCatalogReader::ReadBigAsteroids(UMRunData* store) {
     CopyText(name, 7, 18);
     a.Name = name;
     a.ObservationEpoch = MjdFromCalendar(year, month, day, 0, 0, 0.0);
-    if (const OrbitUpdate* u = updates->FindUpdate(number, a.ObservationEpoch -
-                                                               view_->UpdatesExpirePeriod())) {
+    if (const OrbitUpdate* u =
+            updates->FindUpdate(number, a.ObservationEpoch - view_->UpdatesExpirePeriod())) {
       a.ObservationEpoch = u->Epoch;
       e[0] = u->M, e[1] = u->W, e[2] = u->O, e[3] = u->I, e[4] = u->E, e[5] = u->A;
     }

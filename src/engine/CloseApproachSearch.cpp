@@ -45,7 +45,8 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
   const double dt = DeltaTFor(start_mjd_, view_->ET_UT());
-  AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt, 0.0, 0.0);
+  AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt,
+                                0.0, 0.0);
   int result = 0;
   double cx[kChebDegree + 1], cy[kChebDegree + 1], cz[kChebDegree + 1];
   for (double t = start_mjd_; t < end_mjd_;) {
@@ -212,7 +213,8 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.ChebY.resize(kChebDegree + 1);
   e.ChebZ.resize(kChebDegree + 1);
   {
-    AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt, 0.0, 0.0);
+    AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt,
+                                  0.0, 0.0);
     ChebFit(&source, kChebDegree, begin, end, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data());
   }
   EventParameters p;

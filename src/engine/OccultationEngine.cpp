@@ -1,8 +1,8 @@
 #include "engine/OccultationEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -85,10 +85,12 @@ void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
   std::vector<BigAsteroids::Body> bodies;
   for (const AsteroidRecord& a : *store->BigAsteroidRecords()) {
     for (int i = 0; i < 3; ++i)
-      if (kBigAsteroidConstants[i].number == a.ID) bodies.push_back({a.ID, big_gm_[i], ElementsOf(a)});
+      if (kBigAsteroidConstants[i].number == a.ID)
+        bodies.push_back({a.ID, big_gm_[i], ElementsOf(a)});
     first = std::min(first, a.ObservationEpoch), last = std::max(last, a.ObservationEpoch);
   }
-  const double file_first = ephemeris_->start - kJdMinusMjd, file_last = ephemeris_->end - kJdMinusMjd;
+  const double file_first = ephemeris_->start - kJdMinusMjd,
+               file_last = ephemeris_->end - kJdMinusMjd;
   // The integrator steps past the time it is asked for (by up to a few weeks
   // for slow orbits) and interpolates back: the tables reach that far too.
   constexpr double kMarginDays = 60.0;

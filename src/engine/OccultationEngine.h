@@ -58,7 +58,7 @@ class OccultationEngine {
   ZEDTableModule module_;
   double start_mjd_ = 0, end_mjd_ = 0;             // the period, MJD (UT)
   gsl::owner<JplEphemeris*> ephemeris_ = nullptr;  // open from LoadEphemeris to the stage's end
-  OrbitModel model_;        // the force model with the ephemeris file's constants
-  BigAsteroids big_;        // Ceres, Pallas and Vesta of the full model
-  double big_gm_[3] = {};   // their GM from the file's constants (or the fallback)
+  OrbitModel model_;       // the force model with the ephemeris file's constants
+  BigAsteroids big_;       // Ceres, Pallas and Vesta of the full model
+  double big_gm_[3] = {};  // their GM from the file's constants (or the fallback)
 };

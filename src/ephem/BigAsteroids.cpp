@@ -18,6 +18,14 @@ constexpr double GmAuDay(double km3_s2) {
 
 constexpr int kNodes = BigAsteroids::kDegree + 1;
 
+// Offsets into the per-body arrays: node j of piece p; coefficients of
+// coordinate c of piece p; coordinate c of node j of piece p.
+size_t NodeAt(int p, int j) { return static_cast<size_t>(p) * kNodes + static_cast<size_t>(j); }
+size_t SeriesAt(int p, int c) {
+  return (static_cast<size_t>(p) * 3 + static_cast<size_t>(c)) * kNodes;
+}
+size_t PositionAt(int p, int j, int c) { return NodeAt(p, j) * 3 + static_cast<size_t>(c); }
+
 // The Chebyshev node j of a piece, in [-1, 1] (ascending with j).
 double NodeTau(int j) { return -std::cos(M_PI * (2 * j + 1) / (2.0 * kNodes)); }
 
@@ -58,8 +66,7 @@ std::vector<BigAsteroids::Failure> BigAsteroids::Build(JplEphemeris* ephemeris,
     std::vector<double> times(static_cast<size_t>(pieces_) * kNodes);
     for (int p = 0; p < pieces_; ++p)
       for (int j = 0; j < kNodes; ++j)
-        times[static_cast<size_t>(p * kNodes + j)] =
-            first_ + piece_days_ * (p + 0.5 * (NodeTau(j) + 1.0));
+        times[NodeAt(p, j)] = first_ + piece_days_ * (p + 0.5 * (NodeTau(j) + 1.0));
     double y0[7] = {};
     StateFromElements(body.elements, kGaussK2, y0);
     const double epoch = body.elements.epoch_et;
@@ -92,9 +99,9 @@ std::vector<BigAsteroids::Failure> BigAsteroids::Build(JplEphemeris* ephemeris,
     std::vector<double> coefficients(static_cast<size_t>(pieces_) * 3 * kNodes, 0.0);
     for (int p = 0; p < pieces_; ++p) {
       for (int c = 0; c < 3; ++c) {
-        double* out = &coefficients[static_cast<size_t>((p * 3 + c) * kNodes)];
+        double* out = &coefficients[SeriesAt(p, c)];
         for (int j = 0; j < kNodes; ++j) {
-          const double value = positions[static_cast<size_t>((p * kNodes + j) * 3 + c)];
+          const double value = positions[PositionAt(p, j, c)];
           const double theta = std::acos(NodeTau(j));
           for (int i = 0; i < kNodes; ++i) out[i] += value * std::cos(i * theta);
         }
@@ -116,7 +123,7 @@ bool BigAsteroids::Position(int i, double t_et, Vec3* out) const {
   const std::vector<double>& all = coefficients_[static_cast<size_t>(i)];
   double v[3];
   for (int c = 0; c < 3; ++c) {
-    const double* a = &all[static_cast<size_t>((p * 3 + c) * kNodes)];
+    const double* a = &all[SeriesAt(p, c)];
     // Clenshaw's recurrence.
     double b1 = 0.0, b2 = 0.0;
     for (int k = kNodes - 1; k >= 1; --k) {

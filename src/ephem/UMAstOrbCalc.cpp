@@ -132,8 +132,10 @@ Vec3 BarycentricAcceleration(OrbitForces& forces, double t_et, const Vec3& r, co
     }
     acc = acc + PointMassPull(gm, r, Ecliptic(bodies.planets[body - kMercury]));
   }
-  acc = acc + RelativisticAcceleration(gm_sun, model.light_speed_au_per_day, r - sun,
-                                       v - sun_velocity);
+  if (model.relativity) {
+    acc = acc +
+          RelativisticAcceleration(gm_sun, model.light_speed_au_per_day, r - sun, v - sun_velocity);
+  }
   if (const BigAsteroids* big = model.big_asteroids) {
     for (int i = 0; i < big->Count(); ++i) {
       if (big->Number(i) == forces.own_number) continue;
@@ -181,9 +183,8 @@ void StateFromElements(const OrbitalElements& elements, double gm_sun, double* y
 bool ToIntegrationFrame(OrbitForces& forces, double t_et, double* y) {
   if (forces.model.force_model != ForceModel::kFull) return true;
   double sun[6];
-  if (forces.ephemeris == nullptr ||
-      EphemerisQuery(forces.ephemeris, t_et + kJdMinusMjd, kSun, kSolarSystemBarycentre, sun, 1) !=
-          0) {
+  if (forces.ephemeris == nullptr || EphemerisQuery(forces.ephemeris, t_et + kJdMinusMjd, kSun,
+                                                    kSolarSystemBarycentre, sun, 1) != 0) {
     EphemerisFailed(forces);
     return false;
   }

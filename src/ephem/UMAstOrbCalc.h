@@ -56,6 +56,8 @@ struct OrbitModel {
   /// Earth/Moon mass ratio: splits the Earth-Moon slot in the barycentric model.
   double earth_moon_ratio = 81.30056;
   double light_speed_au_per_day = kLightSpeedAuPerDay;
+  /// The Sun's 1PN term (full model).
+  bool relativity = true;
   /// The big asteroids' tables (full model; lent, may be null).
   const BigAsteroids* big_asteroids = nullptr;
   /// The integrator's relative error per step: at 1e-11 an orbit integrated

@@ -213,8 +213,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
   ASSERT_NE(nullptr, eph);
   // The run's model: barycentric with relativity; this catalog has none of the
   // big asteroids, so their pulls are left out.
-  umtest::ReferenceOrbit reference(
-      eph, umtest::ReferenceForces::FromFile(eph, EphemerisHeaderInt(eph, 24), names, values, true));
+  umtest::ReferenceOrbit reference(eph, umtest::ReferenceForces::FromFile(
+                                            eph, EphemerisHeaderInt(eph, 24), names, values, true));
 
   for (int i = 0; i < events->Count(); ++i) {
     const OccultationEvent& e = *events->Item(i);
@@ -261,8 +261,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
       if (star->Parallax == 0.0f) return u;
       double earth[6];
       EXPECT_EQ(0, EphemerisQuery(eph, t_ut + dt_days + 2400000.5, 3, 12, earth, 0));
-      const Vec3 seen = (1.0 / static_cast<double>(star->Parallax)) * u -
-                        Vec3(earth[0], earth[1], earth[2]);
+      const Vec3 seen =
+          (1.0 / static_cast<double>(star->Parallax)) * u - Vec3(earth[0], earth[1], earth[2]);
       return (1.0 / Norm(seen)) * seen;
     };
     auto axis_distance = [&](double t_ut) {

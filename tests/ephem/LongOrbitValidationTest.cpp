@@ -76,8 +76,8 @@ TEST(LongOrbit, EightAndTenYearsAgreeWithATightIndependentIntegration) {
   // 1e-11 (at 1e-10: 0.80 and 0.98 for Juno, 0.08 and 0.18 for Hygiea, 0.18 and
   // 0.37 for Ganymed).
   const Target targets[] = {
-      {3, 16, 0.1, 0.17},     // Juno: 0.050, 0.085
-      {10, 16, 0.05, 0.08},   // Hygiea: 0.024, 0.038
+      {3, 16, 0.1, 0.17},      // Juno: 0.050, 0.085
+      {10, 16, 0.05, 0.08},    // Hygiea: 0.024, 0.038
       {1036, 32, 0.083, 0.1},  // Ganymed, a Mars-crosser: 0.041, 0.050
   };
   for (const Target& target : targets) {

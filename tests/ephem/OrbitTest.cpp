@@ -3,6 +3,7 @@
 // asteroids from the converted catalog and DE405.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -116,11 +117,12 @@ TEST_F(RealOrbit, OneYearAgreesWithAnIndependentIntegration) {
     ASSERT_EQ(0, calc.ProcessAsteroid(a.ObservationEpoch + 365.0 - kFallbackDt / 86400, &ignored));
     const double t1 = calc.Time();
     const ReferenceOrbit reference = Reference(b.barycentric, a.ID);
-    const ReferenceOrbit::System ref = reference.Propagate(
-        reference.Start(InitialState(a), a.ObservationEpoch), a.ObservationEpoch, t1,
-        365 * b.steps_per_day);
+    const ReferenceOrbit::System ref =
+        reference.Propagate(reference.Start(InitialState(a), a.ObservationEpoch),
+                            a.ObservationEpoch, t1, 365 * b.steps_per_day);
     double d = 0;
-    for (int k = 0; k < 3; ++k) d += (calc.State()[k + 1] - ref[0].r[k]) * (calc.State()[k + 1] - ref[0].r[k]);
+    for (int k = 0; k < 3; ++k)
+      d += (calc.State()[k + 1] - ref[0].r[k]) * (calc.State()[k + 1] - ref[0].r[k]);
     const double km = std::sqrt(d) * kAuKm;
     EXPECT_LT(km, b.year_km) << b.name;
     RecordProperty(std::string("year_km ") + b.name, std::to_string(km));
@@ -148,6 +150,35 @@ TEST_F(RealOrbit, GeocentricPositionWithLightTimeAgreesWithTheIndependentModel) 
     RecordProperty(std::string("geocentric_km ") + b.name, std::to_string(km));
     std::printf("%-45s geocentric: %.4f km\n", b.name, km);
   }
+}
+
+TEST_F(RealOrbit, BigAsteroidTablesFollowTheirOwnIntegration) {
+  // Each table against the same orbit integrated straight to the instant (the
+  // table's nodes come from integrations restarted node after node): measured
+  // 7.3 m (Ceres), 0.5 m (Pallas), 9.0 m (Vesta), which moves their pull on an
+  // asteroid 0.1 AU away by a part in ten million. Outside the tabulated span
+  // there is no position.
+  OrbitModel alone = full;
+  alone.big_asteroids = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    const AsteroidRecord& a = Asteroid(kBigIndex[i]);
+    UMAstOrbCalc calc(project.CalcView(), e, alone, a.ID, ElementsOf(a), kFallbackDt, 0.0, 0.0);
+    double worst = 0;
+    for (double t : {59800.3, 59807.99, 60001.0, 60288.77, 60499.5}) {
+      Vec3 ignored, tabulated;
+      ASSERT_EQ(0, calc.ProcessAsteroid(t - kFallbackDt / 86400, &ignored));
+      ASSERT_TRUE(big.Position(i, calc.Time(), &tabulated));
+      const Vec3 state(calc.State()[1], calc.State()[2], calc.State()[3]);
+      worst = std::max(worst, Norm(tabulated - state) * kAuKm * 1000);
+    }
+    EXPECT_LT(worst, 18.0) << a.ID;
+    RecordProperty("table_m_" + std::to_string(a.ID), std::to_string(worst));
+    std::printf("(%d) table against its integration: %.3f m\n", a.ID, worst);
+  }
+  Vec3 p;
+  EXPECT_FALSE(big.Position(0, 59789.9, &p));
+  EXPECT_FALSE(big.Position(0, 60500.1, &p));
+  EXPECT_TRUE(big.Position(0, 60500.0, &p));
 }
 
 TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
@@ -210,8 +241,7 @@ TEST_F(RealOrbit, FailedIntegrationIsReported) {
   EXPECT_EQ(2, calc.ProcessAsteroid(60000.0, &out));
   EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\n", GetCapturedStdout());
   EXPECT_EQ(1.0, out.x());
-  AsteroidPositionSource source(project.CalcView(), e, full, 0, kHyperbolic, kFallbackDt, 0.0,
-                                0.0);
+  AsteroidPositionSource source(project.CalcView(), e, full, 0, kHyperbolic, kFallbackDt, 0.0, 0.0);
   CaptureStdout();
   Vec3 zero = source.Position(60000.0);
   EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\nERROR: pUMAstOrbCalc->ProcessAsteroid\n",
@@ -356,9 +386,9 @@ TEST(Relativity, PerihelionAdvanceIsTheAnalyticOne) {
     };
     const Vec3 first = mean_lrl(0.0), last = mean_lrl(revolutions * period);
     const Vec3 pole = Cross(r0, v0);
-    const double advance_arcsec = std::atan2(Dot(Cross(first, last), pole) / Norm(pole),
-                                             Dot(first, last)) *
-                                  180 / M_PI * 3600;
+    const double advance_arcsec =
+        std::atan2(Dot(Cross(first, last), pole) / Norm(pole), Dot(first, last)) * 180 / M_PI *
+        3600;
     const double expected =
         relativity ? revolutions * 6 * M_PI * gm / (c * c * a * (1 - e * e)) * 180 / M_PI * 3600
                    : 0.0;

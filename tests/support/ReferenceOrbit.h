@@ -203,8 +203,7 @@ class ReferenceOrbit {
         const double v2 = vs[0] * vs[0] + vs[1] * vs[1] + vs[2] * vs[2];
         const double rv = rs[0] * vs[0] + rs[1] * vs[1] + rs[2] * vs[2];
         const double f = f_.gm[0] / (f_.c * f_.c * rn * rn * rn);
-        for (int k = 0; k < 3; ++k)
-          a[k] += f * ((4 * f_.gm[0] / rn - v2) * rs[k] + 4 * rv * vs[k]);
+        for (int k = 0; k < 3; ++k) a[k] += f * ((4 * f_.gm[0] / rn - v2) * rs[k] + 4 * rv * vs[k]);
       }
       for (int b = 0; b < count; ++b) {
         double d[3], dn = 0, pn = 0;
