@@ -45,6 +45,7 @@ ProjectParameters::ProjectParameters() {
   OrbitA = 0.0;
   OutputType = 0;
   ForceModel = 1;
+  ContinuousOrbits = 1;
   CopyBounded(InputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(OutputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(SitesFilePath, kLineBufferSize, "Sites.txt");
@@ -137,6 +138,7 @@ const ProjectKey kProjectKeys[kProjectKeyCount] = {
     UM_INT_KEY(EndAsteroidNumber),
     UM_INT_KEY(StartSQLNumber),
     UM_INT_KEY(ForceModel),
+    UM_INT_KEY(ContinuousOrbits),
 };
 
 int FindProjectKey(const char* name) {

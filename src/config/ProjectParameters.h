@@ -47,6 +47,7 @@ struct ProjectParameters {
   double OrbitA;  // AU
   int OutputType;
   int ForceModel;  // 0 planets only, 1 barycentric with relativity and big asteroids
+  int ContinuousOrbits;  // 1 the integration goes on from output to output, 0 restarts
   char InputEventsFilePath[kLineBufferSize];
   char OutputEventsFilePath[kLineBufferSize];
   char SitesFilePath[kLineBufferSize];
@@ -82,7 +83,7 @@ struct ProjectKey {
   const char* line_format;  // printf format of the "Parameter ... from file" line
 };
 
-constexpr int kProjectKeyCount = 54;
+constexpr int kProjectKeyCount = 55;
 
 /// The keys in declaration and printing order.
 extern const ProjectKey kProjectKeys[kProjectKeyCount];

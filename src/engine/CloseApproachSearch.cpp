@@ -49,8 +49,13 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
                                 0.0, 0.0);
   int result = 0;
   double cx[kChebDegree + 1], cy[kChebDegree + 1], cz[kChebDegree + 1];
+  // The fine scan and the stored path of an event start from the orbit's state
+  // before the day's fit: the same orbit the day was scanned with (or, when
+  // the integration restarts at every output, the catalog's state).
+  const OrbitState catalog_state = source.Calc().Snapshot();
   for (double t = start_mjd_; t < end_mjd_;) {
     const double t1 = t + 1.0;
+    day_start_ = model_.continuous ? source.Calc().Snapshot() : catalog_state;
     ChebFit(&source, kChebDegree, t, t1, cx, cy, cz);
     if (source.Failed()) {
       // Every later day would fail the same way; the run cannot be complete.
@@ -133,7 +138,7 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
                                                 double step, double lim) {
   const double fine = step / 60.0;
   double t = tc;
-  UMAstOrbCalc prop(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt, 0.0, 0.0);
+  UMAstOrbCalc prop(view_, ephemeris_, model_, asteroid.ID, day_start_, dt, 0.0);
   const double limit_date = t + 2.0 * step;
   bool begun = false, previous_valid = false;
   double begin = 0.0, max_duration = 0.0;
@@ -213,8 +218,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.ChebY.resize(kChebDegree + 1);
   e.ChebZ.resize(kChebDegree + 1);
   {
-    AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt,
-                                  0.0, 0.0);
+    AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, day_start_, dt, 0.0);
     ChebFit(&source, kChebDegree, begin, end, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data());
   }
   EventParameters p;

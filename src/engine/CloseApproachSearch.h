@@ -61,6 +61,7 @@ class CloseApproachSearch {
   ZEDTableModule module_;
   JplEphemeris* ephemeris_;
   OrbitModel model_;
+  OrbitState day_start_;        // the orbit before the day being scanned
   double start_mjd_, end_mjd_;  // MJD (UT)
   std::vector<Vec3> path_samples_;
   CandidateList candidates_;

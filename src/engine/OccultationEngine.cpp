@@ -69,6 +69,7 @@ void OccultationEngine::LoadEphemeris() {
   const int ncon = EphemerisHeaderInt(ephemeris_, 24);
   model_ = EphemerisModel(view_->ForceModel() == 1 ? ForceModel::kFull : ForceModel::kPlanets,
                           ephemeris_, ncon, names, values);
+  model_.continuous = view_->ContinuousOrbits() != 0;
   for (int i = 0; i < 3; ++i) big_gm_[i] = BigAsteroidGm(i, ncon, names, values);
 }
 

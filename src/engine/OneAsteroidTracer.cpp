@@ -65,9 +65,12 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   int k = 0;
   double tc = start_mjd_;
   if (!(tc < end_mjd_ + step / 2)) return 0;
+  // The integration from the epoch to the period ended at t: going on from
+  // there is the same orbit (unless the model restarts at every output).
+  const bool going_on = forces_.model.continuous;
   for (;;) {
     Vec3 g;
-    if (IntegrateTo(&solver_, &forces_, state_, t, tout) != 0 ||
+    if (IntegrateTo(&solver_, &forces_, state_, t, tout, going_on) != 0 ||
         !AstrometricGeocentricEcliptic(forces_, state_, t, &g)) {
       module_.Error(kCalcIntegration, nullptr, nullptr);
       return 2;

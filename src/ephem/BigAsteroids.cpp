@@ -80,15 +80,17 @@ std::vector<BigAsteroids::Failure> BigAsteroids::Build(JplEphemeris* ephemeris,
       std::copy(y0, y0 + 7, y);
       double t = epoch;
       AdamsSolver solver = OrbitSolver(&forces);
+      bool going_on = false;
       const long n = static_cast<long>(times.size());
       for (long k = 0; k < n; ++k) {
         const long index = direction > 0 ? k : n - 1 - k;
         const double tk = times[static_cast<size_t>(index)];
         if ((direction > 0) != (tk >= epoch)) continue;
-        if (!integrated || IntegrateTo(&solver, &forces, y, t, tk) != 0) {
+        if (!integrated || IntegrateTo(&solver, &forces, y, t, tk, going_on) != 0) {
           integrated = false;
           break;
         }
+        going_on = true;
         for (int c = 0; c < 3; ++c) positions[static_cast<size_t>(index * 3 + c)] = y[c + 1];
       }
     }

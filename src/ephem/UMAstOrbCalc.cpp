@@ -268,11 +268,12 @@ GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* va
   return gravity;
 }
 
-int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, double tout) {
+int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, double tout,
+                bool going_on) {
   // A time that is not finite would never be reached.
   if (!std::isfinite(t) || !std::isfinite(tout)) return 1;
   double relerr = forces->model.relative_error, abserr = 0.0;
-  int status = AdamsSolver::kStart;
+  int status = going_on ? AdamsSolver::kReached : AdamsSolver::kStart;
   forces->ephemeris_failed = false;
   for (int call = 0; call < kMaxContinuations; ++call) {
     solver->Integrate(y, t, tout, relerr, abserr, status, true);
@@ -306,6 +307,28 @@ UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris,
   y_[4] = v.x(), y_[5] = v.y(), y_[6] = v.z();
 }
 
+UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris,
+                           const OrbitModel& model, int32_t own_number, const OrbitState& state,
+                           double fallback_dt_seconds, double output_equinox_centuries)
+    : module_("UMAstOrbCalc", parent, kMessages),
+      forces_{ephemeris, model, own_number},
+      solver_(OrbitSolver(&forces_)),
+      t_(state.t_et),
+      in_integration_frame_(state.in_integration_frame),
+      fallback_dt_(fallback_dt_seconds),
+      output_equinox_(output_equinox_centuries),
+      output_precession_(EclipticPrecession(0.0, output_equinox_centuries)) {
+  for (int i = 0; i < 7; ++i) y_[i] = state.y[i];
+}
+
+OrbitState UMAstOrbCalc::Snapshot() const {
+  OrbitState s;
+  for (int i = 0; i < 7; ++i) s.y[i] = y_[i];
+  s.t_et = t_;
+  s.in_integration_frame = in_integration_frame_;
+  return s;
+}
+
 int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
   double dt;
   unsigned char valid;
@@ -322,11 +345,13 @@ int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
     in_integration_frame_ = true;
   }
   Vec3 g;
-  if (IntegrateTo(&solver_, &forces_, y_, t_, t_ut + dt / kSecondsPerDay) != 0 ||
+  if (IntegrateTo(&solver_, &forces_, y_, t_, t_ut + dt / kSecondsPerDay, going_on_) != 0 ||
       !AstrometricGeocentricEcliptic(forces_, y_, t_, &g)) {
+    going_on_ = false;
     module_.Error(kIntegrationError, nullptr, nullptr);
     return 2;
   }
+  going_on_ = forces_.model.continuous;
   *out = EquatorFromEcliptic(output_equinox_) * (output_precession_ * g);
   return 0;
 }

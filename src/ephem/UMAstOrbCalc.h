@@ -49,6 +49,14 @@ enum class ForceModel : int {
   kFull = 1,
 };
 
+/// The integrator's relative error per step. Going on from output to output,
+/// a year of a main-belt orbit takes some 400 derivative evaluations and an
+/// orbit integrated for eight years stays within a metre of a tight
+/// integration (restarted at every output, the program's first way, a year
+/// takes some 22000 evaluations; at the first 1e-10 an 8-year orbit was off by
+/// 0.8 km, at 1e-11 by 50 m).
+constexpr double kOrbitRelativeError = 1e-13;
+
 /// The physical constants of an orbit computation.
 struct OrbitModel {
   ForceModel force_model = ForceModel::kPlanets;
@@ -60,10 +68,12 @@ struct OrbitModel {
   bool relativity = true;
   /// The big asteroids' tables (full model; lent, may be null).
   const BigAsteroids* big_asteroids = nullptr;
-  /// The integrator's relative error per step: at 1e-11 an orbit integrated
-  /// over eight years stays within some 50 m of a tight integration (at 1e-10,
-  /// 0.8 km).
-  double relative_error = 1e-11;
+  /// The integrator's relative error per step.
+  double relative_error = kOrbitRelativeError;
+  /// The integration goes on from output to output; false restarts the
+  /// integrator at every output (the program's first way: some 300 derivative
+  /// evaluations an asteroid-day where going on needs a few).
+  bool continuous = true;
 };
 
 /// The model of the specified orbit computation: planets only, IAU 1976 masses,
@@ -126,11 +136,21 @@ AdamsSolver OrbitSolver(OrbitForces* forces);
 GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* values);
 
 /// Integrates to tout (MJD, ET) with the model's relative error, continuing as
-/// long as the solver asks.
+/// long as the solver asks. `going_on`: the solver goes on from where its last
+/// call ended (at t, with y as it left it); otherwise it starts afresh at t.
 /// 0 when tout is reached; 1 on invalid input, a time that is not finite, a
 /// failed planet query (printed once as "JPL_ERR"), a state that stops being
 /// finite, or an integration that makes no progress.
-int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_et, double tout_et);
+int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_et, double tout_et,
+                bool going_on = false);
+
+/// An orbit's state at one instant: y[1..6] and its time (MJD, ET), in the
+/// integration frame or (not yet moved there) heliocentric.
+struct OrbitState {
+  double y[7] = {};
+  double t_et = 0;
+  bool in_integration_frame = false;
+};
 
 class UMAstOrbCalc {
  public:
@@ -141,6 +161,10 @@ class UMAstOrbCalc {
   UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitModel& model,
                int32_t own_number, const OrbitalElements& elements, double fallback_dt_seconds,
                double elements_equinox_centuries, double output_equinox_centuries);
+  /// The orbit from a state that another computation reached.
+  UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitModel& model,
+               int32_t own_number, const OrbitState& state, double fallback_dt_seconds,
+               double output_equinox_centuries);
   UMAstOrbCalc(const UMAstOrbCalc&) = delete;
   UMAstOrbCalc& operator=(const UMAstOrbCalc&) = delete;
 
@@ -153,6 +177,7 @@ class UMAstOrbCalc {
   const double* State() const { return y_; }
   double Time() const { return t_; }
   const AdamsSolver& Solver() const { return solver_; }
+  OrbitState Snapshot() const;
 
  private:
   ZEDTableModule module_;
@@ -161,6 +186,7 @@ class UMAstOrbCalc {
   double y_[7] = {};
   double t_;
   bool in_integration_frame_ = false;
+  bool going_on_ = false;  // the solver goes on from its last output
   double fallback_dt_;
   double output_equinox_;
   Mat3 output_precession_;

@@ -109,6 +109,7 @@ class UMCalcView : public UMProjectView {
   UM_DOUBLE_GETTER(MaxDiameter)
   UM_INT_GETTER(OutputType)
   UM_INT_GETTER(ForceModel)
+  UM_INT_GETTER(ContinuousOrbits)
   UM_INT_GETTER(IfMySQL)
   UM_DOUBLE_GETTER(SunElev)
 };

@@ -139,6 +139,9 @@ int UMProject::CheckParameters() {
   if (p.ForceModel != 0 && p.ForceModel != 1)
     refuse("ForceModel %d: 0 (planets only) or 1 (barycentric, relativity, big asteroids).\n",
            p.ForceModel);
+  if (p.ContinuousOrbits != 0 && p.ContinuousOrbits != 1)
+    refuse("ContinuousOrbits %d: 1 (the integration goes on) or 0 (restarts at every output).\n",
+           p.ContinuousOrbits);
   if (p.MaxMv < 0.0) refuse("MaxMv %g: a magnitude limit cannot be negative.\n", p.MaxMv);
   // The one star's magnitude is stored in hundredths in 16 bits.
   if (p.IfOneStar != 0 && !(std::fabs(p.OneStarMv) <= 327.0)) {

@@ -42,9 +42,10 @@ TEST(ProjectKeys, KeysInOrderWithTheirTypes) {
   EXPECT_STREQ("OutputType", kProjectKeys[38].name);
   EXPECT_STREQ("StartSQLNumber", kProjectKeys[52].name);
   EXPECT_STREQ("ForceModel", kProjectKeys[53].name);
+  EXPECT_STREQ("ContinuousOrbits", kProjectKeys[54].name);
   int counts[3] = {};
   for (const ProjectKey& key : kProjectKeys) ++counts[key.type];
-  EXPECT_EQ(26, counts[kIntParameter]);
+  EXPECT_EQ(27, counts[kIntParameter]);
   EXPECT_EQ(21, counts[kDoubleParameter]);
   EXPECT_EQ(7, counts[kStringParameter]);
   EXPECT_EQ(-1, FindProjectKey("startyear"));
@@ -77,6 +78,7 @@ TEST(ProjectParameters, Defaults) {
   EXPECT_EQ(INT_MAX, p.EndAsteroidNumber);
   EXPECT_EQ(1, p.StartSQLNumber);
   EXPECT_EQ(1, p.ForceModel);
+  EXPECT_EQ(1, p.ContinuousOrbits);
 }
 
 TEST_F(ProjectRun, EveryKeyReachesItsOwnField) {

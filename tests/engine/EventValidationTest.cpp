@@ -5,6 +5,7 @@
 #include <erfam.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -313,6 +314,37 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
                    std::to_string((t_independent - t_event) * 86400));
   }
   CloseEphemeris(eph);
+}
+
+// ---- The integration going on against restarting at every output -------------
+TEST(EventValidation, ContinuousAndRestartedOrbitsGiveTheSameEvents) {
+  const std::string astorb = umtest::TestData("data/catalogs/astorb_events.dat");
+  const std::string tycho = umtest::TestData("data/catalogs/tycho2_events.dat");
+  const std::string jpl = umtest::TestData("data/ephem/de405_2022_2024.405");
+  const std::string period =
+      "int StartYear 2023\nint StartMonth 12\nint StartDay 20\nint EndYear 2023\n"
+      "int EndMonth 12\nint EndDay 31\n";
+  CalculationRun going_on(astorb, tycho, jpl, period + "int ContinuousOrbits 1\n");
+  CalculationRun restarted(astorb, tycho, jpl, period + "int ContinuousOrbits 0\n");
+  ASSERT_EQ(3, going_on.Events()->Count());
+  ASSERT_EQ(restarted.Events()->Count(), going_on.Events()->Count());
+  double worst_m = 0;
+  for (int i = 0; i < going_on.Events()->Count(); ++i) {
+    const OccultationEvent& a = *going_on.Events()->Item(i);
+    const OccultationEvent& b = *restarted.Events()->Item(i);
+    EXPECT_EQ(a.AsteroidID, b.AsteroidID);
+    EXPECT_EQ(a.StarNumber, b.StarNumber);
+    EXPECT_EQ(a.BeginOccTime, b.BeginOccTime) << a.AsteroidID;
+    EXPECT_EQ(a.EndOccTime, b.EndOccTime) << a.AsteroidID;
+    for (int k = 0; k <= 20; ++k) {
+      const double t = a.BeginOccTime + (a.EndOccTime - a.BeginOccTime) * k / 20;
+      worst_m = std::max(worst_m, Norm(ChebPosition(a, t) - ChebPosition(b, t)) * kAuKm * 1000);
+    }
+  }
+  // Measured: 2.2 cm (the two ways must agree within 10 cm).
+  EXPECT_LT(worst_m, 0.05);
+  RecordProperty("worst_m", std::to_string(worst_m));
+  std::printf("paths of the two ways differ by at most %.4f m\n", worst_m);
 }
 
 // ---- The report's nearest point for a site on the track, recomputed -------------

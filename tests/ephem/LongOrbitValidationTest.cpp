@@ -72,13 +72,14 @@ TEST(LongOrbit, EightAndTenYearsAgreeWithATightIndependentIntegration) {
   ASSERT_TRUE(big.Build(e, model, bodies, epoch - 60, epoch + 3720).empty());
   model.big_asteroids = &big;
 
-  // Measured (km) after 8 and 10 years at the integrator's relative error of
-  // 1e-11 (at 1e-10: 0.80 and 0.98 for Juno, 0.08 and 0.18 for Hygiea, 0.18 and
-  // 0.37 for Ganymed).
+  // Measured (km) after 8 and 10 years: Juno 0.0007, 0.0008; Hygiea 0.0007,
+  // 0.0013; Ganymed 0.0007, 0.0005 (at the integrator's first relative error
+  // of 1e-10, restarted at every output: 0.80 and 0.98 for Juno, 0.08 and 0.18
+  // for Hygiea, 0.18 and 0.37 for Ganymed).
   const Target targets[] = {
-      {3, 16, 0.1, 0.17},      // Juno: 0.050, 0.085
-      {10, 16, 0.05, 0.08},    // Hygiea: 0.024, 0.038
-      {1036, 32, 0.083, 0.1},  // Ganymed, a Mars-crosser: 0.041, 0.050
+      {3, 16, 0.0015, 0.0016},    // Juno
+      {10, 16, 0.0015, 0.0026},   // Hygiea
+      {1036, 32, 0.0015, 0.001},  // Ganymed, a Mars-crosser
   };
   for (const Target& target : targets) {
     const AsteroidRecord* a = find(target.number);

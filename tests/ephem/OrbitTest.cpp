@@ -97,14 +97,15 @@ struct Body {
   double year_km;        // limit after a year: twice the measured difference
   double geocentric_km;  // limit of the geocentric place: twice the measured
 };
-// Limits twice the measured differences (km): after a year 0.0028, 0.0114,
-// 0.0082, 0.0045, 0.0024; geocentric 0.0052, 0.0150, 0.0149, 0.0073, 0.0041.
+// Limits about twice the measured differences (km): after a year 0.00052,
+// 0.00024, 0.00006, 0.00014, 0.00002; geocentric 0.00051, 0.00053, 0.00008,
+// 0.00009, 0.00007.
 const Body kBodies[] = {
-    {2, "3 Juno (main belt), planets only", 16, false, 0.006, 0.011},
-    {10, "433 Eros (near-Earth), planets only", 64, false, 0.023, 0.03},
-    {2, "3 Juno (main belt), full model", 16, true, 0.017, 0.03},
-    {10, "433 Eros (near-Earth), full model", 64, true, 0.009, 0.015},
-    {0, "1 Ceres, full model (no pull of its own)", 16, true, 0.005, 0.009},
+    {2, "3 Juno (main belt), planets only", 16, false, 0.001, 0.001},
+    {10, "433 Eros (near-Earth), planets only", 64, false, 0.0005, 0.001},
+    {2, "3 Juno (main belt), full model", 16, true, 0.00012, 0.00016},
+    {10, "433 Eros (near-Earth), full model", 64, true, 0.0003, 0.0002},
+    {0, "1 Ceres, full model (no pull of its own)", 16, true, 0.00005, 0.00014},
 };
 
 TEST_F(RealOrbit, OneYearAgreesWithAnIndependentIntegration) {
@@ -126,7 +127,7 @@ TEST_F(RealOrbit, OneYearAgreesWithAnIndependentIntegration) {
     const double km = std::sqrt(d) * kAuKm;
     EXPECT_LT(km, b.year_km) << b.name;
     RecordProperty(std::string("year_km ") + b.name, std::to_string(km));
-    std::printf("%-45s after a year: %.4f km\n", b.name, km);
+    std::printf("%-45s after a year: %.5f km\n", b.name, km);
   }
 }
 
@@ -148,7 +149,46 @@ TEST_F(RealOrbit, GeocentricPositionWithLightTimeAgreesWithTheIndependentModel) 
     const double km = std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKm;
     EXPECT_LT(km, b.geocentric_km) << b.name;
     RecordProperty(std::string("geocentric_km ") + b.name, std::to_string(km));
-    std::printf("%-45s geocentric: %.4f km\n", b.name, km);
+    std::printf("%-45s geocentric: %.5f km\n", b.name, km);
+  }
+}
+
+TEST_F(RealOrbit, GoingOnIsNoFartherFromTheTightIntegrationThanRestarting) {
+  // A year of outputs twelve times a day for the first ten days, then daily, as
+  // the calculation asks them: the integration going on from output to output
+  // against restarting at every output, both against the reference.
+  for (const Body& b : kBodies) {
+    if (!b.barycentric) continue;
+    const AsteroidRecord& a = Asteroid(b.index);
+    OrbitModel restarting = full;
+    restarting.continuous = false;
+    UMAstOrbCalc going_on = Calc(a, full), restarted = Calc(a, restarting);
+    Vec3 p1, p2;
+    const double start = a.ObservationEpoch;
+    for (double t = start + 0.5; t < start + 365.0; t += t < start + 10 ? 1.0 / 12 : 1.0) {
+      ASSERT_EQ(0, going_on.ProcessAsteroid(t, &p1));
+      ASSERT_EQ(0, restarted.ProcessAsteroid(t, &p2));
+    }
+    const double t1 = going_on.Time();
+    ASSERT_EQ(t1, restarted.Time());
+    const ReferenceOrbit reference = Reference(true, a.ID);
+    const ReferenceOrbit::System ref =
+        reference.Propagate(reference.Start(InitialState(a), start), start, t1,
+                            static_cast<int>((t1 - start) * b.steps_per_day));
+    auto km = [&](const UMAstOrbCalc& c) {
+      double d = 0;
+      for (int k = 0; k < 3; ++k)
+        d += (c.State()[k + 1] - ref[0].r[k]) * (c.State()[k + 1] - ref[0].r[k]);
+      return std::sqrt(d) * kAuKm;
+    };
+    std::printf("%-45s going on %.5f km (%ld evaluations), restarting %.5f km (%ld)\n", b.name,
+                km(going_on), going_on.Solver().Evaluations(), km(restarted),
+                restarted.Solver().Evaluations());
+    // Both lie within 0.35 m of the reference (measured: going on 0.06, 0.14,
+    // 0.02 m; restarting 0.34, 0.09, 0.17 m): the 0.1 m allowed over the
+    // restarted orbit is the rounding of a year of steps, not a trend.
+    EXPECT_LE(km(going_on), km(restarted) + 0.0001) << b.name;
+    EXPECT_LT(going_on.Solver().Evaluations() * 10, restarted.Solver().Evaluations()) << b.name;
   }
 }
 
