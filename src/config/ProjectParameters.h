@@ -46,7 +46,7 @@ struct ProjectParameters {
   double OrbitE;
   double OrbitA;  // AU
   int OutputType;
-  int ForceModel;  // 0 planets only, 1 barycentric with relativity and big asteroids
+  int ForceModel;        // 0 planets only, 1 barycentric with relativity and big asteroids
   int ContinuousOrbits;  // 1 the integration goes on from output to output, 0 restarts
   char InputEventsFilePath[kLineBufferSize];
   char OutputEventsFilePath[kLineBufferSize];
