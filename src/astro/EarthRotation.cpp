@@ -6,6 +6,7 @@
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
 #include "ephem/JplEphemeris.h"
+#include "shell/RunLog.h"
 
 Mat3 PrecessionMatrix(double t_et) {
   const double t = (t_et - kMjdJ2000) / kDaysPerCentury;
@@ -27,8 +28,8 @@ bool EphemerisNutation(JplEphemeris* e, double t_et, double* dpsi, double* deps)
   const int result = EphemerisQuery(e, t_et + kJdMinusMjd, kNutations, 0, out, 0);
   if (result == -2) return false;  // a file without nutation series
   if (result != 0) {
-    std::printf("JPL_ERR\n");
-    std::fflush(stdout);
+    LogPrintf("JPL_ERR\n");
+    LogFlush();
     return false;
   }
   *dpsi = out[0];

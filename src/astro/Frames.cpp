@@ -6,14 +6,15 @@
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
 #include "ephem/JplEphemeris.h"
+#include "shell/RunLog.h"
 
 namespace {
 
 Vec3 Query(JplEphemeris* e, double t_et, int target, int centre) {
   double out[6] = {};
   if (e == nullptr || EphemerisQuery(e, t_et + kJdMinusMjd, target, centre, out, 0) != 0) {
-    std::printf("JPL_ERR\n");
-    std::fflush(stdout);
+    LogPrintf("JPL_ERR\n");
+    LogFlush();
   }
   return Vec3(out[0], out[1], out[2]);
 }

@@ -46,6 +46,7 @@ ProjectParameters::ProjectParameters() {
   OutputType = 0;
   ForceModel = 1;
   ContinuousOrbits = 1;
+  Threads = 0;
   CopyBounded(InputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(OutputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(SitesFilePath, kLineBufferSize, "Sites.txt");
@@ -139,6 +140,7 @@ const ProjectKey kProjectKeys[kProjectKeyCount] = {
     UM_INT_KEY(StartSQLNumber),
     UM_INT_KEY(ForceModel),
     UM_INT_KEY(ContinuousOrbits),
+    UM_INT_KEY(Threads),
 };
 
 int FindProjectKey(const char* name) {

@@ -48,6 +48,7 @@ struct ProjectParameters {
   int OutputType;
   int ForceModel;        // 0 planets only, 1 barycentric with relativity and big asteroids
   int ContinuousOrbits;  // 1 the integration goes on from output to output, 0 restarts
+  int Threads;           // threads of the calculation; 0 all cores
   char InputEventsFilePath[kLineBufferSize];
   char OutputEventsFilePath[kLineBufferSize];
   char SitesFilePath[kLineBufferSize];
@@ -83,7 +84,7 @@ struct ProjectKey {
   const char* line_format;  // printf format of the "Parameter ... from file" line
 };
 
-constexpr int kProjectKeyCount = 55;
+constexpr int kProjectKeyCount = 56;
 
 /// The keys in declaration and printing order.
 extern const ProjectKey kProjectKeys[kProjectKeyCount];

@@ -20,6 +20,7 @@
 #include "events/OccultationEvent.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
+#include "shell/RunLog.h"
 
 namespace {
 constexpr int kChebDegree = 11;
@@ -71,8 +72,8 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       double ts = t;
       for (int i = 0; i < n; ++i, ts += step) {
         if (cheb.Value1(ts, &path_samples_[static_cast<size_t>(i)]) != 0) {
-          std::printf("ERROR: pZEDCheb->Value1\n");
-          std::fflush(stdout);
+          LogPrintf("ERROR: pZEDCheb->Value1\n");
+          LogFlush();
           result = 1000;
           break;
         }
@@ -101,8 +102,8 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
   double tc = t;
   for (;;) {
     if (i >= n) {
-      std::printf("WARNING: ScanStep = %d CurrentStep = %d\n", view_->ScanStep(), i);
-      std::fflush(stdout);
+      LogPrintf("WARNING: ScanStep = %d CurrentStep = %d\n", view_->ScanStep(), i);
+      LogFlush();
       return result;
     }
     const Vec3 a = kAuKm * Stretch(path_samples_[static_cast<size_t>(i)]);
@@ -111,8 +112,11 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
     double lim = kEarthRadiusKm + w * asteroid.EphemerisUncertainty;
     if (lim > max_r) lim = max_r;
     if (d < lim) {
-      if (const OccultationEvent* e =
-              events->FindEvent(asteroid.ID, star.Catalogue, star.StarNumber, tc)) {
+      const OccultationEvent* e =
+          events->FindEvent(asteroid.ID, star.Catalogue, star.StarNumber, tc);
+      if (e == nullptr && earlier_ != nullptr)
+        e = earlier_->FindEvent(asteroid.ID, star.Catalogue, star.StarNumber, tc);
+      if (e != nullptr) {
         i = static_cast<int>((e->EndOccTime - t) / step) + 1;
         tc = t + i * step;
       } else {
@@ -120,8 +124,8 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
         --i;
         const int r = CreateOccultationEvent(asteroid, star, events, s, tc, i, dt, step, lim);
         if (r != 0) {
-          std::printf("ERROR: CreateOccultationEvent\n");
-          std::fflush(stdout);
+          LogPrintf("ERROR: CreateOccultationEvent\n");
+          LogFlush();
           return r;
         }
       }
@@ -146,8 +150,8 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
   Vec3 position, previous;
   auto process = [&]() {
     if (prop.ProcessAsteroid(t, &position) != 0) {
-      std::printf("ERROR: CreateOccultationEvent ProcessAsteroid\n");
-      std::fflush(stdout);
+      LogPrintf("ERROR: CreateOccultationEvent ProcessAsteroid\n");
+      LogFlush();
       result = 1;
       return false;
     }
@@ -180,13 +184,13 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
           result =
               SaveOccultationEvent(asteroid, star, events, begin, end, central, max_duration, dt);
           if (result != 0) {
-            std::printf("ERROR: SaveOccultationEvent\n");
-            std::fflush(stdout);
+            LogPrintf("ERROR: SaveOccultationEvent\n");
+            LogFlush();
           }
         } else {
-          std::printf("WARNING: BeginOccTime >= EndOccTime\n");
-          std::printf("BeginOccTime = %f EndOccTime = %f\n", begin, end);
-          std::fflush(stdout);
+          LogPrintf("WARNING: BeginOccTime >= EndOccTime\n");
+          LogPrintf("BeginOccTime = %f EndOccTime = %f\n", begin, end);
+          LogFlush();
           result = 3;
         }
         break;
@@ -194,9 +198,9 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
       t += fine;
       ++count;
       if (!begun && t > limit_date) {
-        std::printf("ERROR: Mjdate > LimitDate\n");
-        std::printf("Mjdate = %f LimitDate = %f\n", t, limit_date);
-        std::fflush(stdout);
+        LogPrintf("ERROR: Mjdate > LimitDate\n");
+        LogPrintf("Mjdate = %f LimitDate = %f\n", t, limit_date);
+        LogFlush();
         result = 2;
         break;
       }
@@ -263,8 +267,8 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
   const double tm = (begin + end) * 0.5;
   Vec3 pos;
   if (cheb.Value1(tm, &pos) != 0) {
-    std::printf("ERROR: CalculateParameters - pZEDCheb->Value1\n");
-    std::fflush(stdout);
+    LogPrintf("ERROR: CalculateParameters - pZEDCheb->Value1\n");
+    LogFlush();
     return 1;
   }
   const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;

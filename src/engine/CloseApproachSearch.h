@@ -36,8 +36,13 @@ class CloseApproachSearch {
                       double start_mjd_ut, double end_mjd_ut, int scan_step);
 
   /// Every day of the period: 0, 1 when the orbit cannot be computed (one line
-  /// says so), or 1000 when a Chebyshev evaluation failed.
+  /// says so), or 1000 when a Chebyshev evaluation failed. New events go to
+  /// `events`; an event already there or among the earlier ones (see below)
+  /// is not found again.
   int ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars, EventList* events);
+  /// Events of the run so far that ScanAsteroid only reads (a worker thread's
+  /// new events go to a list of its own); null for none.
+  void SetEarlierEvents(const EventList* earlier) { earlier_ = earlier; }
 
  private:
   /// The coarse scan of one star over the day [t, t1) (MJD, UT): 0 or the fine
@@ -62,6 +67,7 @@ class CloseApproachSearch {
   JplEphemeris* ephemeris_;
   OrbitModel model_;
   OrbitState day_start_;        // the orbit before the day being scanned
+  const EventList* earlier_ = nullptr;
   double start_mjd_, end_mjd_;  // MJD (UT)
   std::vector<Vec3> path_samples_;
   CandidateList candidates_;

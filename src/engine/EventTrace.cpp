@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
@@ -15,31 +14,32 @@
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "shell/UMParameterView.h"
+#include "shell/RunLog.h"
 
 EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
     : view_(view), ephemeris_(ephemeris) {}
 
 void EventTracePrinter::PrintEventHeader(const OccultationEvent& e) {
-  std::printf("Asteroid: %d %s\n", e.AsteroidID, e.AsteroidName.c_str());
-  std::printf("Star: %s %d", CatalogueName(e.Catalogue), e.StarNumber);
-  std::printf(" Mv=%5.2f", e.Mv * 0.01);
-  std::printf(" RA = ");
-  std::cout << AngleText(e.StarRA * kRadToDeg / 15.0, DegMinSecFrac);
-  std::printf(" Dec = ");
-  std::cout << AngleText(e.StarDec * kRadToDeg, DegMinSecFrac);
-  std::printf(" RA = %lf Dec = %lf\n", e.StarRA * kRadToDeg, e.StarDec * kRadToDeg);
-  std::printf(
+  LogPrintf("Asteroid: %d %s\n", e.AsteroidID, e.AsteroidName.c_str());
+  LogPrintf("Star: %s %d", CatalogueName(e.Catalogue), e.StarNumber);
+  LogPrintf(" Mv=%5.2f", e.Mv * 0.01);
+  LogPrintf(" RA = ");
+  LogStream(AngleText(e.StarRA * kRadToDeg / 15.0, DegMinSecFrac));
+  LogPrintf(" Dec = ");
+  LogStream(AngleText(e.StarDec * kRadToDeg, DegMinSecFrac));
+  LogPrintf(" RA = %lf Dec = %lf\n", e.StarRA * kRadToDeg, e.StarDec * kRadToDeg);
+  LogPrintf(
       "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
       e.Diameter, e.AstMag, e.Drop, e.EphemerisUncertainty * kRadToDeg * 3600.0, e.PathUncertainty);
-  std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n", e.SunDist * kRadToDeg,
+  LogPrintf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n", e.SunDist * kRadToDeg,
               e.MoonDist * kRadToDeg, e.MoonPhase);
-  std::cout << DateText((e.BeginOccTime + e.EndOccTime) / 2.0, DateOnly);
-  std::printf("\n\n");
-  std::fflush(stdout);
+  LogStream(DateText((e.BeginOccTime + e.EndOccTime) / 2.0, DateOnly));
+  LogPrintf("\n\n");
+  LogFlush();
 }
 
 void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEvent& e) {
-  std::printf("------------------------ Start event -------------------------------\n");
+  LogPrintf("------------------------ Start event -------------------------------\n");
   PrintEventHeader(e);
   ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
                e.EndOccTime);
@@ -47,7 +47,7 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
   const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;
   const Vec3 sun = SunGeocentric(ephemeris_, t_et);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
-  std::printf(
+  LogPrintf(
       "     Date/Time          Long                    Lat               Star alt Sun alt   "
       "Durat\n");
   bool previous_valid = false;
@@ -57,8 +57,8 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
   for (long k = 0; k < samples && t <= e.EndOccTime; ++k, t += step) {
     Vec3 pos;
     if (cheb.Value1(t, &pos) != 0) {
-      std::printf("ERROR: PrintOccultationEvent - pZEDCheb->Value1\n");
-      std::printf("Mjdate = %lf BeginOccTime = %lf\n", t, e.BeginOccTime);
+      LogPrintf("ERROR: PrintOccultationEvent - pZEDCheb->Value1\n");
+      LogPrintf("Mjdate = %lf BeginOccTime = %lf\n", t, e.BeginOccTime);
       break;
     }
     const Vec3 a = kAuKm * Stretch(pos);
@@ -81,13 +81,13 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
       double lon_s, lat_s;
       DecimalToSexagesimal(lon * kRadToDeg, &lon_d, &lon_m, &lon_s);
       DecimalToSexagesimal(lat * kRadToDeg, &lat_d, &lat_m, &lat_s);
-      std::cout << DateText(t, DateHourMinSec);
-      std::printf(
+      LogStream(DateText(t, DateHourMinSec));
+      LogPrintf(
           " %8.3lf(%4do%02d'%04.1lf\") %7.3lf(%4do%02d'%04.1lf\") %7.1lf %7.1lf    %4.1lf\n",
           lon * kRadToDeg, lon_d, lon_m, lon_s, lat * kRadToDeg, lat_d, lat_m, lat_s,
           star_alt * kRadToDeg, sun_alt * kRadToDeg, duration);
     }
   }
-  std::printf("--------------------------- End event ---------------------------------\n");
-  std::fflush(stdout);
+  LogPrintf("--------------------------- End event ---------------------------------\n");
+  LogFlush();
 }

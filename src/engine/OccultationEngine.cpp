@@ -1,6 +1,10 @@
 #include "engine/OccultationEngine.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include "events/OccultationEvent.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
+#include "shell/RunLog.h"
 
 OccultationEngine::OccultationEngine(UMCalcView* view)
     : view_(view), module_(kCalcModuleName, view, kCalcMessages) {}
@@ -31,8 +36,8 @@ bool OccultationEngine::ScanStepIsValid() const {
 bool OccultationEngine::CheckScanStep() const {
   if (ScanStepIsValid()) return true;
   // No samples, or more than the memory of a run should hold: nothing sensible to scan.
-  std::printf("ERROR: ScanStep = %d, it must be 1 to %d\n", view_->ScanStep(), kMaxScanStep);
-  std::fflush(stdout);
+  LogPrintf("ERROR: ScanStep = %d, it must be 1 to %d\n", view_->ScanStep(), kMaxScanStep);
+  LogFlush();
   return false;
 }
 
@@ -40,10 +45,10 @@ bool OccultationEngine::CheckPeriod() const {
   // Planet positions outside the ephemeris would be zero: every result meaningless.
   const double first = start_mjd_ + kJdMinusMjd, last = end_mjd_ + kJdMinusMjd;
   if (first >= ephemeris_->start && last + 0.01 <= ephemeris_->end) return true;
-  std::printf(
+  LogPrintf(
       "ERROR: the period (JD %.1f to %.1f) lies outside the ephemeris file (JD %.1f to %.1f)\n",
       first, last, ephemeris_->start, ephemeris_->end);
-  std::fflush(stdout);
+  LogFlush();
   return false;
 }
 
@@ -61,8 +66,8 @@ void OccultationEngine::LoadEphemeris() {
   std::string why;
   ephemeris_ = OpenEphemeris(view_->JPLEphemFilePath(), names, values, &why);
   if (ephemeris_ == nullptr) {
-    std::printf("Ephemeris file not loaded\n");
-    std::fflush(stdout);
+    LogPrintf("Ephemeris file not loaded\n");
+    LogFlush();
     module_.FileError(view_->JPLEphemFilePath(), why.c_str());
     std::exit(-1);
   }
@@ -144,31 +149,127 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
   return result;
 }
 
+int OccultationEngine::ScanOneAsteroid(CloseApproachSearch* search, const AsteroidRecord& a,
+                                       StarStore* stars, EventList* events) {
+  if (IsEphemerisBody(a)) {
+    char text[kLineBufferSize];
+    std::snprintf(text, sizeof text,
+                  "Asteroid %d %s is a body of the ephemeris, which would pull it onto "
+                  "itself: skipped.\n",
+                  a.ID, TrimmedName(a).c_str());
+    module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+    return 0;
+  }
+  return search->ScanAsteroid(a, stars, events);
+}
+
+int OccultationEngine::ThreadCount() const {
+  if (view_->Threads() > 0) return view_->Threads();
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
                                      EventList* events) {
   auto passes = [&](const AsteroidRecord& a) {
     return view_->MinA() <= a.A && a.A <= view_->MaxA() && view_->MinDiameter() <= a.Diameter &&
            a.Diameter <= view_->MaxDiameter();
   };
-  int total = 0;
+  std::vector<const AsteroidRecord*> work;
   for (int i = 0; i < asteroids->Count(); ++i)
-    if (passes(*asteroids->Item(i))) ++total;
-  std::printf("TotalAsteroids = %d\n", total);
-  std::fflush(stdout);
-  CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
-  for (int i = 0; i < asteroids->Count(); ++i) {
-    const AsteroidRecord& a = *asteroids->Item(i);
-    if (!passes(a)) continue;
-    if (IsEphemerisBody(a)) {
-      char text[kLineBufferSize];
-      std::snprintf(text, sizeof text,
-                    "Asteroid %d %s is a body of the ephemeris, which would pull it onto "
-                    "itself: skipped.\n",
-                    a.ID, TrimmedName(a).c_str());
-      module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
-      continue;
-    }
-    if (int result = search.ScanAsteroid(a, stars, events)) return result;
+    if (passes(*asteroids->Item(i))) work.push_back(asteroids->Item(i));
+  LogPrintf("TotalAsteroids = %d\n", static_cast<int>(work.size()));
+  LogFlush();
+  const int threads = std::min(ThreadCount(), static_cast<int>(work.size()));
+  if (threads <= 1) {
+    CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
+    for (const AsteroidRecord* a : work)
+      if (int result = ScanOneAsteroid(&search, *a, stars, events)) return result;
+    return 0;
   }
-  return 0;
+  return ScanInParallel(work, threads, stars, events);
+}
+
+int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& work, int threads,
+                                      StarStore* stars, EventList* events) {
+  // Each worker has its own ephemeris handle (the handle caches a record) and
+  // its own search; the star tree, the big asteroids' tables and the events
+  // found before this calculation are only read. Each asteroid's log and
+  // events are kept until every asteroid before it is written out: the log
+  // and the events are those of one thread, and at most `window` asteroids
+  // wait at a time.
+  std::vector<gsl::owner<JplEphemeris*>> handles;
+  for (int k = 0; k < threads; ++k) {
+    gsl::owner<JplEphemeris*> e = OpenEphemeris(view_->JPLEphemFilePath(), nullptr, nullptr);
+    if (e == nullptr) break;
+    handles.push_back(e);
+  }
+  if (static_cast<int>(handles.size()) < threads) {
+    for (gsl::owner<JplEphemeris*> e : handles) CloseEphemeris(e);
+    CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
+    for (const AsteroidRecord* a : work)
+      if (int result = ScanOneAsteroid(&search, *a, stars, events)) return result;
+    return 0;
+  }
+  struct Done {
+    std::string log;
+    EventList events;
+    int result = 0;
+  };
+  const size_t n = work.size();
+  const size_t window = 4 * static_cast<size_t>(threads);
+  std::vector<std::unique_ptr<Done>> done(n);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next_job = 0, next_out = 0;
+  bool stop = false;
+  auto worker = [&](JplEphemeris* ephemeris) {
+    CloseApproachSearch search(view_, ephemeris, model_, start_mjd_, end_mjd_, view_->ScanStep());
+    search.SetEarlierEvents(events);
+    for (;;) {
+      size_t job;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stop || next_job >= n || next_job < next_out + window; });
+        if (stop || next_job >= n) return;
+        job = next_job++;
+      }
+      auto d = std::make_unique<Done>();
+      {
+        LogCapture capture(&d->log);
+        d->result = ScanOneAsteroid(&search, *work[job], stars, &d->events);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      done[job] = std::move(d);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int k = 0; k < threads; ++k) pool.emplace_back(worker, handles[static_cast<size_t>(k)]);
+  // The events are added once every worker has stopped: workers read the list.
+  std::vector<std::unique_ptr<OccultationEvent>> found;
+  int result = 0;
+  for (size_t i = 0; i < n && result == 0; ++i) {
+    std::unique_ptr<Done> d;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return done[i] != nullptr; });
+      d = std::move(done[i]);
+      next_out = i + 1;
+      if (d->result != 0) stop = true;
+      changed.notify_all();
+    }
+    LogWrite(d->log);
+    LogFlush();
+    for (std::unique_ptr<OccultationEvent>& e : d->events.TakeBuilding()) found.push_back(std::move(e));
+    result = d->result;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+    changed.notify_all();
+  }
+  for (std::thread& t : pool) t.join();
+  for (gsl::owner<JplEphemeris*> e : handles) CloseEphemeris(e);
+  for (std::unique_ptr<OccultationEvent>& e : found) events->Add(std::move(*e));
+  return result;
 }

@@ -8,7 +8,10 @@
 #include "shell/Owner.h"
 #include "shell/ZEDModule.h"
 
+#include <vector>
+
 class AsteroidTable;
+class CloseApproachSearch;
 class EventList;
 class StarStore;
 class UMCalcView;
@@ -49,6 +52,14 @@ class OccultationEngine {
   bool CheckScanStep() const;
   /// False, with an error line, when the period is not inside the ephemeris file.
   bool CheckPeriod() const;
+  /// The threads of the calculation: the Threads key, 0 for every core.
+  int ThreadCount() const;
+  /// One asteroid (a body of the ephemeris is skipped with a warning).
+  int ScanOneAsteroid(CloseApproachSearch* search, const AsteroidRecord& a, StarStore* stars,
+                      EventList* events);
+  /// The asteroids on `threads` threads, with the log and the events of one.
+  int ScanInParallel(const std::vector<const AsteroidRecord*>& work, int threads,
+                     StarStore* stars, EventList* events);
   /// The full model's big asteroids over the period and the asteroids' epochs;
   /// a warning line for each one that cannot be integrated (its pull is then
   /// left out).

@@ -8,6 +8,7 @@
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
+#include "shell/RunLog.h"
 
 long StepCount(double begin, double end, double step) {
   const double n = (end - begin) / step;
@@ -89,8 +90,8 @@ double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, dou
   const Vec3 across = delta - Dot(delta, s) * s;
   const double drp = Norm(across);
   if (drp == 0.0) {
-    std::printf("WARNING: drp = 0\n");
-    std::fflush(stdout);
+    LogPrintf("WARNING: drp = 0\n");
+    LogFlush();
     return 0.0;
   }
   return d / drp * dt * kSecondsPerDay;

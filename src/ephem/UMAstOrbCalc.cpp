@@ -8,6 +8,7 @@
 #include "astro/Frames.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
+#include "shell/RunLog.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ namespace {
 // fail the same way.
 void EphemerisFailed(OrbitForces& forces) {
   if (!forces.ephemeris_failed) {
-    std::printf("JPL_ERR\n");
-    std::fflush(stdout);
+    LogPrintf("JPL_ERR\n");
+    LogFlush();
   }
   forces.ephemeris_failed = true;
 }
@@ -361,8 +362,8 @@ Vec3 AsteroidPositionSource::Position(double t) {
   if (failed_) return Vec3();
   Vec3 out;
   if (calc_.ProcessAsteroid(t, &out) != 0) {
-    std::printf("ERROR: pUMAstOrbCalc->ProcessAsteroid\n");
-    std::fflush(stdout);
+    LogPrintf("ERROR: pUMAstOrbCalc->ProcessAsteroid\n");
+    LogFlush();
     failed_ = true;
     return Vec3();
   }

@@ -32,6 +32,12 @@ class TwoPhaseList {
   /// The i-th frozen record, or null.
   T* Item(int i) const { return i >= 0 && i < Count() ? array_[i].get() : nullptr; }
 
+  /// Takes the records still being built, oldest first.
+  std::vector<std::unique_ptr<T>> TakeBuilding() {
+    std::vector<std::unique_ptr<T>> taken = std::move(building_);
+    building_.clear();
+    return taken;
+  }
   /// Visits the records still being built, newest first.
   template <typename F>
   T* FindBuilding(F&& match) const {

@@ -110,6 +110,7 @@ class UMCalcView : public UMProjectView {
   UM_INT_GETTER(OutputType)
   UM_INT_GETTER(ForceModel)
   UM_INT_GETTER(ContinuousOrbits)
+  UM_INT_GETTER(Threads)
   UM_INT_GETTER(IfMySQL)
   UM_DOUBLE_GETTER(SunElev)
 };

@@ -142,6 +142,8 @@ int UMProject::CheckParameters() {
   if (p.ContinuousOrbits != 0 && p.ContinuousOrbits != 1)
     refuse("ContinuousOrbits %d: 1 (the integration goes on) or 0 (restarts at every output).\n",
            p.ContinuousOrbits);
+  if (p.Threads < 0 || p.Threads > kMaxThreads)
+    refuse("Threads %d: 0 (all cores) to %d.\n", p.Threads, kMaxThreads);
   if (p.MaxMv < 0.0) refuse("MaxMv %g: a magnitude limit cannot be negative.\n", p.MaxMv);
   // The one star's magnitude is stored in hundredths in 16 bits.
   if (p.IfOneStar != 0 && !(std::fabs(p.OneStarMv) <= 327.0)) {

@@ -43,6 +43,8 @@ class UMProject : public ZEDVersionedModule {
   const char* ConfigPath() const { return config_path_.c_str(); }
   /// Most Earth radii the search limit may be widened to.
   static constexpr double kMaxExtraRadius = 1000.0;
+  /// Most threads of a calculation.
+  static constexpr int kMaxThreads = 1024;
 
   const ProjectParameters& Parameters() const { return params_; }
   /// Write access for programs that set parameters without configuration files

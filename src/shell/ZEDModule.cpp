@@ -1,4 +1,5 @@
 #include "shell/ZEDModule.h"
+#include "shell/RunLog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,16 +7,16 @@
 
 namespace {
 
-// One line buffer per printing operation, shared by all modules.
-char g_info_line[kLineBufferSize];
-char g_warning_line[kLineBufferSize];
-char g_error_line[kLineBufferSize];
-char g_debug_line[kLineBufferSize];
-char g_message_line[kLineBufferSize];
-char g_default_text[kLineBufferSize];
+// One line buffer per printing operation and thread, shared by all modules.
+thread_local char g_info_line[kLineBufferSize];
+thread_local char g_warning_line[kLineBufferSize];
+thread_local char g_error_line[kLineBufferSize];
+thread_local char g_debug_line[kLineBufferSize];
+thread_local char g_message_line[kLineBufferSize];
+thread_local char g_default_text[kLineBufferSize];
 // Whether the console's last line is unfinished (a progress mark, a heading
 // without its line end): an error line must not be appended to it.
-bool g_line_open = false;
+thread_local bool g_line_open = false;
 
 // snprintf into a line buffer; a line that did not fit keeps its line end so that
 // the console stays line by line.
@@ -115,8 +116,8 @@ int ZEDModule::FileError(const char* path, const char* reason) {
 int ZEDModule::Output(const char* line) {
   const size_t n = std::strlen(line);
   if (n > 0) g_line_open = line[n - 1] != '\n';
-  std::printf("%s", line);
-  return std::fflush(stdout);
+  LogPrintf("%s", line);
+  return LogFlush();
 }
 
 ZEDModule* ZEDModule::GetRoot() {

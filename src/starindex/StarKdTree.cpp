@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogs/StarRecord.h"
+#include "shell/RunLog.h"
 
 namespace {
 
@@ -130,8 +131,8 @@ int StarKdTree::SearchBox(StarRecord** out, uint32_t* length, double ra1, double
     StarRecord* s = store_->Item(static_cast<int>(node.star));
     if (!(ra1 < s->RA && s->RA < ra2 && dec1 < s->Dec && s->Dec < dec2)) return;
     if (*length >= capacity) {
-      std::printf("WARNING: too many stars\n");
-      std::fflush(stdout);
+      LogPrintf("WARNING: too many stars\n");
+      LogFlush();
       full = true;
       result = 1;
       return;
@@ -205,11 +206,11 @@ int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int cou
   const int result = tree.SearchBoxes(boxes, box_count, list->stars.data(), &found);
   list->count = found;
   if (result != 0) {
-    std::printf(
+    LogPrintf(
         "ERROR: more than %u stars along the path of one day: the candidate list cannot "
         "hold them\n",
         kCandidateCapacity);
-    std::fflush(stdout);
+    LogFlush();
     return 1;
   }
   return 0;
@@ -224,11 +225,11 @@ int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* lis
           s->Dec < lat + kTwoDegrees))
       continue;
     if (list->count == kCandidateCapacity) {
-      std::printf(
+      LogPrintf(
           "ERROR: more than %u stars within two degrees: the candidate list cannot hold "
           "them\n",
           kCandidateCapacity);
-      std::fflush(stdout);
+      LogFlush();
       return 1;
     }
     list->stars[list->count++] = s;

@@ -43,9 +43,10 @@ TEST(ProjectKeys, KeysInOrderWithTheirTypes) {
   EXPECT_STREQ("StartSQLNumber", kProjectKeys[52].name);
   EXPECT_STREQ("ForceModel", kProjectKeys[53].name);
   EXPECT_STREQ("ContinuousOrbits", kProjectKeys[54].name);
+  EXPECT_STREQ("Threads", kProjectKeys[55].name);
   int counts[3] = {};
   for (const ProjectKey& key : kProjectKeys) ++counts[key.type];
-  EXPECT_EQ(27, counts[kIntParameter]);
+  EXPECT_EQ(28, counts[kIntParameter]);
   EXPECT_EQ(21, counts[kDoubleParameter]);
   EXPECT_EQ(7, counts[kStringParameter]);
   EXPECT_EQ(-1, FindProjectKey("startyear"));
@@ -79,6 +80,7 @@ TEST(ProjectParameters, Defaults) {
   EXPECT_EQ(1, p.StartSQLNumber);
   EXPECT_EQ(1, p.ForceModel);
   EXPECT_EQ(1, p.ContinuousOrbits);
+  EXPECT_EQ(0, p.Threads);
 }
 
 TEST_F(ProjectRun, EveryKeyReachesItsOwnField) {
