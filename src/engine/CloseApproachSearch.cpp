@@ -67,7 +67,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       module_.Error(ZEDModule::kDetailOnly, text, nullptr);
       return 1;
     }
-    {
+    if (!skip_empty_sky_ || DayMayMeetStars(stars->Tree(), cx, cy, cz, t, t1)) {
       ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t, t1);
       double ts = t;
       for (int i = 0; i < n; ++i, ts += step) {
@@ -78,16 +78,44 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
           break;
         }
       }
-    }
-    if (result != 0) break;
-    // A full candidate list would lose stars: the calculation cannot be complete.
-    if (SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_) != 0) return 1;
-    for (uint32_t c = 0; c < candidates_.count; ++c) {
-      ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
+      if (result != 0) break;
+      // A full candidate list would lose stars: the calculation cannot be complete.
+      if (SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_) != 0)
+        return 1;
+      for (uint32_t c = 0; c < candidates_.count; ++c) {
+        ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
+      }
     }
     t = t1;
   }
   return result;
+}
+
+bool CloseApproachSearch::DayMayMeetStars(const StarKdTree& tree, const double* cx,
+                                          const double* cy, const double* cz, double t_ut,
+                                          double t1_ut) {
+  // A few points of the day's path and a bound of how far the path strays
+  // between them: |p(tau) - p(tau_j)| <= |tau - tau_j| max |p'|, and
+  // |T_k'| <= k^2 on [-1, 1].
+  constexpr int kPoints = 33;
+  ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t_ut, t1_ut);
+  double bound[3] = {0, 0, 0};
+  const double* c[3] = {cx, cy, cz};
+  for (int k = 1; k <= kChebDegree; ++k)
+    for (int j = 0; j < 3; ++j) bound[j] += static_cast<double>(k * k) * std::fabs(c[j][k]);
+  const double half_gap = 1.0 / (kPoints - 1);  // of tau, which spans 2
+  const double stray =
+      half_gap * std::sqrt(bound[0] * bound[0] + bound[1] * bound[1] + bound[2] * bound[2]);
+  Vec3 points[kPoints];
+  double nearest = 1e300;
+  for (int i = 0; i < kPoints; ++i) {
+    const double ts = i == kPoints - 1 ? t1_ut : t_ut + (t1_ut - t_ut) * i / (kPoints - 1);
+    if (cheb.Value1(ts, &points[i]) != 0) return true;
+    nearest = std::min(nearest, Norm(points[i]));
+  }
+  // The angle between a point and one at most `stray` from it.
+  if (!(stray < 0.5 * nearest)) return true;
+  return PathBoxMayHoldStars(tree, points, kPoints, std::asin(stray / (nearest - stray)));
 }
 
 int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarRecord& star,

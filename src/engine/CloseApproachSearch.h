@@ -43,8 +43,16 @@ class CloseApproachSearch {
   /// Events of the run so far that ScanAsteroid only reads (a worker thread's
   /// new events go to a list of its own); null for none.
   void SetEarlierEvents(const EventList* earlier) { earlier_ = earlier; }
+  /// Whether days whose path box surely holds no star go unsampled (the
+  /// default); false samples every day, as the program first did.
+  void SetSkipEmptySky(bool skip) { skip_empty_sky_ = skip; }
 
  private:
+  /// Whether the box of the day's path (fit coefficients cx, cy, cz over
+  /// [t, t1], MJD UT) may hold a star of the tree, from 33 points of the fit
+  /// and a bound of its derivative: false only when it surely holds none.
+  bool DayMayMeetStars(const StarKdTree& tree, const double* cx, const double* cy,
+                       const double* cz, double t_ut, double t1_ut);
   /// The coarse scan of one star over the day [t, t1) (MJD, UT): 0 or the fine
   /// scan's result.
   int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
@@ -68,6 +76,7 @@ class CloseApproachSearch {
   OrbitModel model_;
   OrbitState day_start_;        // the orbit before the day being scanned
   const EventList* earlier_ = nullptr;
+  bool skip_empty_sky_ = true;  // days whose path box surely holds no star are not sampled
   double start_mjd_, end_mjd_;  // MJD (UT)
   std::vector<Vec3> path_samples_;
   CandidateList candidates_;

@@ -216,6 +216,63 @@ int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int cou
   return 0;
 }
 
+bool PathBoxMayHoldStars(const StarKdTree& tree, const Vec3* directions, int count,
+                         double spread_rad) {
+  if (count < 1 || !(spread_rad >= 0.0) || spread_rad > kTwoDegrees) return true;
+  double min_ra = 0, max_ra = 0, min_dec = 0, max_dec = 0;
+  double max_low_ra = -1.0, min_high_ra = 2.0 * M_PI + 1.0;
+  for (int i = 0; i < count; ++i) {
+    const double ra = directions[i].Lon(), dec = directions[i].Lat();
+    if (!std::isfinite(ra) || !std::isfinite(dec)) return true;
+    if (i == 0 || ra < min_ra) min_ra = ra;
+    if (i == 0 || ra > max_ra) max_ra = ra;
+    if (i == 0 || dec < min_dec) min_dec = dec;
+    if (i == 0 || dec > max_dec) max_dec = dec;
+    if (ra < M_PI) {
+      max_low_ra = std::max(max_low_ra, ra);
+    } else {
+      min_high_ra = std::min(min_high_ra, ra);
+    }
+  }
+  // The path's box with the search's own margin of an arcminute, widened by
+  // the spread (in right ascension by the spread over the cosine of the
+  // declination farthest from the equator); near a pole, every right ascension.
+  const double dec_margin = kOneArcminute + spread_rad;
+  const double dec1 = min_dec - dec_margin, dec2 = max_dec + dec_margin;
+  std::vector<StarKdTree::Box> boxes;
+  const double farthest = std::max(std::fabs(dec1), std::fabs(dec2));
+  if (farthest >= M_PI / 2 - kTwoDegrees) {
+    boxes.push_back({-kOneArcminute, dec1, 2.0 * M_PI + kOneArcminute, dec2});
+  } else {
+    const double ra_margin = kOneArcminute + spread_rad / std::cos(farthest);
+    // An interval of right ascension, split where it leaves 0 .. 2 pi.
+    auto add = [&](double a, double b) {
+      if (a < 0.0) {
+        boxes.push_back({a + 2.0 * M_PI, dec1, 2.0 * M_PI + kOneArcminute, dec2});
+        a = -kOneArcminute;
+      }
+      if (b > 2.0 * M_PI) {
+        boxes.push_back({-kOneArcminute, dec1, b - 2.0 * M_PI, dec2});
+        b = 2.0 * M_PI + kOneArcminute;
+      }
+      boxes.push_back({a, dec1, b, dec2});
+    };
+    if (max_ra - min_ra > M_PI) {
+      add(-ra_margin, max_low_ra + ra_margin);
+      add(min_high_ra - ra_margin, 2.0 * M_PI + ra_margin);
+    } else {
+      add(min_ra - ra_margin, max_ra + ra_margin);
+    }
+  }
+  // Room for none: any star in the boxes makes the search report a full list.
+  for (const StarKdTree::Box& box : boxes) {
+    uint32_t room = 0;
+    StarRecord* none = nullptr;
+    if (tree.SearchBoxes(&box, 1, &none, &room) != 0) return true;
+  }
+  return false;
+}
+
 int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
   const double lon = direction.Lon(), lat = direction.Lat();
   list->count = 0;

@@ -68,6 +68,12 @@ class StarKdTree {
 int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int count,
                          CandidateList* list);
 
+/// Whether the box SelectStarsAlongPath makes of a day's path may hold a star:
+/// `directions` are points of the path such that every point of it lies within
+/// `spread_rad` of one of them. false only when that box surely holds none.
+bool PathBoxMayHoldStars(const StarKdTree& tree, const Vec3* directions, int count,
+                         double spread_rad);
+
 /// Fills the list with the stars within 2 degrees in RA and Dec of the direction,
 /// by a scan of the whole store. 0, or 1 (with one error line) when they do not
 /// fit the list.
