@@ -67,7 +67,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       module_.Error(ZEDModule::kDetailOnly, text, nullptr);
       return 1;
     }
-    if (!skip_empty_sky_ || DayMayMeetStars(stars->Tree(), cx, cy, cz, t, t1)) {
+    if (!skip_empty_sky_ || PathMayMeetStars(stars->Tree(), kChebDegree, cx, cy, cz, t, t1)) {
       ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t, t1);
       double ts = t;
       for (int i = 0; i < n; ++i, ts += step) {
@@ -91,17 +91,16 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   return result;
 }
 
-bool CloseApproachSearch::DayMayMeetStars(const StarKdTree& tree, const double* cx,
-                                          const double* cy, const double* cz, double t_ut,
-                                          double t1_ut) {
+bool PathMayMeetStars(const StarKdTree& tree, int degree, const double* cx, const double* cy,
+                      const double* cz, double t_ut, double t1_ut) {
   // A few points of the day's path and a bound of how far the path strays
   // between them: |p(tau) - p(tau_j)| <= |tau - tau_j| max |p'|, and
   // |T_k'| <= k^2 on [-1, 1].
   constexpr int kPoints = 33;
-  ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t_ut, t1_ut);
+  ZEDCheb cheb(nullptr, degree, cx, cy, cz, t_ut, t1_ut);
   double bound[3] = {0, 0, 0};
   const double* c[3] = {cx, cy, cz};
-  for (int k = 1; k <= kChebDegree; ++k)
+  for (int k = 1; k <= degree; ++k)
     for (int j = 0; j < 3; ++j) bound[j] += static_cast<double>(k * k) * std::fabs(c[j][k]);
   const double half_gap = 1.0 / (kPoints - 1);  // of tau, which spans 2
   const double stray =

@@ -26,6 +26,13 @@ struct EventParameters {
   double PathUncertainty = 0;  // km
 };
 
+/// Whether the box that SelectStarsAlongPath makes of a day's path (a fit of
+/// `degree` with coefficients cx, cy, cz over [t, t1], MJD UT) may hold a star
+/// of the tree, from 33 points of the fit and a bound of its derivative
+/// (|T_k'| <= k^2): false only when it surely holds none.
+bool PathMayMeetStars(const StarKdTree& tree, int degree, const double* cx, const double* cy,
+                      const double* cz, double t_ut, double t1_ut);
+
 class CloseApproachSearch {
  public:
   /// The period [start_mjd_ut, end_mjd_ut) in whole days, sampled scan_step times
@@ -48,11 +55,6 @@ class CloseApproachSearch {
   void SetSkipEmptySky(bool skip) { skip_empty_sky_ = skip; }
 
  private:
-  /// Whether the box of the day's path (fit coefficients cx, cy, cz over
-  /// [t, t1], MJD UT) may hold a star of the tree, from 33 points of the fit
-  /// and a bound of its derivative: false only when it surely holds none.
-  bool DayMayMeetStars(const StarKdTree& tree, const double* cx, const double* cy,
-                       const double* cz, double t_ut, double t1_ut);
   /// The coarse scan of one star over the day [t, t1) (MJD, UT): 0 or the fine
   /// scan's result.
   int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,

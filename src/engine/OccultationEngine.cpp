@@ -179,7 +179,13 @@ int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
     if (passes(*asteroids->Item(i))) work.push_back(asteroids->Item(i));
   LogPrintf("TotalAsteroids = %d\n", static_cast<int>(work.size()));
   LogFlush();
-  const int threads = std::min(ThreadCount(), static_cast<int>(work.size()));
+  // An asteroid number given twice: on one thread the later record does not
+  // find again the events the earlier one found; the workers could not know.
+  std::vector<int32_t> numbers;
+  for (const AsteroidRecord* a : work) numbers.push_back(a->ID);
+  std::sort(numbers.begin(), numbers.end());
+  const bool repeated = std::adjacent_find(numbers.begin(), numbers.end()) != numbers.end();
+  const int threads = repeated ? 1 : std::min(ThreadCount(), static_cast<int>(work.size()));
   if (threads <= 1) {
     CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
     for (const AsteroidRecord* a : work)

@@ -70,17 +70,18 @@ int ZEDModule::Log(Level level, int code, const char* text, ZEDModuleInterface* 
       case kDebug: return parent_->Debug(code, text, origin);
     }
   }
-  static const struct {
+  // Not static: each thread has buffers of its own.
+  const struct {
     char* buffer;
     const char* with_text;
     const char* without_text;
-  } kLevels[] = {
+  } levels[] = {
       {g_info_line, "INFO: %s: %s %s", "INFO: %s: %s"},
       {g_warning_line, "WARNING: %s: %s %s", "WARNING: %s: %s"},
       {g_error_line, "ERROR: %s: %s %s", "ERROR: %s: %s"},
       {g_debug_line, "DEBUG: %s: %s %s", "DEBUG: %s: %s"},
   };
-  const auto& fmt = kLevels[level];
+  const auto& fmt = levels[level];
   const char* name = origin->GetName();
   const char* message = code == kDetailOnly ? "" : origin->GetMessageText(code);
   if (name == nullptr) name = "(null)";

@@ -98,6 +98,56 @@ TEST_F(ChainedRuns, NextPeriodAndShardsGiveTheEventsOfOneWholeRun) {
   EXPECT_NE(std::string::npos, day.find("Events file has been read. 1 records.\n")) << day;
 }
 
+// The calculation on 1, 2 and 7 threads: the same log (but for the line that
+// names the key) and the same events file, byte for byte, also when the
+// catalog gives an asteroid twice (the second finds no event again) and when an
+// asteroid's orbit fails (the run stops at the same line).
+TEST_F(ChainedRuns, ThreadsGiveTheLogAndEventsOfOneThread) {
+  auto without_key = [](std::string out) {
+    const size_t at = out.find("INFO: Umbracast:  Parameter Threads");
+    if (at != std::string::npos) out.erase(at, out.find('\n', at) - at + 1);
+    return out;
+  };
+  const std::string astorb = umtest::ReadFile(work.File("astorb.dat"));
+  for (const std::string& catalog : {astorb, astorb + astorb}) {
+    umtest::WriteFile(work.File("astorb.dat"), catalog);
+    std::string one_log, one_events;
+    for (int threads : {1, 2, 7}) {
+      const std::string out = without_key(
+          Run("int StartDay 20\nint EndDay 31\nint Threads " + std::to_string(threads) +
+              "\nstring OutputEventsFilePath t.bin\n"));
+      const std::string events = umtest::ReadFile(work.File("t.bin"));
+      if (threads == 1) {
+        one_log = out;
+        one_events = events;
+        EXPECT_EQ(3u, Records(events).size());
+        continue;
+      }
+      EXPECT_EQ(one_log, out) << threads << " threads";
+      EXPECT_EQ(one_events, events) << threads << " threads";
+    }
+  }
+  // The second asteroid's epoch outside the ephemeris: the run stops there.
+  std::string broken = astorb + astorb;
+  const size_t second = broken.find('\n') + 1;
+  broken.replace(second + 106, 8, "19000101");
+  umtest::WriteFile(work.File("astorb.dat"), broken);
+  std::string stopped;
+  for (int threads : {1, 2, 7}) {
+    umtest::WriteFile(work.File("p.config"), "int StartDay 20\nint EndDay 31\nint Threads " +
+                                                 std::to_string(threads) + "\n");
+    const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"p.config"});
+    EXPECT_EQ(2, run.status);
+    if (threads == 1) {
+      stopped = without_key(run.out);
+      EXPECT_NE(std::string::npos, stopped.find("the calculation stops")) << stopped;
+      EXPECT_EQ(std::string::npos, stopped.find("79 Eurynome")) << "no asteroid after the stop";
+    } else {
+      EXPECT_EQ(stopped, without_key(run.out)) << threads << " threads";
+    }
+  }
+}
+
 TEST_F(ChainedRuns, TwoRunsWritingOneFileLeaveOneOfThemWhole) {
   // Each run alone: one event (record 1 only) and three events (every record).
   const std::string one = "int StartDay 20\nint EndDay 31\nint EndAsteroidNumber 1\n";
