@@ -1,6 +1,7 @@
 #include "catalogs/StarCatalogReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -92,14 +93,28 @@ int TychoFile::GetRecord(TychoRecord* record) const {
 StarCatalogReader::StarCatalogReader(UMTychoReaderView* view, const char* path)
     : TychoFile(path), module_("UMTychoReader", view, kMessages), view_(view) {}
 
+int32_t StarRecord::RaUnitsOf(double ra_rad) {
+  // 0 .. 360 degrees, then from 180: within +-1.8e9 units.
+  const double degrees = FloorMod(ra_rad * kRadToDeg, 360.0);
+  return static_cast<int32_t>(std::lround((degrees - 180.0) * 1e7));
+}
+
+int32_t StarRecord::DecUnitsOf(double dec_rad) {
+  const double degrees = std::fmax(-90.0, std::fmin(90.0, dec_rad * kRadToDeg));
+  return static_cast<int32_t>(std::lround(degrees * 1e7));
+}
+
 int StarCatalogReader::RunOneStar(UMRunData* store) {
   StarStore* stars = store->Stars(1);
   const double ra =
       SexagesimalToDecimal(view_->RA_Hour(), view_->RA_Min(), view_->RA_Sec()) * 15.0 * kDegToRad;
   const double dec =
       SexagesimalToDecimal(view_->Dec_Deg(), view_->Dec_Min(), view_->Dec_Sec()) * kDegToRad;
+  // Held, as the catalog's stars are, to 1e-7 degree (0.36 mas).
   const StarRecord* star = stars->AddStar(
-      ra, static_cast<float>(SexagesimalToDecimal(0, 0, view_->pmRA()) * kDegToRad), dec,
+      StarRecord::RaUnitsOf(ra),
+      static_cast<float>(SexagesimalToDecimal(0, 0, view_->pmRA()) * kDegToRad),
+      StarRecord::DecUnitsOf(dec),
       static_cast<float>(SexagesimalToDecimal(0, 0, view_->pmDec()) * kDegToRad),
       static_cast<float>(SexagesimalToDecimal(0, 0, view_->OneStarParallax()) * kDegToRad),
       static_cast<uint8_t>(view_->OneStarCatalog()), view_->IfOneStar(),
@@ -133,9 +148,9 @@ int StarCatalogReader::Run(UMRunData* store) {
     if (k % 100000 == 0) module_.Message(kMark, nullptr, nullptr);
     if (max_mv < r.mv * 0.01) continue;
     const StarRecord* star = stars->AddStar(
-        (r.ra * 1e-7 + 180.0) * kDegToRad,
+        r.ra,
         static_cast<float>(SexagesimalToDecimal(0, 0, static_cast<double>(r.pm_ra)) * kDegToRad),
-        r.dec * kDegToRad * 1e-7,
+        r.dec,
         static_cast<float>(SexagesimalToDecimal(0, 0, static_cast<double>(r.pm_dec)) * kDegToRad),
         static_cast<float>(SexagesimalToDecimal(0, 0, r.parallax * 0.0001) * kDegToRad),
         r.catalogue, r.star_number, r.mv);

@@ -5,18 +5,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "astro/Constants.h"
 #include "starindex/StarKdTree.h"
 
+/// A star as the catalog file gives it, 28 bytes: its place in the file's own
+/// units (1e-7 degree), so that 2.5 million stars take 70 MB.
 struct StarRecord {
-  double RA = 0;       // rad
-  double Dec = 0;      // rad
-  float pmRA = 0;      // rad/yr of the RA coordinate (no cos Dec factor)
-  float pmDec = 0;     // rad/yr
-  float Parallax = 0;  // rad; 0 for none
+  int32_t RaUnits = 0;   // (RA - 180 degrees) / 1e-7 degree
+  int32_t DecUnits = 0;  // Dec / 1e-7 degree
+  float pmRA = 0;        // rad/yr of the RA coordinate (no cos Dec factor)
+  float pmDec = 0;       // rad/yr
+  float Parallax = 0;    // rad; 0 for none
   int32_t StarNumber = 0;
   int16_t Mv = 0;  // visual magnitude x 100
   uint8_t Catalogue = 0;
+
+  double RA() const { return (RaUnits * 1e-7 + 180.0) * kDegToRad; }  // rad
+  double Dec() const { return DecUnits * kDegToRad * 1e-7; }          // rad
+  /// The units of a place in radians (rounded to 1e-7 degree).
+  static int32_t RaUnitsOf(double ra_rad);
+  static int32_t DecUnitsOf(double dec_rad);
 };
+static_assert(sizeof(StarRecord) == 28, "a star takes 28 bytes");
 
 /// The star store: allocated once at its capacity, so that records never move.
 class StarStore {
@@ -25,13 +35,14 @@ class StarStore {
     stars_.reserve(static_cast<size_t>(capacity_));
   }
   /// The stored star, or null when the store is full.
-  StarRecord* AddStar(double ra, float pm_ra, double dec, float pm_dec, float parallax,
-                      uint8_t catalogue, int32_t star_number, int16_t mv) {
+  /// ra_units, dec_units: 1e-7 degree, RA from 180 degrees (the file's units).
+  StarRecord* AddStar(int32_t ra_units, float pm_ra, int32_t dec_units, float pm_dec,
+                      float parallax, uint8_t catalogue, int32_t star_number, int16_t mv) {
     if (Count() >= capacity_) return nullptr;
     StarRecord s;
-    s.RA = ra;
+    s.RaUnits = ra_units;
     s.pmRA = pm_ra;
-    s.Dec = dec;
+    s.DecUnits = dec_units;
     s.pmDec = pm_dec;
     s.Parallax = parallax;
     s.Catalogue = catalogue;

@@ -18,9 +18,9 @@
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
+#include "shell/RunLog.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
-#include "shell/RunLog.h"
 
 namespace {
 constexpr int kChebDegree = 11;
@@ -80,8 +80,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       }
       if (result != 0) break;
       // A full candidate list would lose stars: the calculation cannot be complete.
-      if (SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_) != 0)
-        return 1;
+      if (SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_) != 0) return 1;
       for (uint32_t c = 0; c < candidates_.count; ++c) {
         ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
       }

@@ -76,7 +76,7 @@ class CloseApproachSearch {
   ZEDTableModule module_;
   JplEphemeris* ephemeris_;
   OrbitModel model_;
-  OrbitState day_start_;        // the orbit before the day being scanned
+  OrbitState day_start_;  // the orbit before the day being scanned
   const EventList* earlier_ = nullptr;
   bool skip_empty_sky_ = true;  // days whose path box surely holds no star are not sampled
   double start_mjd_, end_mjd_;  // MJD (UT)

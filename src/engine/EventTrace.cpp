@@ -13,8 +13,8 @@
 #include "engine/ShadowGeometry.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
-#include "shell/UMParameterView.h"
 #include "shell/RunLog.h"
+#include "shell/UMParameterView.h"
 
 EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
     : view_(view), ephemeris_(ephemeris) {}
@@ -28,11 +28,11 @@ void EventTracePrinter::PrintEventHeader(const OccultationEvent& e) {
   LogPrintf(" Dec = ");
   LogStream(AngleText(e.StarDec * kRadToDeg, DegMinSecFrac));
   LogPrintf(" RA = %lf Dec = %lf\n", e.StarRA * kRadToDeg, e.StarDec * kRadToDeg);
-  LogPrintf(
-      "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
-      e.Diameter, e.AstMag, e.Drop, e.EphemerisUncertainty * kRadToDeg * 3600.0, e.PathUncertainty);
+  LogPrintf("Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
+            e.Diameter, e.AstMag, e.Drop, e.EphemerisUncertainty * kRadToDeg * 3600.0,
+            e.PathUncertainty);
   LogPrintf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n", e.SunDist * kRadToDeg,
-              e.MoonDist * kRadToDeg, e.MoonPhase);
+            e.MoonDist * kRadToDeg, e.MoonPhase);
   LogStream(DateText((e.BeginOccTime + e.EndOccTime) / 2.0, DateOnly));
   LogPrintf("\n\n");
   LogFlush();
@@ -82,10 +82,9 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
       DecimalToSexagesimal(lon * kRadToDeg, &lon_d, &lon_m, &lon_s);
       DecimalToSexagesimal(lat * kRadToDeg, &lat_d, &lat_m, &lat_s);
       LogStream(DateText(t, DateHourMinSec));
-      LogPrintf(
-          " %8.3lf(%4do%02d'%04.1lf\") %7.3lf(%4do%02d'%04.1lf\") %7.1lf %7.1lf    %4.1lf\n",
-          lon * kRadToDeg, lon_d, lon_m, lon_s, lat * kRadToDeg, lat_d, lat_m, lat_s,
-          star_alt * kRadToDeg, sun_alt * kRadToDeg, duration);
+      LogPrintf(" %8.3lf(%4do%02d'%04.1lf\") %7.3lf(%4do%02d'%04.1lf\") %7.1lf %7.1lf    %4.1lf\n",
+                lon * kRadToDeg, lon_d, lon_m, lon_s, lat * kRadToDeg, lat_d, lat_m, lat_s,
+                star_alt * kRadToDeg, sun_alt * kRadToDeg, duration);
     }
   }
   LogPrintf("--------------------------- End event ---------------------------------\n");

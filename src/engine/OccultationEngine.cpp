@@ -1,14 +1,14 @@
 #include "engine/OccultationEngine.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "astro/Calendar.h"
@@ -22,9 +22,9 @@
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
+#include "shell/RunLog.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
-#include "shell/RunLog.h"
 
 OccultationEngine::OccultationEngine(UMCalcView* view)
     : view_(view), module_(kCalcModuleName, view, kCalcMessages) {}
@@ -149,6 +149,15 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
   return result;
 }
 
+namespace {
+// Closes a worker's ephemeris handle.
+struct EphemerisCloser {
+  void operator()(JplEphemeris* e) const {
+    CloseEphemeris(e);  // NOLINT(cppcoreguidelines-owning-memory)
+  }
+};
+}  // namespace
+
 int OccultationEngine::ScanOneAsteroid(CloseApproachSearch* search, const AsteroidRecord& a,
                                        StarStore* stars, EventList* events) {
   if (IsEphemerisBody(a)) {
@@ -203,14 +212,13 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
   // events are kept until every asteroid before it is written out: the log
   // and the events are those of one thread, and at most `window` asteroids
   // wait at a time.
-  std::vector<gsl::owner<JplEphemeris*>> handles;
+  std::vector<std::unique_ptr<JplEphemeris, EphemerisCloser>> handles;
   for (int k = 0; k < threads; ++k) {
-    gsl::owner<JplEphemeris*> e = OpenEphemeris(view_->JPLEphemFilePath(), nullptr, nullptr);
-    if (e == nullptr) break;
-    handles.push_back(e);
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it.
+    handles.emplace_back(OpenEphemeris(view_->JPLEphemFilePath(), nullptr, nullptr));
+    if (handles.back() == nullptr) break;
   }
-  if (static_cast<int>(handles.size()) < threads) {
-    for (gsl::owner<JplEphemeris*> e : handles) CloseEphemeris(e);
+  if (handles.back() == nullptr) {
     CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
     for (const AsteroidRecord* a : work)
       if (int result = ScanOneAsteroid(&search, *a, stars, events)) return result;
@@ -250,7 +258,8 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     }
   };
   std::vector<std::thread> pool;
-  for (int k = 0; k < threads; ++k) pool.emplace_back(worker, handles[static_cast<size_t>(k)]);
+  for (int k = 0; k < threads; ++k)
+    pool.emplace_back(worker, handles[static_cast<size_t>(k)].get());
   // The events are added once every worker has stopped: workers read the list.
   std::vector<std::unique_ptr<OccultationEvent>> found;
   int result = 0;
@@ -266,7 +275,8 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     }
     LogWrite(d->log);
     LogFlush();
-    for (std::unique_ptr<OccultationEvent>& e : d->events.TakeBuilding()) found.push_back(std::move(e));
+    for (std::unique_ptr<OccultationEvent>& e : d->events.TakeBuilding())
+      found.push_back(std::move(e));
     result = d->result;
   }
   {
@@ -275,7 +285,6 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     changed.notify_all();
   }
   for (std::thread& t : pool) t.join();
-  for (gsl::owner<JplEphemeris*> e : handles) CloseEphemeris(e);
   for (std::unique_ptr<OccultationEvent>& e : found) events->Add(std::move(*e));
   return result;
 }

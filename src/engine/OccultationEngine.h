@@ -3,12 +3,12 @@
 // through OneAsteroidTracer) or the per-site processing (SiteProcessing).
 #pragma once
 
+#include <vector>
+
 #include "ephem/BigAsteroids.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "shell/Owner.h"
 #include "shell/ZEDModule.h"
-
-#include <vector>
 
 class AsteroidTable;
 class CloseApproachSearch;
@@ -58,8 +58,8 @@ class OccultationEngine {
   int ScanOneAsteroid(CloseApproachSearch* search, const AsteroidRecord& a, StarStore* stars,
                       EventList* events);
   /// The asteroids on `threads` threads, with the log and the events of one.
-  int ScanInParallel(const std::vector<const AsteroidRecord*>& work, int threads,
-                     StarStore* stars, EventList* events);
+  int ScanInParallel(const std::vector<const AsteroidRecord*>& work, int threads, StarStore* stars,
+                     EventList* events);
   /// The full model's big asteroids over the period and the asteroids' epochs;
   /// a warning line for each one that cannot be integrated (its pull is then
   /// left out).

@@ -101,7 +101,7 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
                                  double t_ut, const StarRecord& star, int number) {
   double dra = 0.0, ddec = 0.0;
   if (star.Parallax != 0.0f)
-    StarParallaxShift(ephemeris_, star.RA, star.Dec, t_et, star.Parallax, &ddec, &dra);
+    StarParallaxShift(ephemeris_, star.RA(), star.Dec(), t_et, star.Parallax, &ddec, &dra);
   double ra_e, dec_e;
   StarPlaceAt(star, t_et, &ra_e, &dec_e);
   const Vec3 s = StretchedDirection(ra_e + dra, dec_e + ddec);
@@ -148,7 +148,7 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
         }
         std::fflush(stdout);
         std::cout << DateText(t_ut, DateHourMinSec) << "\n" << std::flush;
-        std::printf("Star: %d %lf %lf\n", number, star.RA * kRadToDeg, star.Dec * kRadToDeg);
+        std::printf("Star: %d %lf %lf\n", number, star.RA() * kRadToDeg, star.Dec() * kRadToDeg);
         std::printf("r0 = %lf\n\n", d);
         std::fflush(stdout);
         return 0;
@@ -186,11 +186,11 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       std::cout << AngleText((dec_e + ddec) * kRadToDeg, DegMinSecFrac);
       std::printf(" RA = %lf Dec = %lf\n", (ra_e + dra) * kRadToDeg, (dec_e + ddec) * kRadToDeg);
       std::printf(" RA_Catalog = ");
-      std::cout << AngleText(star.RA * kRadToDeg / 15.0, DegMinSecFrac);
+      std::cout << AngleText(star.RA() * kRadToDeg / 15.0, DegMinSecFrac);
       std::printf(" Dec_Catalog = ");
-      std::cout << AngleText(star.Dec * kRadToDeg, DegMinSecFrac);
-      std::printf(" RA_Catalog = %11.9lf Dec_Catalog = %11.9lf\n", star.RA * kRadToDeg,
-                  star.Dec * kRadToDeg);
+      std::cout << AngleText(star.Dec() * kRadToDeg, DegMinSecFrac);
+      std::printf(" RA_Catalog = %11.9lf Dec_Catalog = %11.9lf\n", star.RA() * kRadToDeg,
+                  star.Dec() * kRadToDeg);
       std::printf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n",
                   static_cast<double>(star.pmRA) * kMasPerRadian,
                   static_cast<double>(star.pmDec) * kMasPerRadian);

@@ -34,8 +34,8 @@ Vec3 StretchedDirection(double ra, double dec) {
 
 void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* dec_rad) {
   const double years = (t_et - kMjdJ2000) / kDaysPerJulianYear;
-  *ra_rad = star.RA + static_cast<double>(star.pmRA) * years;
-  *dec_rad = star.Dec + static_cast<double>(star.pmDec) * years;
+  *ra_rad = star.RA() + static_cast<double>(star.pmRA) * years;
+  *dec_rad = star.Dec() + static_cast<double>(star.pmDec) * years;
 }
 
 void StarPlaceFromEarth(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
@@ -43,7 +43,7 @@ void StarPlaceFromEarth(JplEphemeris* ephemeris, const StarRecord& star, double 
   StarPlaceAt(star, t_et, ra_rad, dec_rad);
   if (star.Parallax != 0.0f) {
     double ddec = 0.0, dra = 0.0;
-    StarParallaxShift(ephemeris, star.RA, star.Dec, t_et, star.Parallax, &ddec, &dra);
+    StarParallaxShift(ephemeris, star.RA(), star.Dec(), t_et, star.Parallax, &ddec, &dra);
     *ra_rad += dra;
     *dec_rad += ddec;
   }

@@ -1,9 +1,10 @@
 #include "shell/ZEDModule.h"
-#include "shell/RunLog.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "shell/RunLog.h"
 
 namespace {
 

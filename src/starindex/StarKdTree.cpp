@@ -13,65 +13,55 @@ namespace {
 constexpr double kOneArcminute = 0.0002908882086657216;  // rad
 constexpr double kTwoDegrees = 0.03490658503988659;      // rad
 
-float Coordinate(const KdNode& n, int axis) { return axis == 0 ? n.x : n.y; }
+constexpr uint32_t kIndexMask = (1u << 30) - 1;
 
-// p before q along axis k: by that coordinate, then by the other one.
-bool Before(const KdNode& p, const KdNode& q, int k) {
-  const float pk = Coordinate(p, k), qk = Coordinate(q, k);
-  if (pk < qk) return true;
-  return pk == qk && Coordinate(p, 1 - k) < Coordinate(q, 1 - k);
-}
-
-bool BeforePoint(float cx, float cy, const KdNode& q, int k) {
-  KdNode c;
-  c.x = cx;
-  c.y = cy;
-  return Before(c, q, k);
-}
+int AxisOf(uint32_t node) { return static_cast<int>(node >> 30) - 1; }
 
 }  // namespace
 
-void StarKdTree::Build(StarStore* store) {
-  store_ = store;
-  std::vector<KdNode> points;
-  points.reserve(static_cast<size_t>(store->Count()));
-  for (int i = 0; i < store->Count(); ++i) {
-    const StarRecord* s = store->Item(i);
-    KdNode p;
-    p.x = static_cast<float>(s->RA);
-    p.y = static_cast<float>(s->Dec);
-    p.star = static_cast<uint32_t>(i);
-    points.push_back(p);
-  }
-  nodes_.assign(points.size() + 1, KdNode());
-  if (!points.empty()) BuildNode(points, 1, 0, static_cast<int>(points.size()));
-  // Searches visit a node, then its left subtree, then its right one.
-  preorder_.assign(nodes_.size(), 0);
-  std::vector<int> pending = {1};
-  uint32_t rank = 0;
-  const int count = Count();
-  while (!pending.empty()) {
-    const int b = pending.back();
-    pending.pop_back();
-    if (b > count) continue;
-    preorder_[static_cast<size_t>(b)] = rank++;
-    pending.push_back(2 * b + 1);
-    pending.push_back(2 * b);
-  }
+float StarKdTree::Coordinate(uint32_t star, int k) const {
+  const StarRecord* s = store_->Item(static_cast<int>(star));
+  return static_cast<float>(k == 0 ? s->RA() : s->Dec());
 }
 
-void StarKdTree::BuildNode(std::vector<KdNode>& points, int node, int first, int last) {
+KdNode StarKdTree::Node(int b) const {
+  const uint32_t node = nodes_[static_cast<size_t>(b)];
+  KdNode n;
+  n.star = node & kIndexMask;
+  n.x = Coordinate(n.star, 0);
+  n.y = Coordinate(n.star, 1);
+  n.axis = static_cast<int16_t>(AxisOf(node));
+  return n;
+}
+
+void StarKdTree::Build(StarStore* store) {
+  store_ = store;
+  const uint32_t count = static_cast<uint32_t>(std::min<int>(store->Count(), kMaxStars));
+  std::vector<uint32_t> stars(count);
+  for (uint32_t i = 0; i < count; ++i) stars[i] = i;
+  nodes_.assign(static_cast<size_t>(count) + 1, 0);
+  if (count > 0) BuildNode(stars, 1, 0, static_cast<int>(count));
+}
+
+void StarKdTree::BuildNode(std::vector<uint32_t>& stars, int node, int first, int last) {
+  // p before q along axis k: by that coordinate, then by the other one.
+  auto before = [this](uint32_t p, uint32_t q, int k) {
+    const float pk = Coordinate(p, k), qk = Coordinate(q, k);
+    if (pk < qk) return true;
+    return pk == qk && Coordinate(p, 1 - k) < Coordinate(q, 1 - k);
+  };
   if (last - first == 1) {
-    nodes_[static_cast<size_t>(node)] = points[static_cast<size_t>(first)];
-    nodes_[static_cast<size_t>(node)].axis = -1;
+    nodes_[static_cast<size_t>(node)] = stars[static_cast<size_t>(first)];
     return;
   }
-  float min_x = points[first].x, max_x = min_x, min_y = points[first].y, max_y = min_y;
+  float min_x = Coordinate(stars[first], 0), max_x = min_x;
+  float min_y = Coordinate(stars[first], 1), max_y = min_y;
   for (int i = first + 1; i < last; ++i) {
-    min_x = std::min(min_x, points[i].x);
-    max_x = std::max(max_x, points[i].x);
-    min_y = std::min(min_y, points[i].y);
-    max_y = std::max(max_y, points[i].y);
+    const float x = Coordinate(stars[i], 0), y = Coordinate(stars[i], 1);
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y);
+    max_y = std::max(max_y, y);
   }
   const int axis = (max_y - min_y) > (max_x - min_x) ? 1 : 0;
   // Sizes of the subtrees of a left-balanced tree of n points.
@@ -89,30 +79,48 @@ void StarKdTree::BuildNode(std::vector<KdNode>& points, int node, int first, int
     right = base + l - g / 2;
   }
   const int m = first + left;
-  std::nth_element(points.begin() + first, points.begin() + m, points.begin() + last,
-                   [axis](const KdNode& p, const KdNode& q) { return Before(p, q, axis); });
-  nodes_[static_cast<size_t>(node)] = points[static_cast<size_t>(m)];
-  nodes_[static_cast<size_t>(node)].axis = static_cast<int16_t>(axis);
-  if (left > 0) BuildNode(points, 2 * node, first, m);
-  if (right >= 1) BuildNode(points, 2 * node + 1, m + 1, last);
+  std::nth_element(stars.begin() + first, stars.begin() + m, stars.begin() + last,
+                   [&](uint32_t p, uint32_t q) { return before(p, q, axis); });
+  nodes_[static_cast<size_t>(node)] =
+      stars[static_cast<size_t>(m)] | (static_cast<uint32_t>(axis + 1) << 30);
+  if (left > 0) BuildNode(stars, 2 * node, first, m);
+  if (right >= 1) BuildNode(stars, 2 * node + 1, m + 1, last);
+}
+
+uint32_t StarKdTree::SubtreeSize(int b) const {
+  // The subtree's nodes at depth d below b are b 2^d .. b 2^d + 2^d - 1.
+  const uint64_t count = static_cast<uint64_t>(Count());
+  uint64_t size = 0, low = static_cast<uint64_t>(b), width = 1;
+  while (low <= count) {
+    size += std::min(count, low + width - 1) - low + 1;
+    low *= 2;
+    width *= 2;
+  }
+  return static_cast<uint32_t>(size);
 }
 
 template <typename Visit>
-void StarKdTree::RadiusSearch(int b, float cx, float cy, float r2, Visit& visit) const {
+void StarKdTree::RadiusSearch(int b, uint32_t rank, float cx, float cy, float r2,
+                              Visit& visit) const {
   const int count = Count();
   while (b <= count) {
-    const KdNode& q = nodes_[static_cast<size_t>(b)];
-    const float dx = cx - q.x, dy = cy - q.y;
-    if (dx * dx + dy * dy < r2) visit(q);
-    if (q.axis == -1) return;
-    const int k = q.axis;
-    const float dk = Coordinate(q, k) - (k == 0 ? cx : cy);
+    const uint32_t node = nodes_[static_cast<size_t>(b)];
+    const uint32_t star = node & kIndexMask;
+    const float qx = Coordinate(star, 0), qy = Coordinate(star, 1);
+    const float dx = cx - qx, dy = cy - qy;
+    if (dx * dx + dy * dy < r2) visit(star, rank);
+    const int k = AxisOf(node);
+    if (k == -1) return;
+    const float qk = k == 0 ? qx : qy, ck = k == 0 ? cx : cy;
+    const float dk = qk - ck;
     const float d2 = dk * dk;
-    const bool left_first = BeforePoint(cx, cy, q, k);
+    // The search point before the node along k (by k, then by the other axis).
+    const bool left_first = ck < qk || (ck == qk && (k == 0 ? cy < qy : cx < qx));
     if (left_first || d2 < r2) {
-      if (2 * b <= count) RadiusSearch(2 * b, cx, cy, r2, visit);
+      if (2 * b <= count) RadiusSearch(2 * b, rank + 1, cx, cy, r2, visit);
       if (left_first && d2 >= r2) return;
     }
+    rank += 1 + (2 * b <= count ? SubtreeSize(2 * b) : 0);
     b = 2 * b + 1;
   }
 }
@@ -126,10 +134,10 @@ int StarKdTree::SearchBox(StarRecord** out, uint32_t* length, double ra1, double
   const float r2 = static_cast<float>((ra1 - ra2) * (ra1 - ra2) + (dec1 - dec2) * (dec1 - dec2));
   int result = 0;
   bool full = false;
-  auto visit = [&](const KdNode& node) {
+  auto visit = [&](uint32_t star, uint32_t) {
     if (full) return;
-    StarRecord* s = store_->Item(static_cast<int>(node.star));
-    if (!(ra1 < s->RA && s->RA < ra2 && dec1 < s->Dec && s->Dec < dec2)) return;
+    StarRecord* s = store_->Item(static_cast<int>(star));
+    if (!(ra1 < s->RA() && s->RA() < ra2 && dec1 < s->Dec() && s->Dec() < dec2)) return;
     if (*length >= capacity) {
       LogPrintf("WARNING: too many stars\n");
       LogFlush();
@@ -139,7 +147,7 @@ int StarKdTree::SearchBox(StarRecord** out, uint32_t* length, double ra1, double
     }
     out[(*length)++] = s;
   };
-  RadiusSearch(1, cx, cy, r2, visit);
+  RadiusSearch(1, 0, cx, cy, r2, visit);
   return result;
 }
 
@@ -155,12 +163,13 @@ int StarKdTree::SearchBoxes(const Box* boxes, int box_count, StarRecord** out,
     const float cy = static_cast<float>((box.dec1 + box.dec2) / 2);
     const float r2 = static_cast<float>((box.ra1 - box.ra2) * (box.ra1 - box.ra2) +
                                         (box.dec1 - box.dec2) * (box.dec1 - box.dec2));
-    auto visit = [&](const KdNode& node) {
-      StarRecord* s = store_->Item(static_cast<int>(node.star));
-      if (!(box.ra1 < s->RA && s->RA < box.ra2 && box.dec1 < s->Dec && s->Dec < box.dec2)) return;
-      found.emplace_back(preorder_[static_cast<size_t>(&node - nodes_.data())], s);
+    auto visit = [&](uint32_t star, uint32_t rank) {
+      StarRecord* s = store_->Item(static_cast<int>(star));
+      if (!(box.ra1 < s->RA() && s->RA() < box.ra2 && box.dec1 < s->Dec() && s->Dec() < box.dec2))
+        return;
+      found.emplace_back(rank, s);
     };
-    RadiusSearch(1, cx, cy, r2, visit);
+    RadiusSearch(1, 0, cx, cy, r2, visit);
   }
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -278,8 +287,8 @@ int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* lis
   list->count = 0;
   for (int i = 0; i < stars->Count(); ++i) {
     StarRecord* s = stars->Item(i);
-    if (!(lon - kTwoDegrees < s->RA && s->RA < lon + kTwoDegrees && lat - kTwoDegrees < s->Dec &&
-          s->Dec < lat + kTwoDegrees))
+    if (!(lon - kTwoDegrees < s->RA() && s->RA() < lon + kTwoDegrees &&
+          lat - kTwoDegrees < s->Dec() && s->Dec() < lat + kTwoDegrees))
       continue;
     if (list->count == kCandidateCapacity) {
       LogPrintf(

@@ -22,6 +22,8 @@ struct CandidateList {
   uint32_t count = 0;
 };
 
+/// A node of the tree as the search sees it (the tree itself keeps only the
+/// star's index and the axis: 4 bytes a star).
 struct KdNode {
   float x = 0;        // RA, rad
   float y = 0;        // Dec, rad
@@ -31,10 +33,14 @@ struct KdNode {
 
 class StarKdTree {
  public:
-  /// Builds the tree over the store's records, which must then stay in place.
+  /// Most stars a tree holds (the index shares its 32 bits with the axis).
+  static constexpr uint32_t kMaxStars = (1u << 30) - 1;
+
+  /// Builds the tree over the store's records (at most kMaxStars of them),
+  /// which must then stay in place.
   void Build(StarStore* store);
   int Count() const { return static_cast<int>(nodes_.size()) - 1; }
-  const KdNode& Node(int b) const { return nodes_[static_cast<size_t>(b)]; }
+  KdNode Node(int b) const;
 
   /// Stars with ra1 < RA < ra2 and dec1 < Dec < dec2 (radians), in search order,
   /// into out (room for *length); *length becomes the count. 1 when more matched
@@ -52,13 +58,20 @@ class StarKdTree {
   int SearchBoxes(const Box* boxes, int box_count, StarRecord** out, uint32_t* length) const;
 
  private:
-  void BuildNode(std::vector<KdNode>& points, int node, int first, int last);
+  void BuildNode(std::vector<uint32_t>& stars, int node, int first, int last);
+  /// Visits the nodes within r2 of (cx, cy) from node b, whose rank in the
+  /// order of a whole search (the tree's pre-order) is `rank`.
   template <typename Visit>
-  void RadiusSearch(int b, float cx, float cy, float r2, Visit& visit) const;
+  void RadiusSearch(int b, uint32_t rank, float cx, float cy, float r2, Visit& visit) const;
+  /// Nodes in the subtree of node b.
+  uint32_t SubtreeSize(int b) const;
+  /// The coordinate of star i along axis k (0 RA, 1 Dec) as the tree orders them.
+  float Coordinate(uint32_t star, int k) const;
 
   StarStore* store_ = nullptr;
-  std::vector<KdNode> nodes_ = std::vector<KdNode>(1);
-  std::vector<uint32_t> preorder_;  // rank of each node in the order searches visit them
+  // Per node (heap order, from 1): the star's index, and in the top two bits
+  // the axis (0 leaf, 1 RA, 2 Dec).
+  std::vector<uint32_t> nodes_ = std::vector<uint32_t>(1);
 };
 
 /// Fills the list with the stars in the RA/Dec box of the directions, widened by

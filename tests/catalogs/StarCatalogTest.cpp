@@ -80,8 +80,8 @@ TEST_F(StarReader, ExcerptReadsBackTheSourceStars) {
     EXPECT_EQ(n, s->StarNumber);
     EXPECT_EQ(0, s->Catalogue);
     // Positions are stored in 1e-7 degree; motions as floats; parallax in 0.1 mas.
-    EXPECT_NEAR(ra, s->RA, 0.51e-7 * kDeg) << line;
-    EXPECT_NEAR(dec, s->Dec, 0.51e-7 * kDeg) << line;
+    EXPECT_NEAR(ra, s->RA(), 0.51e-7 * kDeg) << line;
+    EXPECT_NEAR(dec, s->Dec(), 0.51e-7 * kDeg) << line;
     EXPECT_NEAR(pm_ra, static_cast<double>(s->pmRA) * std::cos(dec),
                 1e-6 * std::fabs(pm_ra) + 1e-15)
         << line;
@@ -109,8 +109,8 @@ TEST_F(StarReader, FieldConversions) {
        Record(1799999999, 0, 900000000, 0, -20, -150, 2, 78));
   ASSERT_EQ(2, Stars()->Count());
   const StarRecord* a = Stars()->Item(0);
-  EXPECT_EQ(0.0, a->RA);
-  EXPECT_DOUBLE_EQ(-M_PI / 2, a->Dec);
+  EXPECT_EQ(0.0, a->RA());
+  EXPECT_DOUBLE_EQ(-M_PI / 2, a->Dec());
   EXPECT_FLOAT_EQ(static_cast<float>(1.5 / 3600 * kDeg), a->pmRA);
   EXPECT_FLOAT_EQ(static_cast<float>(-0.25 / 3600 * kDeg), a->pmDec);
   EXPECT_FLOAT_EQ(static_cast<float>(1.2345 / 3600 * kDeg), a->Parallax);
@@ -118,8 +118,8 @@ TEST_F(StarReader, FieldConversions) {
   EXPECT_EQ(130, a->Catalogue);
   EXPECT_EQ(77, a->StarNumber);
   const StarRecord* b = Stars()->Item(1);
-  EXPECT_LT(b->RA, 2 * M_PI);
-  EXPECT_NEAR(2 * M_PI, b->RA, 1e-8);
+  EXPECT_LT(b->RA(), 2 * M_PI);
+  EXPECT_NEAR(2 * M_PI, b->RA(), 1e-8);
   EXPECT_EQ(-150, b->Mv);
 }
 
@@ -148,8 +148,9 @@ TEST_F(StarReader, OneStarFromTheConfiguration) {
   EXPECT_EQ(7, s->StarNumber);
   EXPECT_EQ(828, s->Mv);  // 8.29 * 100 is just below 829
   EXPECT_EQ(2, s->Catalogue);
-  EXPECT_DOUBLE_EQ((5 + 30 / 60.0 + 15.25 / 3600) * 15 * kDeg, s->RA);
-  EXPECT_DOUBLE_EQ(-(12 / 60.0 + 30 / 3600.0) * kDeg, s->Dec);
+  // Held, as the catalog's own stars, to 1e-7 degree.
+  EXPECT_NEAR((5 + 30 / 60.0 + 15.25 / 3600) * 15 * kDeg, s->RA(), 0.51e-7 * kDeg);
+  EXPECT_NEAR(-(12 / 60.0 + 30 / 3600.0) * kDeg, s->Dec(), 0.51e-7 * kDeg);
   EXPECT_FLOAT_EQ(static_cast<float>(0.01 / 3600 * kDeg), s->Parallax);
 }
 

@@ -113,9 +113,9 @@ TEST_F(ChainedRuns, ThreadsGiveTheLogAndEventsOfOneThread) {
     umtest::WriteFile(work.File("astorb.dat"), catalog);
     std::string one_log, one_events;
     for (int threads : {1, 2, 7}) {
-      const std::string out = without_key(
-          Run("int StartDay 20\nint EndDay 31\nint Threads " + std::to_string(threads) +
-              "\nstring OutputEventsFilePath t.bin\n"));
+      const std::string out =
+          without_key(Run("int StartDay 20\nint EndDay 31\nint Threads " + std::to_string(threads) +
+                          "\nstring OutputEventsFilePath t.bin\n"));
       const std::string events = umtest::ReadFile(work.File("t.bin"));
       if (threads == 1) {
         one_log = out;

@@ -257,8 +257,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     // annual parallax).
     auto direction = [&](double t_ut) {
       const double years = (t_ut + dt_days - 51544.5) / 365.25;
-      const Vec3 u(Polar(star->RA + static_cast<double>(star->pmRA) * years,
-                         star->Dec + static_cast<double>(star->pmDec) * years));
+      const Vec3 u(Polar(star->RA() + static_cast<double>(star->pmRA) * years,
+                         star->Dec() + static_cast<double>(star->pmDec) * years));
       if (star->Parallax == 0.0f) return u;
       double earth[6];
       EXPECT_EQ(0, EphemerisQuery(eph, t_ut + dt_days + 2400000.5, 3, 12, earth, 0));

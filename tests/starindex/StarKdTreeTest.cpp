@@ -18,7 +18,8 @@ using testing::internal::GetCapturedStdout;
 std::unique_ptr<StarStore> Store(const std::vector<std::pair<double, double>>& places) {
   auto store = std::make_unique<StarStore>(static_cast<int>(places.size()));
   int n = 0;
-  for (const auto& [ra, dec] : places) store->AddStar(ra, 0, dec, 0, 0, 1, ++n, 800);
+  for (const auto& [ra, dec] : places)
+    store->AddStar(StarRecord::RaUnitsOf(ra), 0, StarRecord::DecUnitsOf(dec), 0, 0, 1, ++n, 800);
   store->BuildTree();
   return store;
 }
@@ -100,7 +101,7 @@ TEST(StarKdTree, SearchBoxFindsExactlyTheStarsStrictlyInside) {
     std::multiset<int> expected;
     for (int i = 0; i < store->Count(); ++i) {
       const StarRecord* s = store->Item(i);
-      if (ra1 < s->RA && s->RA < ra2 && dec1 < s->Dec && s->Dec < dec2)
+      if (ra1 < s->RA() && s->RA() < ra2 && dec1 < s->Dec() && s->Dec() < dec2)
         expected.insert(s->StarNumber);
     }
     EXPECT_EQ(expected, Search(*store, ra1, dec1, ra2, dec2)) << trial;
@@ -109,7 +110,9 @@ TEST(StarKdTree, SearchBoxFindsExactlyTheStarsStrictlyInside) {
 
 TEST(StarKdTree, BoundaryStarsAreNotFound) {
   auto store = Store({{1.0, 0.5}, {1.2, 0.5}, {1.1, 0.4}, {1.1, 0.6}, {1.1, 0.5}});
-  EXPECT_EQ(std::multiset<int>({5}), Search(*store, 1.0, 0.4, 1.2, 0.6));
+  // The box's edges exactly on the first four stars as the store holds them.
+  EXPECT_EQ(std::multiset<int>({5}), Search(*store, store->Item(0)->RA(), store->Item(2)->Dec(),
+                                            store->Item(1)->RA(), store->Item(3)->Dec()));
 }
 
 TEST(StarKdTree, IdenticalStarsAreAllFound) {
@@ -196,7 +199,7 @@ TEST(CandidateSelection, InABoxOfTwoDegreesByAScan) {
   auto store = Store({{1.0, 0.2},
                       {1.0 + 1.9 * deg, 0.2 - 1.9 * deg},
                       {1.0 + 2.1 * deg, 0.2},
-                      {1.0, 0.2 + 2.0 * deg}});
+                      {1.0, 0.2 + 2.01 * deg}});
   CandidateList list;
   SelectStarsInBox(store.get(), Vec3(Polar(1.0, 0.2)), &list);
   ASSERT_EQ(2u, list.count);
