@@ -1,9 +1,8 @@
 // Cost of the orbit machinery for a main-belt asteroid (3 Juno) and a near-Earth
 // asteroid (433 Eros), elements of the converted catalog, DE405 excerpt:
 //   - one day's fit: ChebFit of degree 11 over the next day from the asteroid's
-//     position source, as the calculation does day after day, under three
-//     models: planets only at the former relative error 1e-10 and at 1e-11,
-//     and the full model;
+//     position source, as the calculation does day after day, under four
+//     models (see Model below);
 //   - one ProcessAsteroid step of one second, as the fine scan does.
 // The counter evals_per_call is the number of derivative evaluations per call.
 #include <benchmark/benchmark.h>
@@ -46,17 +45,20 @@ JplEphemeris* Ephemeris() {
   return e;
 }
 
-// The models compared: 0 planets only at the integrator's former relative
-// error 1e-10, 1 planets only (DE constants) at 1e-11, 2 the full model.
+// The models compared: 0 planets only, the integrator restarted at every
+// output at the first relative error 1e-10 (the first way); 1 the full model
+// restarted at every output; 2 planets only and 3 the full model, the
+// integration going on (the default).
 OrbitModel Model(int variant) {
   const int ncon = EphemerisHeaderInt(Ephemeris(), 24);
-  if (variant == 0) {
+  if (variant == 0 || variant == 2) {
     OrbitModel m = EphemerisModel(ForceModel::kPlanets, Ephemeris(), ncon, g_names, g_values);
-    m.relative_error = 1e-10;
+    if (variant == 0) {
+      m.relative_error = 1e-10;
+      m.continuous = false;
+    }
     return m;
   }
-  if (variant == 1)
-    return EphemerisModel(ForceModel::kPlanets, Ephemeris(), ncon, g_names, g_values);
   static BigAsteroids big;
   static OrbitModel full = [&] {
     OrbitModel m = EphemerisModel(ForceModel::kFull, Ephemeris(), ncon, g_names, g_values);
@@ -81,12 +83,14 @@ OrbitModel Model(int variant) {
     m.big_asteroids = &big;
     return m;
   }();
-  return full;
+  OrbitModel m = full;
+  m.continuous = variant == 3;
+  return m;
 }
-const char* const kModelNames[] = {"planets only, 1e-10", "planets only, 1e-11",
-                                   "full model, 1e-11"};
+const char* const kModelNames[] = {"planets only, restarted, 1e-10", "full model, restarted, 1e-13",
+                                   "planets only, going on, 1e-13", "full model, going on, 1e-13"};
 
-std::unique_ptr<AsteroidPositionSource> Source(const Elements& el, int variant = 1) {
+std::unique_ptr<AsteroidPositionSource> Source(const Elements& el, int variant = 3) {
   const OrbitalElements elements{59800.0,     el.m * kDeg, el.w * kDeg, el.o * kDeg,
                                  el.i * kDeg, el.e,        el.a};
   return std::make_unique<AsteroidPositionSource>(nullptr, Ephemeris(), Model(variant), 0, elements,
@@ -112,7 +116,7 @@ void BM_ChebFitOneDay(benchmark::State& state) {
   state.SetLabel(std::string(el.name) + ", " + kModelNames[state.range(1)]);
 }
 BENCHMARK(BM_ChebFitOneDay)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
