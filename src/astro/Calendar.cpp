@@ -82,6 +82,29 @@ void CalendarTimeFromMjd(double mjd, int* year, int* month, int* day, int* hour,
   DecimalToSexagesimal(hours, hour, minute, seconds);
 }
 
+SexagesimalParts RoundedSexagesimal(double x, int decimals) {
+  SexagesimalParts p;
+  const long long scale = static_cast<long long>(IntPower(10.0, decimals));
+  // In units of the last printed place of the seconds; a value beyond some
+  // 1e9 units is kept as it is (no angle or hour comes near it).
+  const double scaled = std::fabs(x) * 3600.0 * static_cast<double>(scale);
+  if (!(scaled < 9e18)) {
+    DecimalToSexagesimal(std::fabs(x), &p.d, &p.m, &p.s);
+    p.negative = x < 0;
+    return p;
+  }
+  const long long units = std::llround(scaled);
+  p.d = static_cast<int>(units / (3600 * scale));
+  p.m = static_cast<int>(units % (3600 * scale) / (60 * scale));
+  p.s = static_cast<double>(units % (60 * scale)) / static_cast<double>(scale);
+  p.negative = x < 0 && units != 0;
+  return p;
+}
+
+std::string SignedWhole(const SexagesimalParts& parts) {
+  return (parts.negative ? "-" : "") + std::to_string(parts.d);
+}
+
 double GreenwichSiderealTime(double mjd_ut) {
   const double kTwoPi = 2.0 * M_PI;
   double mjd0 = std::floor(mjd_ut);

@@ -3,6 +3,8 @@
 // the ET - UT estimate.
 #pragma once
 
+#include <string>
+
 #include "astro/Constants.h"
 
 /// y * (x/y - floor(x/y)): the remainder in [0, y) for y > 0.
@@ -14,6 +16,18 @@ double SexagesimalToDecimal(int d, int m, double s);
 /// Splits |x| into whole units, whole sixtieths and the rest; the sign of a
 /// negative x goes on the first non-zero part: -0.5 gives (0, -30, 0).
 void DecimalToSexagesimal(double x, int* d, int* m, double* s);
+
+/// A value (degrees or hours) as sign, whole units, minutes and seconds, the
+/// seconds rounded to `decimals` places and the rounding carried into the
+/// minutes and units: never 60 seconds or 60 minutes.
+struct SexagesimalParts {
+  bool negative = false;
+  int d = 0, m = 0;
+  double s = 0;
+};
+SexagesimalParts RoundedSexagesimal(double x, int decimals);
+/// The whole units with the value's sign in front: "-0" for -0o44', "12".
+std::string SignedWhole(const SexagesimalParts& parts);
 
 /// x to the power n by repeated squaring; the reciprocal for n < 0.
 double IntPower(double x, int n);

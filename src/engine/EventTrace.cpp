@@ -77,14 +77,13 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
     previous = p;
     previous_valid = true;
     if (view_->SunElev() >= sun_alt * kRadToDeg) {
-      int lon_d, lon_m, lat_d, lat_m;
-      double lon_s, lat_s;
-      DecimalToSexagesimal(lon * kRadToDeg, &lon_d, &lon_m, &lon_s);
-      DecimalToSexagesimal(lat * kRadToDeg, &lat_d, &lat_m, &lat_s);
+      const SexagesimalParts lo = RoundedSexagesimal(lon * kRadToDeg, 1);
+      const SexagesimalParts la = RoundedSexagesimal(lat * kRadToDeg, 1);
       LogStream(DateText(t, DateHourMinSec));
-      LogPrintf(" %8.3lf(%4do%02d'%04.1lf\") %7.3lf(%4do%02d'%04.1lf\") %7.1lf %7.1lf    %4.1lf\n",
-                lon * kRadToDeg, lon_d, lon_m, lon_s, lat * kRadToDeg, lat_d, lat_m, lat_s,
-                star_alt * kRadToDeg, sun_alt * kRadToDeg, duration);
+      LogPrintf(" %8.3lf(%4so%02d'%04.1lf\") %7.3lf(%4so%02d'%04.1lf\") %7.1lf %7.1lf    %4.1lf\n",
+                lon * kRadToDeg, SignedWhole(lo).c_str(), lo.m, lo.s, lat * kRadToDeg,
+                SignedWhole(la).c_str(), la.m, la.s, star_alt * kRadToDeg, sun_alt * kRadToDeg,
+                duration);
     }
   }
   LogPrintf("--------------------------- End event ---------------------------------\n");

@@ -238,15 +238,15 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
     const double star_alt = AltitudeOfUnit(zenith, s);
     const double sun_alt = AltitudeOf(zenith, SunGeocentric(ephemeris_, t_et));
     if (view_->SunElev() >= sun_alt * kRadToDeg) {
-      int year, month, day, hour, minute, lon_d, lon_m, lat_d, lat_m;
-      double seconds, lon_s, lat_s;
+      int year, month, day, hour, minute;
+      double seconds;
       CalendarTimeFromMjd(t_ut, &year, &month, &day, &hour, &minute, &seconds);
-      DecimalToSexagesimal(lon * kRadToDeg, &lon_d, &lon_m, &lon_s);
-      DecimalToSexagesimal(lat * kRadToDeg, &lat_d, &lat_m, &lat_s);
+      const SexagesimalParts lo = RoundedSexagesimal(lon * kRadToDeg, 1);
+      const SexagesimalParts la = RoundedSexagesimal(lat * kRadToDeg, 1);
       std::printf("%d/%02d/%02d %02d:%02d:%04.1lf", year, month, day, hour, minute, seconds);
-      std::printf(" %8.3lf(%4do%02d'%04.1lf\") %7.3lf(%4do%02d'%04.1lf\") %7.1lf %7.1lf\n",
-                  lon * kRadToDeg, lon_d, lon_m, lon_s, lat * kRadToDeg, lat_d, lat_m, lat_s,
-                  star_alt * kRadToDeg, sun_alt * kRadToDeg);
+      std::printf(" %8.3lf(%4so%02d'%04.1lf\") %7.3lf(%4so%02d'%04.1lf\") %7.1lf %7.1lf\n",
+                  lon * kRadToDeg, SignedWhole(lo).c_str(), lo.m, lo.s, lat * kRadToDeg,
+                  SignedWhole(la).c_str(), la.m, la.s, star_alt * kRadToDeg, sun_alt * kRadToDeg);
     }
     std::fflush(stdout);
     return 0;

@@ -66,14 +66,22 @@ void Append(std::string* out, const char* format, ...) {
   out->append(big);
 }
 
+// The parts of a value with its seconds rounded as printed (carried, never
+// 60) and its sign on the whole units ("-0o44'", never "0o-44'").
 struct Sexagesimal {
-  int d, m;
+  std::string d;
+  int m;
   double s;
 };
-Sexagesimal Split(double degrees) {
-  Sexagesimal x;
-  DecimalToSexagesimal(degrees, &x.d, &x.m, &x.s);
-  return x;
+Sexagesimal Split(double degrees, int decimals) {
+  const SexagesimalParts p = RoundedSexagesimal(degrees, decimals);
+  return {SignedWhole(p), p.m, p.s};
+}
+
+// The time to the whole second it is printed at (a hair past it, so that the
+// seconds never print as 60).
+double ToWholeSecond(double mjd) {
+  return std::floor(mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-7;
 }
 
 bool HasMagnitudeLimit(float max_mv) {
@@ -122,10 +130,10 @@ void Sort(SiteEntry** a, int lo, int hi, int type) {
 
 // Longitude and latitude of the site with their sexagesimal parts, as the header shows them.
 void HeaderLine(std::string* out, const SiteRecord& site, const char* format) {
-  const Sexagesimal lo = Split(static_cast<double>(site.Longitude));
-  const Sexagesimal la = Split(static_cast<double>(site.Latitude));
-  Append(out, format, static_cast<double>(site.Longitude), lo.d, lo.m, lo.s,
-         static_cast<double>(site.Latitude), la.d, la.m, la.s);
+  const Sexagesimal lo = Split(static_cast<double>(site.Longitude), 1);
+  const Sexagesimal la = Split(static_cast<double>(site.Latitude), 1);
+  Append(out, format, static_cast<double>(site.Longitude), lo.d.c_str(), lo.m, lo.s,
+         static_cast<double>(site.Latitude), la.d.c_str(), la.m, la.s);
 }
 
 }  // namespace
@@ -347,7 +355,7 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
   std::string out;
   Append(&out, "Observation point: %s EMail: %s\n", site->SiteName.c_str(), site->EMail.c_str());
   HeaderLine(&out, *site,
-             "Longitude = %7.3lf (%do%02d'%04.1lf\") Latitude = %7.3lf (%do%02d'%04.1lf\")\n");
+             "Longitude = %7.3lf (%so%02d'%04.1lf\") Latitude = %7.3lf (%so%02d'%04.1lf\")\n");
   Append(&out, "Maximal Distance = %5.1lf\n", site->MaxDistance);
   if (HasMagnitudeLimit(site->MaxStarMagnitude))
     Append(&out, "Maximal Mv = %5.2f\n", static_cast<double>(site->MaxStarMagnitude));
@@ -378,20 +386,21 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
       const OccultationEvent& e = *entry->Event;
       int year, month, day, hour, minute;
       double seconds;
-      CalendarTimeFromMjd(entry->NearestTime, &year, &month, &day, &hour, &minute, &seconds);
-      const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg);
-      const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg);
-      const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0);
-      const Sexagesimal dec = Split(e.StarDec * kRadToDeg);
+      CalendarTimeFromMjd(ToWholeSecond(entry->NearestTime), &year, &month, &day, &hour, &minute,
+                          &seconds);
+      const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg, 1);
+      const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg, 1);
+      const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0, 3);
+      const Sexagesimal dec = Split(e.StarDec * kRadToDeg, 3);
       Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf %6d %-18s %6.1lf %6.2lf %5.2lf %5.0lf %5.1lf ",
              year, month, day, hour, minute, seconds, e.AsteroidID, e.AsteroidName.c_str(),
              e.Diameter, e.AstMag, e.Drop, entry->Distance, e.Duration);
-      Append(&out, "%4do%02d'%04.1lf\" %4do%02d'%04.1lf\" %6.1lf %5.1lf%% %5.1lf%% ", lon.d, lon.m,
-             lon.s, lat.d, lat.m, lat.s, entry->Azimuth * kRadToDeg, entry->Probability,
-             entry->CenterProbability);
-      Append(&out, "%5s %-10d %5.2lf %4dh%02dm%06.3lfs %4do%02d'%06.3lf\" ",
-             CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d, ra.m, ra.s, dec.d, dec.m,
-             dec.s);
+      Append(&out, "%4so%02d'%04.1lf\" %4so%02d'%04.1lf\" %6.1lf %5.1lf%% %5.1lf%% ", lon.d.c_str(),
+             lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg,
+             entry->Probability, entry->CenterProbability);
+      Append(&out, "%5s %-10d %5.2lf %4sh%02dm%06.3lfs %4so%02d'%06.3lf\" ",
+             CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s,
+             dec.d.c_str(), dec.m, dec.s);
       Append(&out, "%5.1lf %7.1lf %5.1lf %6.1lf %5.1lf %6.1lf %5.1lf%% %7.0lf\n",
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
              entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
@@ -416,8 +425,8 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
   out += "\\maketitle\n\n";
   const std::string name = LatexEscape(site->SiteName);
   const char* position_format =
-      "Longitude = $%6.3lf (%d\\ensuremath{^{\\circ}}%02d'%4.1lf'')$ Latitude = $%6.3lf "
-      "(%d\\ensuremath{^{\\circ}}%02d'%4.1lf'')$\\newline\n";
+      "Longitude = $%6.3lf (%s\\ensuremath{^{\\circ}}%02d'%4.1lf'')$ Latitude = $%6.3lf "
+      "(%s\\ensuremath{^{\\circ}}%02d'%4.1lf'')$\\newline\n";
   Append(&out, "\\noindent Observation point: %s\\newline\n", name.c_str());
   Append(&out, "EMail: %s\\newline\n", LatexEscape(site->EMail).c_str());
   HeaderLine(&out, *site, position_format);
@@ -475,27 +484,28 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
         const OccultationEvent& e = *entry->Event;
         int year, month, day, hour, minute;
         double seconds;
-        CalendarTimeFromMjd(entry->NearestTime, &year, &month, &day, &hour, &minute, &seconds);
+        CalendarTimeFromMjd(ToWholeSecond(entry->NearestTime), &year, &month, &day, &hour, &minute,
+                            &seconds);
         Append(&out,
                "%d/%02d/%02d %02d:%02d:%02.0lf &\n%d %s &\n%6.1lf &\n %6.2lf &\n%5.2lf &\n%5.0lf "
                "&\n%5.1lf &\n",
                year, month, day, hour, minute, seconds, e.AsteroidID,
                LatexEscape(e.AsteroidName).c_str(), e.Diameter, e.AstMag, e.Drop, entry->Distance,
                e.Duration);
-        const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg);
-        const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg);
+        const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg, 0);
+        const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg, 0);
         Append(&out,
-               "$%d\\ensuremath{^{\\circ}}%02d'%02.0lf''$ \\linebreak "
-               "$%d\\ensuremath{^{\\circ}}%02d'%02.0lf''$ &\n %3.0lf &\n%5.1lf %5.1lf &\n",
-               lon.d, lon.m, lon.s, lat.d, lat.m, lat.s, entry->Azimuth * kRadToDeg,
+               "$%s\\ensuremath{^{\\circ}}%02d'%02.0lf''$ \\linebreak "
+               "$%s\\ensuremath{^{\\circ}}%02d'%02.0lf''$ &\n %3.0lf &\n%5.1lf %5.1lf &\n",
+               lon.d.c_str(), lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg,
                entry->Probability, entry->CenterProbability);
-        const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0);
-        const Sexagesimal dec = Split(e.StarDec * kRadToDeg);
+        const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0, 3);
+        const Sexagesimal dec = Split(e.StarDec * kRadToDeg, 3);
         Append(&out,
-               "%s %d &\n%5.2lf &\n$%d^h%02d^m%06.3lf^s$ \\linebreak "
-               "$%d\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
-               CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d, ra.m, ra.s, dec.d,
-               dec.m, dec.s, entry->StarAlt * kRadToDeg);
+               "%s %d &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
+               "$%s\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
+               CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s,
+               dec.d.c_str(), dec.m, dec.s, entry->StarAlt * kRadToDeg);
         Append(&out,
                "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n "
                "%7.0lf\n\\\\\n\n\\hline\n\n",

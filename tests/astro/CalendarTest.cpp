@@ -185,3 +185,33 @@ TEST(EtMinusUt, FollowsTheObservedValuesWithinTwoAndAHalfSeconds) {
 }
 
 }  // namespace
+
+// Printed angles: the sign stands before the whole units even when they are 0,
+// and seconds that round up to 60 carry into the minutes (and on into the units).
+TEST(RoundedSexagesimal, SignOnTheUnitsAndTheRoundingCarried) {
+  struct Case {
+    double x;
+    int decimals;
+    const char* whole;
+    int m;
+    double s;
+  };
+  const Case cases[] = {
+      {-(44 + 48.9 / 60) / 60, 1, "-0", 44, 48.9},        // was printed 0o-44'48.9"
+      {40 + 27 / 60.0 + 59.96 / 3600, 1, "40", 28, 0.0},  // was 40o27'60.0"
+      {-(47 + 19 / 60.0 + 59.98 / 3600), 1, "-47", 20, 0.0},
+      {-(59 / 60.0 + 59.99 / 3600), 1, "-1", 0, 0.0},  // carried into the units
+      {12.5, 3, "12", 30, 0.0},
+      {-0.0001, 1, "-0", 0, 0.4},  // -0.36" is -0o00'00.4"
+      {-0.00001, 1, "0", 0, 0.0},  // -0.036" rounds to nothing: no sign
+      {0.0, 0, "0", 0, 0.0},
+      {359.99999999, 0, "360", 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    const SexagesimalParts p = RoundedSexagesimal(c.x, c.decimals);
+    EXPECT_EQ(c.whole, SignedWhole(p)) << c.x;
+    EXPECT_EQ(c.m, p.m) << c.x;
+    EXPECT_NEAR(c.s, p.s, 1e-9) << c.x;
+    EXPECT_LT(p.s, 60.0);
+  }
+}
