@@ -193,11 +193,10 @@ TEST_F(RealOrbit, GoingOnIsNoFartherFromTheTightIntegrationThanRestarting) {
 }
 
 TEST_F(RealOrbit, BigAsteroidTablesFollowTheirOwnIntegration) {
-  // Each table against the same orbit integrated straight to the instant (the
-  // table's nodes come from integrations restarted node after node): measured
-  // 7.3 m (Ceres), 0.5 m (Pallas), 9.0 m (Vesta), which moves their pull on an
-  // asteroid 0.1 AU away by a part in ten million. Outside the tabulated span
-  // there is no position.
+  // Each table against the same orbit integrated straight to the instant:
+  // measured 1.0 m (Ceres), 0.29 m (Pallas), 0.10 m (Vesta), which moves their
+  // pull on an asteroid 0.1 AU away by a part in a hundred million. Outside the
+  // tabulated span there is no position.
   OrbitModel alone = full;
   alone.big_asteroids = nullptr;
   for (int i = 0; i < 3; ++i) {
@@ -211,7 +210,7 @@ TEST_F(RealOrbit, BigAsteroidTablesFollowTheirOwnIntegration) {
       const Vec3 state(calc.State()[1], calc.State()[2], calc.State()[3]);
       worst = std::max(worst, Norm(tabulated - state) * kAuKm * 1000);
     }
-    EXPECT_LT(worst, 18.0) << a.ID;
+    EXPECT_LT(worst, 2.0) << a.ID;
     RecordProperty("table_m_" + std::to_string(a.ID), std::to_string(worst));
     std::printf("(%d) table against its integration: %.3f m\n", a.ID, worst);
   }
@@ -223,8 +222,9 @@ TEST_F(RealOrbit, BigAsteroidTablesFollowTheirOwnIntegration) {
 
 TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
   // Degree 11 over one day: better than 1 m inside the interval, 2 m at its two
-  // ends, where interpolation passes the nodes' errors on most strongly
-  // (measured 1.36 m at the ends, 0.80 m inside).
+  // ends, which lie outside the outermost nodes (measured 1.35 m at the ends,
+  // 0.79 m inside, with the integration restarted or going on alike: the
+  // fit's own error).
   constexpr double kMaxMetres = 1.0, kMaxMetresAtTheEnds = 2.0;
   for (const Body& b : kBodies) {
     if (!b.barycentric) continue;
