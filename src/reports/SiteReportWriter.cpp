@@ -264,7 +264,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 SiteReportWriter::SiteReportWriter(UMEventPosWriterView* view, std::vector<std::string> inputs)
-    : inputs_(std::move(inputs)), module_("UMModuleEventPosWriter", view, kMessages) {}
+    : inputs_(std::move(inputs)), module_("UMModuleEventPosWriter", view, kMessages), view_(view) {}
 
 int SiteReportWriter::Run(UMRunData* store) {
   char program[kLineBufferSize] = "";
@@ -336,7 +336,13 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
     } else if (format.bit == kLatexReport) {
       content = LatexReport(site, entries, program);
     } else {
-      content = "<HTML>\n<HEAD>\n<TITLE>Occultation events</TITLE>\n</HEAD>\n<BODY>\n<PRE>\n" +
+      // The charset: site names are UTF-8. The title names the site and the period.
+      char period[96];
+      std::snprintf(period, sizeof period, "%d/%02d/%02d to %d/%02d/%02d (UT)", view_->StartYear(),
+                    view_->StartMonth(), view_->StartDay(), view_->EndYear(), view_->EndMonth(),
+                    view_->EndDay());
+      content = "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>Occultation events: " +
+                HtmlEscape(site->SiteName) + ", " + period + "</TITLE>\n</HEAD>\n<BODY>\n<PRE>\n" +
                 HtmlEscape(TextReport(site, entries, program)) + "</PRE>\n</BODY>\n</HTML>\n";
     }
     if (!file.WriteText(content) || !file.Commit()) {

@@ -63,4 +63,5 @@ class SiteReportWriter {
   std::string TextReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
   std::string LatexReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
   ZEDTableModule module_;
+  UMEventPosWriterView* view_;
 };

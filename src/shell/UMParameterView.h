@@ -132,6 +132,7 @@ class UMEventDataReaderView : public UMProjectView {
 class UMEventPosWriterView : public UMProjectView {
  public:
   using UMProjectView::UMProjectView;
+  UM_PERIOD_GETTERS
 };
 
 class UMSitesDataReaderView : public UMProjectView {
