@@ -57,8 +57,31 @@ class StarStore {
   int Count() const { return static_cast<int>(stars_.size()); }
   int Capacity() const { return capacity_; }
 
-  /// The k-d tree over the stars, built once after reading.
+  /// The k-d tree over the stars, built once after reading; it puts the
+  /// records in the tree's order (record i is node i + 1), so that a search
+  /// reads them close together.
   void BuildTree() { tree_.Build(this); }
+  /// Puts record order[k] at k, for every k (order is used up).
+  void Reorder(std::vector<uint32_t>* order) {
+    std::vector<uint32_t>& o = *order;
+    constexpr uint32_t kDone = 1u << 31;
+    for (size_t start = 0; start < o.size(); ++start) {
+      if (o[start] & kDone) continue;
+      // Follow the cycle through start: k takes the record that o[k] names.
+      StarRecord first = stars_[start];
+      size_t k = start;
+      for (;;) {
+        const size_t from = o[k];
+        o[k] |= kDone;
+        if (from == start) {
+          stars_[k] = first;
+          break;
+        }
+        stars_[k] = stars_[from];
+        k = from;
+      }
+    }
+  }
   const StarKdTree& Tree() const { return tree_; }
 
  private:

@@ -13,10 +13,6 @@ namespace {
 constexpr double kOneArcminute = 0.0002908882086657216;  // rad
 constexpr double kTwoDegrees = 0.03490658503988659;      // rad
 
-constexpr uint32_t kIndexMask = (1u << 30) - 1;
-
-int AxisOf(uint32_t node) { return static_cast<int>(node >> 30) - 1; }
-
 }  // namespace
 
 float StarKdTree::Coordinate(uint32_t star, int k) const {
@@ -25,12 +21,11 @@ float StarKdTree::Coordinate(uint32_t star, int k) const {
 }
 
 KdNode StarKdTree::Node(int b) const {
-  const uint32_t node = nodes_[static_cast<size_t>(b)];
   KdNode n;
-  n.star = node & kIndexMask;
+  n.star = static_cast<uint32_t>(b - 1);
   n.x = Coordinate(n.star, 0);
   n.y = Coordinate(n.star, 1);
-  n.axis = static_cast<int16_t>(AxisOf(node));
+  n.axis = nodes_[static_cast<size_t>(b)];
   return n;
 }
 
@@ -39,8 +34,14 @@ void StarKdTree::Build(StarStore* store) {
   const uint32_t count = static_cast<uint32_t>(std::min<int>(store->Count(), kMaxStars));
   std::vector<uint32_t> stars(count);
   for (uint32_t i = 0; i < count; ++i) stars[i] = i;
-  nodes_.assign(static_cast<size_t>(count) + 1, 0);
+  nodes_.assign(static_cast<size_t>(count) + 1, -1);
+  building_.assign(static_cast<size_t>(count) + 1, 0);
   if (count > 0) BuildNode(stars, 1, 0, static_cast<int>(count));
+  // The records in node order; the index array becomes the permutation.
+  stars.assign(building_.begin() + 1, building_.end());
+  building_.clear();
+  building_.shrink_to_fit();
+  store->Reorder(&stars);
 }
 
 void StarKdTree::BuildNode(std::vector<uint32_t>& stars, int node, int first, int last) {
@@ -51,7 +52,7 @@ void StarKdTree::BuildNode(std::vector<uint32_t>& stars, int node, int first, in
     return pk == qk && Coordinate(p, 1 - k) < Coordinate(q, 1 - k);
   };
   if (last - first == 1) {
-    nodes_[static_cast<size_t>(node)] = stars[static_cast<size_t>(first)];
+    building_[static_cast<size_t>(node)] = stars[static_cast<size_t>(first)];
     return;
   }
   float min_x = Coordinate(stars[first], 0), max_x = min_x;
@@ -81,8 +82,8 @@ void StarKdTree::BuildNode(std::vector<uint32_t>& stars, int node, int first, in
   const int m = first + left;
   std::nth_element(stars.begin() + first, stars.begin() + m, stars.begin() + last,
                    [&](uint32_t p, uint32_t q) { return before(p, q, axis); });
-  nodes_[static_cast<size_t>(node)] =
-      stars[static_cast<size_t>(m)] | (static_cast<uint32_t>(axis + 1) << 30);
+  building_[static_cast<size_t>(node)] = stars[static_cast<size_t>(m)];
+  nodes_[static_cast<size_t>(node)] = static_cast<int8_t>(axis);
   if (left > 0) BuildNode(stars, 2 * node, first, m);
   if (right >= 1) BuildNode(stars, 2 * node + 1, m + 1, last);
 }
@@ -104,12 +105,11 @@ void StarKdTree::RadiusSearch(int b, uint32_t rank, float cx, float cy, float r2
                               Visit& visit) const {
   const int count = Count();
   while (b <= count) {
-    const uint32_t node = nodes_[static_cast<size_t>(b)];
-    const uint32_t star = node & kIndexMask;
+    const uint32_t star = static_cast<uint32_t>(b - 1);
     const float qx = Coordinate(star, 0), qy = Coordinate(star, 1);
     const float dx = cx - qx, dy = cy - qy;
     if (dx * dx + dy * dy < r2) visit(star, rank);
-    const int k = AxisOf(node);
+    const int k = nodes_[static_cast<size_t>(b)];
     if (k == -1) return;
     const float qk = k == 0 ? qx : qy, ck = k == 0 ? cx : cy;
     const float dk = qk - ck;

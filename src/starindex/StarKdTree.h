@@ -36,8 +36,9 @@ class StarKdTree {
   /// Most stars a tree holds (the index shares its 32 bits with the axis).
   static constexpr uint32_t kMaxStars = (1u << 30) - 1;
 
-  /// Builds the tree over the store's records (at most kMaxStars of them),
-  /// which must then stay in place.
+  /// Builds the tree over the store's records (at most kMaxStars of them) and
+  /// puts them in its order (node b holds record b - 1); they must then stay
+  /// in place.
   void Build(StarStore* store);
   int Count() const { return static_cast<int>(nodes_.size()) - 1; }
   KdNode Node(int b) const;
@@ -69,9 +70,10 @@ class StarKdTree {
   float Coordinate(uint32_t star, int k) const;
 
   StarStore* store_ = nullptr;
-  // Per node (heap order, from 1): the star's index, and in the top two bits
-  // the axis (0 leaf, 1 RA, 2 Dec).
-  std::vector<uint32_t> nodes_ = std::vector<uint32_t>(1);
+  // Per node (heap order, from 1; node b is record b - 1): the axis, 0 RA,
+  // 1 Dec, -1 leaf.
+  std::vector<int8_t> nodes_ = std::vector<int8_t>(1);
+  std::vector<uint32_t> building_;  // while building: the star of each node
 };
 
 /// Fills the list with the stars in the RA/Dec box of the directions, widened by

@@ -24,6 +24,13 @@ std::unique_ptr<StarStore> Store(const std::vector<std::pair<double, double>>& p
   return store;
 }
 
+// The star numbered n (the tree puts the records in its own order).
+const StarRecord* Numbered(StarStore& store, int n) {
+  for (int i = 0; i < store.Count(); ++i)
+    if (store.Item(i)->StarNumber == n) return store.Item(i);
+  return nullptr;
+}
+
 std::vector<std::pair<double, double>> RandomPlaces(int count, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> ra(0.0, 2 * M_PI), dec(-1.5, 1.5);
@@ -108,11 +115,31 @@ TEST(StarKdTree, SearchBoxFindsExactlyTheStarsStrictlyInside) {
   }
 }
 
+TEST(StarKdTree, RecordsAreInNodeOrderAndNoneIsLost) {
+  auto places = RandomPlaces(3000, 4);
+  auto store = Store(places);
+  std::multiset<int> numbers;
+  for (int i = 0; i < store->Count(); ++i) numbers.insert(store->Item(i)->StarNumber);
+  ASSERT_EQ(places.size(), numbers.size());
+  EXPECT_EQ(1, *numbers.begin());
+  EXPECT_EQ(static_cast<int>(places.size()), *numbers.rbegin());
+  EXPECT_EQ(places.size(), std::set<int>(numbers.begin(), numbers.end()).size());
+  // Each record kept its own place.
+  for (int i = 0; i < store->Count(); ++i) {
+    const StarRecord* s = store->Item(i);
+    const auto& [ra, dec] = places[static_cast<size_t>(s->StarNumber - 1)];
+    EXPECT_EQ(StarRecord::RaUnitsOf(ra), s->RaUnits);
+    EXPECT_EQ(StarRecord::DecUnitsOf(dec), s->DecUnits);
+    EXPECT_EQ(static_cast<uint32_t>(i), store->Tree().Node(i + 1).star);
+  }
+}
+
 TEST(StarKdTree, BoundaryStarsAreNotFound) {
   auto store = Store({{1.0, 0.5}, {1.2, 0.5}, {1.1, 0.4}, {1.1, 0.6}, {1.1, 0.5}});
   // The box's edges exactly on the first four stars as the store holds them.
-  EXPECT_EQ(std::multiset<int>({5}), Search(*store, store->Item(0)->RA(), store->Item(2)->Dec(),
-                                            store->Item(1)->RA(), store->Item(3)->Dec()));
+  EXPECT_EQ(std::multiset<int>({5}),
+            Search(*store, Numbered(*store, 1)->RA(), Numbered(*store, 3)->Dec(),
+                   Numbered(*store, 2)->RA(), Numbered(*store, 4)->Dec()));
 }
 
 TEST(StarKdTree, IdenticalStarsAreAllFound) {
@@ -203,8 +230,8 @@ TEST(CandidateSelection, InABoxOfTwoDegreesByAScan) {
   CandidateList list;
   SelectStarsInBox(store.get(), Vec3(Polar(1.0, 0.2)), &list);
   ASSERT_EQ(2u, list.count);
-  EXPECT_EQ(1, list.stars[0]->StarNumber);
-  EXPECT_EQ(2, list.stars[1]->StarNumber);
+  EXPECT_EQ(std::multiset<int>({1, 2}),
+            std::multiset<int>({list.stars[0]->StarNumber, list.stars[1]->StarNumber}));
 }
 
 }  // namespace
