@@ -25,7 +25,7 @@ KdNode StarKdTree::Node(int b) const {
   n.star = static_cast<uint32_t>(b - 1);
   n.x = Coordinate(n.star, 0);
   n.y = Coordinate(n.star, 1);
-  n.axis = nodes_[static_cast<size_t>(b)];
+  n.axis = static_cast<int16_t>(nodes_[static_cast<size_t>(b)] - 1);
   return n;
 }
 
@@ -34,7 +34,7 @@ void StarKdTree::Build(StarStore* store) {
   const uint32_t count = static_cast<uint32_t>(std::min<int>(store->Count(), kMaxStars));
   std::vector<uint32_t> stars(count);
   for (uint32_t i = 0; i < count; ++i) stars[i] = i;
-  nodes_.assign(static_cast<size_t>(count) + 1, -1);
+  nodes_.assign(static_cast<size_t>(count) + 1, 0);
   building_.assign(static_cast<size_t>(count) + 1, 0);
   if (count > 0) BuildNode(stars, 1, 0, static_cast<int>(count));
   // The records in node order; the index array becomes the permutation.
@@ -83,7 +83,7 @@ void StarKdTree::BuildNode(std::vector<uint32_t>& stars, int node, int first, in
   std::nth_element(stars.begin() + first, stars.begin() + m, stars.begin() + last,
                    [&](uint32_t p, uint32_t q) { return before(p, q, axis); });
   building_[static_cast<size_t>(node)] = stars[static_cast<size_t>(m)];
-  nodes_[static_cast<size_t>(node)] = static_cast<int8_t>(axis);
+  nodes_[static_cast<size_t>(node)] = static_cast<uint8_t>(axis + 1);
   if (left > 0) BuildNode(stars, 2 * node, first, m);
   if (right >= 1) BuildNode(stars, 2 * node + 1, m + 1, last);
 }
@@ -109,7 +109,7 @@ void StarKdTree::RadiusSearch(int b, uint32_t rank, float cx, float cy, float r2
     const float qx = Coordinate(star, 0), qy = Coordinate(star, 1);
     const float dx = cx - qx, dy = cy - qy;
     if (dx * dx + dy * dy < r2) visit(star, rank);
-    const int k = nodes_[static_cast<size_t>(b)];
+    const int k = nodes_[static_cast<size_t>(b)] - 1;
     if (k == -1) return;
     const float qk = k == 0 ? qx : qy, ck = k == 0 ? cx : cy;
     const float dk = qk - ck;

@@ -70,9 +70,9 @@ class StarKdTree {
   float Coordinate(uint32_t star, int k) const;
 
   StarStore* store_ = nullptr;
-  // Per node (heap order, from 1; node b is record b - 1): the axis, 0 RA,
-  // 1 Dec, -1 leaf.
-  std::vector<int8_t> nodes_ = std::vector<int8_t>(1);
+  // Per node (heap order, from 1; node b is record b - 1): the axis plus one
+  // (0 leaf, 1 RA, 2 Dec).
+  std::vector<uint8_t> nodes_ = std::vector<uint8_t>(1);
   std::vector<uint32_t> building_;  // while building: the star of each node
 };
 
