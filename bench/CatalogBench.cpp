@@ -127,7 +127,7 @@ void BM_KdTreeBuild2_5M(benchmark::State& state) {
   for (auto _ : state) store.BuildStarTree();
   state.SetItemsProcessed(state.iterations() * store.Stars(0)->Count());
   state.counters["peak_rss_MB"] = PeakRssMb();
-  state.counters["tree_MB"] = (store.Stars(0)->Count() + 1) * sizeof(uint32_t) / 1e6;
+  state.counters["tree_MB"] = (store.Stars(0)->Count() + 1) * sizeof(uint8_t) / 1e6;
 }
 BENCHMARK(BM_KdTreeBuild2_5M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
