@@ -17,6 +17,7 @@
 #include "astro/Frames.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/StarCatalogReader.h"
+#include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
@@ -72,11 +73,9 @@ int main(int argc, char** argv) {
 
   const double t_et = t_ut + kDeltaT / 86400;
   OrbitModel full = EphemerisModel(ForceModel::kFull, e, ncon, names, values);
-  std::vector<BigAsteroids::Body> bodies;
-  for (const AsteroidRecord& a : *store.BigAsteroidRecords())
-    for (int i = 0; i < 3; ++i)
-      if (kBigAsteroidConstants[i].number == a.ID)
-        bodies.push_back({a.ID, BigAsteroidGm(i, ncon, names, values), ElementsOf(a)});
+  double gm[3];
+  for (int i = 0; i < 3; ++i) gm[i] = BigAsteroidGm(i, ncon, names, values);
+  const std::vector<BigAsteroids::Body> bodies = BigAsteroidBodies(*store.BigAsteroidRecords(), gm);
   BigAsteroids big;
   big.Build(e, full, bodies, std::min(asteroid->ObservationEpoch, t_et) - 60,
             std::max(asteroid->ObservationEpoch, t_et) + 60);

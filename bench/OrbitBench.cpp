@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalogs/AsteroidCatalogReader.h"
+#include "engine/OccultationEngine.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
@@ -74,11 +75,10 @@ OrbitModel Model(int variant) {
     dup2(saved, 1);
     close(null);
     close(saved);
-    std::vector<BigAsteroids::Body> bodies;
-    for (const AsteroidRecord& a : *store.BigAsteroidRecords())
-      for (int i = 0; i < 3; ++i)
-        if (kBigAsteroidConstants[i].number == a.ID)
-          bodies.push_back({a.ID, BigAsteroidGm(i, ncon, g_names, g_values), ElementsOf(a)});
+    double gm[3];
+    for (int i = 0; i < 3; ++i) gm[i] = BigAsteroidGm(i, ncon, g_names, g_values);
+    const std::vector<BigAsteroids::Body> bodies =
+        BigAsteroidBodies(*store.BigAsteroidRecords(), gm);
     big.Build(Ephemeris(), m, bodies, 59780.0, 60500.0);
     m.big_asteroids = &big;
     return m;

@@ -78,6 +78,15 @@ void OccultationEngine::LoadEphemeris() {
   for (int i = 0; i < 3; ++i) big_gm_[i] = BigAsteroidGm(i, ncon, names, values);
 }
 
+std::vector<BigAsteroids::Body> BigAsteroidBodies(const std::vector<AsteroidRecord>& records,
+                                                  const double gm[3]) {
+  std::vector<BigAsteroids::Body> bodies;
+  for (const AsteroidRecord& a : records)
+    for (int i = 0; i < 3; ++i)
+      if (kBigAsteroidConstants[i].number == a.ID) bodies.push_back({a.ID, gm[i], ElementsOf(a)});
+  return bodies;
+}
+
 void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
   model_.big_asteroids = nullptr;
   if (model_.force_model != ForceModel::kFull) return;
@@ -88,11 +97,9 @@ void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
     const double epoch = asteroids->Item(i)->ObservationEpoch;
     if (std::isfinite(epoch)) first = std::min(first, epoch), last = std::max(last, epoch);
   }
-  std::vector<BigAsteroids::Body> bodies;
+  const std::vector<BigAsteroids::Body> bodies =
+      BigAsteroidBodies(*store->BigAsteroidRecords(), big_gm_);
   for (const AsteroidRecord& a : *store->BigAsteroidRecords()) {
-    for (int i = 0; i < 3; ++i)
-      if (kBigAsteroidConstants[i].number == a.ID)
-        bodies.push_back({a.ID, big_gm_[i], ElementsOf(a)});
     first = std::min(first, a.ObservationEpoch), last = std::max(last, a.ObservationEpoch);
   }
   const double file_first = ephemeris_->start - kJdMinusMjd,

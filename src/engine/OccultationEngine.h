@@ -23,6 +23,11 @@ struct JplEphemeris;
 /// integrated with the ephemeris, it would be pulled by itself.
 bool IsEphemerisBody(const AsteroidRecord& asteroid);
 
+/// The big asteroids among catalog records, with their GM (AU^3/day^2, in the
+/// order of kBigAsteroidConstants).
+std::vector<BigAsteroids::Body> BigAsteroidBodies(const std::vector<AsteroidRecord>& records,
+                                                  const double gm[3]);
+
 class OccultationEngine {
  public:
   explicit OccultationEngine(UMCalcView* view);

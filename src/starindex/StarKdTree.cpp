@@ -13,6 +13,32 @@ namespace {
 constexpr double kOneArcminute = 0.0002908882086657216;  // rad
 constexpr double kTwoDegrees = 0.03490658503988659;      // rad
 
+// The right ascensions and declinations of a path's points: their extremes,
+// and the right ascensions on either side of RA 0 (for a path that crosses it).
+struct PathExtent {
+  double min_ra = 0, max_ra = 0, min_dec = 0, max_dec = 0;
+  double max_low_ra = -1.0, min_high_ra = 2.0 * M_PI + 1.0;
+  bool finite = true;
+};
+
+PathExtent ExtentOf(const Vec3* directions, int count) {
+  PathExtent x;
+  for (int i = 0; i < count; ++i) {
+    const double ra = directions[i].Lon(), dec = directions[i].Lat();
+    if (!std::isfinite(ra) || !std::isfinite(dec)) x.finite = false;
+    if (i == 0 || ra < x.min_ra) x.min_ra = ra;
+    if (i == 0 || ra > x.max_ra) x.max_ra = ra;
+    if (i == 0 || dec < x.min_dec) x.min_dec = dec;
+    if (i == 0 || dec > x.max_dec) x.max_dec = dec;
+    if (ra < M_PI) {
+      x.max_low_ra = std::max(x.max_low_ra, ra);
+    } else {
+      x.min_high_ra = std::min(x.min_high_ra, ra);
+    }
+  }
+  return x;
+}
+
 }  // namespace
 
 float StarKdTree::Coordinate(uint32_t star, int k) const {
@@ -183,21 +209,9 @@ int StarKdTree::SearchBoxes(const Box* boxes, int box_count, StarRecord** out,
 
 int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int count,
                          CandidateList* list) {
-  double min_ra = 0, max_ra = 0, min_dec = 0, max_dec = 0;
-  // The right ascensions on either side of RA 0, for a path that crosses it.
-  double max_low_ra = -1.0, min_high_ra = 2.0 * M_PI + 1.0;
-  for (int i = 0; i < count; ++i) {
-    const double ra = directions[i].Lon(), dec = directions[i].Lat();
-    if (i == 0 || ra < min_ra) min_ra = ra;
-    if (i == 0 || ra > max_ra) max_ra = ra;
-    if (i == 0 || dec < min_dec) min_dec = dec;
-    if (i == 0 || dec > max_dec) max_dec = dec;
-    if (ra < M_PI) {
-      max_low_ra = std::max(max_low_ra, ra);
-    } else {
-      min_high_ra = std::min(min_high_ra, ra);
-    }
-  }
+  const PathExtent x = ExtentOf(directions, count);
+  const double min_ra = x.min_ra, max_ra = x.max_ra, min_dec = x.min_dec, max_dec = x.max_dec;
+  const double max_low_ra = x.max_low_ra, min_high_ra = x.min_high_ra;
   // A day's path moves a few degrees: a spread over half the sky means it
   // crosses RA 0 (or circles a pole), and one box would hold the whole band.
   StarKdTree::Box boxes[2];
@@ -228,21 +242,10 @@ int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int cou
 bool PathBoxMayHoldStars(const StarKdTree& tree, const Vec3* directions, int count,
                          double spread_rad) {
   if (count < 1 || !(spread_rad >= 0.0) || spread_rad > kTwoDegrees) return true;
-  double min_ra = 0, max_ra = 0, min_dec = 0, max_dec = 0;
-  double max_low_ra = -1.0, min_high_ra = 2.0 * M_PI + 1.0;
-  for (int i = 0; i < count; ++i) {
-    const double ra = directions[i].Lon(), dec = directions[i].Lat();
-    if (!std::isfinite(ra) || !std::isfinite(dec)) return true;
-    if (i == 0 || ra < min_ra) min_ra = ra;
-    if (i == 0 || ra > max_ra) max_ra = ra;
-    if (i == 0 || dec < min_dec) min_dec = dec;
-    if (i == 0 || dec > max_dec) max_dec = dec;
-    if (ra < M_PI) {
-      max_low_ra = std::max(max_low_ra, ra);
-    } else {
-      min_high_ra = std::min(min_high_ra, ra);
-    }
-  }
+  const PathExtent x = ExtentOf(directions, count);
+  if (!x.finite) return true;
+  const double min_ra = x.min_ra, max_ra = x.max_ra, min_dec = x.min_dec, max_dec = x.max_dec;
+  const double max_low_ra = x.max_low_ra, min_high_ra = x.min_high_ra;
   // The path's box with the search's own margin of an arcminute, widened by
   // the spread (in right ascension by the spread over the cosine of the
   // declination farthest from the equator); near a pole, every right ascension.

@@ -11,6 +11,7 @@
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/StarCatalogReader.h"
 #include "engine/CloseApproachSearch.h"
+#include "engine/OccultationEngine.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
@@ -48,11 +49,9 @@ TEST(ScanValidation, EmptySkyBoundNeverHidesAStarOverAMonthOfRealData) {
   const StarKdTree& tree = store.Stars(0)->Tree();
 
   OrbitModel model = EphemerisModel(ForceModel::kFull, e, ncon, names, values);
-  std::vector<BigAsteroids::Body> bodies;
-  for (const AsteroidRecord& a : *store.BigAsteroidRecords())
-    for (int i = 0; i < 3; ++i)
-      if (kBigAsteroidConstants[i].number == a.ID)
-        bodies.push_back({a.ID, BigAsteroidGm(i, ncon, names, values), ElementsOf(a)});
+  double gm[3];
+  for (int i = 0; i < 3; ++i) gm[i] = BigAsteroidGm(i, ncon, names, values);
+  const std::vector<BigAsteroids::Body> bodies = BigAsteroidBodies(*store.BigAsteroidRecords(), gm);
   BigAsteroids big;
   ASSERT_TRUE(big.Build(e, model, bodies, 59700, 60400).empty());
   model.big_asteroids = &big;
