@@ -202,13 +202,16 @@ int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
   std::sort(numbers.begin(), numbers.end());
   const bool repeated = std::adjacent_find(numbers.begin(), numbers.end()) != numbers.end();
   const int threads = repeated ? 1 : std::min(ThreadCount(), static_cast<int>(work.size()));
-  if (threads <= 1) {
-    CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
-    for (const AsteroidRecord* a : work)
-      if (int result = ScanOneAsteroid(&search, *a, stars, events)) return result;
-    return 0;
-  }
+  if (threads <= 1) return ScanOnOneThread(work, stars, events);
   return ScanInParallel(work, threads, stars, events);
+}
+
+int OccultationEngine::ScanOnOneThread(const std::vector<const AsteroidRecord*>& work,
+                                       StarStore* stars, EventList* events) {
+  CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
+  for (const AsteroidRecord* a : work)
+    if (int result = ScanOneAsteroid(&search, *a, stars, events)) return result;
+  return 0;
 }
 
 int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& work, int threads,
@@ -225,12 +228,7 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     handles.emplace_back(OpenEphemeris(view_->JPLEphemFilePath(), nullptr, nullptr));
     if (handles.back() == nullptr) break;
   }
-  if (handles.back() == nullptr) {
-    CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
-    for (const AsteroidRecord* a : work)
-      if (int result = ScanOneAsteroid(&search, *a, stars, events)) return result;
-    return 0;
-  }
+  if (handles.back() == nullptr) return ScanOnOneThread(work, stars, events);
   struct Done {
     std::string log;
     EventList events;

@@ -62,7 +62,11 @@ class OccultationEngine {
   /// One asteroid (a body of the ephemeris is skipped with a warning).
   int ScanOneAsteroid(CloseApproachSearch* search, const AsteroidRecord& a, StarStore* stars,
                       EventList* events);
-  /// The asteroids on `threads` threads, with the log and the events of one.
+  /// The asteroids in order on this thread: 0, or the first failure.
+  int ScanOnOneThread(const std::vector<const AsteroidRecord*>& work, StarStore* stars,
+                      EventList* events);
+  /// The asteroids on `threads` threads, with the log and the events of one
+  /// (on one, if a worker's ephemeris handle cannot be opened).
   int ScanInParallel(const std::vector<const AsteroidRecord*>& work, int threads, StarStore* stars,
                      EventList* events);
   /// The full model's big asteroids over the period and the asteroids' epochs;

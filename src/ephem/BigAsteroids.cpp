@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "astro/Constants.h"
+#include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 
 namespace {
@@ -38,10 +38,9 @@ const BigAsteroidConstant kBigAsteroidConstants[3] = {
 };
 
 double BigAsteroidGm(int i, int ncon, const char (*names)[6], const double* values) {
-  const BigAsteroidConstant& c = kBigAsteroidConstants[i];
-  for (int k = 0; k < ncon; ++k)
-    if (std::strncmp(names[k], c.name, 6) == 0) return values[k];
-  return c.fallback_gm_au3_d2;
+  double gm = kBigAsteroidConstants[i].fallback_gm_au3_d2;
+  LookUpEphemerisConstant(ncon, names, values, kBigAsteroidConstants[i].name, &gm);
+  return gm;
 }
 
 std::vector<BigAsteroids::Failure> BigAsteroids::Build(JplEphemeris* ephemeris,
@@ -58,15 +57,16 @@ std::vector<BigAsteroids::Failure> BigAsteroids::Build(JplEphemeris* ephemeris,
   piece_days_ = (last_et - first_et) / pieces_;
   OrbitModel alone = model;
   alone.big_asteroids = nullptr;
+  // The fit's nodes, the same for every body.
+  std::vector<double> times(static_cast<size_t>(pieces_) * kNodes);
+  for (int p = 0; p < pieces_; ++p)
+    for (int j = 0; j < kNodes; ++j)
+      times[NodeAt(p, j)] = first_ + piece_days_ * (p + 0.5 * (NodeTau(j) + 1.0));
   for (const Body& body : bodies) {
     OrbitForces forces{ephemeris, alone, body.number};
     std::vector<double> positions(static_cast<size_t>(pieces_) * kNodes * 3);
     // Forwards from the epoch through the later nodes, backwards through the
     // earlier ones, each in time order.
-    std::vector<double> times(static_cast<size_t>(pieces_) * kNodes);
-    for (int p = 0; p < pieces_; ++p)
-      for (int j = 0; j < kNodes; ++j)
-        times[NodeAt(p, j)] = first_ + piece_days_ * (p + 0.5 * (NodeTau(j) + 1.0));
     double y0[7] = {};
     StateFromElements(body.elements, kGaussK2, y0);
     const double epoch = body.elements.epoch_et;

@@ -243,12 +243,22 @@ int32_t EphemerisHeaderInt(const JplEphemeris* ephemeris, int byte_position) {
   return value;
 }
 
+bool LookUpEphemerisConstant(int ncon, const char (*names)[6], const double* values,
+                             const char* wanted, double* value) {
+  const int count = ncon < kMaxEphemerisConstants ? ncon : kMaxEphemerisConstants;
+  for (int i = 0; i < count; ++i) {
+    if (std::strncmp(names[i], wanted, 6) == 0) {
+      *value = values[i];
+      return true;
+    }
+  }
+  return false;
+}
+
 double FindEphemerisConstant(int ncon, const char (*names)[6], const double* values,
                              const char* wanted) {
-  int count = ncon < kMaxEphemerisConstants ? ncon : kMaxEphemerisConstants;
-  for (int i = 0; i < count; ++i) {
-    if (std::strncmp(names[i], wanted, 6) == 0) return values[i];
-  }
+  double value;
+  if (LookUpEphemerisConstant(ncon, names, values, wanted, &value)) return value;
   std::printf("Can't find constant.\n");
   std::fflush(stdout);
   std::exit(1);

@@ -81,6 +81,11 @@ void CloseEphemeris(gsl::owner<JplEphemeris*> ephemeris);
 /// The 32-bit integer at a byte position of the handle (24 gives ncon); 0 outside it.
 int32_t EphemerisHeaderInt(const JplEphemeris* ephemeris, int byte_position);
 
+/// Whether the constants hold one whose 6-character name (blank-padded)
+/// equals `wanted`; its value into *value.
+bool LookUpEphemerisConstant(int ncon, const char (*names)[6], const double* values,
+                             const char* wanted, double* value);
+
 /// The value of the constant whose blank-padded 6-character name equals `wanted`
 /// ("GMS   "). Prints "Can't find constant.\n" and ends the program with status 1
 /// when there is none.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
@@ -212,7 +211,8 @@ bool AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double 
   const Vec3 earth_b = Ecliptic(earth);
   double tau = 0.0;
   Vec3 p;
-  // Three passes of the light time: the third changes it by far less than a metre.
+  // The geometric place, then three passes of the light time: the third
+  // changes it by far less than a metre.
   for (int pass = 0; pass < 4; ++pass) {
     p = r - tau * v + (0.5 * tau * tau) * a - earth_b;
     // A heliocentric state needs the Sun where it was when the light left.
@@ -236,8 +236,7 @@ OrbitModel EphemerisModel(ForceModel force_model, const JplEphemeris* ephemeris,
   model.gravity = EphemerisGravity(ncon, names, values);
   model.earth_moon_ratio = ephemeris->emrat;
   double clight_km_s = kIauLightSpeedKmPerSecond;
-  for (int i = 0; i < ncon; ++i)
-    if (std::strncmp(names[i], "CLIGHT", 6) == 0) clight_km_s = values[i];
+  LookUpEphemerisConstant(ncon, names, values, "CLIGHT", &clight_km_s);
   model.light_speed_au_per_day = clight_km_s * kSecondsPerDay / ephemeris->au;
   return model;
 }
