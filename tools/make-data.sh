@@ -22,8 +22,9 @@ if [ ! -s "$out/astorb.dat" ]; then
   mv "$out/astorb.dat.tmp" "$out/astorb.dat"
 fi
 
-if [ ! -s "$out/Tycho2.dat" ]; then
-  echo "Generating $out/Tycho2.dat from /usr/share/kstars/stars.dat"
+if [ ! -s "$out/Tycho2.dat" ] || [ ! -s "$out/Tycho2.names" ]; then
+  echo "Generating $out/Tycho2.dat and its star names from /usr/share/kstars/stars.dat"
   tools/stars_to_tycho2.py "$out/Tycho2.dat.tmp"
+  mv "$out/Tycho2.names.tmp" "$out/Tycho2.names"
   mv "$out/Tycho2.dat.tmp" "$out/Tycho2.dat"
 fi

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "astro/Calendar.h"
+#include "astro/TimeZone.h"
 #include "config/TextFields.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
@@ -36,6 +37,7 @@ const char* const kMessages[] = {
     "Min probability.\n",
     "Min center probability.\n",
     "Min star elevation.\n",
+    "Time zone: not a zone of the tz database (such as Europe/Rome).\n",
 };
 enum {
   kCantOpen = 1,
@@ -104,9 +106,10 @@ SitesFileReader::SitesFileReader(UMSitesDataReaderView* view, const char* path)
 int SitesFileReader::ParseSiteLine(SiteList* list, const char* line, int line_number) {
   char where[64];
   std::snprintf(where, sizeof where, "Line %d.\n", line_number);
-  TextFields f(line, kColumns + 1);
+  TextFields f(line, kColumns + 2);
   auto fail = [&](int code) { return module_.Error(code, where, nullptr), code; };
-  if (f.Count() != kColumns) return fail(kBadFieldCount);
+  // The 15th column, a time zone, is optional.
+  if (f.Count() != kColumns && f.Count() != kColumns + 1) return fail(kBadFieldCount);
   auto site = std::make_unique<SiteRecord>();
   site->SiteName = f[0];
   site->EMail = f[1];
@@ -120,6 +123,10 @@ int SitesFileReader::ParseSiteLine(SiteList* list, const char* line, int line_nu
                     &site->MinProbability, &site->MinCenterProbability, &site->MinStarElevation};
   for (int c = 0; c < 6; ++c) {
     if (!ParseDoubleField(f[8 + c], rest[c])) return fail(kOutputTypes + 6 + c);
+  }
+  if (f.Count() == kColumns + 1) {
+    site->TimeZone = f[kColumns];
+    if (!IsKnownTimeZone(site->TimeZone)) return fail(kOutputTypes + 12);
   }
   list->Prepend(std::move(site));
   return 0;

@@ -33,6 +33,7 @@ struct SiteRecord {
   double MinProbability = 0;        // percent
   double MinCenterProbability = 0;  // percent
   double MinStarElevation = 0;      // degrees
+  std::string TimeZone;             // tz database name (Europe/Rome); empty: UT only
 };
 
 /// Sites prepended while read; frozen into an array in reverse file order.

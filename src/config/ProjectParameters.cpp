@@ -47,6 +47,9 @@ ProjectParameters::ProjectParameters() {
   ForceModel = 1;
   ContinuousOrbits = 1;
   Threads = 0;
+  PathFiles = 0;
+  CopyBounded(CoastlineFilePath, kLineBufferSize, "coastlines.txt");
+  ObserverReport = 0;
   CopyBounded(InputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(OutputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(SitesFilePath, kLineBufferSize, "Sites.txt");
@@ -141,6 +144,9 @@ const ProjectKey kProjectKeys[kProjectKeyCount] = {
     UM_INT_KEY(ForceModel),
     UM_INT_KEY(ContinuousOrbits),
     UM_INT_KEY(Threads),
+    UM_INT_KEY(PathFiles),
+    UM_STRING_KEY(CoastlineFilePath),
+    UM_INT_KEY(ObserverReport),
 };
 
 int FindProjectKey(const char* name) {

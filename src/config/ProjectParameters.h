@@ -49,6 +49,9 @@ struct ProjectParameters {
   int ForceModel;        // 0 planets only, 1 barycentric with relativity and big asteroids
   int ContinuousOrbits;  // 1 the integration goes on from output to output, 0 restarts
   int Threads;           // threads of the calculation; 0 all cores
+  int PathFiles;         // per accepted event: bit 1 a KML file, bit 2 a map (SVG and PNG)
+  char CoastlineFilePath[kLineBufferSize];  // coastlines and borders for the maps
+  int ObserverReport;  // 1: local circumstances and star names in the reports, HTML tables
   char InputEventsFilePath[kLineBufferSize];
   char OutputEventsFilePath[kLineBufferSize];
   char SitesFilePath[kLineBufferSize];
@@ -84,7 +87,7 @@ struct ProjectKey {
   const char* line_format;  // printf format of the "Parameter ... from file" line
 };
 
-constexpr int kProjectKeyCount = 56;
+constexpr int kProjectKeyCount = 59;
 
 /// The keys in declaration and printing order.
 extern const ProjectKey kProjectKeys[kProjectKeyCount];

@@ -11,6 +11,7 @@
 #include "starindex/StarKdTree.h"
 
 class EventList;
+class StarNames;
 class StarStore;
 class UMCalcView;
 struct AsteroidRecord;
@@ -53,6 +54,8 @@ class CloseApproachSearch {
   /// Whether days whose path box surely holds no star go unsampled (the
   /// default); false samples every day, as the program first did.
   void SetSkipEmptySky(bool skip) { skip_empty_sky_ = skip; }
+  /// The names printed beside star numbers in the trace blocks (lent).
+  void SetStarNames(const StarNames* names) { trace_.SetStarNames(names); }
 
  private:
   /// The coarse scan of one star over the day [t, t1) (MJD, UT): 0 or the fine

@@ -9,6 +9,7 @@
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
+#include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/ZEDCheb.h"
@@ -22,6 +23,9 @@ EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
 void EventTracePrinter::PrintEventHeader(const OccultationEvent& e) {
   LogPrintf("Asteroid: %d %s\n", e.AsteroidID, e.AsteroidName.c_str());
   LogPrintf("Star: %s %d", CatalogueName(e.Catalogue), e.StarNumber);
+  const std::string designation =
+      names_ != nullptr ? names_->Designation(e.Catalogue, e.StarNumber) : "";
+  if (!designation.empty()) LogPrintf(" = %s", designation.c_str());
   LogPrintf(" Mv=%5.2f", e.Mv * 0.01);
   LogPrintf(" RA = ");
   LogStream(AngleText(e.StarRA * kRadToDeg / 15.0, DegMinSecFrac));

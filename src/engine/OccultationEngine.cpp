@@ -209,6 +209,7 @@ int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
 int OccultationEngine::ScanOnOneThread(const std::vector<const AsteroidRecord*>& work,
                                        StarStore* stars, EventList* events) {
   CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
+  search.SetStarNames(star_names_);
   for (const AsteroidRecord* a : work)
     if (int result = ScanOneAsteroid(&search, *a, stars, events)) return result;
   return 0;
@@ -243,6 +244,7 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
   bool stop = false;
   auto worker = [&](JplEphemeris* ephemeris) {
     CloseApproachSearch search(view_, ephemeris, model_, start_mjd_, end_mjd_, view_->ScanStep());
+    search.SetStarNames(star_names_);
     search.SetEarlierEvents(events);
     for (;;) {
       size_t job;

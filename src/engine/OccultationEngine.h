@@ -13,6 +13,7 @@
 class AsteroidTable;
 class CloseApproachSearch;
 class EventList;
+class StarNames;
 class StarStore;
 class UMCalcView;
 class UMRunData;
@@ -44,6 +45,9 @@ class OccultationEngine {
   int ScanAsteroids(AsteroidTable* asteroids, StarStore* stars, EventList* events);
   /// Per-site processing: 0, or 1 when there is no site or a site failed.
   int ProcessPositions(UMRunData* store);
+
+  /// The names printed beside star numbers in the trace blocks (lent; null: none).
+  void SetStarNames(const StarNames* names) { star_names_ = names; }
 
   /// The open ephemeris, lent; null outside a stage.
   JplEphemeris* Ephemeris() const { return ephemeris_; }  // NOLINT(cppcoreguidelines-owning-memory)
@@ -81,4 +85,5 @@ class OccultationEngine {
   OrbitModel model_;       // the force model with the ephemeris file's constants
   BigAsteroids big_;       // Ceres, Pallas and Vesta of the full model
   double big_gm_[3] = {};  // their GM from the file's constants (or the fallback)
+  const StarNames* star_names_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
@@ -14,6 +15,7 @@
 #include "engine/EventTrace.h"
 #include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
+#include "engine/ShadowPath.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
@@ -139,6 +141,20 @@ int SiteProcessing::ProcessOnePosition(SiteRecord* site, EventList* events,
       azimuth += M_PI;
       if (azimuth >= 2.0 * M_PI) azimuth -= 2.0 * M_PI;
       entry.StarAzimuth = azimuth;
+      ZEDCheb cheb(view_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),
+                   e->BeginOccTime, e->EndOccTime);
+      const LocalCircumstances local =
+          LocalCircumstancesAt(ephemeris_, &cheb, Vec3(Polar(e->StarRA, e->StarDec)), e->DeltaT,
+                               lon, lat, e->Diameter / 2.0, e->PathUncertainty, nearest.Time);
+      entry.LocalValid = local.valid;
+      entry.ClosestTime = local.closest_ut;
+      entry.PlaneDistance = local.distance_km;
+      entry.GroundSpeed = local.ground_speed_km_s;
+      entry.Inside = local.inside;
+      entry.DisappearTime = local.disappear_ut;
+      entry.ReappearTime = local.reappear_ut;
+      entry.WindowBegin = local.window_begin_ut;
+      entry.WindowEnd = local.window_end_ut;
       SiteEntry* stored = entries->Add(entry);
       site->SiteEntries.push_front(stored);
       e->SiteEntries.push_front(stored);
@@ -172,6 +188,7 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
   int result = 0;
   SiteProcessing processing(view_, ephemeris_);
   EventTracePrinter trace(view_, ephemeris_);
+  trace.SetStarNames(star_names_);
   for (int i = 0; i < sites->Count(); ++i) {
     if (processing.ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {
       std::printf("ERROR in ProcessOnePosition\n");
@@ -179,9 +196,18 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
       result = 1;
     }
   }
+  // The maps and KML files draw the path every 10 s at most, through the trace's rows.
+  const double path_step = GroundPathStep(1.0 / view_->ScanStep(), 10.0);
   for (int i = 0; i < events->Count(); ++i) {
-    const OccultationEvent* e = events->Item(i);
-    if (!e->SiteEntries.empty()) trace.PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
+    OccultationEvent* e = events->Item(i);
+    if (e->SiteEntries.empty()) continue;
+    trace.PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
+    if (view_->PathFiles() != 0) {
+      ZEDCheb cheb(view_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),
+                   e->BeginOccTime, e->EndOccTime);
+      e->Ground = std::make_shared<const GroundPath>(
+          SampleGroundPath(ephemeris_, &cheb, *e, path_step, view_->SunElev()));
+    }
   }
   CloseEphemeris(ephemeris_);
   ephemeris_ = nullptr;

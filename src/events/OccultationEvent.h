@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "events/GroundPath.h"
 #include "shell/TwoPhaseList.h"
 
 struct SiteRecord;
@@ -43,6 +44,8 @@ struct OccultationEvent {
   double AstMag = 0;
   double Drop = 0;
   double PathUncertainty = 0;  // km
+  /// The shadow on the ground, sampled when the run writes maps or KML files.
+  std::shared_ptr<const GroundPath> Ground;
 };
 
 /// One event as seen from one site.
@@ -58,6 +61,16 @@ struct SiteEntry {
   double CenterProbability = 0;                 // percent
   double Azimuth = 0;                           // rad from north through east
   double StarAzimuth = 0;                       // rad, [0, 2 pi)
+  // The site's own circumstances (fundamental plane, straight motion over the event).
+  bool LocalValid = false;       // the closest approach was found
+  double ClosestTime = 0;        // MJD (UT)
+  double PlaneDistance = 0;      // km from the central line
+  double GroundSpeed = 0;        // km/s over the site's horizon
+  bool Inside = false;           // within the shadow: the two times below hold
+  double DisappearTime = 0;      // MJD (UT)
+  double ReappearTime = 0;       // MJD (UT)
+  double WindowBegin = 0;        // MJD (UT): the chord widened by one sigma either way
+  double WindowEnd = 0;          // MJD (UT)
 };
 
 /// The run's events: built by the readers and the calculation, then frozen.

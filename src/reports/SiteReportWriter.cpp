@@ -11,7 +11,9 @@
 
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
+#include "astro/TimeZone.h"
 #include "catalogs/SiteRecord.h"
+#include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
 #include "events/OccultationEvent.h"
 #include "shell/FileBase.h"
@@ -83,6 +85,25 @@ Sexagesimal Split(double degrees, int decimals) {
 double ToWholeSecond(double mjd) {
   return std::floor(mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-7;
 }
+
+// "08:50:19": the time of day (UT) to the whole second.
+std::string TimeOfDay(double mjd) {
+  int year, month, day, hour, minute;
+  double seconds;
+  CalendarTimeFromMjd(ToWholeSecond(mjd), &year, &month, &day, &hour, &minute, &seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02.0lf", hour, minute, seconds);
+  return text;
+}
+
+// The observer's columns of the text table.
+const char* const kObserverHeader1 =
+    "  ============================ At the site (UT) ============================  "
+    "=== Off the central line ===\n";
+const char* const kObserverHeader2 =
+    "   Closest   Disapp.   Reapp.  Dur(s)        1-sigma window  km/s  "
+    "     km   widths  sigmas  Local time               Star\n";
+constexpr size_t kObserverColumnsWidth = 104;
 
 bool HasMagnitudeLimit(float max_mv) {
   uint32_t bits;
@@ -267,6 +288,7 @@ SiteReportWriter::SiteReportWriter(UMEventPosWriterView* view, std::vector<std::
     : inputs_(std::move(inputs)), module_("UMModuleEventPosWriter", view, kMessages), view_(view) {}
 
 int SiteReportWriter::Run(UMRunData* store) {
+  names_ = store->Names()->Count() > 0 ? store->Names() : nullptr;
   char program[kLineBufferSize] = "";
   module_.GetRoot()->GetProgramVersion(program);
   SiteList* sites = store->Sites();
@@ -373,7 +395,9 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
   Append(&out, "Minimal star elevation: %4.1lf\n", site->MinStarElevation);
   Append(&out, "Program: %s\n%s\n", program, kAuthor);
   Append(&out, "Events number: %d\n\n\n", static_cast<int>(entries.size()));
-  const std::string rule(236, '-');
+  // The observer's columns (local circumstances, the star's names) go after the others.
+  const bool observer = view_->ObserverReport() != 0;
+  const std::string rule(observer ? 236 + kObserverColumnsWidth : 236, '-');
   for (int type : kSortTypes) {
     if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
     out += SortName(type);
@@ -381,11 +405,13 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
     out +=
         "                    ============== Asteroid ===============       Min     Max        "
         "Nearest point                      Center  ===========================  Star "
-        "================================= ==== Sun === ====== Moon =======        \n";
+        "================================= ==== Sun === ====== Moon =======        ";
+    out += observer ? kObserverHeader1 : "\n";
     out +=
         "   Date      Time   Number       Name       Diam(km)  AMag.  Drop "
         "Dist(km)Durat(s)Longitude     Latitude Azimuth  Prob.  Prob.  Cat.  Number    SMag.       "
-        " RA              Dec       Alt. Azimuth Dist.   Alt. Dist.   Alt.  Phase Uncert.\n";
+        " RA              Dec       Alt. Azimuth Dist.   Alt. Dist.   Alt.  Phase Uncert.";
+    out += observer ? kObserverHeader2 : "\n";
     out += rule + "\n";
     SortEntries(entries.data(), static_cast<int>(entries.size()), type);
     for (const SiteEntry* entry : entries) {
@@ -407,14 +433,55 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
       Append(&out, "%5s %-10d %5.2lf %4sh%02dm%06.3lfs %4so%02d'%06.3lf\" ",
              CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s,
              dec.d.c_str(), dec.m, dec.s);
-      Append(&out, "%5.1lf %7.1lf %5.1lf %6.1lf %5.1lf %6.1lf %5.1lf%% %7.0lf\n",
+      Append(&out, "%5.1lf %7.1lf %5.1lf %6.1lf %5.1lf %6.1lf %5.1lf%% %7.0lf",
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
              entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
              e.MoonPhase, e.PathUncertainty);
+      if (observer) out += ObserverColumns(*site, *entry);
+      out += "\n";
     }
     out += rule + "\n\n";
   }
   return out;
+}
+
+std::string SiteReportWriter::ObserverColumns(const SiteRecord& site,
+                                              const SiteEntry& entry) const {
+  const OccultationEvent& e = *entry.Event;
+  const std::string none = "-";
+  auto ratio = [](double x, double unit) {
+    char text[32] = "-";
+    if (unit > 0.0) std::snprintf(text, sizeof text, "%.2lf", x / unit);
+    return std::string(text);
+  };
+  std::string out;
+  if (entry.LocalValid) {
+    Append(&out, "  %8s  %8s  %8s  ", TimeOfDay(entry.ClosestTime).c_str(),
+           entry.Inside ? TimeOfDay(entry.DisappearTime).c_str() : none.c_str(),
+           entry.Inside ? TimeOfDay(entry.ReappearTime).c_str() : none.c_str());
+    if (entry.Inside) {
+      Append(&out, "%6.1lf", (entry.ReappearTime - entry.DisappearTime) * kSecondsPerDay);
+    } else {
+      Append(&out, "%6s", none.c_str());
+    }
+    Append(&out, "  %8s-%8s  %5.2lf  %7.1lf  %6s  %6s  ", TimeOfDay(entry.WindowBegin).c_str(),
+           TimeOfDay(entry.WindowEnd).c_str(), entry.GroundSpeed, entry.PlaneDistance,
+           ratio(entry.PlaneDistance, e.Diameter).c_str(),
+           ratio(entry.PlaneDistance, e.PathUncertainty).c_str());
+    const std::string local =
+        site.TimeZone.empty() ? none : LocalTimeText(site.TimeZone, entry.ClosestTime);
+    Append(&out, "%-23s", local.c_str());
+  } else {
+    Append(&out, "  %8s  %8s  %8s  %6s  %17s  %5s  %7s  %6s  %6s  %-23s", "-", "-", "-", "-", "-",
+           "-", "-", "-", "-", "-");
+  }
+  const std::string designation = StarDesignation(e);
+  if (!designation.empty()) out += "  " + designation;
+  return out;
+}
+
+std::string SiteReportWriter::StarDesignation(const OccultationEvent& e) const {
+  return names_ != nullptr ? names_->Designation(e.Catalogue, e.StarNumber) : "";
 }
 
 std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntry*>& entries,

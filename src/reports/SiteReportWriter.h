@@ -10,7 +10,9 @@
 
 class UMRunData;
 class UMEventPosWriterView;
+class StarNames;
 class TextOutputFile;
+struct OccultationEvent;
 struct SiteEntry;
 struct SiteRecord;
 
@@ -62,6 +64,11 @@ class SiteReportWriter {
   std::vector<std::string> written_;  // reports of this run so far
   std::string TextReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
   std::string LatexReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
+  /// The columns of the local circumstances and the star's names (no line end).
+  std::string ObserverColumns(const SiteRecord& site, const SiteEntry& entry) const;
+  /// "HD 39801 alp Ori Betelgeuse", or "" when the names table does not know the star.
+  std::string StarDesignation(const OccultationEvent& e) const;
   ZEDTableModule module_;
   UMEventPosWriterView* view_;
+  const StarNames* names_ = nullptr;  // of the run's store, while Run runs
 };

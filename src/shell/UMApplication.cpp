@@ -1,5 +1,7 @@
 #include "shell/UMApplication.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarCatalogReader.h"
+#include "catalogs/StarNames.h"
 #include "engine/OccultationEngine.h"
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
@@ -38,6 +41,21 @@ int RunStage(View* view, const char* path, UMRunData* store) {
 }
 
 }  // namespace
+
+int UMApplication::ReadStarNames(UMRunData* store) {
+  // The table is optional: without it the stars are printed by number only.
+  const std::string path = StarNames::PathBeside(project_->Parameters().StarCatalogFilePath);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return UMProject::kNoError;
+  std::string error;
+  if (!store->Names()->Read(path, &error)) {
+    project_->Error(ZEDModule::kDetailOnly, (error + "\n").c_str(), nullptr);
+    return UMProject::kTychoReadError;
+  }
+  std::printf("Star names: %zu stars from %s\n", store->Names()->Count(), path.c_str());
+  std::fflush(stdout);
+  return UMProject::kNoError;
+}
 
 int UMApplication::RunStages(UMRunData* store) {
   UMProject* p = project_.get();
@@ -90,12 +108,16 @@ int UMApplication::RunCalculation(UMRunData* store) {
     return UMProject::kAstOrbReadError;
   if (RunStage<StarCatalogReader>(project_->TychoReaderView(), params.StarCatalogFilePath, store))
     return UMProject::kTychoReadError;
+  if (ReadStarNames(store) != UMProject::kNoError) return UMProject::kTychoReadError;
   OccultationEngine engine(project_->CalcView());
+  engine.SetStarNames(store->Names());
   return engine.RunCalculation(store) != 0 ? UMProject::kCalculationError : UMProject::kNoError;
 }
 
 int UMApplication::RunReports(UMRunData* store) {
+  if (ReadStarNames(store) != UMProject::kNoError) return UMProject::kTychoReadError;
   OccultationEngine engine(project_->CalcView());
+  engine.SetStarNames(store->Names());
   if (engine.ProcessPositions(store) != 0) return UMProject::kCalculationError;
   const ProjectParameters& params = project_->Parameters();
   std::vector<std::string> inputs = {UMProject::kDefaultConfigFile, project_->ConfigPath(),

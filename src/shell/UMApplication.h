@@ -29,6 +29,9 @@ class UMApplication {
   /// The report branch: per-site processing, then the site reports. 0, 3 when the
   /// processing failed, 5 when a report could not be written.
   int RunReports(UMRunData* store);
+  /// The star names table beside the star catalog, when there is one: 0, or 2
+  /// (with an error line naming the file and line) when it cannot be read.
+  int ReadStarNames(UMRunData* store);
 
   std::unique_ptr<UMProject> project_;
 };

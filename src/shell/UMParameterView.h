@@ -113,6 +113,7 @@ class UMCalcView : public UMProjectView {
   UM_INT_GETTER(Threads)
   UM_INT_GETTER(IfMySQL)
   UM_DOUBLE_GETTER(SunElev)
+  UM_INT_GETTER(PathFiles)
 };
 
 class UMEventDataWriterView : public UMProjectView {
@@ -133,6 +134,11 @@ class UMEventPosWriterView : public UMProjectView {
  public:
   using UMProjectView::UMProjectView;
   UM_PERIOD_GETTERS
+  UM_INT_GETTER(PathFiles)
+  UM_INT_GETTER(ObserverReport)
+  UM_STRING_GETTER(CoastlineFilePath)
+  UM_STRING_GETTER(StarCatalogFilePath)
+  UM_DOUBLE_GETTER(SunElev)
 };
 
 class UMSitesDataReaderView : public UMProjectView {

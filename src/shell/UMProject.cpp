@@ -144,6 +144,11 @@ int UMProject::CheckParameters() {
            p.ContinuousOrbits);
   if (p.Threads < 0 || p.Threads > kMaxThreads)
     refuse("Threads %d: 0 (all cores) to %d.\n", p.Threads, kMaxThreads);
+  if (p.PathFiles < 0 || p.PathFiles > 3)
+    refuse("PathFiles %d: 0 (none), 1 (KML), 2 (maps) or 3 (both).\n", p.PathFiles);
+  if (p.ObserverReport != 0 && p.ObserverReport != 1)
+    refuse("ObserverReport %d: 0 (the plain reports) or 1 (with local circumstances).\n",
+           p.ObserverReport);
   if (p.MaxMv < 0.0) refuse("MaxMv %g: a magnitude limit cannot be negative.\n", p.MaxMv);
   // The one star's magnitude is stored in hundredths in 16 bits.
   if (p.IfOneStar != 0 && !(std::fabs(p.OneStarMv) <= 327.0)) {

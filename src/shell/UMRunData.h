@@ -8,6 +8,7 @@
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
+#include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
 #include "events/OccultationEvent.h"
 
@@ -28,6 +29,8 @@ class UMRunData {
   StarStore* Stars(int capacity);
   /// Ceres, Pallas and Vesta as the catalog gives them (for the full force model).
   std::vector<AsteroidRecord>* BigAsteroidRecords() { return &big_asteroids_; }
+  /// The stars' names from the table beside the star catalog (empty without one).
+  StarNames* Names() { return &names_; }
   /// Builds the star tree: 0, or 1 when no star store has been created.
   int BuildStarTree();
 
@@ -39,4 +42,5 @@ class UMRunData {
   std::unique_ptr<AsteroidTable> asteroids_;
   std::unique_ptr<StarStore> stars_;
   std::vector<AsteroidRecord> big_asteroids_;
+  StarNames names_;
 };

@@ -44,11 +44,14 @@ TEST(ProjectKeys, KeysInOrderWithTheirTypes) {
   EXPECT_STREQ("ForceModel", kProjectKeys[53].name);
   EXPECT_STREQ("ContinuousOrbits", kProjectKeys[54].name);
   EXPECT_STREQ("Threads", kProjectKeys[55].name);
+  EXPECT_STREQ("PathFiles", kProjectKeys[56].name);
+  EXPECT_STREQ("CoastlineFilePath", kProjectKeys[57].name);
+  EXPECT_STREQ("ObserverReport", kProjectKeys[58].name);
   int counts[3] = {};
   for (const ProjectKey& key : kProjectKeys) ++counts[key.type];
-  EXPECT_EQ(28, counts[kIntParameter]);
+  EXPECT_EQ(30, counts[kIntParameter]);
   EXPECT_EQ(21, counts[kDoubleParameter]);
-  EXPECT_EQ(7, counts[kStringParameter]);
+  EXPECT_EQ(8, counts[kStringParameter]);
   EXPECT_EQ(-1, FindProjectKey("startyear"));
 }
 
@@ -81,6 +84,9 @@ TEST(ProjectParameters, Defaults) {
   EXPECT_EQ(1, p.ForceModel);
   EXPECT_EQ(1, p.ContinuousOrbits);
   EXPECT_EQ(0, p.Threads);
+  EXPECT_EQ(0, p.PathFiles);
+  EXPECT_STREQ("coastlines.txt", p.CoastlineFilePath);
+  EXPECT_EQ(0, p.ObserverReport);
 }
 
 TEST_F(ProjectRun, EveryKeyReachesItsOwnField) {

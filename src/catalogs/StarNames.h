@@ -1,0 +1,31 @@
+// What the public sources know of a star's identity, kept in a text table next
+// to the star catalog (Tycho2.dat -> Tycho2.names): its Henry Draper number,
+// Bayer designation and common name, printed beside the catalogue number.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+class StarNames {
+ public:
+  /// The side table of a star catalog: its extension replaced by ".names".
+  static std::string PathBeside(const std::string& star_catalog_path);
+
+  /// Reads a table: one star a line, tab-separated catalogue id, star number,
+  /// HD number (0: none), Bayer designation and name (either may be empty);
+  /// '#' starts a comment line. False with *error naming the line on a bad line.
+  bool Read(const std::string& path, std::string* error);
+
+  /// "HD 39801 alp Ori Betelgeuse" (whatever parts are known), or "".
+  std::string Designation(uint8_t catalogue, int32_t number) const;
+  size_t Count() const { return stars_.size(); }
+
+ private:
+  struct Identity {
+    int32_t hd = 0;
+    std::string bayer, name;
+  };
+  std::map<std::pair<uint8_t, int32_t>, Identity> stars_;
+};

@@ -1,0 +1,36 @@
+// An event's shadow on the ground, sampled for the maps and KML files: the
+// central line, the two shadow edges and the two lines one path uncertainty
+// (1 sigma) outside the edges.
+#pragma once
+
+#include <array>
+#include <vector>
+
+/// The lines of a ground path, by their offset from the central line on the
+/// fundamental plane: left and right of the shadow's motion.
+enum PathLine {
+  kCentralLine = 0,
+  kLeftEdge = 1,    // +radius
+  kRightEdge = 2,   // -radius
+  kLeftSigma = 3,   // +(radius + path uncertainty)
+  kRightSigma = 4,  // -(radius + path uncertainty)
+};
+constexpr int kPathLineCount = 5;
+
+/// Where the lines stand on the ground at one instant.
+struct PathSample {
+  double t_ut = 0;  // MJD (UT)
+  /// The line meets the Earth there, the star is above the horizon and the Sun
+  /// no higher than the run's limit.
+  std::array<bool, kPathLineCount> visible{};
+  std::array<double, kPathLineCount> lon{};  // rad, east positive, [-pi, pi)
+  std::array<double, kPathLineCount> lat{};  // rad, geodetic
+};
+
+struct GroundPath {
+  std::vector<PathSample> samples;  // in time order
+  double mid_ut = 0;                // MJD (UT), the middle of the event
+  double subsolar_lon = 0;          // rad, the point below the Sun at mid_ut
+  double subsolar_lat = 0;          // rad
+  double max_sun_alt_deg = 0;       // the Sun limit the samples were taken with
+};
