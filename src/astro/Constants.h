@@ -9,6 +9,9 @@
 // ---- Time --------------------------------------------------------------------
 /// SI seconds in a day of 86400 s (any time scale).
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMinutesPerDay = 1440.0;
+/// MJD of the Unix epoch, 1970-01-01 0h UT.
+constexpr double kMjdOfUnixEpoch = 40587.0;
 /// Days in a Julian year and a Julian century (IAU).
 constexpr double kDaysPerJulianYear = 365.25;
 constexpr double kDaysPerCentury = 36525.0;

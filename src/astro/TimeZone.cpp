@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double kMjdOfUnixEpoch = 40587.0;  // 1970-01-01 0h UT
-
 std::string ZoneFolder() {
   const char* folder = std::getenv("TZDIR");
   return folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo";

@@ -61,6 +61,30 @@ GroundPath SampleGroundPath(JplEphemeris* ephemeris, ZEDCheb* cheb, const Occult
   const double radius = e.Diameter / 2.0;
   const double offsets[kPathLineCount] = {0.0, radius, -radius, radius + e.PathUncertainty,
                                           -(radius + e.PathUncertainty)};
+  // The lines at t, or false when the path cannot be evaluated there.
+  auto sample_at = [&](double t, PathSample* sample) {
+    Vec3 a, v;
+    if (!PlaceKm(cheb, t, &a) || !VelocityKmS(cheb, t, &v)) return false;
+    sample->t_ut = t;
+    const Vec3 across = Cross(s, AcrossPlane(v, s));
+    const double across_norm = Norm(across);
+    if (!(across_norm > 0.0)) return true;  // no motion: no lines
+    const Vec3 n = across / across_norm;    // left of the motion, on the fundamental plane
+    const Mat3 earth = EarthRotation(ephemeris, t, e.DeltaT);
+    for (size_t line = 0; line < kPathLineCount; ++line) {
+      const Vec3 b = Stretch(a + offsets[line] * n);
+      if (!(AxisDistance(b, s_stretched) < kEarthRadiusKm)) continue;
+      double lon, lat;
+      GroundPositionIn(earth, ShadowPoint(b, s_stretched), &lon, &lat);
+      const Vec3 zenith = ZenithDirection(earth, lon, lat);
+      const bool dark = AltitudeOf(zenith, sun) * kRadToDeg <= max_sun_alt_deg;
+      const bool star_up = AltitudeOfUnit(zenith, s) > 0.0;
+      sample->visible[line] = dark && star_up;
+      sample->lon[line] = lon;
+      sample->lat[line] = lat;
+    }
+    return true;
+  };
   const long count = StepCount(e.BeginOccTime, e.EndOccTime, step_days);
   for (long k = 0; k <= count; ++k) {
     double t = e.BeginOccTime + static_cast<double>(k) * step_days;
@@ -70,29 +94,19 @@ GroundPath SampleGroundPath(JplEphemeris* ephemeris, ZEDCheb* cheb, const Occult
         break;
       t = e.EndOccTime;
     }
-    Vec3 a, v;
-    if (!PlaceKm(cheb, t, &a) || !VelocityKmS(cheb, t, &v)) break;
-    const Vec3 across = Cross(s, AcrossPlane(v, s));
-    const double across_norm = Norm(across);
-    if (!(across_norm > 0.0)) continue;
-    const Vec3 n = across / across_norm;  // left of the motion, on the fundamental plane
-    const Mat3 earth = EarthRotation(ephemeris, t, e.DeltaT);
     PathSample sample;
-    sample.t_ut = t;
-    for (int line = 0; line < kPathLineCount; ++line) {
-      const Vec3 b = Stretch(a + offsets[line] * n);
-      if (!(AxisDistance(b, s_stretched) < kEarthRadiusKm)) continue;
-      double lon, lat;
-      GroundPositionIn(earth, ShadowPoint(b, s_stretched), &lon, &lat);
-      const Vec3 zenith = ZenithDirection(earth, lon, lat);
-      const bool dark = AltitudeOf(zenith, sun) * kRadToDeg <= max_sun_alt_deg;
-      const bool star_up = AltitudeOfUnit(zenith, s) > 0.0;
-      sample.visible[static_cast<size_t>(line)] = dark && star_up;
-      sample.lon[static_cast<size_t>(line)] = lon;
-      sample.lat[static_cast<size_t>(line)] = lat;
-    }
+    if (!sample_at(t, &sample)) break;
     path.samples.push_back(sample);
     if (t >= e.EndOccTime) break;
+  }
+  const double minute = 1.0 / kMinutesPerDay;
+  const long minutes = StepCount(e.BeginOccTime, e.EndOccTime, minute);
+  const double first = std::ceil(e.BeginOccTime / minute - 1e-9) * minute;
+  for (long k = 0; k < minutes; ++k) {
+    const double t = first + static_cast<double>(k) * minute;
+    if (t > e.EndOccTime) break;
+    PathSample sample;
+    if (sample_at(t, &sample)) path.minutes.push_back(sample);
   }
   return path;
 }

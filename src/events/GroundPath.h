@@ -29,6 +29,7 @@ struct PathSample {
 
 struct GroundPath {
   std::vector<PathSample> samples;  // in time order
+  std::vector<PathSample> minutes;  // at the whole minutes (UT) of the event
   double mid_ut = 0;                // MJD (UT), the middle of the event
   double subsolar_lon = 0;          // rad, the point below the Sun at mid_ut
   double subsolar_lat = 0;          // rad

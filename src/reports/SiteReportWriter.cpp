@@ -16,6 +16,7 @@
 #include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
 #include "events/OccultationEvent.h"
+#include "reports/PathKml.h"
 #include "shell/FileBase.h"
 #include "shell/ReplacingFile.h"
 #include "shell/UMParameterView.h"
@@ -331,51 +332,66 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
   int result = 0;
   for (const auto& format : kFormats) {
     if (!(site->OutputTypes & format.bit)) continue;
-    const std::string path = site->SiteName + "." + format.extension;
-    // A report never replaces what the run reads, nor another site's report.
-    const char* clash = nullptr;
-    for (const std::string& input : inputs_)
-      if (SameFile(path, input)) clash = "an input file of the run";
-    for (const std::string& report : written_)
-      if (SameFile(path, report)) clash = "the report of another site of the same name";
-    if (clash != nullptr) {
-      module_.Error(kCantCreate, nullptr, nullptr);
-      module_.FileError(path.c_str(),
-                        (std::string("not written: it would replace ") + clash).c_str());
-      result = kCantCreate;
-      continue;
-    }
-    ReplacingFile file(path);
-    if (!file.Open()) {
-      module_.Error(kCantCreate, nullptr, nullptr);
-      module_.FileError(path.c_str(), file.Error().c_str());
-      result = kCantCreate;
-      continue;
-    }
     std::string content;
     if (format.bit == kTextReport) {
       content = TextReport(site, entries, program);
     } else if (format.bit == kLatexReport) {
       content = LatexReport(site, entries, program);
+    } else if (view_->ObserverReport() != 0) {
+      content = HtmlReport(site, entries, program);
     } else {
       // The charset: site names are UTF-8. The title names the site and the period.
-      char period[96];
-      std::snprintf(period, sizeof period, "%d/%02d/%02d to %d/%02d/%02d (UT)", view_->StartYear(),
-                    view_->StartMonth(), view_->StartDay(), view_->EndYear(), view_->EndMonth(),
-                    view_->EndDay());
-      content = "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>Occultation events: " +
-                HtmlEscape(site->SiteName) + ", " + period + "</TITLE>\n</HEAD>\n<BODY>\n<PRE>\n" +
+      content = "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>" + HtmlTitle(*site) +
+                "</TITLE>\n</HEAD>\n<BODY>\n<PRE>\n" +
                 HtmlEscape(TextReport(site, entries, program)) + "</PRE>\n</BODY>\n</HTML>\n";
     }
-    if (!file.WriteText(content) || !file.Commit()) {
-      module_.Error(kCantWriteEvent, nullptr, nullptr);
-      module_.FileError(path.c_str(), file.Error().c_str());
-      result = kCantWriteEvent;
-      continue;
+    const int written = WriteFile(site->SiteName + "." + format.extension, content);
+    if (written != 0) result = written;
+  }
+  if (view_->PathFiles() & kKmlFiles) {
+    for (const SiteEntry* entry : entries) {
+      if (!entry->Event->Ground) continue;
+      const int written = WriteFile(PathFileStem(*site, *entry) + ".kml",
+                                    PathKml(*site, *entry, StarDesignation(*entry->Event)));
+      if (written != 0) result = written;
     }
-    written_.push_back(path);
   }
   return result;
+}
+
+std::string SiteReportWriter::HtmlTitle(const SiteRecord& site) const {
+  char period[96];
+  std::snprintf(period, sizeof period, "%d/%02d/%02d to %d/%02d/%02d (UT)", view_->StartYear(),
+                view_->StartMonth(), view_->StartDay(), view_->EndYear(), view_->EndMonth(),
+                view_->EndDay());
+  return "Occultation events: " + HtmlEscape(site.SiteName) + ", " + period;
+}
+
+int SiteReportWriter::WriteFile(const std::string& path, const std::string& content) {
+  // A report never replaces what the run reads, nor another site's report.
+  const char* clash = nullptr;
+  for (const std::string& input : inputs_)
+    if (SameFile(path, input)) clash = "an input file of the run";
+  for (const std::string& report : written_)
+    if (SameFile(path, report)) clash = "the report of another site of the same name";
+  if (clash != nullptr) {
+    module_.Error(kCantCreate, nullptr, nullptr);
+    module_.FileError(path.c_str(), (std::string("not written: it would replace ") + clash).c_str());
+    return kCantCreate;
+  }
+  ReplacingFile file(path);
+  if (!file.Open()) {
+    module_.Error(kCantCreate, nullptr, nullptr);
+    module_.FileError(path.c_str(), file.Error().c_str());
+    return kCantCreate;
+  }
+  if (!file.WriteText(content) || !file.Commit()) {
+    module_.Error(kCantWriteEvent, nullptr, nullptr);
+    module_.FileError(path.c_str(), file.Error().c_str());
+    return kCantWriteEvent;
+  }
+  written_.push_back(path);
+  return 0;
 }
 
 std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry*>& entries,
@@ -477,6 +493,131 @@ std::string SiteReportWriter::ObserverColumns(const SiteRecord& site,
   }
   const std::string designation = StarDesignation(e);
   if (!designation.empty()) out += "  " + designation;
+  return out;
+}
+
+std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry*>& entries,
+                                         const char* program) {
+  std::string out =
+      "<!DOCTYPE html>\n<HTML lang=\"en\">\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>" +
+      HtmlTitle(*site) + "</TITLE>\n";
+  // Two-line cells keep the table within 1400 pixels, star columns included.
+  out +=
+      "<STYLE>\n"
+      "body { font-family: sans-serif; font-size: 13px; margin: 10px; }\n"
+      "table { border-collapse: collapse; margin-bottom: 16px; }\n"
+      "th, td { border: 1px solid #b8b8b8; padding: 2px 4px; white-space: nowrap; "
+      "text-align: right; vertical-align: top; }\n"
+      "th { background: #e6ebf3; text-align: center; }\n"
+      "td.l { text-align: left; }\n"
+      "tr.in td { background: #eaf6e6; }\n"
+      "h1 { font-size: 18px; } h2 { font-size: 15px; margin: 8px 0 4px; }\n"
+      ".map { display: inline-block; margin: 0 12px 12px 0; vertical-align: top; }\n"
+      "</STYLE>\n</HEAD>\n<BODY>\n";
+  out += "<H1>" + HtmlTitle(*site) + "</H1>\n<P>";
+  HeaderLine(&out, *site,
+             "Longitude %.3lf (%so%02d'%04.1lf&quot;), latitude %.3lf (%so%02d'%04.1lf&quot;). ");
+  Append(&out,
+         "E-mail: %s. Limits: distance %.1lf km beyond the radius, Sun altitude at most %.1lf, "
+         "star altitude at least %.1lf, duration %.1lf s, drop %.1lf, probability %.1lf%%, "
+         "central probability %.1lf%%",
+         HtmlEscape(site->EMail).c_str(), site->MaxDistance, site->SunElevation,
+         site->MinStarElevation, site->MinDuration, site->MinDrop, site->MinProbability,
+         site->MinCenterProbability);
+  if (HasMagnitudeLimit(site->MaxStarMagnitude))
+    Append(&out, ", star magnitude %.2f", static_cast<double>(site->MaxStarMagnitude));
+  Append(&out, ". Time zone: %s.<BR>\n%s. %d events. All times are UT unless marked local.</P>\n",
+         site->TimeZone.empty() ? "none (UT only)" : HtmlEscape(site->TimeZone).c_str(),
+         HtmlEscape(program).c_str(), static_cast<int>(entries.size()));
+  const bool maps = (view_->PathFiles() & kMapFiles) != 0;
+  const bool kml = (view_->PathFiles() & kKmlFiles) != 0;
+  for (int type : kSortTypes) {
+    if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
+    SortEntries(entries.data(), static_cast<int>(entries.size()), type);
+    out += std::string("<H2>") + SortName(type) + "</H2>\n<TABLE>\n";
+    out +=
+        "<TR><TH>Nearest (UT)</TH><TH>Asteroid</TH><TH>Diam.<BR>km</TH><TH>Mag.<BR>drop</TH>"
+        "<TH>Dist.<BR>km</TH><TH>Dur.<BR>s</TH><TH>Nearest point<BR>lon / lat</TH><TH>Az.</TH>"
+        "<TH>Prob.<BR>centre</TH><TH>Star</TH><TH>Mag.</TH><TH>RA<BR>Dec</TH>"
+        "<TH>Star<BR>alt / az</TH><TH>Sun<BR>dist / alt</TH><TH>Moon<BR>dist / alt</TH>"
+        "<TH>Moon<BR>phase</TH><TH>&sigma;<BR>km</TH><TH>Closest (UT)<BR>local</TH>"
+        "<TH>Disappears<BR>reappears (UT)</TH><TH>Dur.<BR>here s</TH><TH>&plusmn;1&sigma; window"
+        "<BR>(UT)</TH><TH>Ground<BR>km/s</TH><TH>Off centre<BR>km / widths / &sigma;</TH>";
+    if (maps || kml) out += "<TH>Files</TH>";
+    out += "</TR>\n";
+    for (const SiteEntry* entry : entries) {
+      const OccultationEvent& e = *entry->Event;
+      int year, month, day, hour, minute;
+      double seconds;
+      CalendarTimeFromMjd(ToWholeSecond(entry->NearestTime), &year, &month, &day, &hour, &minute,
+                          &seconds);
+      const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg, 0);
+      const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg, 0);
+      const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0, 2);
+      const Sexagesimal dec = Split(e.StarDec * kRadToDeg, 1);
+      out += entry->Inside ? "<TR class=\"in\">" : "<TR>";
+      Append(&out, "<TD>%d/%02d/%02d<BR>%02d:%02d:%02.0lf</TD>", year, month, day, hour, minute,
+             seconds);
+      Append(&out, "<TD class=\"l\">(%d)<BR>%s</TD><TD>%.1lf</TD><TD>%.2lf<BR>%.2lf</TD>",
+             e.AsteroidID, HtmlEscape(e.AsteroidName).c_str(), e.Diameter, e.AstMag, e.Drop);
+      Append(&out, "<TD>%.0lf</TD><TD>%.1lf</TD>", entry->Distance, e.Duration);
+      Append(&out, "<TD>%so%02d'%02.0lf&quot;<BR>%so%02d'%02.0lf&quot;</TD><TD>%.0lf</TD>",
+             lon.d.c_str(), lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg);
+      Append(&out, "<TD>%.1lf%%<BR>%.1lf%%</TD>", entry->Probability, entry->CenterProbability);
+      const std::string designation = StarDesignation(e);
+      Append(&out, "<TD class=\"l\">%s %d<BR>%s</TD><TD>%.2lf</TD>", CatalogueName(e.Catalogue),
+             e.StarNumber, HtmlEscape(designation).c_str(), e.Mv * 0.01);
+      Append(&out, "<TD>%sh%02dm%05.2lfs<BR>%so%02d'%04.1lf&quot;</TD>", ra.d.c_str(), ra.m, ra.s,
+             dec.d.c_str(), dec.m, dec.s);
+      Append(&out,
+             "<TD>%.1lf<BR>%.0lf</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.0lf%%</TD>"
+             "<TD>%.0lf</TD>",
+             entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
+             entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
+             e.MoonPhase, e.PathUncertainty);
+      if (entry->LocalValid) {
+        const std::string local = site->TimeZone.empty()
+                                      ? std::string("-")
+                                      : LocalTimeText(site->TimeZone, entry->ClosestTime);
+        Append(&out, "<TD>%s<BR>%s</TD>", TimeOfDay(entry->ClosestTime).c_str(),
+               HtmlEscape(local).c_str());
+        if (entry->Inside) {
+          Append(&out, "<TD>%s<BR>%s</TD><TD>%.1lf</TD>", TimeOfDay(entry->DisappearTime).c_str(),
+                 TimeOfDay(entry->ReappearTime).c_str(),
+                 (entry->ReappearTime - entry->DisappearTime) * kSecondsPerDay);
+        } else {
+          out += "<TD>outside<BR>the shadow</TD><TD>-</TD>";
+        }
+        Append(&out, "<TD>%s<BR>%s</TD><TD>%.2lf</TD>", TimeOfDay(entry->WindowBegin).c_str(),
+               TimeOfDay(entry->WindowEnd).c_str(), entry->GroundSpeed);
+        Append(&out, "<TD>%.0lf<BR>%.2lf / %.2lf</TD>", entry->PlaneDistance,
+               e.Diameter > 0 ? entry->PlaneDistance / e.Diameter : 0.0,
+               e.PathUncertainty > 0 ? entry->PlaneDistance / e.PathUncertainty : 0.0);
+      } else {
+        out += "<TD>-</TD><TD>-</TD><TD>-</TD><TD>-</TD><TD>-</TD><TD>-</TD>";
+      }
+      if (maps || kml) {
+        const std::string stem = HtmlEscape(PathFileStem(*site, *entry));
+        out += "<TD class=\"l\">";
+        if (maps && e.Ground) out += "<A href=\"#" + stem + "\">map</A> ";
+        if (kml && e.Ground) out += "<A href=\"" + stem + ".kml\">KML</A>";
+        out += "</TD>";
+      }
+      out += "</TR>\n";
+    }
+    out += "</TABLE>\n";
+  }
+  if (maps) {
+    SortEntries(entries.data(), static_cast<int>(entries.size()), kSortByTime);
+    out += "<H2>Path maps</H2>\n";
+    for (const SiteEntry* entry : entries) {
+      if (!entry->Event->Ground) continue;
+      const std::string stem = HtmlEscape(PathFileStem(*site, *entry));
+      out += "<DIV class=\"map\" id=\"" + stem + "\"><IMG src=\"" + stem +
+             ".svg\" width=\"640\" height=\"480\" alt=\"" + stem + "\"></DIV>\n";
+    }
+  }
+  out += "</BODY>\n</HTML>\n";
   return out;
 }
 

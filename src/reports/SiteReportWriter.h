@@ -16,6 +16,9 @@ struct OccultationEvent;
 struct SiteEntry;
 struct SiteRecord;
 
+/// Bits of PathFiles: the files of every accepted event.
+enum PathFileType { kKmlFiles = 1, kMapFiles = 2 };
+
 /// Sort orders of SortTypes, in the order their tables are written.
 enum SortType {
   kSortByTime = 1,
@@ -64,6 +67,13 @@ class SiteReportWriter {
   std::vector<std::string> written_;  // reports of this run so far
   std::string TextReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
   std::string LatexReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
+  /// The page of tables, with the local circumstances and maps (ObserverReport 1).
+  std::string HtmlReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
+  /// "Occultation events: <site>, <start> to <end> (UT)", escaped for HTML.
+  std::string HtmlTitle(const SiteRecord& site) const;
+  /// Writes one file whole under a temporary name: 0, 1 (it would replace an
+  /// input or another report, or cannot be created) or 3 (a write failed).
+  int WriteFile(const std::string& path, const std::string& content);
   /// The columns of the local circumstances and the star's names (no line end).
   std::string ObserverColumns(const SiteRecord& site, const SiteEntry& entry) const;
   /// "HD 39801 alp Ori Betelgeuse", or "" when the names table does not know the star.

@@ -18,6 +18,7 @@
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/StarRecord.h"
 #include "engine/ShadowGeometry.h"
+#include "engine/ShadowPath.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/EventsFile.h"
@@ -404,6 +405,118 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   RecordProperty("nearest_km", std::to_string(ground_distance(t_min)));
   RecordProperty("reported_minus_nearest_km", std::to_string(distance - ground_distance(t_min)));
   RecordProperty("nearest_time_s", std::to_string((reported_time - t_min) * 86400));
+}
+
+// ---- The circumstances at sites near the track -------------------------------
+TEST(EventValidation, LocalCircumstancesOfSitesAcrossTheTrack) {
+  // 38 Leda's stored path; sites on the track and north of it. Independent: the
+  // site on the WGS84 ellipsoid by ERFA (eraGd2gc), turned to J2000 by ERFA's
+  // precession, nutation and sidereal time; the shadow's axis relative to it on
+  // the fundamental plane, searched for its closest approach and for the
+  // instants it is one radius away.
+  UMRunData store;
+  ASSERT_TRUE(umtest::LoadEvents(
+      umtest::TestData("e2e/cases/calculation_finds_real_events/expected/results.bin"), &store));
+  const OccultationEvent* leda = umtest::FindAsteroidEvent(&store, 38);
+  ASSERT_NE(nullptr, leda);
+  static char names[kMaxEphemerisConstants][6];
+  static double values[kMaxEphemerisConstants];
+  JplEphemeris* eph =
+      OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), names, values);
+  ASSERT_NE(nullptr, eph);
+  const double radius = leda->Diameter / 2, dt_days = leda->DeltaT / 86400;
+  const Vec3 s = TrueStarDirection(*leda);
+  struct Case {
+    double lon_deg, lat_deg;
+  };
+  // On the track, then 0.3, 0.7 and 1.2 degrees east of it (18, 43 and 73 km:
+  // inside, near the edge and outside the 92 km shadow).
+  const Case cases[] = {{-43.238, 49.907}, {-42.938, 49.907}, {-42.538, 49.907},
+                        {-42.038, 49.907}};
+  int inside = 0, outside = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("site at latitude " + std::to_string(c.lat_deg));
+    double xyz[3];
+    ASSERT_EQ(0, eraGd2gc(ERFA_WGS84, c.lon_deg * kDeg, c.lat_deg * kDeg, 0.0, xyz));
+    const Vec3 site_fixed(xyz[0] / 1000, xyz[1] / 1000, xyz[2] / 1000);
+    auto plane_distance = [&](double t) {
+      const Vec3 site = Transpose(ErfaEarthRotation(t, dt_days)) * site_fixed;
+      const Vec3 d = kAuKm * ChebPosition(*leda, t) - site;
+      return Norm(d - Dot(d, s) * s);
+    };
+    double lo = leda->BeginOccTime, hi = leda->EndOccTime;
+    const double ratio = (std::sqrt(5.0) - 1) / 2;
+    for (int k = 0; k < 80; ++k) {
+      const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
+      if (plane_distance(m1) < plane_distance(m2))
+        hi = m2;
+      else
+        lo = m1;
+    }
+    const double t_closest = (lo + hi) / 2, d_closest = plane_distance(t_closest);
+    auto crossing = [&](double t_in, double t_out) {
+      for (int k = 0; k < 60; ++k) {
+        const double m = (t_in + t_out) / 2;
+        (plane_distance(m) < radius ? t_in : t_out) = m;
+      }
+      return (t_in + t_out) / 2;
+    };
+
+    ZEDCheb cheb(nullptr, leda->ChebDegree, leda->ChebX.data(), leda->ChebY.data(),
+                 leda->ChebZ.data(), leda->BeginOccTime, leda->EndOccTime);
+    // Guessed 20 s off, as the one-second ground search never is.
+    const LocalCircumstances local =
+        LocalCircumstancesAt(eph, &cheb, s, leda->DeltaT, c.lon_deg * kDeg, c.lat_deg * kDeg,
+                             radius, leda->PathUncertainty, t_closest + 20.0 / 86400);
+    ASSERT_TRUE(local.valid);
+    // Measured: 0.00036 s and 0.017 m or less (the program's own Earth
+    // orientation and site ellipsoid against ERFA's).
+    EXPECT_NEAR(t_closest, local.closest_ut, 0.0008 / 86400);
+    EXPECT_NEAR(d_closest, local.distance_km, 0.00004);
+    ASSERT_EQ(d_closest < radius, local.inside);
+    if (local.inside) {
+      ++inside;
+      const double t_d = crossing(t_closest, t_closest - 60.0 / 86400);
+      const double t_r = crossing(t_closest, t_closest + 60.0 / 86400);
+      // Measured: 0.00013 s at most over chords of 26, 24 and 10 s (the motion
+      // taken as straight over the chord).
+      EXPECT_NEAR(t_d, local.disappear_ut, 0.0003 / 86400);
+      EXPECT_NEAR(t_r, local.reappear_ut, 0.0003 / 86400);
+      RecordProperty("disappear_s_" + std::to_string(inside),
+                     std::to_string((local.disappear_ut - t_d) * 86400));
+    } else {
+      ++outside;
+    }
+    // The window: the chord widened by one sigma either way, at the plane speed.
+    const double speed = local.plane_speed_km_s;
+    EXPECT_NEAR((local.window_end_ut - local.window_begin_ut) * 86400,
+                2 * (std::sqrt(std::max(0.0, radius * radius - d_closest * d_closest)) +
+                     leda->PathUncertainty) /
+                    speed,
+                0.01);
+    // The ground speed over the site: the ground points of the axis a second
+    // apart on the ellipsoid (ERFA) near the closest approach.
+    auto ground_point = [&](double t) {
+      const Vec3 g = kAuKm * ChebPosition(*leda, t);
+      const double a = 6378.137, b = a * (1 - 1 / 298.257223563);
+      const Vec3 gs(g.x() / a, g.y() / a, g.z() / b), ss(s.x() / a, s.y() / a, s.z() / b);
+      const double qa = Dot(ss, ss), qb = 2 * Dot(gs, ss), qc = Dot(gs, gs) - 1;
+      const double l = (-qb + std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa);
+      return ErfaEarthRotation(t, dt_days) * (g + l * s);
+    };
+    if (&c == &cases[0]) {
+      const double ground_speed =
+          Norm(ground_point(t_closest + 0.5 / 86400) - ground_point(t_closest - 0.5 / 86400));
+      // Measured: 4.537 against 4.548 km/s, 0.26% (the horizontal plane against
+      // the ellipsoid's curve over the 4.5 km the shadow moves in a second).
+      EXPECT_NEAR(ground_speed, local.ground_speed_km_s, 0.005 * ground_speed);
+      RecordProperty("ground_speed_km_s", std::to_string(local.ground_speed_km_s));
+      RecordProperty("ground_speed_reference_km_s", std::to_string(ground_speed));
+    }
+  }
+  EXPECT_EQ(3, inside);
+  EXPECT_EQ(1, outside);
+  CloseEphemeris(eph);
 }
 
 }  // namespace

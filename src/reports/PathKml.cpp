@@ -1,0 +1,160 @@
+#include "reports/PathKml.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "astro/Calendar.h"
+#include "astro/Constants.h"
+#include "catalogs/SiteRecord.h"
+#include "catalogs/StarRecord.h"
+#include "events/OccultationEvent.h"
+
+namespace {
+
+std::string XmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// "2023/12/20 08:50:19" (whole seconds, UT).
+std::string DateTime(double mjd) {
+  int year, month, day, hour, minute;
+  double seconds;
+  CalendarTimeFromMjd(mjd + 0.5 / kSecondsPerDay, &year, &month, &day, &hour, &minute, &seconds);
+  char text[48];
+  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", year, month, day, hour, minute,
+                static_cast<int>(seconds));
+  return text;
+}
+
+std::string Coordinates(double lon_rad, double lat_rad) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f,%.6f,0", lon_rad * kRadToDeg, lat_rad * kRadToDeg);
+  return text;
+}
+
+struct LineStyle {
+  const char* id;
+  const char* name;
+  const char* color;  // aabbggrr
+  int width;
+};
+const LineStyle kStyles[kPathLineCount] = {
+    {"central", "Central line", "ff0000ff", 3},
+    {"edge", "Shadow edge (left of the motion)", "ff00ff00", 2},
+    {"edge", "Shadow edge (right of the motion)", "ff00ff00", 2},
+    {"sigma", "1-sigma limit (left of the motion)", "ff00ffff", 1},
+    {"sigma", "1-sigma limit (right of the motion)", "ff00ffff", 1},
+};
+
+// The visible runs of one line: a LineString each, where two points or more follow on.
+std::string LineGeometry(const GroundPath& path, size_t line) {
+  std::string out;
+  std::vector<std::string> run;
+  auto flush = [&]() {
+    if (run.size() >= 2) {
+      out += "<LineString><tessellate>1</tessellate><coordinates>";
+      for (size_t k = 0; k < run.size(); ++k) out += (k ? " " : "") + run[k];
+      out += "</coordinates></LineString>\n";
+    }
+    run.clear();
+  };
+  for (const PathSample& sample : path.samples) {
+    if (sample.visible[line]) {
+      run.push_back(Coordinates(sample.lon[line], sample.lat[line]));
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+std::string PathFileStem(const SiteRecord& site, const SiteEntry& entry) {
+  int year, month, day, hour, minute;
+  double seconds;
+  CalendarTimeFromMjd(entry.NearestTime + 0.5 / kSecondsPerDay, &year, &month, &day, &hour,
+                      &minute, &seconds);
+  char text[64];
+  std::snprintf(text, sizeof text, "_%d_%04d%02d%02d_%02d%02d%02d", entry.Event->AsteroidID, year,
+                month, day, hour, minute, static_cast<int>(seconds));
+  return site.SiteName + text;
+}
+
+std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::string& star) {
+  const OccultationEvent& e = *entry.Event;
+  char number[64];
+  std::snprintf(number, sizeof number, "%s %d", CatalogueName(e.Catalogue), e.StarNumber);
+  const std::string star_text = std::string(number) + (star.empty() ? "" : " = " + star);
+  char text[1024];
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
+  std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", e.AsteroidID,
+                e.AsteroidName.c_str(), star_text.c_str(), DateTime(entry.NearestTime).c_str());
+  out += "<name>" + XmlEscape(text) + "</name>\n";
+  std::string description;
+  std::snprintf(text, sizeof text,
+                "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
+                "Star: %s, magnitude %.2f\n"
+                "Magnitude drop: %.2f\nGreatest duration: %.1f s\n"
+                "Path uncertainty (1 sigma): %.0f km\n",
+                e.AsteroidID, e.AsteroidName.c_str(), e.Diameter, e.AstMag, star_text.c_str(),
+                e.Mv * 0.01, e.Drop, e.Duration, e.PathUncertainty);
+  description += text;
+  std::snprintf(text, sizeof text,
+                "At %s: nearest %s UT, %.0f km from the central line, probability %.1f%%\n",
+                site.SiteName.c_str(), DateTime(entry.LocalValid ? entry.ClosestTime
+                                                                 : entry.NearestTime)
+                                           .c_str(),
+                entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability);
+  description += text;
+  if (entry.Inside) {
+    std::snprintf(text, sizeof text, "Disappearance %s UT, reappearance %s UT\n",
+                  DateTime(entry.DisappearTime).c_str(), DateTime(entry.ReappearTime).c_str());
+    description += text;
+  }
+  out += "<description>" + XmlEscape(description) + "</description>\n";
+  const char* const kIds[] = {"central", "edge", "sigma"};
+  for (int k = 0; k < 3; ++k) {
+    const LineStyle& style = kStyles[k == 0 ? 0 : 2 * k - 1];
+    std::snprintf(text, sizeof text,
+                  "<Style id=\"%s\"><LineStyle><color>%s</color><width>%d</width></LineStyle>"
+                  "</Style>\n",
+                  kIds[k], style.color, style.width);
+    out += text;
+  }
+  const GroundPath& path = *e.Ground;
+  for (size_t line = 0; line < kPathLineCount; ++line) {
+    const std::string geometry = LineGeometry(path, line);
+    if (geometry.empty()) continue;
+    out += "<Placemark><name>" + std::string(kStyles[line].name) + "</name><styleUrl>#" +
+           kStyles[line].id + "</styleUrl>\n<MultiGeometry>\n" + geometry +
+           "</MultiGeometry></Placemark>\n";
+  }
+  out += "<Folder><name>Central line every minute (UT)</name>\n";
+  for (const PathSample& sample : path.minutes) {
+    if (!sample.visible[kCentralLine]) continue;
+    out += "<Placemark><name>" + DateTime(sample.t_ut).substr(11, 5) + " UT</name><Point>" +
+           "<coordinates>" + Coordinates(sample.lon[kCentralLine], sample.lat[kCentralLine]) +
+           "</coordinates></Point></Placemark>\n";
+  }
+  out += "</Folder>\n";
+  out += "<Placemark><name>" + XmlEscape(site.SiteName) + "</name><Point><coordinates>" +
+         Coordinates(static_cast<double>(site.Longitude) * kDegToRad,
+                     static_cast<double>(site.Latitude) * kDegToRad) +
+         "</coordinates></Point></Placemark>\n";
+  out += "</Document>\n</kml>\n";
+  return out;
+}
