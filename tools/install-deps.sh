@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs when they are missing.
 #   tools/install-deps.sh build   compilers, CMake, Ninja, GoogleTest, Google Benchmark,
-#                                 ERFA (an independent reference of the tests),
+#                                 ERFA (an independent reference of the tests), cairo
+#                                 (the path maps), tzdata (local times), GDAL (reads the
+#                                 KML files back in the tests),
 #                                 clang-format and clang-tidy (tools/lint.sh), GNU parallel
 #                                 (tools/shard.sh)
 #   tools/install-deps.sh fuzz    clang with libFuzzer
 #   tools/install-deps.sh tex     pdflatex with the packages the LaTeX reports use
 #   tools/install-deps.sh povray  POV-Ray and its include files, for the picture example
-#   tools/install-deps.sh data    the public data packages and the converters' Python
+#   tools/install-deps.sh data    the public data packages, the converters' Python and GMT
+#                                 (reads the GSHHG coastlines)
 # As root it runs apt-get; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
 packages=()
 for set in "$@"; do
   case "$set" in
-    build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev clang-format clang-tidy parallel) ;;
+    build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev libcairo2-dev
+                      tzdata gdal-bin clang-format clang-tidy parallel) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science) ;;
     povray) packages+=(povray povray-includes) ;;
-    data) packages+=(python3 python3-numpy python3-casacore casacore-data-jpl-de405 kstars-data) ;;
+    data) packages+=(python3 python3-numpy python3-casacore casacore-data-jpl-de405 kstars-data gmt
+                     gmt-gshhg-low) ;;
     *) echo "install-deps: unknown set '$set' (build, fuzz, tex, povray, data)" >&2; exit 2 ;;
   esac
 done

@@ -4,6 +4,8 @@
 #   unxp2000.405   JPL DE405, 1960 to 2059, from casacore-data-jpl-de405
 #   astorb.dat     the numbered asteroids of kstars-data (JPL small-body database)
 #   Tycho2.dat     the Hipparcos-derived stars of kstars-data
+#   Tycho2.names   their HD numbers, Bayer designations and names (kstars-data)
+#   coastlines.txt coastlines and borders for the path maps (GSHHG of gmt-gshhg-low)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-data}
@@ -27,4 +29,9 @@ if [ ! -s "$out/Tycho2.dat" ] || [ ! -s "$out/Tycho2.names" ]; then
   tools/stars_to_tycho2.py "$out/Tycho2.dat.tmp"
   mv "$out/Tycho2.names.tmp" "$out/Tycho2.names"
   mv "$out/Tycho2.dat.tmp" "$out/Tycho2.dat"
+fi
+
+if [ ! -s "$out/coastlines.txt" ]; then
+  echo "Generating $out/coastlines.txt from GSHHG (gmt-gshhg-low)"
+  tools/make-coastlines.sh "$out/coastlines.txt"
 fi

@@ -79,6 +79,7 @@ GroundPath SampleGroundPath(JplEphemeris* ephemeris, ZEDCheb* cheb, const Occult
       const Vec3 zenith = ZenithDirection(earth, lon, lat);
       const bool dark = AltitudeOf(zenith, sun) * kRadToDeg <= max_sun_alt_deg;
       const bool star_up = AltitudeOfUnit(zenith, s) > 0.0;
+      sample->on_earth[line] = true;
       sample->visible[line] = dark && star_up;
       sample->lon[line] = lon;
       sample->lat[line] = lat;

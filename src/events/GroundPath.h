@@ -23,6 +23,7 @@ struct PathSample {
   /// The line meets the Earth there, the star is above the horizon and the Sun
   /// no higher than the run's limit.
   std::array<bool, kPathLineCount> visible{};
+  std::array<bool, kPathLineCount> on_earth{};  // the line meets the Earth (lon, lat hold)
   std::array<double, kPathLineCount> lon{};  // rad, east positive, [-pi, pi)
   std::array<double, kPathLineCount> lat{};  // rad, geodetic
 };

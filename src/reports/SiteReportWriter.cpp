@@ -17,6 +17,7 @@
 #include "catalogs/StarRecord.h"
 #include "events/OccultationEvent.h"
 #include "reports/PathKml.h"
+#include "reports/PathMap.h"
 #include "shell/FileBase.h"
 #include "shell/ReplacingFile.h"
 #include "shell/UMParameterView.h"
@@ -85,6 +86,23 @@ Sexagesimal Split(double degrees, int decimals) {
 // seconds never print as 60).
 double ToWholeSecond(double mjd) {
   return std::floor(mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-7;
+}
+
+// The name without the blanks that fixed-width catalogs pad it with.
+std::string Trimmed(const std::string& text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+// "2023/12/20 08:50:19" (UT, whole seconds).
+std::string DateTimeText(double mjd) {
+  int year, month, day, hour, minute;
+  double seconds;
+  CalendarTimeFromMjd(ToWholeSecond(mjd), &year, &month, &day, &hour, &minute, &seconds);
+  char text[48];
+  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02.0lf", year, month, day, hour,
+                minute, seconds);
+  return text;
 }
 
 // "08:50:19": the time of day (UT) to the whole second.
@@ -288,8 +306,27 @@ bool SameFile(const std::string& a, const std::string& b) {
 SiteReportWriter::SiteReportWriter(UMEventPosWriterView* view, std::vector<std::string> inputs)
     : inputs_(std::move(inputs)), module_("UMModuleEventPosWriter", view, kMessages), view_(view) {}
 
+SiteReportWriter::~SiteReportWriter() = default;
+
 int SiteReportWriter::Run(UMRunData* store) {
   names_ = store->Names()->Count() > 0 ? store->Names() : nullptr;
+  if ((view_->PathFiles() & kMapFiles) && !coastlines_) {
+    // The maps are drawn without coastlines when the file is missing; a damaged one fails.
+    const std::string path = view_->CoastlineFilePath();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      auto coastlines = std::make_unique<Coastlines>();
+      std::string error;
+      if (!coastlines->Read(path, &error)) {
+        module_.Error(kCantCreate, (error + "\n").c_str(), nullptr);
+        return kCantCreate;
+      }
+      coastlines_ = std::move(coastlines);
+    } else {
+      std::printf("WARNING: no coastlines file %s: the maps show the grid only\n", path.c_str());
+      std::fflush(stdout);
+    }
+  }
   char program[kLineBufferSize] = "";
   module_.GetRoot()->GetProgramVersion(program);
   SiteList* sites = store->Sites();
@@ -348,12 +385,23 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
     const int written = WriteFile(site->SiteName + "." + format.extension, content);
     if (written != 0) result = written;
   }
-  if (view_->PathFiles() & kKmlFiles) {
-    for (const SiteEntry* entry : entries) {
-      if (!entry->Event->Ground) continue;
-      const int written = WriteFile(PathFileStem(*site, *entry) + ".kml",
-                                    PathKml(*site, *entry, StarDesignation(*entry->Event)));
+  for (const SiteEntry* entry : entries) {
+    if (!entry->Event->Ground) continue;
+    const std::string stem = PathFileStem(*site, *entry);
+    if (view_->PathFiles() & kKmlFiles) {
+      const int written =
+          WriteFile(stem + ".kml", PathKml(*site, *entry, StarDesignation(*entry->Event)), false);
       if (written != 0) result = written;
+    }
+    if (view_->PathFiles() & kMapFiles) {
+      const MapPictures map = DrawPathMap(*site, *entry, coastlines_.get(), MapTitle(*entry),
+                                          MapSubtitle(*entry));
+      for (const auto& [extension, bytes] : {std::make_pair(".svg", &map.svg),
+                                             std::make_pair(".png", &map.png)}) {
+        const int written =
+            bytes->empty() ? kCantWriteEvent : WriteFile(stem + extension, *bytes, false);
+        if (written != 0) result = written;
+      }
     }
   }
   return result;
@@ -367,7 +415,32 @@ std::string SiteReportWriter::HtmlTitle(const SiteRecord& site) const {
   return "Occultation events: " + HtmlEscape(site.SiteName) + ", " + period;
 }
 
-int SiteReportWriter::WriteFile(const std::string& path, const std::string& content) {
+std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
+  const OccultationEvent& e = *entry.Event;
+  const std::string star = StarDesignation(e);
+  char text[512];
+  std::snprintf(text, sizeof text, "(%d) %s occults %s %d%s%s (mag %.2f), %s UT", e.AsteroidID,
+                Trimmed(e.AsteroidName).c_str(), CatalogueName(e.Catalogue), e.StarNumber,
+                star.empty() ? "" : " = ", star.c_str(), e.Mv * 0.01,
+                DateTimeText(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str());
+  return text;
+}
+
+std::string SiteReportWriter::MapSubtitle(const SiteEntry& entry) const {
+  const OccultationEvent& e = *entry.Event;
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Path %.0f km wide, 1 sigma %.0f km; drop %.1f mag, up to %.1f s. %s: %.0f km "
+                "from the central line, probability %.1f%%%s%s",
+                e.Diameter, e.PathUncertainty, e.Drop, e.Duration, entry.Site->SiteName.c_str(),
+                entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability,
+                entry.Inside ? ", disappearance " : "",
+                entry.Inside ? (TimeOfDay(entry.DisappearTime) + " UT").c_str() : "");
+  return text;
+}
+
+int SiteReportWriter::WriteFile(const std::string& path, const std::string& content,
+                                bool text) {
   // A report never replaces what the run reads, nor another site's report.
   const char* clash = nullptr;
   for (const std::string& input : inputs_)
@@ -385,7 +458,8 @@ int SiteReportWriter::WriteFile(const std::string& path, const std::string& cont
     module_.FileError(path.c_str(), file.Error().c_str());
     return kCantCreate;
   }
-  if (!file.WriteText(content) || !file.Commit()) {
+  const bool written = text ? file.WriteText(content) : file.Write(content.data(), content.size());
+  if (!written || !file.Commit()) {
     module_.Error(kCantWriteEvent, nullptr, nullptr);
     module_.FileError(path.c_str(), file.Error().c_str());
     return kCantWriteEvent;

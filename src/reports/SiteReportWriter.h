@@ -3,6 +3,7 @@
 // site, in the working directory.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 class UMRunData;
 class UMEventPosWriterView;
+class Coastlines;
 class StarNames;
 class TextOutputFile;
 struct OccultationEvent;
@@ -56,6 +58,9 @@ class SiteReportWriter {
  public:
   /// `inputs`: the files the run reads, which no report may replace.
   explicit SiteReportWriter(UMEventPosWriterView* view, std::vector<std::string> inputs = {});
+  ~SiteReportWriter();
+  SiteReportWriter(const SiteReportWriter&) = delete;
+  SiteReportWriter& operator=(const SiteReportWriter&) = delete;
   /// 0, or 3 when any site's reports failed (the others are still written).
   int Run(UMRunData* store);
   /// 0, 1 a file could not be created or would replace an input or another
@@ -71,9 +76,10 @@ class SiteReportWriter {
   std::string HtmlReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
   /// "Occultation events: <site>, <start> to <end> (UT)", escaped for HTML.
   std::string HtmlTitle(const SiteRecord& site) const;
-  /// Writes one file whole under a temporary name: 0, 1 (it would replace an
+  /// Writes one file whole under a temporary name (`text`: with CR LF line
+  /// ends, as the reports have; else byte for byte): 0, 1 (it would replace an
   /// input or another report, or cannot be created) or 3 (a write failed).
-  int WriteFile(const std::string& path, const std::string& content);
+  int WriteFile(const std::string& path, const std::string& content, bool text = true);
   /// The columns of the local circumstances and the star's names (no line end).
   std::string ObserverColumns(const SiteRecord& site, const SiteEntry& entry) const;
   /// "HD 39801 alp Ori Betelgeuse", or "" when the names table does not know the star.
@@ -81,4 +87,8 @@ class SiteReportWriter {
   ZEDTableModule module_;
   UMEventPosWriterView* view_;
   const StarNames* names_ = nullptr;  // of the run's store, while Run runs
+  std::unique_ptr<Coastlines> coastlines_;  // for the maps; null without a coastlines file
+  /// The heading lines of an event's map.
+  std::string MapTitle(const SiteEntry& entry) const;
+  std::string MapSubtitle(const SiteEntry& entry) const;
 };

@@ -1,0 +1,468 @@
+#include "reports/PathMap.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "astro/Calendar.h"
+#include "astro/Constants.h"
+#include "catalogs/SiteRecord.h"
+#include "events/OccultationEvent.h"
+
+bool Coastlines::Read(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "File `" + path + "`: " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  long number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '>') {
+      Line segment;
+      segment.border = line.find("border") != std::string::npos;
+      lines_.push_back(segment);
+      continue;
+    }
+    char* end = nullptr;
+    const double lon = std::strtod(line.c_str(), &end);
+    char* after = nullptr;
+    const double lat = std::strtod(end, &after);
+    while (*after == ' ' || *after == '\t') ++after;
+    if (end == line.c_str() || after == end || *after != '\0' || lines_.empty() ||
+        !(std::fabs(lon) <= 360.0) || !(std::fabs(lat) <= 90.0)) {
+      *error = "File `" + path + "` line " + std::to_string(number) +
+               ": expected \"> coast\", \"> border\" or a longitude and a latitude in degrees";
+      return false;
+    }
+    lines_.back().lon.push_back(static_cast<float>(lon));
+    lines_.back().lat.push_back(static_cast<float>(lat));
+  }
+  return true;
+}
+
+namespace {
+
+// The detailed panel shows the path within this distance of the site.
+constexpr double kDetailRadiusKm = 1500.0;
+
+// A rectangle of the picture, in pixels.
+struct Panel {
+  double left, top, width, height;
+};
+
+// A plate carree around the panel's centre, its longitudes shrunk by the cosine
+// of the centre's latitude so that shapes near it keep their proportions.
+struct Projection {
+  double lon0 = 0, lat0 = 0;  // degrees
+  double scale = 1;           // pixels per degree of latitude
+  double cos0 = 1;
+  double x0 = 0, y0 = 0;  // the centre's pixel
+  // Degrees east of the centre, in (-180, 180].
+  double Relative(double lon) const {
+    double d = std::fmod(lon - lon0, 360.0);
+    if (d > 180.0) d -= 360.0;
+    if (d <= -180.0) d += 360.0;
+    return d;
+  }
+  double X(double lon) const { return x0 + Relative(lon) * cos0 * scale; }
+  double Y(double lat) const { return y0 - (lat - lat0) * scale; }
+  double Lon(double x) const { return lon0 + (x - x0) / (cos0 * scale); }
+  double Lat(double y) const { return lat0 - (y - y0) / scale; }
+};
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// A step for grid lines that gives a handful over `span` degrees.
+double GridStep(double span) {
+  const double steps[] = {0.5, 1, 2, 5, 10, 15, 30, 45};
+  for (double step : steps)
+    if (span / step <= 8) return step;
+  return 90;
+}
+
+std::string TimeOfMinute(double mjd) {
+  int year, month, day, hour, minute;
+  double seconds;
+  CalendarTimeFromMjd(mjd + 0.5 / kSecondsPerDay, &year, &month, &day, &hour, &minute, &seconds);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
+  return text;
+}
+
+double DistanceKm(double lon1_deg, double lat1_deg, double lon2_deg, double lat2_deg) {
+  const double c = std::sin(lat1_deg * kDegToRad) * std::sin(lat2_deg * kDegToRad) +
+                   std::cos(lat1_deg * kDegToRad) * std::cos(lat2_deg * kDegToRad) *
+                       std::cos((lon1_deg - lon2_deg) * kDegToRad);
+  return kEarthRadiusKm * std::acos(std::min(1.0, std::max(-1.0, c)));
+}
+
+// The projection that shows the site and the visible central line and edges
+// within max_km of it (all of them when max_km is 0) in the panel.
+Projection Fit(const GroundPath& path, double site_lon, double site_lat, const Panel& panel,
+               double max_km) {
+  Projection p;
+  p.lon0 = site_lon;
+  double west = 0, east = 0, south = site_lat, north = site_lat;
+  for (const PathSample& s : path.samples) {
+    for (size_t line = 0; line < 3; ++line) {
+      if (!s.visible[line]) continue;
+      const double lon = s.lon[line] * kRadToDeg, lat = s.lat[line] * kRadToDeg;
+      if (max_km > 0 && DistanceKm(site_lon, site_lat, lon, lat) > max_km) continue;
+      const double rel = p.Relative(lon);
+      west = std::min(west, rel);
+      east = std::max(east, rel);
+      south = std::min(south, lat);
+      north = std::max(north, lat);
+    }
+  }
+  const double margin = 1.15;
+  const double lat_span = std::max(north - south, 2.0);
+  p.lat0 = (north + south) / 2;
+  p.lon0 = site_lon + (west + east) / 2;
+  p.cos0 = std::max(std::cos(p.lat0 * kDegToRad), 0.2);
+  const double lon_span = std::max((east - west) * p.cos0, 2.0);
+  p.scale = std::min(panel.width / (lon_span * margin), panel.height / (lat_span * margin));
+  p.x0 = panel.left + panel.width / 2;
+  p.y0 = panel.top + panel.height / 2;
+  return p;
+}
+
+// Polyline through the points; a jump of over half the panel's width (the far
+// side of the world) breaks it.
+void TraceLine(cairo_t* cr, const Projection& p, const Panel& panel,
+               const std::vector<double>& lon, const std::vector<double>& lat) {
+  bool started = false;
+  double last_x = 0;
+  for (size_t k = 0; k < lon.size(); ++k) {
+    const double x = p.X(lon[k]), y = p.Y(lat[k]);
+    if (started && std::fabs(x - last_x) < panel.width / 2.0) {
+      cairo_line_to(cr, x, y);
+    } else {
+      cairo_move_to(cr, x, y);
+    }
+    started = true;
+    last_x = x;
+  }
+}
+
+struct LineLook {
+  double r, g, b, width;
+  bool dashed;
+};
+const LineLook kLooks[kPathLineCount] = {{0.85, 0.05, 0.05, 2.2, false},
+                                         {0.05, 0.55, 0.10, 1.6, false},
+                                         {0.05, 0.55, 0.10, 1.6, false},
+                                         {0.95, 0.55, 0.00, 1.2, true},
+                                         {0.95, 0.55, 0.00, 1.2, true}};
+
+void SetLook(cairo_t* cr, const LineLook& look, double thinning) {
+  cairo_set_source_rgb(cr, look.r, look.g, look.b);
+  cairo_set_line_width(cr, look.width * thinning);
+  const double dash[] = {6.0 * thinning, 3.0 * thinning};
+  cairo_set_dash(cr, dash, look.dashed ? 2 : 0, 0);
+}
+
+// One panel of the map: a detailed one (labels, ticks) or an overview.
+void DrawPanel(cairo_t* cr, const Projection& p, const Panel& panel, const GroundPath& path,
+               const SiteRecord& site, const Coastlines* coast, bool detail) {
+  cairo_save(cr);
+  cairo_rectangle(cr, panel.left, panel.top, panel.width, panel.height);
+  cairo_clip(cr);
+  // Sea and land are not told apart: the background is one pale colour.
+  cairo_set_source_rgb(cr, 0.96, 0.97, 0.99);
+  cairo_paint(cr);
+  const double right = panel.left + panel.width, bottom = panel.top + panel.height;
+
+  // The night side (the Sun below the horizon at the event's middle), column by column.
+  const double sun_lon = path.subsolar_lon, sun_lat = path.subsolar_lat;
+  cairo_set_source_rgba(cr, 0.10, 0.14, 0.35, 0.16);
+  const int cell = detail ? 4 : 2;
+  for (double x = panel.left; x < right; x += cell) {
+    double run_start = -1;
+    for (double y = panel.top; y <= bottom; y += cell) {
+      bool night = false;
+      if (y < bottom) {
+        const double lat = p.Lat(y + cell / 2.0) * kDegToRad;
+        const double lon = p.Lon(x + cell / 2.0) * kDegToRad;
+        night = std::fabs(lat) <= M_PI / 2 &&
+                std::sin(lat) * std::sin(sun_lat) +
+                        std::cos(lat) * std::cos(sun_lat) * std::cos(lon - sun_lon) <
+                    0.0;
+      }
+      if (night && run_start < 0) run_start = y;
+      if (!night && run_start >= 0) {
+        cairo_rectangle(cr, x, run_start, cell, y - run_start);
+        run_start = -1;
+      }
+    }
+  }
+  cairo_fill(cr);
+
+  // Grid.
+  const double span = std::max(panel.width / (p.cos0 * p.scale), panel.height / p.scale);
+  const double step = GridStep(span);
+  cairo_set_line_width(cr, 0.5);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  for (double lon = std::ceil(p.Lon(panel.left) / step) * step; lon <= p.Lon(right); lon += step) {
+    const double x = p.X(lon);
+    cairo_set_source_rgb(cr, 0.72, 0.75, 0.80);
+    cairo_move_to(cr, x, panel.top);
+    cairo_line_to(cr, x, bottom);
+    cairo_stroke(cr);
+    if (!detail) continue;
+    const double wrapped = std::fmod(lon + 540.0, 360.0) - 180.0;
+    char label[16];
+    std::snprintf(label, sizeof label, "%g%s", std::fabs(wrapped),
+                  wrapped < 0 ? "W" : wrapped > 0 ? "E" : "");
+    cairo_set_source_rgb(cr, 0.35, 0.38, 0.45);
+    cairo_move_to(cr, x + 2, bottom - 4);
+    cairo_show_text(cr, label);
+  }
+  for (double lat = std::ceil(p.Lat(bottom) / step) * step; lat <= p.Lat(panel.top); lat += step) {
+    if (std::fabs(lat) > 90) continue;
+    const double y = p.Y(lat);
+    cairo_set_source_rgb(cr, 0.72, 0.75, 0.80);
+    cairo_move_to(cr, panel.left, y);
+    cairo_line_to(cr, right, y);
+    cairo_stroke(cr);
+    if (!detail) continue;
+    char label[16];
+    std::snprintf(label, sizeof label, "%g%s", std::fabs(lat), lat < 0 ? "S" : lat > 0 ? "N" : "");
+    cairo_set_source_rgb(cr, 0.35, 0.38, 0.45);
+    cairo_move_to(cr, panel.left + 3, y - 2);
+    cairo_show_text(cr, label);
+  }
+
+  // Coastlines and borders inside the panel.
+  if (coast != nullptr) {
+    const double lat_low = p.Lat(bottom) - 1, lat_high = p.Lat(panel.top) + 1;
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool borders = pass == 1;
+      if (borders) {
+        const double dash[] = {4.0, 2.0};
+        cairo_set_dash(cr, dash, detail ? 2 : 0, 0);
+        cairo_set_source_rgb(cr, 0.55, 0.45, 0.55);
+        cairo_set_line_width(cr, detail ? 0.7 : 0.3);
+      } else {
+        cairo_set_source_rgb(cr, 0.25, 0.30, 0.35);
+        cairo_set_line_width(cr, detail ? 0.9 : 0.4);
+      }
+      for (const Coastlines::Line& line : coast->Lines()) {
+        if (line.border != borders) continue;
+        bool pen = false;
+        double last_x = 0;
+        for (size_t k = 0; k < line.lon.size(); ++k) {
+          const double lat = static_cast<double>(line.lat[k]);
+          const double x = p.X(static_cast<double>(line.lon[k])), y = p.Y(lat);
+          const bool inside =
+              lat >= lat_low && lat <= lat_high && x > panel.left - 50 && x < right + 50;
+          if (inside && pen && std::fabs(x - last_x) < panel.width / 2.0) {
+            cairo_line_to(cr, x, y);
+          } else if (inside) {
+            cairo_move_to(cr, x, y);
+          }
+          pen = inside;
+          last_x = x;
+        }
+        cairo_stroke(cr);
+      }
+    }
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
+
+  // The path: where it cannot be seen (daylight, star down) thin and grey.
+  const double thinning = detail ? 1.0 : 0.6;
+  for (size_t line = kPathLineCount; line-- > 0;) {
+    for (int visible = 0; visible < 2; ++visible) {
+      if (visible) {
+        SetLook(cr, kLooks[line], thinning);
+      } else {
+        SetLook(cr, kLooks[line], 0.4);
+        cairo_set_source_rgba(cr, 0.4, 0.4, 0.4, 0.6);
+      }
+      std::vector<double> lon, lat;
+      auto flush = [&]() {
+        if (lon.size() >= 2) {
+          TraceLine(cr, p, panel, lon, lat);
+          cairo_stroke(cr);
+        }
+        lon.clear();
+        lat.clear();
+      };
+      for (const PathSample& s : path.samples) {
+        if (s.on_earth[line] && (visible == 0 || s.visible[line])) {
+          lon.push_back(s.lon[line] * kRadToDeg);
+          lat.push_back(s.lat[line] * kRadToDeg);
+        } else {
+          flush();
+        }
+      }
+      flush();
+    }
+  }
+  cairo_set_dash(cr, nullptr, 0, 0);
+
+  // A tick across the path every minute, labelled where there is room.
+  if (detail) {
+    cairo_set_font_size(cr, 11);
+    double last_label_x = -1e9, last_label_y = -1e9;
+    for (const PathSample& s : path.minutes) {
+      if (!s.visible[kCentralLine] || !s.on_earth[kLeftEdge] || !s.on_earth[kRightEdge]) continue;
+      const double x = p.X(s.lon[kCentralLine] * kRadToDeg);
+      const double y = p.Y(s.lat[kCentralLine] * kRadToDeg);
+      const double xl = p.X(s.lon[kLeftEdge] * kRadToDeg);
+      const double yl = p.Y(s.lat[kLeftEdge] * kRadToDeg);
+      const double xr = p.X(s.lon[kRightEdge] * kRadToDeg);
+      const double yr = p.Y(s.lat[kRightEdge] * kRadToDeg);
+      double dx = xl - xr, dy = yl - yr;
+      const double len = std::hypot(dx, dy);
+      if (!(len > 0) || len > panel.width / 2) continue;
+      dx /= len;
+      dy /= len;
+      const double half = std::max(len / 2 + 4, 7.0);
+      cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+      cairo_set_line_width(cr, 1.2);
+      cairo_move_to(cr, x - dx * half, y - dy * half);
+      cairo_line_to(cr, x + dx * half, y + dy * half);
+      cairo_stroke(cr);
+      if (std::hypot(x - last_label_x, y - last_label_y) > 45) {
+        cairo_move_to(cr, x + dx * (half + 3), y + dy * (half + 3) + 4);
+        cairo_show_text(cr, TimeOfMinute(s.t_ut).c_str());
+        last_label_x = x;
+        last_label_y = y;
+      }
+    }
+  }
+
+  // The site.
+  const double sx = p.X(static_cast<double>(site.Longitude));
+  const double sy = p.Y(static_cast<double>(site.Latitude));
+  cairo_new_path(cr);
+  cairo_arc(cr, sx, sy, detail ? 5 : 3, 0, 2 * M_PI);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, detail ? 2 : 1);
+  cairo_stroke(cr);
+  if (detail) {
+    cairo_set_font_size(cr, 13);
+    cairo_move_to(cr, sx + 8, sy - 6);
+    cairo_show_text(cr, site.SiteName.c_str());
+  }
+  cairo_restore(cr);
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, panel.left + 0.5, panel.top + 0.5, panel.width - 1, panel.height - 1);
+  cairo_stroke(cr);
+}
+
+void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coastlines* coast,
+          const std::string& title, const std::string& subtitle) {
+  const GroundPath& path = *entry.Event->Ground;
+  const double site_lon = static_cast<double>(site.Longitude);
+  const double site_lat = static_cast<double>(site.Latitude);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+
+  // The path near the site in detail; the whole path in an overview in a corner.
+  const Panel main{0, 60, kMapWidth, kMapHeight - 60};
+  const Projection near = Fit(path, site_lon, site_lat, main, kDetailRadiusKm);
+  DrawPanel(cr, near, main, path, site, coast, true);
+  const Panel inset{kMapWidth - 250, kMapHeight - 170, 244, 164};
+  const Projection whole = Fit(path, site_lon, site_lat, inset, 0.0);
+  DrawPanel(cr, whole, inset, path, site, coast, false);
+  // Where the detailed panel lies in the overview.
+  cairo_save(cr);
+  cairo_rectangle(cr, inset.left, inset.top, inset.width, inset.height);
+  cairo_clip(cr);
+  cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+  cairo_set_line_width(cr, 1);
+  const double x1 = whole.X(near.Lon(main.left)), x2 = whole.X(near.Lon(main.left + main.width));
+  const double y1 = whole.Y(near.Lat(main.top)), y2 = whole.Y(near.Lat(main.top + main.height));
+  if (x2 > x1) {
+    cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+
+  // Heading and legend.
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 15);
+  cairo_move_to(cr, 8, 19);
+  cairo_show_text(cr, title.c_str());
+  cairo_set_font_size(cr, 12);
+  cairo_move_to(cr, 8, 36);
+  cairo_show_text(cr, subtitle.c_str());
+  double lx = 8;
+  const struct {
+    size_t line;
+    const char* text;
+  } legend[] = {{kCentralLine, "central line"}, {kLeftEdge, "shadow edges"},
+                {kLeftSigma, "1-sigma limits"}};
+  cairo_set_font_size(cr, 11);
+  for (const auto& item : legend) {
+    SetLook(cr, kLooks[item.line], 1.0);
+    cairo_move_to(cr, lx, 49);
+    cairo_line_to(cr, lx + 24, 49);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, lx + 28, 53);
+    cairo_show_text(cr, item.text);
+    lx += 130;
+  }
+  cairo_set_source_rgba(cr, 0.10, 0.14, 0.35, 0.35);
+  cairo_rectangle(cr, lx, 43, 24, 11);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_move_to(cr, lx + 28, 53);
+  cairo_show_text(cr, "night");
+  char unseen[160];
+  std::snprintf(unseen, sizeof unseen,
+                "grey: not observable (Sun above %g deg or star down); ticks every minute (UT)",
+                path.max_sun_alt_deg);
+  cairo_move_to(cr, lx + 70, 53);
+  cairo_show_text(cr, unseen);
+}
+
+}  // namespace
+
+MapPictures DrawPathMap(const SiteRecord& site, const SiteEntry& entry,
+                        const Coastlines* coastlines, const std::string& title,
+                        const std::string& subtitle) {
+  MapPictures out;
+  if (!entry.Event->Ground) return out;
+  cairo_surface_t* svg =
+      cairo_svg_surface_create_for_stream(AppendBytes, &out.svg, kMapWidth, kMapHeight);
+  cairo_t* cr = cairo_create(svg);
+  Draw(cr, site, entry, coastlines, title, subtitle);
+  cairo_destroy(cr);
+  cairo_surface_finish(svg);
+  if (cairo_surface_status(svg) != CAIRO_STATUS_SUCCESS) out.svg.clear();
+  cairo_surface_destroy(svg);
+
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kMapWidth, kMapHeight);
+  cr = cairo_create(image);
+  Draw(cr, site, entry, coastlines, title, subtitle);
+  cairo_destroy(cr);
+  if (cairo_surface_write_to_png_stream(image, AppendBytes, &out.png) != CAIRO_STATUS_SUCCESS)
+    out.png.clear();
+  cairo_surface_destroy(image);
+  return out;
+}

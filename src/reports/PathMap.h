@@ -1,0 +1,43 @@
+// The path map of an event at a site: the shadow's central line, edges and
+// 1-sigma limits over coastlines and borders, the night side shaded, a tick
+// every minute (UT) and the site marked; drawn with cairo as SVG (for the HTML
+// page) and PNG (for the LaTeX report).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct GroundPath;
+struct OccultationEvent;
+struct SiteEntry;
+struct SiteRecord;
+
+/// Coastlines and borders as polylines in degrees (tools/make-coastlines.sh).
+class Coastlines {
+ public:
+  struct Line {
+    bool border = false;
+    std::vector<float> lon, lat;  // degrees
+  };
+  /// Reads segments: a header line "> coast" or "> border", then lines of
+  /// "longitude latitude"; '#' starts a comment line. False with *error naming
+  /// the line on a bad one.
+  bool Read(const std::string& path, std::string* error);
+  const std::vector<Line>& Lines() const { return lines_; }
+
+ private:
+  std::vector<Line> lines_;
+};
+
+/// The picture of the accepted event `entry` at `site` (its event carries its
+/// ground path); `coastlines` may be null. `title` and `subtitle` head it.
+struct MapPictures {
+  std::string svg, png;  // the files' bytes; empty when drawing failed
+};
+MapPictures DrawPathMap(const SiteRecord& site, const SiteEntry& entry,
+                        const Coastlines* coastlines, const std::string& title,
+                        const std::string& subtitle);
+
+/// Map size in pixels (PNG) and points (SVG).
+constexpr int kMapWidth = 960;
+constexpr int kMapHeight = 640;
