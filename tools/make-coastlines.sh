@@ -12,8 +12,8 @@ tmp="$out.tmp"
 {
   echo "# Coastlines (GSHHG shorelines, level 1) and country borders (WDBII), low resolution,"
   echo "# written by tools/make-coastlines.sh with GMT from Debian's gmt-gshhg-low."
-  gmt coast -R-180/180/-90/90 -Dl -A100 -W -M | sed 's/^>.*/> coast/'
-  gmt coast -R-180/180/-90/90 -Dl -N1 -M | sed 's/^>.*/> border/'
+  gmt coast --GMT_HISTORY=false -R-180/180/-90/90 -Dl -A100 -W -M | sed 's/^>.*/> coast/'
+  gmt coast --GMT_HISTORY=false -R-180/180/-90/90 -Dl -N1 -M | sed 's/^>.*/> border/'
 } > "$tmp"
 mv "$tmp" "$out"
 echo "make-coastlines: wrote $out ($(grep -c '^>' "$out") segments)"

@@ -704,7 +704,10 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
   std::string out;
   out += "\\documentclass[10pt,a4paper]{article}\n";
   out += "\\usepackage{rotating}\n";
-  out += "\\usepackage{SIunits}\n\n";
+  out += "\\usepackage{SIunits}\n";
+  out += "\\usepackage[pass]{geometry}\n";
+  if (view_->ObserverReport() != 0) out += "\\usepackage{graphicx}\n";
+  out += "\n";
   out += "\\pagestyle{empty}\n\n";
   out += "\\begin{document}\n\n";
   out += "\\title{Occultations table}\n\n";
@@ -730,11 +733,10 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
   Append(&out, "Minimal star elevation: %4.1lf\\newline\n", site->MinStarElevation);
   Append(&out, "Program: %s\\newline\n%s\\newline\n", LatexEscape(program).c_str(), kAuthor);
   Append(&out, "Events number: %d\\newline\n\n", static_cast<int>(entries.size()));
-  out += "\\pagebreak\n\n";
-  out += "\\oddsidemargin=-2cm\n";
-  out += "\\topmargin=-3cm\n";
-  out += "\\textwidth=19cm\n";
-  out += "\\textheight=23.5cm\n\n";
+  // The tables' pages get narrow margins and narrow columns: the turned tables
+  // must fit the page's height, or they run off it.
+  out += "\\newgeometry{margin=1cm}\n";
+  out += "\\tabcolsep=3pt\n\n";
   const int n = static_cast<int>(entries.size());
   int table = 0;
   for (int type : kSortTypes) {
@@ -789,18 +791,31 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
                entry->Probability, entry->CenterProbability);
         const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0, 3);
         const Sexagesimal dec = Split(e.StarDec * kRadToDeg, 3);
+        // With the observer's columns the star's names join its number's cell.
+        const std::string names = view_->ObserverReport() != 0 ? StarDesignation(e) : "";
         Append(&out,
-               "%s %d &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
+               "%s %d%s%s &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
                "$%s\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
-               CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s,
-               dec.d.c_str(), dec.m, dec.s, entry->StarAlt * kRadToDeg);
+               CatalogueName(e.Catalogue), e.StarNumber, names.empty() ? "" : " \\linebreak ",
+               LatexEscape(names).c_str(), e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s, dec.d.c_str(),
+               dec.m, dec.s, entry->StarAlt * kRadToDeg);
         Append(&out,
                "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n "
                "%7.0lf\n\\\\\n\n\\hline\n\n",
                entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg, entry->SunAlt * kRadToDeg,
                e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg, e.MoonPhase, e.PathUncertainty);
       }
-      out += "\\end{tabular}\n\\end{sideways}\n}\n\\nopagebreak\n\n";
+      // Each table page on a page of its own: side by side they ran off the paper.
+      out += "\\end{tabular}\n\\end{sideways}\n}\n\\clearpage\n\n";
+    }
+  }
+  if (view_->ObserverReport() != 0 && (view_->PathFiles() & kMapFiles)) {
+    // The maps, one a page, in time order.
+    SortEntries(entries.data(), n, kSortByTime);
+    for (const SiteEntry* entry : entries) {
+      if (!entry->Event->Ground) continue;
+      Append(&out, "\\noindent\\includegraphics[width=\\textwidth]{%s.png}\n\\clearpage\n\n",
+             LatexEscape(PathFileStem(*site, *entry)).c_str());
     }
   }
   out += "\\end{document}\n";
