@@ -46,3 +46,9 @@ PY
 tools/asteroids_to_astorb.py $out/catalogs/astorb_events.dat --numbers 38,47,79
 tools/stars_to_tycho2.py $out/catalogs/tycho2_events.dat \
   --numbers "$(seq -s, 1 20),34096,72711,124540"
+
+
+# Coastlines and borders of the North Atlantic, where 38 Leda's path lies, for
+# the path-map tests.
+mkdir -p $out/maps
+tools/make-coastlines.sh $out/maps/coastlines_north_atlantic.txt -70/-20/35/65

@@ -24,8 +24,9 @@ bool WholeNumber(const std::string& text, long low, long high, long* out) {
 std::string StarNames::PathBeside(const std::string& star_catalog_path) {
   const size_t slash = star_catalog_path.find_last_of('/');
   const size_t dot = star_catalog_path.find_last_of('.');
-  const bool has_extension =
-      dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  // A leading dot names a hidden file, not an extension.
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const bool has_extension = dot != std::string::npos && dot > name_start;
   return (has_extension ? star_catalog_path.substr(0, dot) : star_catalog_path) + ".names";
 }
 

@@ -117,12 +117,10 @@ std::string TimeOfDay(double mjd) {
 
 // The observer's columns of the text table.
 const char* const kObserverHeader1 =
-    "  ============================ At the site (UT) ============================  "
-    "=== Off the central line ===\n";
+    "  ====================== At the site (UT) ======================  ====== Off centre =====  ===== At the site =====\n";
 const char* const kObserverHeader2 =
-    "   Closest   Disapp.   Reapp.  Dur(s)        1-sigma window  km/s  "
-    "     km   widths  sigmas  Local time               Star\n";
-constexpr size_t kObserverColumnsWidth = 104;
+    "   Closest   Disapp.    Reapp.  Dur(s)     1-sigma window   km/s       km  widths  sigmas  Local time               Star\n";
+constexpr size_t kObserverColumnsWidth = 120;
 
 bool HasMagnitudeLimit(float max_mv) {
   uint32_t bits;

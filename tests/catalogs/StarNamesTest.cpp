@@ -1,0 +1,64 @@
+// The star names table beside the star catalog.
+#include "catalogs/StarNames.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(StarNames, TableBesideTheCatalog) {
+  const struct {
+    const char* catalog;
+    const char* names;
+  } cases[] = {
+      {"Tycho2.dat", "Tycho2.names"},
+      {"../../data/Tycho2.dat", "../../data/Tycho2.names"},
+      {"stars", "stars.names"},
+      {"data.d/stars", "data.d/stars.names"},  // a dot of the folder is no extension
+      {".hidden", ".hidden.names"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.names, StarNames::PathBeside(c.catalog)) << c.catalog;
+}
+
+TEST(StarNames, DesignationsFromTheConvertersTable) {
+  // The converted fixture: the twenty brightest stars and those of the fixture events.
+  StarNames names;
+  std::string error;
+  ASSERT_TRUE(names.Read(umtest::TestData("data/catalogs/tycho2_events.names"), &error)) << error;
+  EXPECT_EQ(21u, names.Count());
+  EXPECT_EQ("HD 39801 alp Ori Betelgeuse", names.Designation(0, 10));
+  EXPECT_EQ("alp1Cen Rigel Kentaurus", names.Designation(0, 4));  // no HD number matched
+  EXPECT_EQ("HD 84195", names.Designation(0, 34096));             // no name
+  EXPECT_EQ("", names.Designation(0, 72711));                     // not in the table
+  EXPECT_EQ("", names.Designation(1, 10));                        // another catalogue
+}
+
+TEST(StarNames, BadLinesAreNamed) {
+  const struct {
+    const char* line;
+  } cases[] = {
+      {"0\t10\t39801\talp Ori"},             // four fields
+      {"0\t10\t39801\talp Ori\tBetel\tx"},  // six
+      {"0 10 39801 alp Ori Betelgeuse"},     // blanks, not tabs
+      {"256\t10\t0\t\t"},                    // catalogue id past a byte
+      {"0\tten\t0\t\t"},
+      {"0\t10\t-5\t\t"},  // negative HD number
+  };
+  umtest::TempDir dir;
+  for (const auto& c : cases) {
+    umtest::WriteFile(dir.File("s.names"), std::string("# header\n0\t1\t0\tx\ty\n") + c.line + "\n");
+    StarNames names;
+    std::string error;
+    EXPECT_FALSE(names.Read(dir.File("s.names"), &error)) << c.line;
+    EXPECT_NE(std::string::npos, error.find("s.names` line 3")) << error;
+  }
+  StarNames names;
+  std::string error;
+  EXPECT_FALSE(names.Read(dir.File("missing.names"), &error));
+  EXPECT_NE(std::string::npos, error.find("No such file")) << error;
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The observer's files of a report run, read back by other programs: the KML
+// files by GDAL (ogrinfo, Debian's gdal-bin), checked against the program's own
+// trace rows; the maps as PNG and SVG pictures of the right size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+const std::string kCase = umtest::TestData("e2e/cases/report_for_observers");
+
+// The report run of the observers' case in a fresh folder.
+class ObserverOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& name : umtest::ListFiles(kCase + "/input"))
+      umtest::WriteFile(work.File(name), umtest::ReadFile(kCase + "/input/" + name));
+    std::ifstream fixtures(kCase + "/fixtures");
+    std::string fixture, name;
+    while (fixtures >> fixture >> name)
+      umtest::WriteFile(work.File(name), umtest::ReadFile(umtest::TestData(fixture)));
+  }
+  umtest::RunResult Run() { return umtest::RunUmbracast(work.Path(), {"project.config"}); }
+  umtest::TempDir work;
+};
+
+// The output of a shell command, or "" when it failed.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  return pclose(pipe) == 0 ? out : "";
+}
+
+struct Place {
+  double lon, lat;
+};
+
+// The vertices of the geometry GDAL prints after the feature named `name`.
+std::vector<Place> Vertices(const std::string& ogrinfo, const std::string& name) {
+  std::vector<Place> places;
+  const size_t at = ogrinfo.find("Name (String) = " + name + "\n");
+  if (at == std::string::npos) return places;
+  // The feature's fields come first, then its geometry.
+  const size_t geometry = std::min(ogrinfo.find("\n  MULTILINESTRING", at),
+                                   ogrinfo.find("\n  POINT", at));
+  if (geometry == std::string::npos) return places;
+  const size_t open = ogrinfo.find('(', geometry);
+  const size_t end = ogrinfo.find('\n', open);
+  std::string text = ogrinfo.substr(open, end - open);
+  for (char& c : text)
+    if (c == '(' || c == ')' || c == ',') c = ' ';
+  std::istringstream in(text);
+  double lon, lat, height;
+  while (in >> lon >> lat >> height) places.push_back({lon, lat});
+  return places;
+}
+
+TEST_F(ObserverOutputs, KmlCentralLineFollowsTheTraceRows) {
+  if (std::system("command -v ogrinfo > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ogrinfo (Debian package gdal-bin)";
+  const umtest::RunResult run = Run();
+  ASSERT_EQ(0, run.status) << run.out;
+  // The trace rows of 38 Leda's event: time, longitude and latitude every minute.
+  std::vector<Place> rows;
+  std::istringstream log(run.out);
+  std::string line;
+  while (std::getline(log, line)) {
+    int y, mo, d, h, mi, s;
+    double lon, lat;
+    if (std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d %lf(%*[^)]) %lf", &y, &mo, &d, &h, &mi, &s,
+                    &lon, &lat) == 8)
+      rows.push_back({lon, lat});
+  }
+  ASSERT_GE(rows.size(), 15u);
+
+  const struct {
+    const char* site;
+    double lon;
+  } sites[] = {{"OnTrack", -43.238}, {"NearEdge", -42.538}, {"Outside", -42.038}};
+  for (const auto& [site_name, site_lon] : sites) {
+    const std::string site = site_name;
+    SCOPED_TRACE(site);
+    std::string kml;
+    for (const auto& name : umtest::ListFiles(work.Path()))
+      if (name.rfind(site + "_38_", 0) == 0 && name.size() > 4 &&
+          name.compare(name.size() - 4, 4, ".kml") == 0)
+        kml = name;
+    ASSERT_FALSE(kml.empty());
+    const std::string info = Output("ogrinfo -ro -al -geom=ISO_WKT '" + work.File(kml) + "' 2>&1");
+    ASSERT_FALSE(info.empty()) << "GDAL could not read " << kml;
+    const std::vector<Place> central = Vertices(info, "Central line");
+    ASSERT_GE(central.size(), 6 * (rows.size() - 1));
+    // Every trace row is a vertex of the central line (sampled every 10 s, through
+    // the rows' instants); the rows print three decimals.
+    double worst = 0;
+    for (const Place& row : rows) {
+      const Place* nearest = &central[0];
+      for (const Place& v : central)
+        if (std::hypot(v.lon - row.lon, v.lat - row.lat) <
+            std::hypot(nearest->lon - row.lon, nearest->lat - row.lat))
+          nearest = &v;
+      worst = std::max({worst, std::fabs(nearest->lon - row.lon),
+                        std::fabs(nearest->lat - row.lat)});
+    }
+    // Measured: 0.00050 degrees, the rounding of the rows to three decimals:
+    // each row is a vertex.
+    EXPECT_LT(worst, 0.00051);
+    RecordProperty("worst_row_degrees_" + site, std::to_string(worst));
+    // The edges and the 1-sigma limits are there too, and the site and the minutes.
+    for (const char* name : {"Shadow edge (left of the motion)", "Shadow edge (right of the motion)",
+                             "1-sigma limit (left of the motion)",
+                             "1-sigma limit (right of the motion)"})
+      EXPECT_GE(Vertices(info, name).size(), rows.size()) << name;
+    const std::vector<Place> marked = Vertices(info, site);
+    ASSERT_EQ(1u, marked.size());
+    EXPECT_NEAR(site_lon, marked[0].lon, 1e-5);
+    EXPECT_NEAR(49.907, marked[0].lat, 1e-5);
+    EXPECT_NE(std::string::npos, info.find("Name (String) = 08:50 UT"));
+  }
+}
+
+TEST_F(ObserverOutputs, MapsArePicturesOfTheirSize) {
+  const umtest::RunResult run = Run();
+  ASSERT_EQ(0, run.status) << run.out;
+  int maps = 0;
+  for (const auto& name : umtest::ListFiles(work.Path())) {
+    if (name.size() < 4) continue;
+    const std::string extension = name.substr(name.size() - 4);
+    const std::string bytes = umtest::ReadFile(work.File(name));
+    if (extension == ".png") {
+      ++maps;
+      // The signature, then IHDR with the width and height, big-endian.
+      ASSERT_GT(bytes.size(), 24u) << name;
+      EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), bytes.substr(0, 8)) << name;
+      auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) |
+               (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+               static_cast<unsigned char>(bytes[at + 3]);
+      };
+      EXPECT_EQ(960u, be32(16)) << name;
+      EXPECT_EQ(640u, be32(20)) << name;
+    } else if (extension == ".svg") {
+      EXPECT_NE(std::string::npos, bytes.find("<svg")) << name;
+      EXPECT_NE(std::string::npos, bytes.find("width=\"960")) << name;
+      EXPECT_NE(std::string::npos, bytes.find("</svg>")) << name;
+    }
+  }
+  EXPECT_EQ(3, maps);
+  // The HTML pages show them.
+  EXPECT_NE(std::string::npos,
+            umtest::ReadFile(work.File("OnTrack.htm")).find("<IMG src=\"OnTrack_38_"));
+}
+
+TEST_F(ObserverOutputs, PlainReportsWriteNoPathFiles) {
+  umtest::WriteFile(work.File("project.config"),
+                    "string InputEventsFilePath results.bin\nstring SitesFilePath Sites.txt\n");
+  const umtest::RunResult run = Run();
+  ASSERT_EQ(0, run.status) << run.out;
+  for (const auto& name : umtest::ListFiles(work.Path())) {
+    EXPECT_EQ(std::string::npos, name.find(".kml")) << name;
+    EXPECT_EQ(std::string::npos, name.find(".svg")) << name;
+    EXPECT_EQ(std::string::npos, name.find(".png")) << name;
+  }
+}
+
+}  // namespace
