@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Renders the shadow path of a real occultation with POV-Ray: 38 Leda hides star
 # 34096 of the converted catalog on 2023 December 20. Umbracast traces the asteroid
-# in its one-asteroid mode with OutputType 1, and its scene lines are rendered on
-# the globe of umbracast.inc.
+# in its one-asteroid mode: its scene lines (OutputType 1) give the camera and the
+# minute labels, its shadow-path lines (OutputType 2) the shadow's edges and the
+# 1-sigma limits, drawn as bands of their true width on the globe of
+# umbracast.inc (the Earth picture of Debian's kstars-data).
 #   examples/povray/render.sh [output.png] [width] [height]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,6 +38,8 @@ int StartMonth 12
 int StartDay 20
 CFG
 "$bin" leda.config > trace.txt
+sed 's/^int OutputType 1$/int OutputType 2/' leda.config > leda-path.config
+"$bin" leda-path.config > path.txt
 
 location=$(grep -m1 '^location ' trace.txt) || { echo "no shadow on the Earth in the trace" >&2; exit 1; }
 {
@@ -44,7 +48,18 @@ location=$(grep -m1 '^location ' trace.txt) || { echo "no shadow on the Earth in
   echo "#include \"umbracast.inc\""
   echo "camera { $location look_at <0, 0, 0> right x * image_width / image_height angle 7 }"
   echo "light_source { ${location#location } color rgb 1 }"
-  grep -E '^(sphere |  ?TextMarker\()' trace.txt
+  grep -E '^ ?TextMarker\(' trace.txt
+  # Rows of the path: time, then latitude and longitude of the widened edge, the
+  # edge, the centre, the other edge, the other widened edge.
+  awk -F, '/^[0-9]+\/[0-9]+\/[0-9]+ / && NF == 11 {
+      n++; e1[n] = "<" $4 "," $5 ">"; e2[n] = "<" $8 "," $9 ">"; s1[n] = "<" $2 "," $3 ">"; s2[n] = "<" $10 "," $11 ">"
+    }
+    function band(a, b, tex,   i) {
+      printf "#declare L = array[%d] {", n; for (i = 1; i <= n; i++) printf "%s%s", (i > 1 ? "," : ""), a[i]; print "}"
+      printf "#declare R = array[%d] {", n; for (i = 1; i <= n; i++) printf "%s%s", (i > 1 ? "," : ""), b[i]; print "}"
+      print "PathBand(L, R, " n ", " tex ")"
+    }
+    END { if (n >= 2) { band(s1, e1, "T_Sigma"); band(e2, s2, "T_Sigma"); band(e1, e2, "T_Shadow") } }' path.txt
 } > scene.pov
 povray +L"$here" +Iscene.pov +O"$out" +W"$width" +H"$height" +FN -D +A0.1 >povray.log 2>&1 ||
   { tail -20 povray.log >&2; exit 1; }
