@@ -576,12 +576,13 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
   // Two-line cells keep the table within 1400 pixels, star columns included.
   out +=
       "<STYLE>\n"
-      "body { font-family: sans-serif; font-size: 13px; margin: 10px; }\n"
+      "body { font-family: sans-serif; font-size: 12px; margin: 6px; }\n"
       "table { border-collapse: collapse; margin-bottom: 16px; }\n"
-      "th, td { border: 1px solid #b8b8b8; padding: 2px 4px; white-space: nowrap; "
+      "th, td { border: 1px solid #b8b8b8; padding: 2px 3px; white-space: nowrap; "
       "text-align: right; vertical-align: top; }\n"
       "th { background: #e6ebf3; text-align: center; }\n"
       "td.l { text-align: left; }\n"
+      "td.star { text-align: left; white-space: normal; min-width: 9em; max-width: 12em; }\n"
       "tr.in td { background: #eaf6e6; }\n"
       "h1 { font-size: 18px; } h2 { font-size: 15px; margin: 8px 0 4px; }\n"
       ".map { display: inline-block; margin: 0 12px 12px 0; vertical-align: top; }\n"
@@ -598,7 +599,12 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
          site->MinCenterProbability);
   if (HasMagnitudeLimit(site->MaxStarMagnitude))
     Append(&out, ", star magnitude %.2f", static_cast<double>(site->MaxStarMagnitude));
-  Append(&out, ". Time zone: %s.<BR>\n%s. %d events. All times are UT unless marked local.</P>\n",
+  Append(&out,
+         ". Time zone: %s.<BR>\n%s. %d events. All times are UT unless marked local. Rows in "
+         "green: the site lies within the shadow. Off centre: the site's distance from the "
+         "central line across the shadow, in km, path widths (w.) and path uncertainties "
+         "(&sigma;); the &plusmn;1&sigma; window widens the time in the shadow by one "
+         "uncertainty either way.</P>\n",
          site->TimeZone.empty() ? "none (UT only)" : HtmlEscape(site->TimeZone).c_str(),
          HtmlEscape(program).c_str(), static_cast<int>(entries.size()));
   const bool maps = (view_->PathFiles() & kMapFiles) != 0;
@@ -607,15 +613,16 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
     if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
     SortEntries(entries.data(), static_cast<int>(entries.size()), type);
     out += std::string("<H2>") + SortName(type) + "</H2>\n<TABLE>\n";
+    // Related values share a cell, one over the other, so that the table fits
+    // 1400 pixels with the star's columns.
     out +=
-        "<TR><TH>Nearest (UT)</TH><TH>Asteroid</TH><TH>Diam.<BR>km</TH><TH>Mag.<BR>drop</TH>"
-        "<TH>Dist.<BR>km</TH><TH>Dur.<BR>s</TH><TH>Nearest point<BR>lon / lat</TH><TH>Az.</TH>"
-        "<TH>Prob.<BR>centre</TH><TH>Star</TH><TH>Mag.</TH><TH>RA<BR>Dec</TH>"
+        "<TR><TH>Nearest (UT)</TH><TH>Asteroid</TH><TH>Diam. km<BR>dur. s</TH><TH>Mag.<BR>drop</TH>"
+        "<TH>Dist.<BR>km</TH><TH>Nearest point<BR>lon / lat</TH><TH>Az.</TH>"
+        "<TH>Prob.<BR>centre</TH><TH>Star (mag.)</TH><TH>RA<BR>Dec</TH>"
         "<TH>Star<BR>alt / az</TH><TH>Sun<BR>dist / alt</TH><TH>Moon<BR>dist / alt</TH>"
-        "<TH>Moon<BR>phase</TH><TH>&sigma;<BR>km</TH><TH>Closest (UT)<BR>local</TH>"
-        "<TH>Disappears<BR>reappears (UT)</TH><TH>Dur.<BR>here s</TH><TH>&plusmn;1&sigma; window"
-        "<BR>(UT)</TH><TH>Ground<BR>km/s</TH><TH>Off centre<BR>km / widths / &sigma;</TH>";
-    if (maps || kml) out += "<TH>Files</TH>";
+        "<TH>&sigma; km<BR>km/s</TH><TH>Closest (UT)<BR>local</TH>"
+        "<TH>Disapp.<BR>reapp. (UT)</TH><TH>&plusmn;1&sigma;<BR>window</TH>"
+        "<TH>Off centre<BR>km w. &sigma;</TH>";
     out += "</TR>\n";
     for (const SiteEntry* entry : entries) {
       const OccultationEvent& e = *entry->Event;
@@ -630,50 +637,58 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
       out += entry->Inside ? "<TR class=\"in\">" : "<TR>";
       Append(&out, "<TD>%d/%02d/%02d<BR>%02d:%02d:%02.0lf</TD>", year, month, day, hour, minute,
              seconds);
-      Append(&out, "<TD class=\"l\">(%d)<BR>%s</TD><TD>%.1lf</TD><TD>%.2lf<BR>%.2lf</TD>",
-             e.AsteroidID, HtmlEscape(e.AsteroidName).c_str(), e.Diameter, e.AstMag, e.Drop);
-      Append(&out, "<TD>%.0lf</TD><TD>%.1lf</TD>", entry->Distance, e.Duration);
+      // The event's map and KML file are linked under the asteroid.
+      std::string files;
+      if (e.Ground) {
+        const std::string stem = HtmlEscape(PathFileStem(*site, *entry));
+        if (maps) files += " <A href=\"#" + stem + "\">map</A>";
+        if (kml) files += " <A href=\"" + stem + ".kml\">KML</A>";
+      }
+      Append(&out,
+             "<TD class=\"l\">(%d)%s<BR>%s</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.2lf<BR>%.2lf</TD>",
+             e.AsteroidID, files.c_str(), HtmlEscape(Trimmed(e.AsteroidName)).c_str(), e.Diameter,
+             e.Duration, e.AstMag, e.Drop);
+      Append(&out, "<TD>%.0lf</TD>", entry->Distance);
       Append(&out, "<TD>%so%02d'%02.0lf&quot;<BR>%so%02d'%02.0lf&quot;</TD><TD>%.0lf</TD>",
              lon.d.c_str(), lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg);
       Append(&out, "<TD>%.1lf%%<BR>%.1lf%%</TD>", entry->Probability, entry->CenterProbability);
       const std::string designation = StarDesignation(e);
-      Append(&out, "<TD class=\"l\">%s %d<BR>%s</TD><TD>%.2lf</TD>", CatalogueName(e.Catalogue),
-             e.StarNumber, HtmlEscape(designation).c_str(), e.Mv * 0.01);
+      Append(&out, "<TD class=\"star\">%s %d (%.2lf)<BR>%s</TD>", CatalogueName(e.Catalogue),
+             e.StarNumber, e.Mv * 0.01, HtmlEscape(designation).c_str());
       Append(&out, "<TD>%sh%02dm%05.2lfs<BR>%so%02d'%04.1lf&quot;</TD>", ra.d.c_str(), ra.m, ra.s,
              dec.d.c_str(), dec.m, dec.s);
       Append(&out,
-             "<TD>%.1lf<BR>%.0lf</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.0lf%%</TD>"
-             "<TD>%.0lf</TD>",
+             "<TD>%.1lf<BR>%.0lf</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.1lf<BR>%.1lf (%.0lf%%)</TD>",
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
              entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
-             e.MoonPhase, e.PathUncertainty);
+             e.MoonPhase);
       if (entry->LocalValid) {
-        const std::string local = site->TimeZone.empty()
-                                      ? std::string("-")
-                                      : LocalTimeText(site->TimeZone, entry->ClosestTime);
+        Append(&out, "<TD>%.0lf<BR>%.2lf</TD>", e.PathUncertainty, entry->GroundSpeed);
+        // The local date only where it is not the UT date of the first column.
+        std::string local = site->TimeZone.empty()
+                                ? std::string("-")
+                                : LocalTimeText(site->TimeZone, entry->ClosestTime);
+        char ut_date[16];
+        std::snprintf(ut_date, sizeof ut_date, "%d/%02d/%02d ", year, month, day);
+        if (local.compare(0, std::strlen(ut_date), ut_date) == 0)
+          local.erase(0, std::strlen(ut_date));
         Append(&out, "<TD>%s<BR>%s</TD>", TimeOfDay(entry->ClosestTime).c_str(),
                HtmlEscape(local).c_str());
         if (entry->Inside) {
-          Append(&out, "<TD>%s<BR>%s</TD><TD>%.1lf</TD>", TimeOfDay(entry->DisappearTime).c_str(),
+          Append(&out, "<TD>%s<BR>%s (%.1lf s)</TD>", TimeOfDay(entry->DisappearTime).c_str(),
                  TimeOfDay(entry->ReappearTime).c_str(),
                  (entry->ReappearTime - entry->DisappearTime) * kSecondsPerDay);
         } else {
-          out += "<TD>outside<BR>the shadow</TD><TD>-</TD>";
+          out += "<TD>outside<BR>shadow</TD>";
         }
-        Append(&out, "<TD>%s<BR>%s</TD><TD>%.2lf</TD>", TimeOfDay(entry->WindowBegin).c_str(),
-               TimeOfDay(entry->WindowEnd).c_str(), entry->GroundSpeed);
-        Append(&out, "<TD>%.0lf<BR>%.2lf / %.2lf</TD>", entry->PlaneDistance,
+        Append(&out, "<TD>%s<BR>%s</TD>", TimeOfDay(entry->WindowBegin).c_str(),
+               TimeOfDay(entry->WindowEnd).c_str());
+        Append(&out, "<TD>%.0lf<BR>%.2lf %.2lf</TD>", entry->PlaneDistance,
                e.Diameter > 0 ? entry->PlaneDistance / e.Diameter : 0.0,
                e.PathUncertainty > 0 ? entry->PlaneDistance / e.PathUncertainty : 0.0);
       } else {
-        out += "<TD>-</TD><TD>-</TD><TD>-</TD><TD>-</TD><TD>-</TD><TD>-</TD>";
-      }
-      if (maps || kml) {
-        const std::string stem = HtmlEscape(PathFileStem(*site, *entry));
-        out += "<TD class=\"l\">";
-        if (maps && e.Ground) out += "<A href=\"#" + stem + "\">map</A> ";
-        if (kml && e.Ground) out += "<A href=\"" + stem + ".kml\">KML</A>";
-        out += "</TD>";
+        Append(&out, "<TD>%.0lf<BR>-</TD><TD>-</TD><TD>-</TD><TD>-</TD><TD>-</TD>",
+               e.PathUncertainty);
       }
       out += "</TR>\n";
     }
@@ -685,8 +700,8 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
     for (const SiteEntry* entry : entries) {
       if (!entry->Event->Ground) continue;
       const std::string stem = HtmlEscape(PathFileStem(*site, *entry));
-      out += "<DIV class=\"map\" id=\"" + stem + "\"><IMG src=\"" + stem +
-             ".svg\" width=\"640\" height=\"480\" alt=\"" + stem + "\"></DIV>\n";
+      Append(&out, "<DIV class=\"map\" id=\"%s\"><IMG src=\"%s.svg\" width=\"%d\" height=\"%d\" alt=\"%s\"></DIV>\n",
+             stem.c_str(), stem.c_str(), kMapWidth * 2 / 3, kMapHeight * 2 / 3, stem.c_str());
     }
   }
   out += "</BODY>\n</HTML>\n";
