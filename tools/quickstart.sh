@@ -7,7 +7,8 @@
 #   4. runs the calculation for December 2023 for every converted asteroid against
 #      every converted star, writing output/quickstart/events-2023-12.bin,
 #   5. runs the reports for the example sites of examples/quickstart/Sites.txt,
-# and prints where the reports are. A second run reuses the data and the events.
+#      with a map and a KML file for every event a site can observe,
+# and prints where they are. A second run reuses the data and the events.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,7 +19,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nul
 cmake --build build/release --target umbracast | tail -1
 echo "== 3/5 data"
 tools/make-data.sh
-ls -l data/unxp2000.405 data/astorb.dat data/Tycho2.dat | awk '{ print "  " $NF ": " $5 " bytes" }'
+ls -l data/unxp2000.405 data/astorb.dat data/Tycho2.dat data/Tycho2.names data/coastlines.txt | awk '{ print "  " $NF ": " $5 " bytes" }'
 
 out=output/quickstart
 mkdir -p "$out"
@@ -46,4 +47,6 @@ grep -E '^(Start processing position|WARNING: position)' reports.log | sed 's/^/
 echo
 echo "Reports in $root/$out:"
 ls -1 *.txt *.ltx *.htm 2>/dev/null | grep -v -x -e Sites.txt | sed 's/^/  /'
+echo "Path maps (PNG, and SVG shown by the .htm pages) and KML files (Google Earth, GPS):"
+ls -1 *_*.png *_*.kml 2>/dev/null | sed 's/^/  /'
 echo "Logs: $out/calculation.log (every event's trace block) and $out/reports.log"

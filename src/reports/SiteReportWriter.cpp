@@ -759,9 +759,9 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
     for (int page = 1; (page - 1) * kRowsPerPage < n; ++page) {
       out += "{\\small\n\n\\begin{sideways}\n\n";
       out +=
-          "\\begin{tabular}{|p{1.6cm}|p{2.0cm}|p{0.8cm}|p{0.7cm}|p{0.6cm}|p{0.6cm}|p{0.6cm}|p{1."
-          "7cm}|p{0.4cm}|p{0.7cm}|p{1.4cm}|p{0.7cm}|p{2.2cm}|p{0.6cm}|p{0.4cm}|p{0.6cm}|p{0.7cm}|p{"
-          "0.6cm}|p{0.7cm}|p{0.7cm}|p{0.7cm}|}\n";
+          "\\begin{tabular}{|p{1.9cm}|p{2.4cm}|p{1.0cm}|p{0.8cm}|p{0.7cm}|p{0.7cm}|p{0.7cm}|p{2"
+          ".0cm}|p{0.5cm}|p{0.8cm}|p{2.1cm}|p{0.8cm}|p{2.6cm}|p{0.7cm}|p{0.5cm}|p{0.7cm}|p{0.8c"
+          "m}|p{0.7cm}|p{0.8cm}|p{0.8cm}|p{0.8cm}|}\n";
       out += "\\hline\n\\multicolumn{8}{|l|}{\n";
       HeaderLine(&out, *site, position_format);
       Append(&out,
