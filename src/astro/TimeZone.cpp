@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 #include "astro/Constants.h"
 
@@ -29,12 +30,10 @@ bool IsKnownTimeZone(const std::string& name) {
   const std::string path = ZoneFolder() + "/" + name;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // A zone file starts with the magic "TZif".
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  std::ifstream file(path, std::ios::binary);
   char magic[4] = {};
-  const bool tzif = std::fread(magic, 1, 4, file) == 4 && magic[0] == 'T' && magic[1] == 'Z' &&
+  const bool tzif = file.read(magic, sizeof magic) && magic[0] == 'T' && magic[1] == 'Z' &&
                     magic[2] == 'i' && magic[3] == 'f';
-  std::fclose(file);
   return tzif;
 }
 

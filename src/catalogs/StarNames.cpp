@@ -46,7 +46,8 @@ bool StarNames::Read(const std::string& path, std::string* error) {
     size_t from = 0;
     for (;;) {
       const size_t tab = line.find('\t', from);
-      fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      fields.push_back(
+          line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
       if (tab == std::string::npos) break;
       from = tab + 1;
     }

@@ -112,10 +112,9 @@ GroundPath SampleGroundPath(JplEphemeris* ephemeris, ZEDCheb* cheb, const Occult
   return path;
 }
 
-LocalCircumstances LocalCircumstancesAt(JplEphemeris* ephemeris, ZEDCheb* cheb,
-                                        const Vec3& s_j2000, double dt_seconds, double lon_rad,
-                                        double lat_rad, double radius_km, double sigma_km,
-                                        double guess_ut) {
+LocalCircumstances LocalCircumstancesAt(JplEphemeris* ephemeris, ZEDCheb* cheb, const Vec3& s_j2000,
+                                        double dt_seconds, double lon_rad, double lat_rad,
+                                        double radius_km, double sigma_km, double guess_ut) {
   LocalCircumstances out;
   const Vec3 site_fixed = SiteVector(lon_rad, lat_rad);
   // The site relative to the shadow's axis, on the fundamental plane (km).
@@ -156,8 +155,9 @@ LocalCircumstances LocalCircumstancesAt(JplEphemeris* ephemeris, ZEDCheb* cheb,
     out.ground_speed_km_s = Norm(v_km_s - (Dot(v_km_s, zenith) / sin_alt) * s_j2000);
   }
   const double half_chord =
-      out.distance_km < radius_km ? std::sqrt(radius_km * radius_km - out.distance_km * out.distance_km)
-                                  : 0.0;
+      out.distance_km < radius_km
+          ? std::sqrt(radius_km * radius_km - out.distance_km * out.distance_km)
+          : 0.0;
   out.inside = out.distance_km < radius_km;
   const double day_speed = speed * kSecondsPerDay;  // km/day
   if (out.inside) {

@@ -23,22 +23,21 @@ GroundPath SampleGroundPath(JplEphemeris* ephemeris, ZEDCheb* cheb, const Occult
 
 /// The circumstances of an event at one site.
 struct LocalCircumstances {
-  bool valid = false;              // false when the site's closest approach was not found
-  double closest_ut = 0;           // MJD (UT), the site nearest the shadow's axis
-  double distance_km = 0;          // km, on the fundamental plane, from the central line
-  double plane_speed_km_s = 0;     // the shadow's speed on the fundamental plane
-  double ground_speed_km_s = 0;    // its speed over the site's horizontal plane
-  bool inside = false;             // the site lies within the shadow
-  double disappear_ut = 0;         // MJD (UT); only when inside
-  double reappear_ut = 0;          // MJD (UT); only when inside
-  double window_begin_ut = 0;      // MJD (UT): the shadow's chord at the site widened by
-  double window_end_ut = 0;        //   one path uncertainty either way along the track
+  bool valid = false;            // false when the site's closest approach was not found
+  double closest_ut = 0;         // MJD (UT), the site nearest the shadow's axis
+  double distance_km = 0;        // km, on the fundamental plane, from the central line
+  double plane_speed_km_s = 0;   // the shadow's speed on the fundamental plane
+  double ground_speed_km_s = 0;  // its speed over the site's horizontal plane
+  bool inside = false;           // the site lies within the shadow
+  double disappear_ut = 0;       // MJD (UT); only when inside
+  double reappear_ut = 0;        // MJD (UT); only when inside
+  double window_begin_ut = 0;    // MJD (UT): the shadow's chord at the site widened by
+  double window_end_ut = 0;      //   one path uncertainty either way along the track
 };
 
 /// The circumstances at the site at east longitude lon_rad and geodetic latitude
 /// lat_rad of a shadow of radius_km with path uncertainty sigma_km, searched from
 /// guess_ut (MJD, UT) within the event; s_j2000 is the star's unit direction.
-LocalCircumstances LocalCircumstancesAt(JplEphemeris* ephemeris, ZEDCheb* cheb,
-                                        const Vec3& s_j2000, double dt_seconds, double lon_rad,
-                                        double lat_rad, double radius_km, double sigma_km,
-                                        double guess_ut);
+LocalCircumstances LocalCircumstancesAt(JplEphemeris* ephemeris, ZEDCheb* cheb, const Vec3& s_j2000,
+                                        double dt_seconds, double lon_rad, double lat_rad,
+                                        double radius_km, double sigma_km, double guess_ut);

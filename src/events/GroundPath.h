@@ -24,8 +24,8 @@ struct PathSample {
   /// no higher than the run's limit.
   std::array<bool, kPathLineCount> visible{};
   std::array<bool, kPathLineCount> on_earth{};  // the line meets the Earth (lon, lat hold)
-  std::array<double, kPathLineCount> lon{};  // rad, east positive, [-pi, pi)
-  std::array<double, kPathLineCount> lat{};  // rad, geodetic
+  std::array<double, kPathLineCount> lon{};     // rad, east positive, [-pi, pi)
+  std::array<double, kPathLineCount> lat{};     // rad, geodetic
 };
 
 struct GroundPath {

@@ -62,15 +62,15 @@ struct SiteEntry {
   double Azimuth = 0;                           // rad from north through east
   double StarAzimuth = 0;                       // rad, [0, 2 pi)
   // The site's own circumstances (fundamental plane, straight motion over the event).
-  bool LocalValid = false;       // the closest approach was found
-  double ClosestTime = 0;        // MJD (UT)
-  double PlaneDistance = 0;      // km from the central line
-  double GroundSpeed = 0;        // km/s over the site's horizon
-  bool Inside = false;           // within the shadow: the two times below hold
-  double DisappearTime = 0;      // MJD (UT)
-  double ReappearTime = 0;       // MJD (UT)
-  double WindowBegin = 0;        // MJD (UT): the chord widened by one sigma either way
-  double WindowEnd = 0;          // MJD (UT)
+  bool LocalValid = false;   // the closest approach was found
+  double ClosestTime = 0;    // MJD (UT)
+  double PlaneDistance = 0;  // km from the central line
+  double GroundSpeed = 0;    // km/s over the site's horizon
+  bool Inside = false;       // within the shadow: the two times below hold
+  double DisappearTime = 0;  // MJD (UT)
+  double ReappearTime = 0;   // MJD (UT)
+  double WindowBegin = 0;    // MJD (UT): the chord widened by one sigma either way
+  double WindowEnd = 0;      // MJD (UT)
 };
 
 /// The run's events: built by the readers and the calculation, then frozen.

@@ -84,8 +84,8 @@ std::string LineGeometry(const GroundPath& path, size_t line) {
 std::string PathFileStem(const SiteRecord& site, const SiteEntry& entry) {
   int year, month, day, hour, minute;
   double seconds;
-  CalendarTimeFromMjd(entry.NearestTime + 0.5 / kSecondsPerDay, &year, &month, &day, &hour,
-                      &minute, &seconds);
+  CalendarTimeFromMjd(entry.NearestTime + 0.5 / kSecondsPerDay, &year, &month, &day, &hour, &minute,
+                      &seconds);
   char text[64];
   std::snprintf(text, sizeof text, "_%d_%04d%02d%02d_%02d%02d%02d", entry.Event->AsteroidID, year,
                 month, day, hour, minute, static_cast<int>(seconds));
@@ -115,9 +115,8 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
   description += text;
   std::snprintf(text, sizeof text,
                 "At %s: nearest %s UT, %.0f km from the central line, probability %.1f%%\n",
-                site.SiteName.c_str(), DateTime(entry.LocalValid ? entry.ClosestTime
-                                                                 : entry.NearestTime)
-                                           .c_str(),
+                site.SiteName.c_str(),
+                DateTime(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str(),
                 entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability);
   description += text;
   if (entry.Inside) {

@@ -143,8 +143,8 @@ Projection Fit(const GroundPath& path, double site_lon, double site_lat, const P
 
 // Polyline through the points; a jump of over half the panel's width (the far
 // side of the world) breaks it.
-void TraceLine(cairo_t* cr, const Projection& p, const Panel& panel,
-               const std::vector<double>& lon, const std::vector<double>& lat) {
+void TraceLine(cairo_t* cr, const Projection& p, const Panel& panel, const std::vector<double>& lon,
+               const std::vector<double>& lat) {
   bool started = false;
   double last_x = 0;
   for (size_t k = 0; k < lon.size(); ++k) {
@@ -228,7 +228,9 @@ void DrawPanel(cairo_t* cr, const Projection& p, const Panel& panel, const Groun
     const double wrapped = std::fmod(lon + 540.0, 360.0) - 180.0;
     char label[16];
     std::snprintf(label, sizeof label, "%g%s", std::fabs(wrapped),
-                  wrapped < 0 ? "W" : wrapped > 0 ? "E" : "");
+                  wrapped < 0   ? "W"
+                  : wrapped > 0 ? "E"
+                                : "");
     cairo_set_source_rgb(cr, 0.35, 0.38, 0.45);
     cairo_move_to(cr, x + 2, bottom - 4);
     cairo_show_text(cr, label);
@@ -413,8 +415,8 @@ void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coa
   const struct {
     size_t line;
     const char* text;
-  } legend[] = {{kCentralLine, "central line"}, {kLeftEdge, "shadow edges"},
-                {kLeftSigma, "1-sigma limits"}};
+  } legend[] = {
+      {kCentralLine, "central line"}, {kLeftEdge, "shadow edges"}, {kLeftSigma, "1-sigma limits"}};
   cairo_set_font_size(cr, 11);
   for (const auto& item : legend) {
     SetLook(cr, kLooks[item.line], 1.0);

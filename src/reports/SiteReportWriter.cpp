@@ -100,8 +100,8 @@ std::string DateTimeText(double mjd) {
   double seconds;
   CalendarTimeFromMjd(ToWholeSecond(mjd), &year, &month, &day, &hour, &minute, &seconds);
   char text[48];
-  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02.0lf", year, month, day, hour,
-                minute, seconds);
+  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02.0lf", year, month, day, hour, minute,
+                seconds);
   return text;
 }
 
@@ -117,9 +117,11 @@ std::string TimeOfDay(double mjd) {
 
 // The observer's columns of the text table.
 const char* const kObserverHeader1 =
-    "  ====================== At the site (UT) ======================  ====== Off centre =====  ===== At the site =====\n";
+    "  ====================== At the site (UT) ======================  ====== Off centre =====  "
+    "===== At the site =====\n";
 const char* const kObserverHeader2 =
-    "   Closest   Disapp.    Reapp.  Dur(s)     1-sigma window   km/s       km  widths  sigmas  Local time               Star\n";
+    "   Closest   Disapp.    Reapp.  Dur(s)     1-sigma window   km/s       km  widths  sigmas  "
+    "Local time               Star\n";
 constexpr size_t kObserverColumnsWidth = 120;
 
 bool HasMagnitudeLimit(float max_mv) {
@@ -392,10 +394,10 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
       if (written != 0) result = written;
     }
     if (view_->PathFiles() & kMapFiles) {
-      const MapPictures map = DrawPathMap(*site, *entry, coastlines_.get(), MapTitle(*entry),
-                                          MapSubtitle(*entry));
-      for (const auto& [extension, bytes] : {std::make_pair(".svg", &map.svg),
-                                             std::make_pair(".png", &map.png)}) {
+      const MapPictures map =
+          DrawPathMap(*site, *entry, coastlines_.get(), MapTitle(*entry), MapSubtitle(*entry));
+      for (const auto& [extension, bytes] :
+           {std::make_pair(".svg", &map.svg), std::make_pair(".png", &map.png)}) {
         const int written =
             bytes->empty() ? kCantWriteEvent : WriteFile(stem + extension, *bytes, false);
         if (written != 0) result = written;
@@ -437,8 +439,7 @@ std::string SiteReportWriter::MapSubtitle(const SiteEntry& entry) const {
   return text;
 }
 
-int SiteReportWriter::WriteFile(const std::string& path, const std::string& content,
-                                bool text) {
+int SiteReportWriter::WriteFile(const std::string& path, const std::string& content, bool text) {
   // A report never replaces what the run reads, nor another site's report.
   const char* clash = nullptr;
   for (const std::string& input : inputs_)
@@ -447,7 +448,8 @@ int SiteReportWriter::WriteFile(const std::string& path, const std::string& cont
     if (SameFile(path, report)) clash = "the report of another site of the same name";
   if (clash != nullptr) {
     module_.Error(kCantCreate, nullptr, nullptr);
-    module_.FileError(path.c_str(), (std::string("not written: it would replace ") + clash).c_str());
+    module_.FileError(path.c_str(),
+                      (std::string("not written: it would replace ") + clash).c_str());
     return kCantCreate;
   }
   ReplacingFile file(path);
@@ -700,7 +702,9 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
     for (const SiteEntry* entry : entries) {
       if (!entry->Event->Ground) continue;
       const std::string stem = HtmlEscape(PathFileStem(*site, *entry));
-      Append(&out, "<DIV class=\"map\" id=\"%s\"><IMG src=\"%s.svg\" width=\"%d\" height=\"%d\" alt=\"%s\"></DIV>\n",
+      Append(&out,
+             "<DIV class=\"map\" id=\"%s\"><IMG src=\"%s.svg\" width=\"%d\" height=\"%d\" "
+             "alt=\"%s\"></DIV>\n",
              stem.c_str(), stem.c_str(), kMapWidth * 2 / 3, kMapHeight * 2 / 3, stem.c_str());
     }
   }

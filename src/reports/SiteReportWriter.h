@@ -86,7 +86,7 @@ class SiteReportWriter {
   std::string StarDesignation(const OccultationEvent& e) const;
   ZEDTableModule module_;
   UMEventPosWriterView* view_;
-  const StarNames* names_ = nullptr;  // of the run's store, while Run runs
+  const StarNames* names_ = nullptr;        // of the run's store, while Run runs
   std::unique_ptr<Coastlines> coastlines_;  // for the maps; null without a coastlines file
   /// The heading lines of an event's map.
   std::string MapTitle(const SiteEntry& entry) const;

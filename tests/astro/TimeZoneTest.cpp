@@ -1,12 +1,11 @@
 // Local times from the system's tz database, and the zone names a sites file may give.
-#include "astro/TimeZone.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "astro/Calendar.h"
+#include "astro/TimeZone.h"
 
 namespace {
 
@@ -15,12 +14,17 @@ TEST(TimeZone, KnownZonesOnly) {
     const char* name;
     bool known;
   } cases[] = {
-      {"Europe/Rome", true},        {"America/St_Johns", true},
-      {"UTC", true},                {"Etc/GMT+5", true},
-      {"", false},                  {"Mars/Olympus_Mons", false},
-      {"../../etc/passwd", false},  {"/usr/share/zoneinfo/UTC", false},
-      {"Europe", false},            // a folder, not a zone
-      {"Europe/Rome extra", false}, {"zone.tab", false},  // a table, not a zone file
+      {"Europe/Rome", true},
+      {"America/St_Johns", true},
+      {"UTC", true},
+      {"Etc/GMT+5", true},
+      {"", false},
+      {"Mars/Olympus_Mons", false},
+      {"../../etc/passwd", false},
+      {"/usr/share/zoneinfo/UTC", false},
+      {"Europe", false},  // a folder, not a zone
+      {"Europe/Rome extra", false},
+      {"zone.tab", false},  // a table, not a zone file
   };
   for (const auto& c : cases) EXPECT_EQ(c.known, IsKnownTimeZone(c.name)) << c.name;
 }

@@ -1,10 +1,9 @@
 // The star names table beside the star catalog.
-#include "catalogs/StarNames.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "catalogs/StarNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -40,16 +39,17 @@ TEST(StarNames, BadLinesAreNamed) {
   const struct {
     const char* line;
   } cases[] = {
-      {"0\t10\t39801\talp Ori"},             // four fields
+      {"0\t10\t39801\talp Ori"},            // four fields
       {"0\t10\t39801\talp Ori\tBetel\tx"},  // six
-      {"0 10 39801 alp Ori Betelgeuse"},     // blanks, not tabs
-      {"256\t10\t0\t\t"},                    // catalogue id past a byte
+      {"0 10 39801 alp Ori Betelgeuse"},    // blanks, not tabs
+      {"256\t10\t0\t\t"},                   // catalogue id past a byte
       {"0\tten\t0\t\t"},
       {"0\t10\t-5\t\t"},  // negative HD number
   };
   umtest::TempDir dir;
   for (const auto& c : cases) {
-    umtest::WriteFile(dir.File("s.names"), std::string("# header\n0\t1\t0\tx\ty\n") + c.line + "\n");
+    umtest::WriteFile(dir.File("s.names"),
+                      std::string("# header\n0\t1\t0\tx\ty\n") + c.line + "\n");
     StarNames names;
     std::string error;
     EXPECT_FALSE(names.Read(dir.File("s.names"), &error)) << c.line;

@@ -54,8 +54,8 @@ std::vector<Place> Vertices(const std::string& ogrinfo, const std::string& name)
   const size_t at = ogrinfo.find("Name (String) = " + name + "\n");
   if (at == std::string::npos) return places;
   // The feature's fields come first, then its geometry.
-  const size_t geometry = std::min(ogrinfo.find("\n  MULTILINESTRING", at),
-                                   ogrinfo.find("\n  POINT", at));
+  const size_t geometry =
+      std::min(ogrinfo.find("\n  MULTILINESTRING", at), ogrinfo.find("\n  POINT", at));
   if (geometry == std::string::npos) return places;
   const size_t open = ogrinfo.find('(', geometry);
   const size_t end = ogrinfo.find('\n', open);
@@ -112,17 +112,17 @@ TEST_F(ObserverOutputs, KmlCentralLineFollowsTheTraceRows) {
         if (std::hypot(v.lon - row.lon, v.lat - row.lat) <
             std::hypot(nearest->lon - row.lon, nearest->lat - row.lat))
           nearest = &v;
-      worst = std::max({worst, std::fabs(nearest->lon - row.lon),
-                        std::fabs(nearest->lat - row.lat)});
+      worst =
+          std::max({worst, std::fabs(nearest->lon - row.lon), std::fabs(nearest->lat - row.lat)});
     }
     // Measured: 0.00050 degrees, the rounding of the rows to three decimals:
     // each row is a vertex.
     EXPECT_LT(worst, 0.00051);
     RecordProperty("worst_row_degrees_" + site, std::to_string(worst));
     // The edges and the 1-sigma limits are there too, and the site and the minutes.
-    for (const char* name : {"Shadow edge (left of the motion)", "Shadow edge (right of the motion)",
-                             "1-sigma limit (left of the motion)",
-                             "1-sigma limit (right of the motion)"})
+    for (const char* name :
+         {"Shadow edge (left of the motion)", "Shadow edge (right of the motion)",
+          "1-sigma limit (left of the motion)", "1-sigma limit (right of the motion)"})
       EXPECT_GE(Vertices(info, name).size(), rows.size()) << name;
     const std::vector<Place> marked = Vertices(info, site);
     ASSERT_EQ(1u, marked.size());

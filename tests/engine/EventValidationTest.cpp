@@ -431,8 +431,7 @@ TEST(EventValidation, LocalCircumstancesOfSitesAcrossTheTrack) {
   };
   // On the track, then 0.3, 0.7 and 1.2 degrees east of it (18, 43 and 73 km:
   // inside, near the edge and outside the 92 km shadow).
-  const Case cases[] = {{-43.238, 49.907}, {-42.938, 49.907}, {-42.538, 49.907},
-                        {-42.038, 49.907}};
+  const Case cases[] = {{-43.238, 49.907}, {-42.938, 49.907}, {-42.538, 49.907}, {-42.038, 49.907}};
   int inside = 0, outside = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE("site at latitude " + std::to_string(c.lat_deg));
@@ -490,7 +489,8 @@ TEST(EventValidation, LocalCircumstancesOfSitesAcrossTheTrack) {
     // The window: the chord widened by one sigma either way, at the plane speed.
     const double speed = local.plane_speed_km_s;
     EXPECT_NEAR((local.window_end_ut - local.window_begin_ut) * 86400,
-                2 * (std::sqrt(std::max(0.0, radius * radius - d_closest * d_closest)) +
+                2 *
+                    (std::sqrt(std::max(0.0, radius * radius - d_closest * d_closest)) +
                      leda->PathUncertainty) /
                     speed,
                 0.01);

@@ -1,10 +1,9 @@
 // The coastlines file of the path maps.
-#include "reports/PathMap.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "reports/PathMap.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -12,8 +11,7 @@ namespace {
 TEST(Coastlines, ReadsTheExcerpt) {
   Coastlines coast;
   std::string error;
-  ASSERT_TRUE(
-      coast.Read(umtest::TestData("data/maps/coastlines_north_atlantic.txt"), &error))
+  ASSERT_TRUE(coast.Read(umtest::TestData("data/maps/coastlines_north_atlantic.txt"), &error))
       << error;
   size_t coasts = 0, borders = 0, points = 0;
   for (const Coastlines::Line& line : coast.Lines()) {
