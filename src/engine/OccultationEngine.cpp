@@ -133,6 +133,7 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
     TabulateBigAsteroids(store);
     AsteroidTable* asteroids = store->Asteroids(0);
     OneAsteroidTracer tracer(view_, ephemeris_, model_, start_mjd_, end_mjd_);
+    if (view_->PathFiles() & 1) tracer.SetPathSink(store->TracedPaths());
     result = asteroids->Count() > 0 ? tracer.Trace(*asteroids->Item(0), store->Stars(0)) : 1;
   } else {
     TabulateBigAsteroids(store);

@@ -17,6 +17,7 @@
 #include "catalogs/StarRecord.h"
 #include "engine/CalcMessages.h"
 #include "engine/ShadowGeometry.h"
+#include "engine/ShadowPath.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "shell/UMParameterView.h"
@@ -84,7 +85,10 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
     }
     tc += step;
     tout = tc + delta_t(tc) / kSecondsPerDay;
-    if (!(tc < end_mjd_ + step / 2)) return 0;
+    if (!(tc < end_mjd_ + step / 2)) {
+      FinishPath();
+      return 0;
+    }
   }
 }
 
@@ -164,6 +168,7 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       std::printf("--------------------------- End event ---------------------------------\n");
       std::fflush(stdout);
       star_marker_ = -1;
+      FinishPath();
     }
     return 0;
   }
@@ -203,6 +208,21 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       previous_axis_point_ = a - w * s;
       previous_axis_time_ = t_ut;
       const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
+      if (paths_ != nullptr) {
+        TracedPath traced;
+        traced.asteroid = asteroid.ID;
+        traced.asteroid_name = asteroid.Name;
+        traced.diameter_km = asteroid.Diameter;
+        traced.catalogue = star.Catalogue;
+        traced.star = star.StarNumber;
+        traced.star_mv = star.Mv * 0.01;
+        traced.magnitude = c.magnitude;
+        traced.drop = c.drop;
+        traced.sigma_km = w * u;
+        paths_->push_back(traced);
+        path_open_ = true;
+        path_has_place_ = false;
+      }
       std::printf(
           "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
           asteroid.Diameter, c.magnitude, c.drop, u * kArcsecPerRadian, w * u);
@@ -225,6 +245,8 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       }
     }
   }
+  if (view_->IfExtraRadius() == 0)
+    RecordPathStep(p, Vec3(Polar(ra_e + dra, dec_e + ddec)), t_et, t_ut);
   if (marker_counter_ % 10 == 0 && output == 1) {
     std::printf(" TextMarker(<%f, %f, 0>, T_White, 2.5,\"", lat * kRadToDeg, lon * kRadToDeg);
     std::fflush(stdout);
@@ -292,4 +314,45 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   }
   std::fflush(stdout);
   return 0;
+}
+
+void OneAsteroidTracer::RecordPathStep(const Vec3& p, const Vec3& s, double t_et, double t_ut) {
+  if (!path_open_ || paths_ == nullptr || paths_->empty()) return;
+  TracedPath& traced = paths_->back();
+  const Vec3 a = kAuKm * p;
+  if (path_has_place_) {
+    // The motion between the last two steps sets the lines' direction; the first
+    // step gets it from the second.
+    const Vec3 v = a - path_place_km_;
+    auto add = [&](double t, double te, const Vec3& at) {
+      const PathSample sample = GroundLinesAt(
+          ephemeris_, t, (te - t) * kSecondsPerDay, at, v, s, SunGeocentric(ephemeris_, te),
+          traced.diameter_km / 2.0, traced.sigma_km, view_->SunElev());
+      traced.path.samples.push_back(sample);
+      // The steps at whole minutes, less the rounding the step sums carry.
+      const double minutes = t * kMinutesPerDay;
+      if (std::fabs(minutes - std::round(minutes)) < 0.25 * kMinutesPerDay / view_->ScanStep())
+        traced.path.minutes.push_back(sample);
+    };
+    if (traced.path.samples.empty()) add(path_place_t_, path_place_t_et_, path_place_km_);
+    add(t_ut, t_et, a);
+  }
+  path_place_km_ = a;
+  path_place_t_ = t_ut;
+  path_place_t_et_ = t_et;
+  path_has_place_ = true;
+}
+
+void OneAsteroidTracer::FinishPath() {
+  if (!path_open_ || paths_ == nullptr || paths_->empty()) return;
+  path_open_ = false;
+  path_has_place_ = false;
+  GroundPath& path = paths_->back().path;
+  if (path.samples.empty()) {
+    paths_->pop_back();  // one step only: no line to draw
+    return;
+  }
+  path.max_sun_alt_deg = view_->SunElev();
+  SetSubsolarPoint(ephemeris_, (path.samples.front().t_ut + path.samples.back().t_ut) / 2.0,
+                   (path_place_t_et_ - path_place_t_) * kSecondsPerDay, &path);
 }

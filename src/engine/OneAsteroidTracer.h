@@ -3,9 +3,12 @@
 // path traced as a ground-track table, POV-Ray scene lines or shadow-path lines.
 #pragma once
 
+#include <vector>
+
 #include "astro/Vec3.h"
 #include "ephem/AdamsSolver.h"
 #include "ephem/UMAstOrbCalc.h"
+#include "events/GroundPath.h"
 #include "shell/ZEDModule.h"
 #include "starindex/StarKdTree.h"
 
@@ -27,12 +30,19 @@ class OneAsteroidTracer {
   /// Traces every shadow passage of the asteroid through the period; stores no
   /// events. 0, 2 when the integration failed, 3 when a star failed.
   int Trace(const AsteroidRecord& asteroid, StarStore* stars);
+  /// Collects every traced shadow's lines on the ground into `paths` (lent; null:
+  /// none), for their KML files.
+  void SetPathSink(std::vector<TracedPath>* paths) { paths_ = paths; }
 
  private:
   /// p: geocentric J2000 position (AU); t_et and t_ut: MJD of the step.
   int TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut);
   int TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut,
                 const StarRecord& star, int number);
+  /// Adds the step's lines to the open traced path (s: the star's unit direction).
+  void RecordPathStep(const Vec3& p, const Vec3& s, double t_et, double t_ut);
+  /// Closes the open traced path.
+  void FinishPath();
 
   UMCalcView* view_;
   ZEDTableModule module_;
@@ -48,4 +58,10 @@ class OneAsteroidTracer {
   int marker_counter_ = 1;
   Vec3 previous_axis_point_;
   double previous_axis_time_ = 0.0;  // MJD (UT)
+  // The shadows' ground lines for KML files: the open path and its last place.
+  std::vector<TracedPath>* paths_ = nullptr;
+  bool path_open_ = false;
+  bool path_has_place_ = false;
+  Vec3 path_place_km_;  // geocentric J2000, true km, of the last step
+  double path_place_t_ = 0, path_place_t_et_ = 0;
 };

@@ -43,47 +43,58 @@ double GroundPathStep(double trace_step_days, double max_step_s) {
   return trace_step_days / std::max(parts, 1.0);
 }
 
+PathSample GroundLinesAt(JplEphemeris* ephemeris, double t_ut, double dt_seconds, const Vec3& a_km,
+                         const Vec3& v_km, const Vec3& s, const Vec3& sun_geocentric,
+                         double radius_km, double sigma_km, double max_sun_alt_deg) {
+  PathSample sample;
+  sample.t_ut = t_ut;
+  const Vec3 across = Cross(s, AcrossPlane(v_km, s));
+  const double across_norm = Norm(across);
+  if (!(across_norm > 0.0)) return sample;  // no motion: no lines
+  const Vec3 n = across / across_norm;      // left of the motion, on the fundamental plane
+  const Vec3 s_stretched = Stretch(s) / Norm(Stretch(s));
+  const double offsets[kPathLineCount] = {0.0, radius_km, -radius_km, radius_km + sigma_km,
+                                          -(radius_km + sigma_km)};
+  const Mat3 earth = EarthRotation(ephemeris, t_ut, dt_seconds);
+  for (size_t line = 0; line < kPathLineCount; ++line) {
+    const Vec3 b = Stretch(a_km + offsets[line] * n);
+    if (!(AxisDistance(b, s_stretched) < kEarthRadiusKm)) continue;
+    double lon, lat;
+    GroundPositionIn(earth, ShadowPoint(b, s_stretched), &lon, &lat);
+    const Vec3 zenith = ZenithDirection(earth, lon, lat);
+    const bool dark = AltitudeOf(zenith, sun_geocentric) * kRadToDeg <= max_sun_alt_deg;
+    const bool star_up = AltitudeOfUnit(zenith, s) > 0.0;
+    sample.on_earth[line] = true;
+    sample.visible[line] = dark && star_up;
+    sample.lon[line] = lon;
+    sample.lat[line] = lat;
+  }
+  return sample;
+}
+
+void SetSubsolarPoint(JplEphemeris* ephemeris, double mid_ut, double dt_seconds, GroundPath* path) {
+  path->mid_ut = mid_ut;
+  const Vec3 sun = SunGeocentric(ephemeris, mid_ut + dt_seconds / kSecondsPerDay);
+  const Vec3 sun_fixed = EarthRotation(ephemeris, mid_ut, dt_seconds) * sun;
+  path->subsolar_lon = sun_fixed.Lon();
+  if (path->subsolar_lon >= M_PI) path->subsolar_lon -= 2.0 * M_PI;
+  path->subsolar_lat = sun_fixed.Lat();
+}
+
 GroundPath SampleGroundPath(JplEphemeris* ephemeris, ZEDCheb* cheb, const OccultationEvent& e,
                             double step_days, double max_sun_alt_deg) {
   GroundPath path;
   path.max_sun_alt_deg = max_sun_alt_deg;
-  path.mid_ut = (e.BeginOccTime + e.EndOccTime) * 0.5;
+  SetSubsolarPoint(ephemeris, (e.BeginOccTime + e.EndOccTime) * 0.5, e.DeltaT, &path);
   // The Sun of the event's middle, as the trace block takes it.
-  const double mid_et = path.mid_ut + e.DeltaT / kSecondsPerDay;
-  const Vec3 sun = SunGeocentric(ephemeris, mid_et);
-  const Vec3 sun_fixed = EarthRotation(ephemeris, path.mid_ut, e.DeltaT) * sun;
-  path.subsolar_lon = sun_fixed.Lon();
-  if (path.subsolar_lon >= M_PI) path.subsolar_lon -= 2.0 * M_PI;
-  path.subsolar_lat = sun_fixed.Lat();
-
+  const Vec3 sun = SunGeocentric(ephemeris, path.mid_ut + e.DeltaT / kSecondsPerDay);
   const Vec3 s = Vec3(Polar(e.StarRA, e.StarDec));
-  const Vec3 s_stretched = StretchedDirection(e.StarRA, e.StarDec);
-  const double radius = e.Diameter / 2.0;
-  const double offsets[kPathLineCount] = {0.0, radius, -radius, radius + e.PathUncertainty,
-                                          -(radius + e.PathUncertainty)};
   // The lines at t, or false when the path cannot be evaluated there.
   auto sample_at = [&](double t, PathSample* sample) {
     Vec3 a, v;
     if (!PlaceKm(cheb, t, &a) || !VelocityKmS(cheb, t, &v)) return false;
-    sample->t_ut = t;
-    const Vec3 across = Cross(s, AcrossPlane(v, s));
-    const double across_norm = Norm(across);
-    if (!(across_norm > 0.0)) return true;  // no motion: no lines
-    const Vec3 n = across / across_norm;    // left of the motion, on the fundamental plane
-    const Mat3 earth = EarthRotation(ephemeris, t, e.DeltaT);
-    for (size_t line = 0; line < kPathLineCount; ++line) {
-      const Vec3 b = Stretch(a + offsets[line] * n);
-      if (!(AxisDistance(b, s_stretched) < kEarthRadiusKm)) continue;
-      double lon, lat;
-      GroundPositionIn(earth, ShadowPoint(b, s_stretched), &lon, &lat);
-      const Vec3 zenith = ZenithDirection(earth, lon, lat);
-      const bool dark = AltitudeOf(zenith, sun) * kRadToDeg <= max_sun_alt_deg;
-      const bool star_up = AltitudeOfUnit(zenith, s) > 0.0;
-      sample->on_earth[line] = true;
-      sample->visible[line] = dark && star_up;
-      sample->lon[line] = lon;
-      sample->lat[line] = lat;
-    }
+    *sample = GroundLinesAt(ephemeris, t, e.DeltaT, a, v, s, sun, e.Diameter / 2.0,
+                            e.PathUncertainty, max_sun_alt_deg);
     return true;
   };
   const long count = StepCount(e.BeginOccTime, e.EndOccTime, step_days);

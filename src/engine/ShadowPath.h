@@ -14,6 +14,19 @@ struct OccultationEvent;
 /// instant is also a sample.
 double GroundPathStep(double trace_step_days, double max_step_s);
 
+/// The five lines of a shadow on the ground at t_ut (MJD, UT; ET - UT
+/// dt_seconds): the shadow's axis through a_km (geocentric, J2000, km) along the
+/// star's unit direction s, moving by v_km (any unit; only its direction across
+/// s counts), of radius radius_km and path uncertainty sigma_km; a point is
+/// visible where the Sun (geocentric, J2000) is no higher than max_sun_alt_deg
+/// and the star is up.
+PathSample GroundLinesAt(JplEphemeris* ephemeris, double t_ut, double dt_seconds, const Vec3& a_km,
+                         const Vec3& v_km, const Vec3& s, const Vec3& sun_geocentric,
+                         double radius_km, double sigma_km, double max_sun_alt_deg);
+
+/// Sets the path's middle instant and the point below the Sun then.
+void SetSubsolarPoint(JplEphemeris* ephemeris, double mid_ut, double dt_seconds, GroundPath* path);
+
 /// The event's lines on the ground every step_days from its begin (and at its
 /// end), from its stored Chebyshev path; the Sun's place at the event's middle
 /// decides which points are dark enough (altitude <= max_sun_alt_deg), as the

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 /// The lines of a ground path, by their offset from the central line on the
@@ -35,4 +37,18 @@ struct GroundPath {
   double subsolar_lon = 0;          // rad, the point below the Sun at mid_ut
   double subsolar_lat = 0;          // rad
   double max_sun_alt_deg = 0;       // the Sun limit the samples were taken with
+};
+
+/// A shadow followed by the one-asteroid mode, for its KML file.
+struct TracedPath {
+  int32_t asteroid = 0;
+  std::string asteroid_name;
+  double diameter_km = 0;
+  uint8_t catalogue = 0;
+  int32_t star = 0;
+  double star_mv = 0;
+  double magnitude = 0;  // the asteroid's
+  double drop = 0;       // magnitudes
+  double sigma_km = 0;   // path uncertainty
+  GroundPath path;
 };

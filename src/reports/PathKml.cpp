@@ -92,40 +92,20 @@ std::string PathFileStem(const SiteRecord& site, const SiteEntry& entry) {
   return site.SiteName + text;
 }
 
-std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::string& star) {
-  const OccultationEvent& e = *entry.Event;
-  char number[64];
-  std::snprintf(number, sizeof number, "%s %d", CatalogueName(e.Catalogue), e.StarNumber);
-  const std::string star_text = std::string(number) + (star.empty() ? "" : " = " + star);
-  char text[1024];
+std::string TrimmedName(const std::string& text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+std::string KmlDocument(const std::string& name, const std::string& description,
+                        const GroundPath& path, const KmlPlace* site) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
-  std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", e.AsteroidID,
-                e.AsteroidName.c_str(), star_text.c_str(), DateTime(entry.NearestTime).c_str());
-  out += "<name>" + XmlEscape(text) + "</name>\n";
-  std::string description;
-  std::snprintf(text, sizeof text,
-                "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
-                "Star: %s, magnitude %.2f\n"
-                "Magnitude drop: %.2f\nGreatest duration: %.1f s\n"
-                "Path uncertainty (1 sigma): %.0f km\n",
-                e.AsteroidID, e.AsteroidName.c_str(), e.Diameter, e.AstMag, star_text.c_str(),
-                e.Mv * 0.01, e.Drop, e.Duration, e.PathUncertainty);
-  description += text;
-  std::snprintf(text, sizeof text,
-                "At %s: nearest %s UT, %.0f km from the central line, probability %.1f%%\n",
-                site.SiteName.c_str(),
-                DateTime(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str(),
-                entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability);
-  description += text;
-  if (entry.Inside) {
-    std::snprintf(text, sizeof text, "Disappearance %s UT, reappearance %s UT\n",
-                  DateTime(entry.DisappearTime).c_str(), DateTime(entry.ReappearTime).c_str());
-    description += text;
-  }
+  out += "<name>" + XmlEscape(name) + "</name>\n";
   out += "<description>" + XmlEscape(description) + "</description>\n";
   const char* const kIds[] = {"central", "edge", "sigma"};
+  char text[256];
   for (int k = 0; k < 3; ++k) {
     const LineStyle& style = kStyles[k == 0 ? 0 : 2 * k - 1];
     std::snprintf(text, sizeof text,
@@ -134,7 +114,6 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
                   kIds[k], style.color, style.width);
     out += text;
   }
-  const GroundPath& path = *e.Ground;
   for (size_t line = 0; line < kPathLineCount; ++line) {
     const std::string geometry = LineGeometry(path, line);
     if (geometry.empty()) continue;
@@ -150,10 +129,76 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
            "</coordinates></Point></Placemark>\n";
   }
   out += "</Folder>\n";
-  out += "<Placemark><name>" + XmlEscape(site.SiteName) + "</name><Point><coordinates>" +
-         Coordinates(static_cast<double>(site.Longitude) * kDegToRad,
-                     static_cast<double>(site.Latitude) * kDegToRad) +
-         "</coordinates></Point></Placemark>\n";
+  if (site != nullptr) {
+    out += "<Placemark><name>" + XmlEscape(site->name) + "</name><Point><coordinates>" +
+           Coordinates(site->lon_deg * kDegToRad, site->lat_deg * kDegToRad) +
+           "</coordinates></Point></Placemark>\n";
+  }
   out += "</Document>\n</kml>\n";
   return out;
+}
+
+std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::string& star) {
+  const OccultationEvent& e = *entry.Event;
+  char number[64];
+  std::snprintf(number, sizeof number, "%s %d", CatalogueName(e.Catalogue), e.StarNumber);
+  const std::string star_text = std::string(number) + (star.empty() ? "" : " = " + star);
+  const std::string asteroid = TrimmedName(e.AsteroidName);
+  char text[1024];
+  std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", e.AsteroidID, asteroid.c_str(),
+                star_text.c_str(), DateTime(entry.NearestTime).c_str());
+  const std::string name = text;
+  std::string description;
+  std::snprintf(text, sizeof text,
+                "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
+                "Star: %s, magnitude %.2f\n"
+                "Magnitude drop: %.2f\nGreatest duration: %.1f s\n"
+                "Path uncertainty (1 sigma): %.0f km\n",
+                e.AsteroidID, asteroid.c_str(), e.Diameter, e.AstMag, star_text.c_str(),
+                e.Mv * 0.01, e.Drop, e.Duration, e.PathUncertainty);
+  description += text;
+  std::snprintf(text, sizeof text,
+                "At %s: nearest %s UT, %.0f km from the central line, probability %.1f%%\n",
+                site.SiteName.c_str(),
+                DateTime(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str(),
+                entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability);
+  description += text;
+  if (entry.Inside) {
+    std::snprintf(text, sizeof text, "Disappearance %s UT, reappearance %s UT\n",
+                  DateTime(entry.DisappearTime).c_str(), DateTime(entry.ReappearTime).c_str());
+    description += text;
+  }
+  const KmlPlace place{site.SiteName, static_cast<double>(site.Longitude),
+                       static_cast<double>(site.Latitude)};
+  return KmlDocument(name, description, *e.Ground, &place);
+}
+
+std::string TracedPathKml(const TracedPath& traced, const std::string& star) {
+  char number[64];
+  std::snprintf(number, sizeof number, "%s %d", CatalogueName(traced.catalogue), traced.star);
+  const std::string star_text = std::string(number) + (star.empty() ? "" : " = " + star);
+  const std::string asteroid = TrimmedName(traced.asteroid_name);
+  char text[1024];
+  std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", traced.asteroid, asteroid.c_str(),
+                star_text.c_str(), DateTime(traced.path.mid_ut).c_str());
+  const std::string name = text;
+  std::snprintf(text, sizeof text,
+                "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
+                "Star: %s, magnitude %.2f\n"
+                "Magnitude drop: %.2f\nPath uncertainty (1 sigma): %.0f km\n"
+                "Traced by the one-asteroid mode, a point every trace step.\n",
+                traced.asteroid, asteroid.c_str(), traced.diameter_km, traced.magnitude,
+                star_text.c_str(), traced.star_mv, traced.drop, traced.sigma_km);
+  return KmlDocument(name, text, traced.path, nullptr);
+}
+
+std::string TracedPathFileName(const TracedPath& traced) {
+  int year, month, day, hour, minute;
+  double seconds;
+  CalendarTimeFromMjd(traced.path.mid_ut + 0.5 / kSecondsPerDay, &year, &month, &day, &hour,
+                      &minute, &seconds);
+  char text[96];
+  std::snprintf(text, sizeof text, "%d_%d_%04d%02d%02d_%02d%02d%02d.kml", traced.asteroid,
+                traced.star, year, month, day, hour, minute, static_cast<int>(seconds));
+  return text;
 }

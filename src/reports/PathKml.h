@@ -5,8 +5,29 @@
 
 #include <string>
 
+struct GroundPath;
 struct SiteEntry;
 struct SiteRecord;
+struct TracedPath;
+
+/// A name without the blanks that fixed-width catalogs pad it with.
+std::string TrimmedName(const std::string& text);
+
+/// A place marked in a KML document (degrees, east and north positive).
+struct KmlPlace {
+  std::string name;
+  double lon_deg, lat_deg;
+};
+
+/// The KML document of a ground path: its lines, its minutes, and the site when
+/// not null.
+std::string KmlDocument(const std::string& name, const std::string& description,
+                        const GroundPath& path, const KmlPlace* site);
+
+/// The KML document of a shadow traced by the one-asteroid mode, and its file
+/// name "<asteroid>_<star>_<YYYYMMDD>_<HHMMSS>.kml" (the middle of the trace, UT).
+std::string TracedPathKml(const TracedPath& traced, const std::string& star);
+std::string TracedPathFileName(const TracedPath& traced);
 
 /// The KML document of the accepted event `entry` at `site`; its event must
 /// carry its ground path. `star` names the star beside its number ("" if none).

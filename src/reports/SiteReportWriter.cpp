@@ -88,12 +88,6 @@ double ToWholeSecond(double mjd) {
   return std::floor(mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-7;
 }
 
-// The name without the blanks that fixed-width catalogs pad it with.
-std::string Trimmed(const std::string& text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? "" : text.substr(0, end + 1);
-}
-
 // "2023/12/20 08:50:19" (UT, whole seconds).
 std::string DateTimeText(double mjd) {
   int year, month, day, hour, minute;
@@ -420,7 +414,7 @@ std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
   const std::string star = StarDesignation(e);
   char text[512];
   std::snprintf(text, sizeof text, "(%d) %s occults %s %d%s%s (mag %.2f), %s UT", e.AsteroidID,
-                Trimmed(e.AsteroidName).c_str(), CatalogueName(e.Catalogue), e.StarNumber,
+                TrimmedName(e.AsteroidName).c_str(), CatalogueName(e.Catalogue), e.StarNumber,
                 star.empty() ? "" : " = ", star.c_str(), e.Mv * 0.01,
                 DateTimeText(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str());
   return text;
@@ -648,8 +642,8 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
       }
       Append(&out,
              "<TD class=\"l\">(%d)%s<BR>%s</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.2lf<BR>%.2lf</TD>",
-             e.AsteroidID, files.c_str(), HtmlEscape(Trimmed(e.AsteroidName)).c_str(), e.Diameter,
-             e.Duration, e.AstMag, e.Drop);
+             e.AsteroidID, files.c_str(), HtmlEscape(TrimmedName(e.AsteroidName)).c_str(),
+             e.Diameter, e.Duration, e.AstMag, e.Drop);
       Append(&out, "<TD>%.0lf</TD>", entry->Distance);
       Append(&out, "<TD>%so%02d'%02.0lf&quot;<BR>%so%02d'%02.0lf&quot;</TD><TD>%.0lf</TD>",
              lon.d.c_str(), lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg);

@@ -15,7 +15,9 @@
 #include "engine/OccultationEngine.h"
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
+#include "reports/PathKml.h"
 #include "reports/SiteReportWriter.h"
+#include "shell/ReplacingFile.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
 
@@ -111,7 +113,22 @@ int UMApplication::RunCalculation(UMRunData* store) {
   if (ReadStarNames(store) != UMProject::kNoError) return UMProject::kTychoReadError;
   OccultationEngine engine(project_->CalcView());
   engine.SetStarNames(store->Names());
-  return engine.RunCalculation(store) != 0 ? UMProject::kCalculationError : UMProject::kNoError;
+  if (engine.RunCalculation(store) != 0) return UMProject::kCalculationError;
+  // The one-asteroid mode's shadows as KML files, in the working folder.
+  for (const TracedPath& traced : *store->TracedPaths()) {
+    const std::string path = TracedPathFileName(traced);
+    ReplacingFile file(path);
+    const std::string kml =
+        TracedPathKml(traced, store->Names()->Designation(traced.catalogue, traced.star));
+    if (!file.Open() || !file.Write(kml.data(), kml.size()) || !file.Commit()) {
+      project_->Error(ZEDModule::kDetailOnly,
+                      ("File `" + path + "`: " + file.Error() + "\n").c_str(), nullptr);
+      return UMProject::kCalculationError;
+    }
+    std::printf("Shadow path written to %s\n", path.c_str());
+    std::fflush(stdout);
+  }
+  return UMProject::kNoError;
 }
 
 int UMApplication::RunReports(UMRunData* store) {

@@ -10,6 +10,7 @@
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
+#include "events/GroundPath.h"
 #include "events/OccultationEvent.h"
 
 class UMRunData {
@@ -29,6 +30,8 @@ class UMRunData {
   StarStore* Stars(int capacity);
   /// Ceres, Pallas and Vesta as the catalog gives them (for the full force model).
   std::vector<AsteroidRecord>* BigAsteroidRecords() { return &big_asteroids_; }
+  /// The shadows the one-asteroid mode traced, for their KML files.
+  std::vector<TracedPath>* TracedPaths() { return &traced_paths_; }
   /// The stars' names from the table beside the star catalog (empty without one).
   StarNames* Names() { return &names_; }
   /// Builds the star tree: 0, or 1 when no star store has been created.
@@ -43,4 +46,5 @@ class UMRunData {
   std::unique_ptr<StarStore> stars_;
   std::vector<AsteroidRecord> big_asteroids_;
   StarNames names_;
+  std::vector<TracedPath> traced_paths_;
 };

@@ -132,6 +132,63 @@ TEST_F(ObserverOutputs, KmlCentralLineFollowsTheTraceRows) {
   }
 }
 
+// The minute placemarks of a KML file: "08:50 UT" -> place.
+std::vector<std::pair<std::string, Place>> Minutes(const std::string& ogrinfo) {
+  std::vector<std::pair<std::string, Place>> minutes;
+  for (size_t at = ogrinfo.find(" UT\n"); at != std::string::npos;
+       at = ogrinfo.find(" UT\n", at + 1)) {
+    const size_t start = ogrinfo.rfind("= ", at);
+    const std::string name = ogrinfo.substr(start + 2, at - start - 2);
+    const std::vector<Place> place = Vertices(ogrinfo, name + " UT");
+    if (name.size() == 5 && place.size() == 1) minutes.emplace_back(name, place[0]);
+  }
+  return minutes;
+}
+
+TEST_F(ObserverOutputs, OneAsteroidModeWritesTheSameShadowAsKml) {
+  if (std::system("command -v ogrinfo > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ogrinfo (Debian package gdal-bin)";
+  const umtest::RunResult run = Run();
+  ASSERT_EQ(0, run.status) << run.out;
+  const std::string report_kml = work.File("OnTrack_38_20231220_085019.kml");
+  ASSERT_TRUE(umtest::FileExists(report_kml));
+  // 38 Leda followed by its own integration, a step every 10 s.
+  umtest::WriteFile(work.File("catalogs.config"),
+                    "string AstOrbFilePath astorb.dat\nstring StarCatalogFilePath Tycho2.dat\n");
+  umtest::WriteFile(work.File("astorb.dat"),
+                    umtest::ReadFile(umtest::TestData("data/catalogs/astorb_events.dat")));
+  umtest::WriteFile(work.File("Tycho2.dat"),
+                    umtest::ReadFile(umtest::TestData("data/catalogs/tycho2_events.dat")));
+  umtest::WriteFile(work.File("leda.config"),
+                    "string AstOrbFilePath astorb.dat\nint AsteroidNumber 1\nint StartYear 2023\n"
+                    "int StartMonth 12\nint StartDay 20\nint CalculationMode 1\n"
+                    "int PathFiles 1\nint ScanStep 8640\n");
+  const umtest::RunResult traced = umtest::RunUmbracast(work.Path(), {"leda.config"});
+  ASSERT_EQ(0, traced.status) << traced.out;
+  const std::string traced_kml = work.File("38_34096_20231220_090515.kml");
+  ASSERT_NE(std::string::npos,
+            traced.out.find("Shadow path written to 38_34096_20231220_090515.kml"))
+      << traced.out;
+  const auto report = Minutes(Output("ogrinfo -ro -al -geom=ISO_WKT '" + report_kml + "'"));
+  const auto mode = Minutes(Output("ogrinfo -ro -al -geom=ISO_WKT '" + traced_kml + "'"));
+  ASSERT_GE(report.size(), 15u);
+  int compared = 0;
+  double worst = 0;
+  for (const auto& [minute, place] : report) {
+    for (const auto& [other_minute, other] : mode) {
+      if (minute != other_minute) continue;
+      ++compared;
+      worst = std::max({worst, std::fabs(place.lon - other.lon), std::fabs(place.lat - other.lat)});
+    }
+  }
+  EXPECT_EQ(static_cast<int>(report.size()), compared);
+  // Measured: 0.00089 degrees (the event's stored Chebyshev fit against the
+  // mode's own step-by-step orbit; some 30 m on the ground at 08:40, where the
+  // shadow grazes the Earth at 75 N).
+  EXPECT_LT(worst, 0.0018);
+  RecordProperty("worst_minute_degrees", std::to_string(worst));
+}
+
 TEST_F(ObserverOutputs, MapsArePicturesOfTheirSize) {
   const umtest::RunResult run = Run();
   ASSERT_EQ(0, run.status) << run.out;
