@@ -3,6 +3,7 @@
 // probabilities, and the SiteEntry of every accepted pair.
 #include "engine/SitePositions.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -196,8 +197,9 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
       result = 1;
     }
   }
-  // The maps and KML files draw the path every 10 s at most, through the trace's rows.
-  const double path_step = GroundPathStep(1.0 / view_->ScanStep(), 10.0);
+  // The maps and KML files draw the path every 10 s at most, through the trace's
+  // rows, and a short event (a shadow that grazes the Earth) in 200 steps at least.
+  const double trace_step = 1.0 / view_->ScanStep();
   for (int i = 0; i < events->Count(); ++i) {
     OccultationEvent* e = events->Item(i);
     if (e->SiteEntries.empty()) continue;
@@ -205,6 +207,9 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
     if (view_->PathFiles() != 0) {
       ZEDCheb cheb(view_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),
                    e->BeginOccTime, e->EndOccTime);
+      const double span_s = (e->EndOccTime - e->BeginOccTime) * kSecondsPerDay;
+      const double path_step =
+          GroundPathStep(trace_step, std::max(0.5, std::min(10.0, span_s / 200.0)));
       e->Ground = std::make_shared<const GroundPath>(
           SampleGroundPath(ephemeris_, &cheb, *e, path_step, view_->SunElev()));
     }
