@@ -2,6 +2,8 @@
 // (tools/make-data.sh): every asteroid and every star is read, with the exact log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -64,6 +66,68 @@ TEST(RealData, TwoThreadsGiveTheLogAndEventsOfOne) {
   EXPECT_NE(std::string::npos, logs[0].find("Start event")) << "the week has events";
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_EQ(events[0], events[1]);
+}
+
+// The observer's outputs of a real week: the star names of the converted table,
+// and for every accepted event a KML file that GDAL reads with a central line
+// (a shadow that grazes the Earth for seconds included: (533) Sara near Sydney)
+// and a map.
+TEST(RealData, ObserverFilesOfARealWeek) {
+  const std::string astorb = umtest::GeneratedData("astorb.dat");
+  const std::string tycho = umtest::GeneratedData("Tycho2.dat");
+  const std::string jpl = umtest::GeneratedData("unxp2000.405");
+  const std::string coast = umtest::GeneratedData("coastlines.txt");
+  if (astorb.empty() || tycho.empty() || jpl.empty() || coast.empty() ||
+      umtest::GeneratedData("Tycho2.names").empty())
+    GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  umtest::TempDir work;
+  umtest::WriteFile(work.File("umbracast.config"),
+                    "string AstOrbFilePath " + astorb + "\nstring StarCatalogFilePath " + tycho +
+                        "\nstring JPLEphemFilePath " + jpl + "\nstring CoastlineFilePath " + coast +
+                        "\ndouble ET_UT 69.2\nint StartYear 2023\nint StartMonth 12\n"
+                        "int StartDay 10\nint EndYear 2023\nint EndMonth 12\nint EndDay 16\n");
+  umtest::WriteFile(work.File("calc.config"), "string OutputEventsFilePath week.bin\n");
+  const umtest::RunResult calc = umtest::RunUmbracast(work.Path(), {"calc.config"});
+  ASSERT_EQ(0, calc.status);
+  EXPECT_NE(std::string::npos, calc.out.find("Star: UNKNOWN 10 = HD 39801 alp Ori Betelgeuse Mv="));
+  umtest::WriteFile(work.File("Sites.txt"),
+                    "Murcia o@example.org 7 1 -1.1307 37.9922 200 3.4028235e38 0 -6 0 0 0 10 "
+                    "Europe/Madrid\n"
+                    "Sydney o@example.org 7 1 151.2093 -33.8688 500 3.4028235e38 0 -6 0 0 0 10\n");
+  umtest::WriteFile(work.File("report.config"),
+                    "int CalculationMode 0\nstring InputEventsFilePath week.bin\n"
+                    "string SitesFilePath Sites.txt\nint ObserverReport 1\nint PathFiles 3\n");
+  const umtest::RunResult report = umtest::RunUmbracast(work.Path(), {"report.config"});
+  ASSERT_EQ(0, report.status) << report.out;
+  EXPECT_NE(std::string::npos,
+            umtest::ReadFile(work.File("Murcia.txt")).find("HD 39801 alp Ori Betelgeuse"));
+  const bool gdal = std::system("command -v ogrinfo > /dev/null 2>&1") == 0;
+  int kml = 0;
+  for (const auto& name : umtest::ListFiles(work.Path())) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".kml") != 0) continue;
+    ++kml;
+    const std::string stem = name.substr(0, name.size() - 4);
+    EXPECT_TRUE(umtest::FileExists(work.File(stem + ".png"))) << stem;
+    EXPECT_TRUE(umtest::FileExists(work.File(stem + ".svg"))) << stem;
+    if (!gdal) continue;
+    const std::string command = "ogrinfo -ro -al -geom=ISO_WKT '" + work.File(name) + "' 2>&1";
+    std::string info;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) info.append(buffer, n);
+    EXPECT_EQ(0, pclose(pipe)) << name;
+    const size_t central = info.find("Name (String) = Central line\n");
+    ASSERT_NE(std::string::npos, central) << name << " has no central line";
+    const size_t geometry = info.find("MULTILINESTRING", central);
+    ASSERT_NE(std::string::npos, geometry) << name;
+    const std::string first = info.substr(geometry, info.find(')', geometry) - geometry);
+    EXPECT_NE(std::string::npos, first.find(',')) << name << ": one point is no line";
+  }
+  // Leona and Vincentina at Murcia; Sara at Sydney.
+  EXPECT_EQ(3, kml);
+  EXPECT_TRUE(umtest::FileExists(work.File("Sydney_533_20231216_093402.kml")));
 }
 
 }  // namespace
