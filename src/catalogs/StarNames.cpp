@@ -4,8 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
+
+#include "config/TextFields.h"
 
 namespace {
 
@@ -31,17 +32,7 @@ std::string StarNames::PathBeside(const std::string& star_catalog_path) {
 }
 
 bool StarNames::Read(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "File `" + path + "`: " + std::strerror(errno);
-    return false;
-  }
-  std::string line;
-  long number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+  return ForEachTableLine(path, error, [this](const std::string& line) -> std::string {
     std::vector<std::string> fields;
     size_t from = 0;
     for (;;) {
@@ -54,22 +45,15 @@ bool StarNames::Read(const std::string& path, std::string* error) {
     long catalogue = 0, star = 0, hd = 0;
     if (fields.size() != 5 || !WholeNumber(fields[0], 0, UINT8_MAX, &catalogue) ||
         !WholeNumber(fields[1], INT32_MIN, INT32_MAX, &star) ||
-        !WholeNumber(fields[2], 0, INT32_MAX, &hd)) {
-      *error = "File `" + path + "` line " + std::to_string(number) +
-               ": expected catalogue, number, HD number, Bayer designation and name "
-               "separated by tabs";
-      return false;
-    }
+        !WholeNumber(fields[2], 0, INT32_MAX, &hd))
+      return "expected catalogue, number, HD number, Bayer designation and name separated by "
+             "tabs";
     Identity& identity = stars_[{static_cast<uint8_t>(catalogue), static_cast<int32_t>(star)}];
     identity.hd = static_cast<int32_t>(hd);
     identity.bayer = fields[3];
     identity.name = fields[4];
-  }
-  if (in.bad()) {
-    *error = "File `" + path + "`: read error";
-    return false;
-  }
-  return true;
+    return "";
+  });
 }
 
 std::string StarNames::Designation(uint8_t catalogue, int32_t number) const {

@@ -1,9 +1,11 @@
 #include "config/TextFields.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -77,5 +79,29 @@ bool ParseFloatField(const char* text, float* value) {
   float v = std::strtof(text, &end);
   if (end == text || !std::isfinite(v) || !OnlyBlanksFrom(end)) return false;
   *value = v;
+  return true;
+}
+
+bool ForEachTableLine(const std::string& path, std::string* error,
+                      const std::function<std::string(const std::string& line)>& check) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "File `" + path + "`: " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  for (long number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::string wrong = check(line);
+    if (!wrong.empty()) {
+      *error = "File `" + path + "` line " + std::to_string(number) + ": " + wrong;
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *error = "File `" + path + "`: read error";
+    return false;
+  }
   return true;
 }

@@ -8,22 +8,9 @@
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarRecord.h"
 #include "events/OccultationEvent.h"
+#include "reports/SiteReportWriter.h"
 
 namespace {
-
-std::string XmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // "2023/12/20 08:50:19" (whole seconds, UT).
 std::string DateTime(double mjd) {
@@ -92,6 +79,12 @@ std::string PathFileStem(const SiteRecord& site, const SiteEntry& entry) {
   return site.SiteName + text;
 }
 
+std::string StarText(uint8_t catalogue, int32_t number, const std::string& names) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %d", CatalogueName(catalogue), number);
+  return std::string(text) + (names.empty() ? "" : " = " + names);
+}
+
 std::string TrimmedName(const std::string& text) {
   const size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? "" : text.substr(0, end + 1);
@@ -102,8 +95,8 @@ std::string KmlDocument(const std::string& name, const std::string& description,
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
-  out += "<name>" + XmlEscape(name) + "</name>\n";
-  out += "<description>" + XmlEscape(description) + "</description>\n";
+  out += "<name>" + HtmlEscape(name) + "</name>\n";
+  out += "<description>" + HtmlEscape(description) + "</description>\n";
   const char* const kIds[] = {"central", "edge", "sigma"};
   char text[256];
   for (int k = 0; k < 3; ++k) {
@@ -130,7 +123,7 @@ std::string KmlDocument(const std::string& name, const std::string& description,
   }
   out += "</Folder>\n";
   if (site != nullptr) {
-    out += "<Placemark><name>" + XmlEscape(site->name) + "</name><Point><coordinates>" +
+    out += "<Placemark><name>" + HtmlEscape(site->name) + "</name><Point><coordinates>" +
            Coordinates(site->lon_deg * kDegToRad, site->lat_deg * kDegToRad) +
            "</coordinates></Point></Placemark>\n";
   }
@@ -140,9 +133,7 @@ std::string KmlDocument(const std::string& name, const std::string& description,
 
 std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::string& star) {
   const OccultationEvent& e = *entry.Event;
-  char number[64];
-  std::snprintf(number, sizeof number, "%s %d", CatalogueName(e.Catalogue), e.StarNumber);
-  const std::string star_text = std::string(number) + (star.empty() ? "" : " = " + star);
+  const std::string star_text = StarText(e.Catalogue, e.StarNumber, star);
   const std::string asteroid = TrimmedName(e.AsteroidName);
   char text[1024];
   std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", e.AsteroidID, asteroid.c_str(),
@@ -174,9 +165,7 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
 }
 
 std::string TracedPathKml(const TracedPath& traced, const std::string& star) {
-  char number[64];
-  std::snprintf(number, sizeof number, "%s %d", CatalogueName(traced.catalogue), traced.star);
-  const std::string star_text = std::string(number) + (star.empty() ? "" : " = " + star);
+  const std::string star_text = StarText(traced.catalogue, traced.star, star);
   const std::string asteroid = TrimmedName(traced.asteroid_name);
   char text[1024];
   std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", traced.asteroid, asteroid.c_str(),

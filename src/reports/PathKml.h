@@ -3,12 +3,17 @@
 // the event can be seen, a placemark every whole minute (UT) and the site.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct GroundPath;
 struct SiteEntry;
 struct SiteRecord;
 struct TracedPath;
+
+/// "UNKNOWN 10 = HD 39801 alp Ori Betelgeuse": a star's number and its names
+/// (the names "" when unknown).
+std::string StarText(uint8_t catalogue, int32_t number, const std::string& names);
 
 /// A name without the blanks that fixed-width catalogs pad it with.
 std::string TrimmedName(const std::string& text);

@@ -9,30 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "catalogs/SiteRecord.h"
+#include "config/TextFields.h"
 #include "events/OccultationEvent.h"
 
 bool Coastlines::Read(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "File `" + path + "`: " + std::strerror(errno);
-    return false;
-  }
-  std::string line;
-  long number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+  return ForEachTableLine(path, error, [this](const std::string& line) -> std::string {
     if (line[0] == '>') {
       Line segment;
       segment.border = line.find("border") != std::string::npos;
       lines_.push_back(segment);
-      continue;
+      return "";
     }
     char* end = nullptr;
     const double lon = std::strtod(line.c_str(), &end);
@@ -40,15 +30,12 @@ bool Coastlines::Read(const std::string& path, std::string* error) {
     const double lat = std::strtod(end, &after);
     while (*after == ' ' || *after == '\t') ++after;
     if (end == line.c_str() || after == end || *after != '\0' || lines_.empty() ||
-        !(std::fabs(lon) <= 360.0) || !(std::fabs(lat) <= 90.0)) {
-      *error = "File `" + path + "` line " + std::to_string(number) +
-               ": expected \"> coast\", \"> border\" or a longitude and a latitude in degrees";
-      return false;
-    }
+        !(std::fabs(lon) <= 360.0) || !(std::fabs(lat) <= 90.0))
+      return "expected \"> coast\", \"> border\" or a longitude and a latitude in degrees";
     lines_.back().lon.push_back(static_cast<float>(lon));
     lines_.back().lat.push_back(static_cast<float>(lat));
-  }
-  return true;
+    return "";
+  });
 }
 
 namespace {

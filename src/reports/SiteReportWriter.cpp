@@ -411,11 +411,10 @@ std::string SiteReportWriter::HtmlTitle(const SiteRecord& site) const {
 
 std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
   const OccultationEvent& e = *entry.Event;
-  const std::string star = StarDesignation(e);
   char text[512];
-  std::snprintf(text, sizeof text, "(%d) %s occults %s %d%s%s (mag %.2f), %s UT", e.AsteroidID,
-                TrimmedName(e.AsteroidName).c_str(), CatalogueName(e.Catalogue), e.StarNumber,
-                star.empty() ? "" : " = ", star.c_str(), e.Mv * 0.01,
+  std::snprintf(text, sizeof text, "(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID,
+                TrimmedName(e.AsteroidName).c_str(),
+                StarText(e.Catalogue, e.StarNumber, StarDesignation(e)).c_str(), e.Mv * 0.01,
                 DateTimeText(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str());
   return text;
 }

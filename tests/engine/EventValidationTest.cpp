@@ -106,6 +106,20 @@ double StretchedAxisDistance(const Vec3& a, const OccultationEvent& e, double* a
   return Norm(as - w * ss);
 }
 
+// Golden-section search for the minimum of f over [lo, hi] (MJD), to far below
+// a microsecond.
+double Minimum(const std::function<double(double)>& f, double lo, double hi) {
+  const double ratio = (std::sqrt(5.0) - 1) / 2;
+  for (int k = 0; k < 80; ++k) {
+    const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
+    if (f(m1) < f(m2))
+      hi = m2;
+    else
+      lo = m1;
+  }
+  return (lo + hi) / 2;
+}
+
 // ---- Physical sense of every event of a month ---------------------------------
 TEST(EventValidation, EveryEventOfAMonthMakesPhysicalSense) {
   const std::string astorb = umtest::GeneratedData("astorb.dat");
@@ -271,17 +285,7 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
       const Vec3 g = geocentric(t_ut), s = direction(t_ut);
       return Norm(g - Dot(g, s) * s);
     };
-    // Golden-section search for the minimum over the event.
-    double lo = e.BeginOccTime, hi = e.EndOccTime;
-    const double ratio = (std::sqrt(5.0) - 1) / 2;
-    for (int k = 0; k < 60; ++k) {
-      const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
-      if (axis_distance(m1) < axis_distance(m2))
-        hi = m2;
-      else
-        lo = m1;
-    }
-    const double t_independent = (lo + hi) / 2;
+    const double t_independent = Minimum(axis_distance, e.BeginOccTime, e.EndOccTime);
     // Measured: 1.34 s (38 Leda), 0.78 s, 0.45 s.
     EXPECT_NEAR(t_independent, t_event, 3.0 / 86400) << "closest approach within 3 s";
 
@@ -386,16 +390,8 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
     return 6378.137 * std::acos(std::sin(lat) * std::sin(site_lat) +
                                 std::cos(lat) * std::cos(site_lat) * std::cos(lon - site_lon));
   };
-  double lo = reported_time - 60.0 / 86400, hi = reported_time + 60.0 / 86400;
-  const double ratio = (std::sqrt(5.0) - 1) / 2;
-  for (int k = 0; k < 60; ++k) {
-    const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
-    if (ground_distance(m1) < ground_distance(m2))
-      hi = m2;
-    else
-      lo = m1;
-  }
-  const double t_min = (lo + hi) / 2;
+  const double t_min =
+      Minimum(ground_distance, reported_time - 60.0 / 86400, reported_time + 60.0 / 86400);
   // The report samples every second (the shadow crosses some 4 km of ground a
   // second here) and prints whole km and seconds.
   // Measured: 4 m from the site, the reported distance 4 m off, 0.0078 s.
@@ -443,16 +439,8 @@ TEST(EventValidation, LocalCircumstancesOfSitesAcrossTheTrack) {
       const Vec3 d = kAuKm * ChebPosition(*leda, t) - site;
       return Norm(d - Dot(d, s) * s);
     };
-    double lo = leda->BeginOccTime, hi = leda->EndOccTime;
-    const double ratio = (std::sqrt(5.0) - 1) / 2;
-    for (int k = 0; k < 80; ++k) {
-      const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
-      if (plane_distance(m1) < plane_distance(m2))
-        hi = m2;
-      else
-        lo = m1;
-    }
-    const double t_closest = (lo + hi) / 2, d_closest = plane_distance(t_closest);
+    const double t_closest = Minimum(plane_distance, leda->BeginOccTime, leda->EndOccTime);
+    const double d_closest = plane_distance(t_closest);
     auto crossing = [&](double t_in, double t_out) {
       for (int k = 0; k < 60; ++k) {
         const double m = (t_in + t_out) / 2;
