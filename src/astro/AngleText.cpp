@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <sstream>
 
 #include "astro/Calendar.h"
 
@@ -121,4 +122,10 @@ std::ostream& operator<<(std::ostream& out, const DateText& date) {
   }
   out.fill(' ');
   return out;
+}
+
+std::string DateString(double mjd_ut, int32_t form) {
+  std::ostringstream out;
+  out << DateText(mjd_ut, form);
+  return out.str();
 }

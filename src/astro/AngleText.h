@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 enum AngleStyle : int32_t {
   Decimal = 0,
@@ -42,3 +43,5 @@ struct DateText {
 
 std::ostream& operator<<(std::ostream& out, const AngleText& angle);
 std::ostream& operator<<(std::ostream& out, const DateText& date);
+/// The same as a string ("2005/01/01 12:00:00" for DateHourMinSec).
+std::string DateString(double mjd_ut, int32_t form);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "astro/Calendar.h"
+#include "astro/AngleText.h"
 #include "astro/Constants.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarRecord.h"
@@ -13,13 +13,15 @@
 namespace {
 
 // "2023/12/20 08:50:19" (whole seconds, UT).
-std::string DateTime(double mjd) {
-  int year, month, day, hour, minute;
-  double seconds;
-  CalendarTimeFromMjd(mjd + 0.5 / kSecondsPerDay, &year, &month, &day, &hour, &minute, &seconds);
-  char text[48];
-  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", year, month, day, hour, minute,
-                static_cast<int>(seconds));
+std::string DateTime(double mjd) { return DateString(mjd, DateHourMinSec); }
+
+// "20231220_085019": the same for file names.
+std::string FileTime(double mjd) {
+  std::string text;
+  for (char c : DateTime(mjd)) {
+    if (c == ' ') text += '_';
+    if (c >= '0' && c <= '9') text += c;
+  }
   return text;
 }
 
@@ -69,14 +71,8 @@ std::string LineGeometry(const GroundPath& path, size_t line) {
 }  // namespace
 
 std::string PathFileStem(const SiteRecord& site, const SiteEntry& entry) {
-  int year, month, day, hour, minute;
-  double seconds;
-  CalendarTimeFromMjd(entry.NearestTime + 0.5 / kSecondsPerDay, &year, &month, &day, &hour, &minute,
-                      &seconds);
-  char text[64];
-  std::snprintf(text, sizeof text, "_%d_%04d%02d%02d_%02d%02d%02d", entry.Event->AsteroidID, year,
-                month, day, hour, minute, static_cast<int>(seconds));
-  return site.SiteName + text;
+  return site.SiteName + "_" + std::to_string(entry.Event->AsteroidID) + "_" +
+         FileTime(entry.NearestTime);
 }
 
 std::string StarText(uint8_t catalogue, int32_t number, const std::string& names) {
@@ -182,12 +178,6 @@ std::string TracedPathKml(const TracedPath& traced, const std::string& star) {
 }
 
 std::string TracedPathFileName(const TracedPath& traced) {
-  int year, month, day, hour, minute;
-  double seconds;
-  CalendarTimeFromMjd(traced.path.mid_ut + 0.5 / kSecondsPerDay, &year, &month, &day, &hour,
-                      &minute, &seconds);
-  char text[96];
-  std::snprintf(text, sizeof text, "%d_%d_%04d%02d%02d_%02d%02d%02d.kml", traced.asteroid,
-                traced.star, year, month, day, hour, minute, static_cast<int>(seconds));
-  return text;
+  return std::to_string(traced.asteroid) + "_" + std::to_string(traced.star) + "_" +
+         FileTime(traced.path.mid_ut) + ".kml";
 }

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "astro/Calendar.h"
+#include "astro/AngleText.h"
 #include "astro/Constants.h"
 #include "catalogs/SiteRecord.h"
 #include "config/TextFields.h"
@@ -81,14 +81,8 @@ double GridStep(double span) {
   return 90;
 }
 
-std::string TimeOfMinute(double mjd) {
-  int year, month, day, hour, minute;
-  double seconds;
-  CalendarTimeFromMjd(mjd + 0.5 / kSecondsPerDay, &year, &month, &day, &hour, &minute, &seconds);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
-  return text;
-}
+// "08:50": the minute (UT) of a tick.
+std::string TimeOfMinute(double mjd) { return DateString(mjd, DateHourMin).substr(11); }
 
 double DistanceKm(double lon1_deg, double lat1_deg, double lon2_deg, double lat2_deg) {
   const double c = std::sin(lat1_deg * kDegToRad) * std::sin(lat2_deg * kDegToRad) +

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/TimeZone.h"
@@ -88,26 +89,8 @@ double ToWholeSecond(double mjd) {
   return std::floor(mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-7;
 }
 
-// "2023/12/20 08:50:19" (UT, whole seconds).
-std::string DateTimeText(double mjd) {
-  int year, month, day, hour, minute;
-  double seconds;
-  CalendarTimeFromMjd(ToWholeSecond(mjd), &year, &month, &day, &hour, &minute, &seconds);
-  char text[48];
-  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02.0lf", year, month, day, hour, minute,
-                seconds);
-  return text;
-}
-
 // "08:50:19": the time of day (UT) to the whole second.
-std::string TimeOfDay(double mjd) {
-  int year, month, day, hour, minute;
-  double seconds;
-  CalendarTimeFromMjd(ToWholeSecond(mjd), &year, &month, &day, &hour, &minute, &seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02.0lf", hour, minute, seconds);
-  return text;
-}
+std::string TimeOfDay(double mjd) { return DateString(mjd, DateHourMinSec).substr(11); }
 
 // The observer's columns of the text table.
 const char* const kObserverHeader1 =
@@ -116,7 +99,8 @@ const char* const kObserverHeader1 =
 const char* const kObserverHeader2 =
     "   Closest   Disapp.    Reapp.  Dur(s)     1-sigma window   km/s       km  widths  sigmas  "
     "Local time               Star\n";
-constexpr size_t kObserverColumnsWidth = 120;
+// The rule spans the columns up to the star's names.
+const size_t kObserverColumnsWidth = std::strlen(kObserverHeader2) - 1;
 
 bool HasMagnitudeLimit(float max_mv) {
   uint32_t bits;
@@ -412,10 +396,11 @@ std::string SiteReportWriter::HtmlTitle(const SiteRecord& site) const {
 std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
   const OccultationEvent& e = *entry.Event;
   char text[512];
-  std::snprintf(text, sizeof text, "(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID,
-                TrimmedName(e.AsteroidName).c_str(),
-                StarText(e.Catalogue, e.StarNumber, StarDesignation(e)).c_str(), e.Mv * 0.01,
-                DateTimeText(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str());
+  std::snprintf(
+      text, sizeof text, "(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID,
+      TrimmedName(e.AsteroidName).c_str(),
+      StarText(e.Catalogue, e.StarNumber, StarDesignation(e)).c_str(), e.Mv * 0.01,
+      DateString(entry.LocalValid ? entry.ClosestTime : entry.NearestTime, DateHourMinSec).c_str());
   return text;
 }
 

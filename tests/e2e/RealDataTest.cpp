@@ -11,11 +11,8 @@
 namespace {
 
 TEST(RealData, CalculationRunReadsTheFullConvertedCatalogs) {
-  const std::string astorb = umtest::GeneratedData("astorb.dat");
-  const std::string tycho = umtest::GeneratedData("Tycho2.dat");
-  const std::string jpl = umtest::GeneratedData("unxp2000.405");
-  if (astorb.empty() || tycho.empty() || jpl.empty())
-    GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  const auto [astorb, tycho, jpl, present] = umtest::FindGeneratedCatalogs();
+  if (!present) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
   umtest::TempDir work;
   // One day, and only the asteroids below 1.5 AU, so that the calculation is short.
   umtest::WriteFile(work.File("umbracast.config"), "int StartYear 2023\ndouble MaxA 1.5\n");
@@ -41,11 +38,8 @@ TEST(RealData, CalculationRunReadsTheFullConvertedCatalogs) {
 // A week of every converted asteroid on one thread and on two: the same log
 // (but for the line naming the key) and the same events file, byte for byte.
 TEST(RealData, TwoThreadsGiveTheLogAndEventsOfOne) {
-  const std::string astorb = umtest::GeneratedData("astorb.dat");
-  const std::string tycho = umtest::GeneratedData("Tycho2.dat");
-  const std::string jpl = umtest::GeneratedData("unxp2000.405");
-  if (astorb.empty() || tycho.empty() || jpl.empty())
-    GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  const auto [astorb, tycho, jpl, present] = umtest::FindGeneratedCatalogs();
+  if (!present) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
   umtest::TempDir work;
   umtest::WriteFile(work.File("umbracast.config"),
                     "string AstOrbFilePath " + astorb + "\nstring StarCatalogFilePath " + tycho +
@@ -73,12 +67,9 @@ TEST(RealData, TwoThreadsGiveTheLogAndEventsOfOne) {
 // (a shadow that grazes the Earth for seconds included: (533) Sara near Sydney)
 // and a map.
 TEST(RealData, ObserverFilesOfARealWeek) {
-  const std::string astorb = umtest::GeneratedData("astorb.dat");
-  const std::string tycho = umtest::GeneratedData("Tycho2.dat");
-  const std::string jpl = umtest::GeneratedData("unxp2000.405");
+  const auto [astorb, tycho, jpl, present] = umtest::FindGeneratedCatalogs();
   const std::string coast = umtest::GeneratedData("coastlines.txt");
-  if (astorb.empty() || tycho.empty() || jpl.empty() || coast.empty() ||
-      umtest::GeneratedData("Tycho2.names").empty())
+  if (!present || coast.empty() || umtest::GeneratedData("Tycho2.names").empty())
     GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
   umtest::TempDir work;
   umtest::WriteFile(work.File("umbracast.config"),

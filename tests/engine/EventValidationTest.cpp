@@ -122,11 +122,8 @@ double Minimum(const std::function<double(double)>& f, double lo, double hi) {
 
 // ---- Physical sense of every event of a month ---------------------------------
 TEST(EventValidation, EveryEventOfAMonthMakesPhysicalSense) {
-  const std::string astorb = umtest::GeneratedData("astorb.dat");
-  const std::string tycho = umtest::GeneratedData("Tycho2.dat");
-  const std::string jpl = umtest::GeneratedData("unxp2000.405");
-  if (astorb.empty() || tycho.empty() || jpl.empty())
-    GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  const auto [astorb, tycho, jpl, present] = umtest::FindGeneratedCatalogs();
+  if (!present) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
   CalculationRun run(astorb, tycho, jpl,
                      "int StartYear 2023\nint StartMonth 12\nint StartDay 1\nint EndYear 2023\n"
                      "int EndMonth 12\nint EndDay 31\nint EndAsteroidNumber 300\n");

@@ -27,11 +27,8 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 TEST(ScanValidation, EmptySkyBoundNeverHidesAStarOverAMonthOfRealData) {
-  const std::string astorb = umtest::GeneratedData("astorb.dat");
-  const std::string tycho = umtest::GeneratedData("Tycho2.dat");
-  const std::string jpl = umtest::GeneratedData("unxp2000.405");
-  if (astorb.empty() || tycho.empty() || jpl.empty())
-    GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  const auto [astorb, tycho, jpl, present] = umtest::FindGeneratedCatalogs();
+  if (!present) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
   static char names[kMaxEphemerisConstants][6];
   static double values[kMaxEphemerisConstants];
   JplEphemeris* e = OpenEphemeris(jpl.c_str(), names, values);

@@ -156,4 +156,13 @@ std::string GeneratedData(const std::string& name) {
   return FileExists(path) ? path : "";
 }
 
+GeneratedCatalogs FindGeneratedCatalogs() {
+  GeneratedCatalogs found;
+  found.astorb = GeneratedData("astorb.dat");
+  found.tycho = GeneratedData("Tycho2.dat");
+  found.jpl = GeneratedData("unxp2000.405");
+  found.present = !found.astorb.empty() && !found.tycho.empty() && !found.jpl.empty();
+  return found;
+}
+
 }  // namespace umtest

@@ -51,4 +51,12 @@ std::string TestData(const std::string& relative);
 /// $UMBRACAST_DATA_DIR); empty if it has not been generated.
 std::string GeneratedData(const std::string& name);
 
+/// The generated asteroid catalog, star catalog and ephemeris; `present` is
+/// false when any of them is missing.
+struct GeneratedCatalogs {
+  std::string astorb, tycho, jpl;
+  bool present = false;
+};
+GeneratedCatalogs FindGeneratedCatalogs();
+
 }  // namespace umtest
