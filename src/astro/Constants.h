@@ -19,6 +19,8 @@ constexpr double kDaysPerCentury = 36525.0;
 constexpr double kMjdJ2000 = 51544.5;
 /// JD - MJD.
 constexpr double kJdMinusMjd = 2400000.5;
+/// TT - TAI, seconds (exact by definition, IAU 1991).
+constexpr double kTtMinusTaiSeconds = 32.184;
 
 // ---- Angles ------------------------------------------------------------------
 constexpr double kDegToRad = M_PI / 180.0;

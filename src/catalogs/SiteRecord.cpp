@@ -38,6 +38,7 @@ const char* const kMessages[] = {
     "Min center probability.\n",
     "Min star elevation.\n",
     "Time zone: not a zone of the tz database (such as Europe/Rome).\n",
+    "Height: metres above the ellipsoid, -500 to 9000.\n",
 };
 enum {
   kCantOpen = 1,
@@ -106,10 +107,10 @@ SitesFileReader::SitesFileReader(UMSitesDataReaderView* view, const char* path)
 int SitesFileReader::ParseSiteLine(SiteList* list, const char* line, int line_number) {
   char where[64];
   std::snprintf(where, sizeof where, "Line %d.\n", line_number);
-  TextFields f(line, kColumns + 2);
+  TextFields f(line, kColumns + 3);
   auto fail = [&](int code) { return module_.Error(code, where, nullptr), code; };
-  // The 15th column, a time zone, is optional.
-  if (f.Count() != kColumns && f.Count() != kColumns + 1) return fail(kBadFieldCount);
+  // The 15th column, a time zone (or - for none), and the 16th, the height, are optional.
+  if (f.Count() < kColumns || f.Count() > kColumns + 2) return fail(kBadFieldCount);
   auto site = std::make_unique<SiteRecord>();
   site->SiteName = f[0];
   site->EMail = f[1];
@@ -124,9 +125,15 @@ int SitesFileReader::ParseSiteLine(SiteList* list, const char* line, int line_nu
   for (int c = 0; c < 6; ++c) {
     if (!ParseDoubleField(f[8 + c], rest[c])) return fail(kOutputTypes + 6 + c);
   }
-  if (f.Count() == kColumns + 1) {
+  if (f.Count() > kColumns && std::strcmp(f[kColumns], "-") != 0) {
     site->TimeZone = f[kColumns];
     if (!IsKnownTimeZone(site->TimeZone)) return fail(kOutputTypes + 12);
+  }
+  if (f.Count() > kColumns + 1) {
+    constexpr double kLowestM = -500.0, kHighestM = 9000.0;
+    if (!ParseDoubleField(f[kColumns + 1], &site->HeightM) || !(site->HeightM >= kLowestM) ||
+        !(site->HeightM <= kHighestM))
+      return fail(kOutputTypes + 13);
   }
   list->Prepend(std::move(site));
   return 0;

@@ -1,5 +1,6 @@
 // Observing sites: an observer's place and the selection rules of its report, and
-// the reader of the sites file (14 white-space separated columns per line).
+// the reader of the sites file (14 white-space separated columns per line, then
+// optionally the time zone and the height).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@ struct SiteRecord {
   double MinCenterProbability = 0;  // percent
   double MinStarElevation = 0;      // degrees
   std::string TimeZone;             // tz database name (Europe/Rome); empty: UT only
+  double HeightM = 0;               // metres above the reference ellipsoid
 };
 
 /// Sites prepended while read; frozen into an array in reverse file order.

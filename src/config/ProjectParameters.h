@@ -66,6 +66,9 @@ struct ProjectParameters {
   int StartAsteroidNumber;
   int EndAsteroidNumber;
   int StartSQLNumber;
+  /// Not a key: whether a configuration file set ET_UT (otherwise ET - UT comes
+  /// from the leap seconds or the long-term expression where the table has none).
+  bool ET_UT_given = false;
 };
 
 enum ParameterType { kIntParameter = 0, kDoubleParameter = 1, kStringParameter = 2 };

@@ -45,7 +45,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
-  const double dt = DeltaTFor(start_mjd_, view_->ET_UT());
+  const double dt = DeltaTFor(start_mjd_, view_->GivenEtUt());
   AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt,
                                 0.0, 0.0);
   int result = 0;
@@ -297,7 +297,7 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
     LogFlush();
     return 1;
   }
-  const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;
+  const double t_et = tm + DeltaTFor(tm, view_->GivenEtUt()) / kSecondsPerDay;
   StarPlaceFromEarth(ephemeris_, star, t_et, &out->StarRA, &out->StarDec);
   const Vec3 s = StretchedDirection(out->StarRA, out->StarDec);
   const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, pos, s, t_et);

@@ -48,7 +48,7 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
   ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
                e.EndOccTime);
   const double tm = (e.BeginOccTime + e.EndOccTime) * 0.5;
-  const double t_et = tm + DeltaTFor(tm, view_->ET_UT()) / kSecondsPerDay;
+  const double t_et = tm + DeltaTFor(tm, view_->GivenEtUt()) / kSecondsPerDay;
   const Vec3 sun = SunGeocentric(ephemeris_, t_et);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
   LogPrintf(

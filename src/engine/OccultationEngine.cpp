@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "astro/Calendar.h"
+#include "astro/DeltaT.h"
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
@@ -119,6 +120,24 @@ void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
   model_.big_asteroids = &big_;
 }
 
+void OccultationEngine::ReportDeltaT() {
+  // Silent where the table or the project's ET_UT decides, as runs always were.
+  const DeltaT first = DeltaTAt(start_mjd_, view_->GivenEtUt());
+  const DeltaT last = DeltaTAt(end_mjd_, view_->GivenEtUt());
+  if (first.source == DeltaTSource::kTable || first.source == DeltaTSource::kGiven) return;
+  char text[kLineBufferSize];
+  std::snprintf(text, sizeof text, "ET - UT = %.3f s (%s); set ET_UT to use another value.\n",
+                first.seconds, DeltaTSourceText(first.source));
+  module_.Info(ZEDModule::kDetailOnly, text, nullptr);
+  if (first.extrapolated || last.extrapolated) {
+    std::snprintf(text, sizeof text,
+                  "ET - UT of this period is extrapolated (%.3f s at its end): the Earth's "
+                  "rotation cannot be predicted; times may be off by seconds.\n",
+                  last.seconds);
+    module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+  }
+}
+
 int OccultationEngine::RunCalculation(UMRunData* store) {
   if (!CheckScanStep()) return 1;
   LoadEphemeris();
@@ -126,6 +145,7 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
   start_mjd_ =
       MjdFromCalendar(view_->StartYear(), view_->StartMonth(), view_->StartDay(), 0, 0, 0.0);
   end_mjd_ = MjdFromCalendar(view_->EndYear(), view_->EndMonth(), view_->EndDay(), 0, 0, 0.0) + 1.0;
+  ReportDeltaT();
   int result = 0;
   if (end_mjd_ > start_mjd_ && !CheckPeriod()) {
     result = 1;

@@ -41,6 +41,9 @@ class OccultationEngine {
   void LoadEphemeris();
   /// The calculation: 0, or 1 on failure.
   int RunCalculation(UMRunData* store);
+  /// Prints the ET - UT of the period where neither the table nor ET_UT gives
+  /// it, with a warning where it is extrapolated.
+  void ReportDeltaT();
   /// Every asteroid that passes the filters: 0, or the first failure.
   int ScanAsteroids(AsteroidTable* asteroids, StarStore* stars, EventList* events);
   /// Per-site processing: 0, or 1 when there is no site or a site failed.

@@ -46,16 +46,7 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   state_[0] = 0.0;
   StateFromElements(ElementsOf(asteroid), kGaussK2SixteenDigits, state_);
   double t = asteroid.ObservationEpoch;
-  auto delta_t = [&](double mjd) {
-    double dt;
-    unsigned char valid;
-    EtMinusUt((mjd - kMjdJ2000) / kDaysPerCentury, &dt, &valid);
-    if (!valid) {
-      module_.Warning(kCalcEtUt, nullptr, nullptr);
-      dt = view_->ET_UT();
-    }
-    return dt;
-  };
+  auto delta_t = [&](double mjd) { return DeltaTFor(mjd, view_->GivenEtUt()); };
   double tout = start_mjd_ + delta_t(start_mjd_) / kSecondsPerDay;
   forces_.ephemeris_failed = false;
   if (!ToIntegrationFrame(forces_, t, state_) ||

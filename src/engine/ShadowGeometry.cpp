@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "astro/Calendar.h"
+#include "astro/DeltaT.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
@@ -18,12 +19,7 @@ long StepCount(double begin, double end, double step) {
   return static_cast<long>(n) + 2;
 }
 
-double DeltaTFor(double mjd, double fallback) {
-  double dt;
-  unsigned char valid;
-  EtMinusUt((mjd - kMjdJ2000) / kDaysPerCentury, &dt, &valid);
-  return valid ? dt : fallback;
-}
+double DeltaTFor(double mjd, double given) { return DeltaTAt(mjd, given).seconds; }
 
 Vec3 Stretch(const Vec3& v) { return Vec3(v.x(), v.y(), v.z() * kStretch); }
 
@@ -66,9 +62,11 @@ double AxisDistance(const Vec3& a, const Vec3& s, double* w_out) {
   return std::sqrt(kEarthRadiusKm2 - ((w * w + kEarthRadiusKm2) - Dot(a, a)));
 }
 
-Vec3 ShadowPoint(const Vec3& a, const Vec3& s) {
+Vec3 ShadowPoint(const Vec3& a, const Vec3& s) { return ShadowPointAt(a, s, kEarthRadiusKm); }
+
+Vec3 ShadowPointAt(const Vec3& a, const Vec3& s, double radius_km) {
   const double w = Dot(a, s);
-  const double lambda = std::sqrt((w * w + kEarthRadiusKm2) - Dot(a, a)) - w;
+  const double lambda = std::sqrt((w * w + radius_km * radius_km) - Dot(a, a)) - w;
   const Vec3 p = a + lambda * s;
   return Vec3(p.x(), p.y(), p.z() * kPolarAxisFactor);
 }
@@ -97,11 +95,12 @@ double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, dou
   return d / drp * dt * kSecondsPerDay;
 }
 
-Vec3 SiteVector(double lon, double lat) {
+Vec3 SiteVector(double lon, double lat, double height_km) {
   const double sl = std::sin(lat);
   const double n = kEarthRadiusKm / std::sqrt(1.0 - kSiteEccentricitySquared * sl * sl);
-  return Vec3(n * std::cos(lat) * std::cos(lon), n * std::cos(lat) * std::sin(lon),
-              n * kSiteOneMinusEccentricitySquared * sl);
+  return Vec3((n + height_km) * std::cos(lat) * std::cos(lon),
+              (n + height_km) * std::cos(lat) * std::sin(lon),
+              (n * kSiteOneMinusEccentricitySquared + height_km) * sl);
 }
 
 void SubStarPoint(JplEphemeris* ephemeris, const Vec3& s, double t_ut, double dt_seconds,

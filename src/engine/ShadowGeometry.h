@@ -18,8 +18,10 @@ struct StarRecord;
 /// bound for loops over time, so that no stored value can make them endless.
 long StepCount(double begin_mjd, double end_mjd, double step_days);
 
-/// ET - UT in seconds at an MJD (UT): the built-in estimate, or `fallback` where it has none.
-double DeltaTFor(double mjd_ut, double fallback_seconds);
+/// ET - UT in seconds at an MJD (UT): the built-in table, or where it has none
+/// `given_seconds` when finite (the project's ET_UT), or else the leap seconds or
+/// the long-term expression (astro/DeltaT).
+double DeltaTFor(double mjd_ut, double given_seconds);
 
 /// (x, y, z * kStretch).
 Vec3 Stretch(const Vec3& v);
@@ -51,6 +53,10 @@ double AxisDistance(const Vec3& a, const Vec3& s, double* w = nullptr);
 /// The axis's meeting point with the Earth on the star's side (only when the
 /// axis distance is below kEarthRadiusKm), in true geocentric km.
 Vec3 ShadowPoint(const Vec3& a, const Vec3& s);
+/// The same on the surface radius_km from the centre in the StretchedFrame: an
+/// ellipsoid raised by radius_km - kEarthRadiusKm (to 10 m for 3 km), for the
+/// central line at a site's height.
+Vec3 ShadowPointAt(const Vec3& a, const Vec3& s, double radius_km);
 
 /// East longitude in [-pi, pi) and geodetic latitude (rad) of a geocentric point
 /// (km, J2000 equator) at t_ut (MJD, UT), the Earth oriented by precession,
@@ -103,5 +109,5 @@ double AltitudeOf(const Vec3& zenith, const Vec3& direction);
 double GreatCircleDistanceKm(double lon1_rad, double lat1_rad, double lon2_rad, double lat2_rad);
 
 /// Geocentric position (km) of a place at east longitude lon and geodetic
-/// latitude lat (rad) on the reference ellipsoid, Earth-fixed.
-Vec3 SiteVector(double lon, double lat);
+/// latitude lat (rad), height_km above the reference ellipsoid, Earth-fixed.
+Vec3 SiteVector(double lon, double lat, double height_km = 0.0);

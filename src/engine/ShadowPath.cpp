@@ -125,9 +125,10 @@ GroundPath SampleGroundPath(JplEphemeris* ephemeris, ZEDCheb* cheb, const Occult
 
 LocalCircumstances LocalCircumstancesAt(JplEphemeris* ephemeris, ZEDCheb* cheb, const Vec3& s_j2000,
                                         double dt_seconds, double lon_rad, double lat_rad,
-                                        double radius_km, double sigma_km, double guess_ut) {
+                                        double height_km, double radius_km, double sigma_km,
+                                        double guess_ut) {
   LocalCircumstances out;
-  const Vec3 site_fixed = SiteVector(lon_rad, lat_rad);
+  const Vec3 site_fixed = SiteVector(lon_rad, lat_rad, height_km);
   // The site relative to the shadow's axis, on the fundamental plane (km).
   auto offset = [&](double t, Vec3* p) {
     Vec3 a;

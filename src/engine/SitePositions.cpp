@@ -61,27 +61,31 @@ void HorizonFromHourAngle(double dec_rad, double hour_angle_rad, double lat_rad,
 SiteProcessing::SiteProcessing(UMCalcView* view, JplEphemeris* ephemeris)
     : view_(view), ephemeris_(ephemeris) {}
 
-void SiteProcessing::IfDistance(double dt, double lon, double lat, const OccultationEvent& e,
-                                NearestPoint* out) {
+void SiteProcessing::IfDistance(double dt, double lon, double lat, double height_km,
+                                const OccultationEvent& e, NearestPoint* out) {
   out->Distance = DBL_MAX;
   ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
                e.EndOccTime);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
+  // The central line at the site's height: the axis meets the raised surface.
+  const double radius_km = kEarthRadiusKm + height_km;
+  // The central line's point at t and its distance from the site, or false
+  // where the path cannot be evaluated or the axis misses the surface.
+  auto line_point = [&](double t, double* plon, double* plat, double* distance) {
+    Vec3 pos;
+    if (cheb.Value1(t, &pos) != 0) return false;
+    const Vec3 a = kAuKm * Stretch(pos);
+    if (!(AxisDistance(a, s) < radius_km)) return false;
+    GroundPosition(ephemeris_, ShadowPointAt(a, s, radius_km), t, e.DeltaT, plon, plat);
+    *distance = GreatCircleDistanceKm(lon, lat, *plon, *plat);
+    return true;
+  };
   // The count bounds the loop whatever the times hold; the sum keeps the sample times.
   const long samples = StepCount(e.BeginOccTime, e.EndOccTime, dt);
   double t = e.BeginOccTime;
   for (long k = 0; k < samples && t <= e.EndOccTime; ++k, t += dt) {
-    Vec3 pos;
-    if (cheb.Value1(t, &pos) != 0) {
-      std::printf("ERROR: IfDistance - pZEDCheb->Value1\n");
-      std::fflush(stdout);
-      break;
-    }
-    const Vec3 a = kAuKm * Stretch(pos);
-    if (!(AxisDistance(a, s) < kEarthRadiusKm)) continue;
-    double plon, plat;
-    GroundPosition(ephemeris_, ShadowPoint(a, s), t, e.DeltaT, &plon, &plat);
-    const double g = GreatCircleDistanceKm(lon, lat, plon, plat);
+    double plon, plat, g;
+    if (!line_point(t, &plon, &plat, &g)) continue;
     if (g < out->Distance) {
       out->Distance = g;
       out->Time = t;
@@ -90,6 +94,34 @@ void SiteProcessing::IfDistance(double dt, double lon, double lat, const Occulta
     }
   }
   if (out->Distance == DBL_MAX) return;
+  // The samples are dt apart while a shadow may cross 100 km of ground a second:
+  // the exact nearest point lies within a step of the nearest sample.
+  // Golden-section search, to a millisecond.
+  const double invphi = (std::sqrt(5.0) - 1.0) / 2.0;
+  double lo = std::max(out->Time - dt, e.BeginOccTime), hi = std::min(out->Time + dt, e.EndOccTime);
+  auto distance_at = [&](double tt) {
+    double plon, plat, g;
+    return line_point(tt, &plon, &plat, &g) ? g : DBL_MAX;
+  };
+  double x1 = hi - invphi * (hi - lo), x2 = lo + invphi * (hi - lo);
+  double f1 = distance_at(x1), f2 = distance_at(x2);
+  for (int k = 0; k < 60 && (hi - lo) * kSecondsPerDay > 1e-3; ++k) {
+    if (f1 < f2) {
+      hi = x2, x2 = x1, f2 = f1;
+      x1 = hi - invphi * (hi - lo), f1 = distance_at(x1);
+    } else {
+      lo = x1, x1 = x2, f1 = f2;
+      x2 = lo + invphi * (hi - lo), f2 = distance_at(x2);
+    }
+  }
+  const double best = f1 < f2 ? x1 : x2;
+  double plon, plat, g;
+  if (line_point(best, &plon, &plat, &g) && g < out->Distance) {
+    out->Distance = g;
+    out->Time = best;
+    out->Longitude = plon;
+    out->Latitude = plat;
+  }
   const double t_et = out->Time + e.DeltaT / kSecondsPerDay;
   const Vec3 sun = SunGeocentric(ephemeris_, t_et);
   const Vec3 moon = MoonGeocentric(ephemeris_, t_et);
@@ -112,13 +144,22 @@ int SiteProcessing::ProcessOnePosition(SiteRecord* site, EventList* events,
       if (!(static_cast<double>(site->MaxStarMagnitude) >= e->Mv * 0.01)) return;
       if (!(e->Duration >= site->MinDuration)) return;
       if (!(std::fabs(e->Drop) >= site->MinDrop)) return;
+      const double height_km = site->HeightM / 1000.0;
       NearestPoint nearest;
-      IfDistance(1.0 / kSecondsPerDay, lon, lat, *e, &nearest);
+      IfDistance(1.0 / kSecondsPerDay, lon, lat, height_km, *e, &nearest);
       if (nearest.Distance == DBL_MAX) return;
-      if (!(nearest.Distance <= e->Diameter / 2.0 + site->MaxDistance)) return;
+      ZEDCheb cheb(view_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),
+                   e->BeginOccTime, e->EndOccTime);
+      const LocalCircumstances local = LocalCircumstancesAt(
+          ephemeris_, &cheb, Vec3(Polar(e->StarRA, e->StarDec)), e->DeltaT, lon, lat, height_km,
+          e->Diameter / 2.0, e->PathUncertainty, nearest.Time);
+      // The radius, the sigma and the distance limit are measured across the
+      // shadow: on the ground a low star stretches the distance.
+      const double across_km = local.valid ? local.distance_km : nearest.Distance;
+      if (!(across_km <= e->Diameter / 2.0 + site->MaxDistance)) return;
       if (!(nearest.SunAlt * kRadToDeg <= site->SunElevation)) return;
       if (!(nearest.StarAlt * kRadToDeg >= site->MinStarElevation)) return;
-      const double p = PathProbability(nearest.Distance, e->Diameter, e->PathUncertainty);
+      const double p = PathProbability(across_km, e->Diameter, e->PathUncertainty);
       const double pc = PathProbability(0.0, e->Diameter, e->PathUncertainty);
       if (!(p >= site->MinProbability && pc >= site->MinCenterProbability)) return;
       SiteEntry entry;
@@ -142,11 +183,6 @@ int SiteProcessing::ProcessOnePosition(SiteRecord* site, EventList* events,
       azimuth += M_PI;
       if (azimuth >= 2.0 * M_PI) azimuth -= 2.0 * M_PI;
       entry.StarAzimuth = azimuth;
-      ZEDCheb cheb(view_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),
-                   e->BeginOccTime, e->EndOccTime);
-      const LocalCircumstances local =
-          LocalCircumstancesAt(ephemeris_, &cheb, Vec3(Polar(e->StarRA, e->StarDec)), e->DeltaT,
-                               lon, lat, e->Diameter / 2.0, e->PathUncertainty, nearest.Time);
       entry.LocalValid = local.valid;
       entry.ClosestTime = local.closest_ut;
       entry.PlaneDistance = local.distance_km;

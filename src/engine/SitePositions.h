@@ -37,10 +37,11 @@ class SiteProcessing {
   SiteProcessing(UMCalcView* view, JplEphemeris* ephemeris);
   /// The accepted events of one site, added to its entries: 0.
   int ProcessOnePosition(SiteRecord* site, EventList* events, SiteEntryList* entries);
-  /// The nearest ground-track point of the event to the site at lon, lat (rad),
-  /// searched every dt days.
-  void IfDistance(double dt, double lon, double lat, const OccultationEvent& event,
-                  NearestPoint* out);
+  /// The nearest point of the event's central line to the site at lon, lat
+  /// (rad) and height_km: sampled every dt days, then found exactly (to a
+  /// millisecond) near the nearest sample; the line at the site's height.
+  void IfDistance(double dt, double lon, double lat, double height_km,
+                  const OccultationEvent& event, NearestPoint* out);
 
  private:
   UMCalcView* view_;

@@ -145,10 +145,12 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
                 e.Mv * 0.01, e.Drop, e.Duration, e.PathUncertainty);
   description += text;
   std::snprintf(text, sizeof text,
-                "At %s: nearest %s UT, %.0f km from the central line, probability %.1f%%\n",
+                "At %s: nearest %s UT, %.0f km from the central line (%.1f km across the "
+                "shadow), probability %.1f%%\n",
                 site.SiteName.c_str(),
                 DateTime(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str(),
-                entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability);
+                entry.Distance, entry.LocalValid ? entry.PlaneDistance : entry.Distance,
+                entry.Probability);
   description += text;
   if (entry.Inside) {
     std::snprintf(text, sizeof text, "Disappearance %s UT, reappearance %s UT\n",

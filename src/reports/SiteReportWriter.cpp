@@ -409,10 +409,10 @@ std::string SiteReportWriter::MapSubtitle(const SiteEntry& entry) const {
   char text[512];
   std::snprintf(text, sizeof text,
                 "Path %.0f km wide, 1 sigma %.0f km; drop %.1f mag, up to %.1f s. %s: %.0f km "
-                "from the central line, probability %.1f%%%s%s",
+                "from the central line (%.1f km across the shadow), probability %.1f%%%s%s",
                 e.Diameter, e.PathUncertainty, e.Drop, e.Duration, entry.Site->SiteName.c_str(),
-                entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability,
-                entry.Inside ? ", disappearance " : "",
+                entry.Distance, entry.LocalValid ? entry.PlaneDistance : entry.Distance,
+                entry.Probability, entry.Inside ? ", disappearance " : "",
                 entry.Inside ? (TimeOfDay(entry.DisappearTime) + " UT").c_str() : "");
   return text;
 }

@@ -1,5 +1,7 @@
 #include "shell/UMParameterView.h"
 
+#include <limits>
+
 #include "shell/UMProject.h"
 
 int UMParameterView::Info(int code, const char* text, ZEDModuleInterface* source) {
@@ -31,4 +33,8 @@ int UMAstOrbReaderView::Warning(int code, const char* text, ZEDModuleInterface* 
 int UMCalcView::Warning(int code, const char* text, ZEDModuleInterface* source) {
   if (code == 4) return 0;  // "ET_UT processing."
   return UMParameterView::Warning(code, text, source);
+}
+
+double UMCalcView::GivenEtUt() const {
+  return Parameters().ET_UT_given ? Parameters().ET_UT : std::numeric_limits<double>::quiet_NaN();
 }

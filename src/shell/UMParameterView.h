@@ -103,6 +103,8 @@ class UMCalcView : public UMProjectView {
   UM_INT_GETTER(IfExtraRadius)
   UM_DOUBLE_GETTER(ExtraRadius)
   UM_DOUBLE_GETTER(ET_UT)
+  /// ET_UT when a configuration file set it, NaN otherwise (DeltaTFor's `given`).
+  double GivenEtUt() const;
   UM_DOUBLE_GETTER(MinA)
   UM_DOUBLE_GETTER(MaxA)
   UM_DOUBLE_GETTER(MinDiameter)

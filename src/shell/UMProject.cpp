@@ -66,6 +66,7 @@ int UMProject::Run() {
     params_.EndDay = params_.StartDay;
     sources_[end_year] = sources_[end_month] = sources_[end_day] = kSourceDerived;
   }
+  params_.ET_UT_given = IsSet("ET_UT");
   PrintParameterLines();
   return CheckParameters();
 }

@@ -18,17 +18,20 @@ namespace {
 
 const std::string kCase = umtest::TestData("e2e/cases/report_for_observers");
 
+// The input files and fixtures of an end-to-end case, copied into `work`.
+void PrepareCase(const std::string& dir, const umtest::TempDir& work) {
+  for (const auto& name : umtest::ListFiles(dir + "/input"))
+    umtest::WriteFile(work.File(name), umtest::ReadFile(dir + "/input/" + name));
+  std::ifstream fixtures(dir + "/fixtures");
+  std::string fixture, name;
+  while (fixtures >> fixture >> name)
+    umtest::WriteFile(work.File(name), umtest::ReadFile(umtest::TestData(fixture)));
+}
+
 // The report run of the observers' case in a fresh folder.
 class ObserverOutputs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const auto& name : umtest::ListFiles(kCase + "/input"))
-      umtest::WriteFile(work.File(name), umtest::ReadFile(kCase + "/input/" + name));
-    std::ifstream fixtures(kCase + "/fixtures");
-    std::string fixture, name;
-    while (fixtures >> fixture >> name)
-      umtest::WriteFile(work.File(name), umtest::ReadFile(umtest::TestData(fixture)));
-  }
+  void SetUp() override { PrepareCase(kCase, work); }
   umtest::RunResult Run() { return umtest::RunUmbracast(work.Path(), {"project.config"}); }
   umtest::TempDir work;
 };
@@ -232,6 +235,71 @@ TEST_F(ObserverOutputs, PlainReportsWriteNoPathFiles) {
     EXPECT_EQ(std::string::npos, name.find(".svg")) << name;
     EXPECT_EQ(std::string::npos, name.find(".png")) << name;
   }
+}
+
+// Seconds of the day of an hh:mm:ss text.
+double SecondsOfDay(const std::string& hms) {
+  int h = 0, m = 0, sec = 0;
+  std::sscanf(hms.c_str(), "%d:%d:%d", &h, &m, &sec);
+  return h * 3600.0 + m * 60.0 + sec;
+}
+
+// (197) Arete's shadow crosses Chile at 95 km/s under a star 14 degrees up:
+// sampled once a second, the nearest point of a site could be 47 km off, and
+// the ground distance (stretched 1.6 times here) is not the distance across
+// the shadow that the radius and the path uncertainty are measured in.
+TEST(FastShadow, SitesAcrossThePathGetTheirDistanceAndProbability) {
+  umtest::TempDir work;
+  PrepareCase(umtest::TestData("e2e/cases/report_across_a_fast_low_shadow"), work);
+  const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
+  ASSERT_EQ(0, run.status) << run.out;
+  const double radius_km = 31.7 / 2, sigma_km = 5;
+  int inside = 0;
+  double flat_on_line_km = -1, raised_on_line_km = -1;
+  for (const std::string site :
+       {"S00", "S01", "S02", "S03", "S04", "S05", "S06", "S07", "S08", "S09", "S10", "S11", "S12",
+        "S13", "S14", "S15", "S16", "S08_3000m"}) {
+    SCOPED_TRACE(site);
+    std::istringstream report(umtest::ReadFile(work.File(site + ".txt")));
+    std::string line;
+    std::vector<std::string> f;
+    while (std::getline(report, line)) {
+      if (line.rfind("2023/12/17", 0) != 0) continue;
+      std::istringstream fields(line);
+      for (std::string word; fields >> word;) f.push_back(word);
+      break;
+    }
+    // date time number name diam amag drop dist durat lon lat azimuth prob cprob cat
+    // star smag ra dec alt az sun alt moon alt phase sigma closest disapp reapp dur
+    // window speed across widths sigmas ...
+    ASSERT_GT(f.size(), 34u);
+    const double ground_km = std::stod(f[7]), probability = std::stod(f[12]);
+    const double across_km = std::stod(f[33]);
+    const bool disappears = f[28] != "-";
+    EXPECT_EQ(across_km < radius_km, disappears);
+    // The report's formula with its own numbers (printed to 0.1 km).
+    const double expected = 100 * (0.5 * std::erfc(-(across_km + radius_km) / sigma_km / M_SQRT2) -
+                                   0.5 * std::erfc(-(across_km - radius_km) / sigma_km / M_SQRT2));
+    EXPECT_NEAR(expected, probability, 1.0);
+    if (disappears) {
+      ++inside;
+      EXPECT_GE(probability, 50.0);
+    }
+    // The ground distance is never shorter than the distance across the shadow.
+    EXPECT_GE(ground_km + 0.5, across_km);
+    // The nearest point's time and the closest approach, both printed to the second.
+    EXPECT_LE(std::fabs(SecondsOfDay(f[1]) - SecondsOfDay(f[27])), 1.0);
+    if (site == "S08") {
+      flat_on_line_km = across_km;
+      EXPECT_LE(ground_km, 1.0);  // was 10 km, sampled once a second
+    }
+    if (site == "S08_3000m") raised_on_line_km = across_km;
+  }
+  EXPECT_EQ(12, inside);  // eleven of the seventeen, and the raised one
+  // 3000 m up, the site moves by at most h cos(13.8 deg) = 2.9 km across the
+  // shadow. Measured: 0.2 -> 2.5 km.
+  EXPECT_GT(raised_on_line_km - flat_on_line_km, 1.0);
+  EXPECT_LT(std::fabs(raised_on_line_km - flat_on_line_km), 2.92);
 }
 
 }  // namespace

@@ -420,16 +420,20 @@ TEST(EventValidation, LocalCircumstancesOfSitesAcrossTheTrack) {
   const double radius = leda->Diameter / 2, dt_days = leda->DeltaT / 86400;
   const Vec3 s = TrueStarDirection(*leda);
   struct Case {
-    double lon_deg, lat_deg;
+    double lon_deg, lat_deg, height_m;
   };
   // On the track, then 0.3, 0.7 and 1.2 degrees east of it (18, 43 and 73 km:
-  // inside, near the edge and outside the 92 km shadow).
-  const Case cases[] = {{-43.238, 49.907}, {-42.938, 49.907}, {-42.538, 49.907}, {-42.038, 49.907}};
+  // inside, near the edge and outside the 92 km shadow); the last two again on
+  // mountains (the star 44 degrees up: 3 km of height move the site's place on
+  // the fundamental plane by 2.2 km).
+  const Case cases[] = {{-43.238, 49.907, 0}, {-42.938, 49.907, 0},    {-42.538, 49.907, 0},
+                        {-42.038, 49.907, 0}, {-42.938, 49.907, 3000}, {-42.538, 49.907, 4800}};
+  std::map<double, double> flat_km;  // by longitude
   int inside = 0, outside = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE("site at latitude " + std::to_string(c.lat_deg));
     double xyz[3];
-    ASSERT_EQ(0, eraGd2gc(ERFA_WGS84, c.lon_deg * kDeg, c.lat_deg * kDeg, 0.0, xyz));
+    ASSERT_EQ(0, eraGd2gc(ERFA_WGS84, c.lon_deg * kDeg, c.lat_deg * kDeg, c.height_m, xyz));
     const Vec3 site_fixed(xyz[0] / 1000, xyz[1] / 1000, xyz[2] / 1000);
     auto plane_distance = [&](double t) {
       const Vec3 site = Transpose(ErfaEarthRotation(t, dt_days)) * site_fixed;
@@ -449,10 +453,17 @@ TEST(EventValidation, LocalCircumstancesOfSitesAcrossTheTrack) {
     ZEDCheb cheb(nullptr, leda->ChebDegree, leda->ChebX.data(), leda->ChebY.data(),
                  leda->ChebZ.data(), leda->BeginOccTime, leda->EndOccTime);
     // Guessed 20 s off, as the one-second ground search never is.
-    const LocalCircumstances local =
-        LocalCircumstancesAt(eph, &cheb, s, leda->DeltaT, c.lon_deg * kDeg, c.lat_deg * kDeg,
-                             radius, leda->PathUncertainty, t_closest + 20.0 / 86400);
+    const LocalCircumstances local = LocalCircumstancesAt(
+        eph, &cheb, s, leda->DeltaT, c.lon_deg * kDeg, c.lat_deg * kDeg, c.height_m / 1000, radius,
+        leda->PathUncertainty, t_closest + 20.0 / 86400);
     ASSERT_TRUE(local.valid);
+    if (c.height_m == 0) flat_km[c.lon_deg] = local.distance_km;
+    if (c.height_m > 0) {
+      // The height moves the site by h cos(alt) at most across the shadow.
+      RecordProperty("height_moves_km_" + std::to_string(static_cast<int>(c.height_m)),
+                     std::to_string(local.distance_km - flat_km[c.lon_deg]));
+      EXPECT_GT(std::fabs(local.distance_km - flat_km[c.lon_deg]), 0.1);
+    }
     // Measured: 0.00036 s and 0.017 m or less (the program's own Earth
     // orientation and site ellipsoid against ERFA's).
     EXPECT_NEAR(t_closest, local.closest_ut, 0.0008 / 86400);
@@ -499,7 +510,7 @@ TEST(EventValidation, LocalCircumstancesOfSitesAcrossTheTrack) {
       RecordProperty("ground_speed_reference_km_s", std::to_string(ground_speed));
     }
   }
-  EXPECT_EQ(3, inside);
+  EXPECT_EQ(5, inside);
   EXPECT_EQ(1, outside);
   CloseEphemeris(eph);
 }

@@ -68,11 +68,12 @@ TEST(NearestPoint, ASiteOnTheTrackIsFoundAtItsSample) {
 
   NearestPoint nearest;
   SiteProcessing processing(project.CalcView(), engine.Ephemeris());
-  processing.IfDistance(dt, lon, lat, *leda, &nearest);
+  processing.IfDistance(dt, lon, lat, 0.0, *leda, &nearest);
   EXPECT_LT(nearest.Distance, 2e-4);  // km; the cosine formula's resolution
-  EXPECT_EQ(t, nearest.Time);
-  EXPECT_EQ(lon, nearest.Longitude);
-  EXPECT_EQ(lat, nearest.Latitude);
+  // The search goes on to a millisecond; a sample on the site is already best.
+  EXPECT_NEAR(t, nearest.Time, 1e-3 / 86400);
+  EXPECT_NEAR(lon, nearest.Longitude, 1e-7);
+  EXPECT_NEAR(lat, nearest.Latitude, 1e-7);
 }
 
 }  // namespace
