@@ -137,10 +137,8 @@ const char* DeltaTSourceText(DeltaTSource source) {
   switch (source) {
     case DeltaTSource::kTable: return "the built-in table";
     case DeltaTSource::kGiven: return "ET_UT";
-    case DeltaTSource::kLeapSeconds:
-      return "TT - UTC from the leap seconds, UT1 - UTC taken as 0";
-    case DeltaTSource::kHeld:
-      return "the last TT - UTC of the leap seconds, held: extrapolated";
+    case DeltaTSource::kLeapSeconds: return "TT - UTC from the leap seconds, UT1 - UTC taken as 0";
+    case DeltaTSource::kHeld: return "the last TT - UTC of the leap seconds, held: extrapolated";
     case DeltaTSource::kLongTerm: return "the long-term expression of Espenak and Meeus (2006)";
   }
   return "";

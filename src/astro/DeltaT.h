@@ -4,11 +4,11 @@
 
 /// Where a value of ET - UT came from.
 enum class DeltaTSource {
-  kTable,         // the built-in 25-year polynomials (1825.0 to 2000.0)
-  kGiven,         // the project's ET_UT
-  kLeapSeconds,   // TT - UTC from the leap seconds, UT1 - UTC taken as 0
-  kHeld,          // after the leap-second table: its last TT - UTC, held (extrapolated)
-  kLongTerm,      // Espenak & Meeus (2006) polynomials before 1825 or after 2050
+  kTable,        // the built-in 25-year polynomials (1825.0 to 2000.0)
+  kGiven,        // the project's ET_UT
+  kLeapSeconds,  // TT - UTC from the leap seconds, UT1 - UTC taken as 0
+  kHeld,         // after the leap-second table: its last TT - UTC, held (extrapolated)
+  kLongTerm,     // Espenak & Meeus (2006) polynomials before 1825 or after 2050
 };
 
 struct DeltaT {

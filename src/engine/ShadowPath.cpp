@@ -53,8 +53,13 @@ PathSample GroundLinesAt(JplEphemeris* ephemeris, double t_ut, double dt_seconds
   if (!(across_norm > 0.0)) return sample;  // no motion: no lines
   const Vec3 n = across / across_norm;      // left of the motion, on the fundamental plane
   const Vec3 s_stretched = Stretch(s) / Norm(Stretch(s));
-  const double offsets[kPathLineCount] = {0.0, radius_km, -radius_km, radius_km + sigma_km,
-                                          -(radius_km + sigma_km)};
+  const double offsets[kPathLineCount] = {0.0,
+                                          radius_km,
+                                          -radius_km,
+                                          radius_km + sigma_km,
+                                          -(radius_km + sigma_km),
+                                          radius_km + 3.0 * sigma_km,
+                                          -(radius_km + 3.0 * sigma_km)};
   const Mat3 earth = EarthRotation(ephemeris, t_ut, dt_seconds);
   for (size_t line = 0; line < kPathLineCount; ++line) {
     const Vec3 b = Stretch(a_km + offsets[line] * n);

@@ -1,6 +1,6 @@
 // An event's shadow on the ground, sampled for the maps and KML files: the
-// central line, the two shadow edges and the two lines one path uncertainty
-// (1 sigma) outside the edges.
+// central line, the two shadow edges and the lines one and three path
+// uncertainties (1 and 3 sigma) outside the edges.
 #pragma once
 
 #include <array>
@@ -12,12 +12,14 @@
 /// fundamental plane: left and right of the shadow's motion.
 enum PathLine {
   kCentralLine = 0,
-  kLeftEdge = 1,    // +radius
-  kRightEdge = 2,   // -radius
-  kLeftSigma = 3,   // +(radius + path uncertainty)
-  kRightSigma = 4,  // -(radius + path uncertainty)
+  kLeftEdge = 1,         // +radius
+  kRightEdge = 2,        // -radius
+  kLeftSigma = 3,        // +(radius + path uncertainty)
+  kRightSigma = 4,       // -(radius + path uncertainty)
+  kLeftThreeSigma = 5,   // +(radius + 3 path uncertainties)
+  kRightThreeSigma = 6,  // -(radius + 3 path uncertainties)
 };
-constexpr int kPathLineCount = 5;
+constexpr int kPathLineCount = 7;
 
 /// Where the lines stand on the ground at one instant.
 struct PathSample {

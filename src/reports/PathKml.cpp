@@ -43,6 +43,8 @@ const LineStyle kStyles[kPathLineCount] = {
     {"edge", "Shadow edge (right of the motion)", "ff00ff00", 2},
     {"sigma", "1-sigma limit (left of the motion)", "ff00ffff", 1},
     {"sigma", "1-sigma limit (right of the motion)", "ff00ffff", 1},
+    {"sigma3", "3-sigma limit (left of the motion)", "ff0080ff", 1},
+    {"sigma3", "3-sigma limit (right of the motion)", "ff0080ff", 1},
 };
 
 // The visible runs of one line: a LineString each, where two points or more follow on.
@@ -93,9 +95,9 @@ std::string KmlDocument(const std::string& name, const std::string& description,
       "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
   out += "<name>" + HtmlEscape(name) + "</name>\n";
   out += "<description>" + HtmlEscape(description) + "</description>\n";
-  const char* const kIds[] = {"central", "edge", "sigma"};
+  const char* const kIds[] = {"central", "edge", "sigma", "sigma3"};
   char text[256];
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 4; ++k) {
     const LineStyle& style = kStyles[k == 0 ? 0 : 2 * k - 1];
     std::snprintf(text, sizeof text,
                   "<Style id=\"%s\"><LineStyle><color>%s</color><width>%d</width></LineStyle>"

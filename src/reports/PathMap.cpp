@@ -144,11 +144,10 @@ struct LineLook {
   double r, g, b, width;
   bool dashed;
 };
-const LineLook kLooks[kPathLineCount] = {{0.85, 0.05, 0.05, 2.2, false},
-                                         {0.05, 0.55, 0.10, 1.6, false},
-                                         {0.05, 0.55, 0.10, 1.6, false},
-                                         {0.95, 0.55, 0.00, 1.2, true},
-                                         {0.95, 0.55, 0.00, 1.2, true}};
+const LineLook kLooks[kPathLineCount] = {
+    {0.85, 0.05, 0.05, 2.2, false}, {0.05, 0.55, 0.10, 1.6, false}, {0.05, 0.55, 0.10, 1.6, false},
+    {0.95, 0.55, 0.00, 1.2, true},  {0.95, 0.55, 0.00, 1.2, true},  {0.55, 0.20, 0.70, 1.0, true},
+    {0.55, 0.20, 0.70, 1.0, true}};
 
 void SetLook(cairo_t* cr, const LineLook& look, double thinning) {
   cairo_set_source_rgb(cr, look.r, look.g, look.b);
@@ -396,8 +395,10 @@ void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coa
   const struct {
     size_t line;
     const char* text;
-  } legend[] = {
-      {kCentralLine, "central line"}, {kLeftEdge, "shadow edges"}, {kLeftSigma, "1-sigma limits"}};
+  } legend[] = {{kCentralLine, "central line"},
+                {kLeftEdge, "shadow edges"},
+                {kLeftSigma, "1-sigma limits"},
+                {kLeftThreeSigma, "3-sigma limits"}};
   cairo_set_font_size(cr, 11);
   for (const auto& item : legend) {
     SetLook(cr, kLooks[item.line], 1.0);
@@ -408,7 +409,9 @@ void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coa
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_move_to(cr, lx + 28, 53);
     cairo_show_text(cr, item.text);
-    lx += 130;
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, item.text, &extents);
+    lx += 28 + extents.x_advance + 14;
   }
   cairo_set_source_rgba(cr, 0.10, 0.14, 0.35, 0.35);
   cairo_rectangle(cr, lx, 43, 24, 11);
@@ -418,9 +421,9 @@ void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coa
   cairo_show_text(cr, "night");
   char unseen[160];
   std::snprintf(unseen, sizeof unseen,
-                "grey: not observable (Sun above %g deg or star down); ticks every minute (UT)",
+                "grey: unobservable (Sun above %g deg, or star down); a tick a minute (UT)",
                 path.max_sun_alt_deg);
-  cairo_move_to(cr, lx + 70, 53);
+  cairo_move_to(cr, lx + 64, 53);
   cairo_show_text(cr, unseen);
 }
 

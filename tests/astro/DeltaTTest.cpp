@@ -1,12 +1,11 @@
-#include "astro/DeltaT.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 #include <limits>
+#include <string>
 
 #include "astro/Calendar.h"
+#include "astro/DeltaT.h"
 
 namespace {
 

@@ -122,10 +122,12 @@ TEST_F(ObserverOutputs, KmlCentralLineFollowsTheTraceRows) {
     // each row is a vertex.
     EXPECT_LT(worst, 0.00051);
     RecordProperty("worst_row_degrees_" + site, std::to_string(worst));
-    // The edges and the 1-sigma limits are there too, and the site and the minutes.
+    // The edges and the 1- and 3-sigma limits are there too, and the site and the
+    // minutes.
     for (const char* name :
          {"Shadow edge (left of the motion)", "Shadow edge (right of the motion)",
-          "1-sigma limit (left of the motion)", "1-sigma limit (right of the motion)"})
+          "1-sigma limit (left of the motion)", "1-sigma limit (right of the motion)",
+          "3-sigma limit (left of the motion)", "3-sigma limit (right of the motion)"})
       EXPECT_GE(Vertices(info, name).size(), rows.size()) << name;
     const std::vector<Place> marked = Vertices(info, site);
     ASSERT_EQ(1u, marked.size());
