@@ -252,7 +252,7 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
     }
   }
   const int32_t one = view_->IfOneAsteroid();
-  if (one != 0 && (one == number || view_->AsteroidNumber() != 0 ||
+  if (one != 0 && (one == number || view_->AsteroidNumber() != 0 || view_->TraceAsteroid() != 0 ||
                    view_->StartAsteroidNumber() == view_->EndAsteroidNumber())) {
     epoch = view_->ObservationEpoch();
     m = view_->OrbitM(), w = view_->OrbitW(), o = view_->OrbitO(), i = view_->OrbitI();
@@ -294,7 +294,29 @@ int AsteroidCatalogReader::Run(UMRunData* store) {
   int result = 0;
   char text[64];
 
-  if (const int n = view_->AsteroidNumber(); n != 0) {
+  if (const int wanted = view_->TraceAsteroid(); wanted != 0) {
+    // The one-asteroid mode by the asteroid's number: the first record that has it.
+    module_.Info(kStartOne, nullptr, nullptr);
+    AsteroidTable* table = store->Asteroids(1);
+    int line = 0;
+    bool found = false;
+    if (Seek(0) == 0) {
+      while (!found && ReadRecord() == 0) {
+        ++line;
+        int32_t number = 0;
+        found = ParseInt(&number, 0, 6) == 0 && number == wanted;
+      }
+    }
+    if (!found) {
+      module_.Error(kReadError, nullptr, nullptr);
+      std::snprintf(text, sizeof text, "TraceAsteroid %d: no record of that number", wanted);
+      module_.FileError(File().GetPath(), text);
+      result = kReadError;
+    } else {
+      StoreRecord(table, updates, line);
+    }
+    module_.Info(kOneRead, nullptr, nullptr);
+  } else if (const int n = view_->AsteroidNumber(); n != 0) {
     module_.Info(kStartOne, nullptr, nullptr);
     AsteroidTable* table = store->Asteroids(1);
     if (Seek(n - 1) != 0) {

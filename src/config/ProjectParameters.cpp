@@ -50,6 +50,7 @@ ProjectParameters::ProjectParameters() {
   PathFiles = 0;
   CopyBounded(CoastlineFilePath, kLineBufferSize, "coastlines.txt");
   ObserverReport = 0;
+  TraceAsteroid = 0;
   CopyBounded(InputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(OutputEventsFilePath, kLineBufferSize, "results.bin");
   CopyBounded(SitesFilePath, kLineBufferSize, "Sites.txt");
@@ -147,6 +148,7 @@ const ProjectKey kProjectKeys[kProjectKeyCount] = {
     UM_INT_KEY(PathFiles),
     UM_STRING_KEY(CoastlineFilePath),
     UM_INT_KEY(ObserverReport),
+    UM_INT_KEY(TraceAsteroid),
 };
 
 int FindProjectKey(const char* name) {

@@ -52,6 +52,7 @@ struct ProjectParameters {
   int PathFiles;         // per accepted event: bit 1 a KML file, bit 2 a map (SVG and PNG)
   char CoastlineFilePath[kLineBufferSize];  // coastlines and borders for the maps
   int ObserverReport;  // 1: local circumstances and star names in the reports, HTML tables
+  int TraceAsteroid;   // n > 0: the one-asteroid mode for the asteroid numbered n
   char InputEventsFilePath[kLineBufferSize];
   char OutputEventsFilePath[kLineBufferSize];
   char SitesFilePath[kLineBufferSize];
@@ -90,7 +91,7 @@ struct ProjectKey {
   const char* line_format;  // printf format of the "Parameter ... from file" line
 };
 
-constexpr int kProjectKeyCount = 59;
+constexpr int kProjectKeyCount = 60;
 
 /// The keys in declaration and printing order.
 extern const ProjectKey kProjectKeys[kProjectKeyCount];

@@ -149,9 +149,24 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
   int result = 0;
   if (end_mjd_ > start_mjd_ && !CheckPeriod()) {
     result = 1;
-  } else if (view_->AsteroidNumber() >= 1) {
+  } else if (view_->AsteroidNumber() >= 1 || view_->TraceAsteroid() >= 1) {
     TabulateBigAsteroids(store);
     AsteroidTable* asteroids = store->Asteroids(0);
+    if (asteroids->Count() > 0) {
+      // AsteroidNumber counts records: say which asteroid that is.
+      const AsteroidRecord& traced = *asteroids->Item(0);
+      char text[kLineBufferSize];
+      if (view_->TraceAsteroid() >= 1) {
+        std::snprintf(text, sizeof text, "Tracing asteroid (%d) %s (TraceAsteroid %d).\n",
+                      traced.ID, TrimmedName(traced).c_str(), view_->TraceAsteroid());
+      } else {
+        std::snprintf(text, sizeof text,
+                      "Tracing asteroid (%d) %s, record %d of the catalog (AsteroidNumber counts "
+                      "records; TraceAsteroid selects by number).\n",
+                      traced.ID, TrimmedName(traced).c_str(), view_->AsteroidNumber());
+      }
+      module_.Info(ZEDModule::kDetailOnly, text, nullptr);
+    }
     OneAsteroidTracer tracer(view_, ephemeris_, model_, start_mjd_, end_mjd_);
     if (view_->PathFiles() & 1) tracer.SetPathSink(store->TracedPaths());
     result = asteroids->Count() > 0 ? tracer.Trace(*asteroids->Item(0), store->Stars(0)) : 1;

@@ -274,10 +274,13 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
     const bool same_passage = previous_axis_time_ != 0.0 &&
                               std::fabs(t_ut - previous_axis_time_) < 1.5 / view_->ScanStep();
     if (same_passage) {
-      ShadowGroundPoints(ephemeris_, previous_axis_time_, t_ut, previous_axis_point_, axis_point, s,
-                         asteroid.Diameter / 2.0, &lon1, &lat1, &lon2, &lat2, dt_seconds);
-      ShadowGroundPoints(ephemeris_, previous_axis_time_, t_ut, previous_axis_point_, axis_point, s,
-                         asteroid.Diameter / 2.0 + w * u, &lon1s, &lat1s, &lon2s, &lat2s,
+      // The edges of this step, beside this step's centre: taken from the
+      // current axis point, the motion back to the previous one giving the
+      // direction (reversed, so the two sides trade places).
+      ShadowGroundPoints(ephemeris_, t_ut, previous_axis_time_, axis_point, previous_axis_point_, s,
+                         asteroid.Diameter / 2.0, &lon2, &lat2, &lon1, &lat1, dt_seconds);
+      ShadowGroundPoints(ephemeris_, t_ut, previous_axis_time_, axis_point, previous_axis_point_, s,
+                         asteroid.Diameter / 2.0 + w * u, &lon2s, &lat2s, &lon1s, &lat1s,
                          dt_seconds);
     }
     previous_axis_time_ = t_ut;

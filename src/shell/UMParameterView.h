@@ -58,6 +58,7 @@ class UMAstOrbReaderView : public UMProjectView {
   using UMProjectView::UMProjectView;
   int Warning(int code, const char* text, ZEDModuleInterface* source) override;
   UM_INT_GETTER(AsteroidNumber)
+  UM_INT_GETTER(TraceAsteroid)
   UM_INT_GETTER(IfOneAsteroid)
   UM_DOUBLE_GETTER(ObservationEpoch)
   UM_DOUBLE_GETTER(OrbitM)
@@ -99,6 +100,7 @@ class UMCalcView : public UMProjectView {
   UM_STRING_GETTER(JPLEphemFilePath)
   UM_PERIOD_GETTERS
   UM_INT_GETTER(AsteroidNumber)
+  UM_INT_GETTER(TraceAsteroid)
   UM_INT_GETTER(ScanStep)
   UM_INT_GETTER(IfExtraRadius)
   UM_DOUBLE_GETTER(ExtraRadius)

@@ -133,6 +133,13 @@ int UMProject::CheckParameters() {
   }
   if (p.AsteroidNumber < 0)
     refuse("AsteroidNumber %d: records are numbered from 1.\n", p.AsteroidNumber);
+  if (p.TraceAsteroid < 0)
+    refuse("TraceAsteroid %d: asteroids are numbered from 1.\n", p.TraceAsteroid);
+  if (p.TraceAsteroid > 0 && p.AsteroidNumber > 0)
+    refuse(
+        "TraceAsteroid %d and AsteroidNumber %d: give one of them (an asteroid's number, or "
+        "a record of the catalog).\n",
+        p.TraceAsteroid, p.AsteroidNumber);
   if (!(p.ExtraRadius > 0.0 && p.ExtraRadius <= kMaxExtraRadius)) {
     refuse("ExtraRadius %g must be above 0 and at most %g Earth radii.\n", p.ExtraRadius,
            kMaxExtraRadius);

@@ -304,4 +304,46 @@ TEST(FastShadow, SitesAcrossThePathGetTheirDistanceAndProbability) {
   EXPECT_LT(std::fabs(raised_on_line_km - flat_on_line_km), 2.92);
 }
 
+// Great-circle distance (km, on a sphere of the Earth's radius) between places in degrees.
+double ArcKm(double lat1, double lon1, double lat2, double lat2_lon) {
+  const double d = M_PI / 180;
+  const double c = std::sin(lat1 * d) * std::sin(lat2 * d) +
+                   std::cos(lat1 * d) * std::cos(lat2 * d) * std::cos((lon1 - lat2_lon) * d);
+  return 6378.137 * std::acos(std::min(1.0, c));
+}
+
+// The shadow-path rows of the one-asteroid mode: the edges and the 1-sigma
+// limits of a row stand on either side of that row's centre (they once lagged
+// a step behind it: a minute, some 600 km here).
+TEST(OneAsteroidShadowPath, EdgesStandBesideTheirOwnCentre) {
+  umtest::TempDir work;
+  PrepareCase(umtest::TestData("e2e/cases/one_asteroid_shadow_path"), work);
+  const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
+  ASSERT_EQ(0, run.status) << run.out;
+  std::istringstream out(run.out);
+  int rows = 0;
+  double worst = 0;
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("2023/12/20 ", 0) != 0 || line.find(',') == std::string::npos) continue;
+    double v[10];
+    ASSERT_EQ(10, std::sscanf(line.c_str() + 19, ",%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf", &v[0],
+                              &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]))
+        << line;
+    ++rows;
+    // widened edge, edge, centre, edge, widened edge: latitude and longitude each.
+    const double centre_to_edges[] = {ArcKm(v[4], v[5], v[2], v[3]), ArcKm(v[4], v[5], v[6], v[7])};
+    const double centre_to_sigma[] = {ArcKm(v[4], v[5], v[0], v[1]), ArcKm(v[4], v[5], v[8], v[9])};
+    const double width = ArcKm(v[2], v[3], v[6], v[7]);
+    // The edges lie 46 km or more (the shadow stretched on the ground) from the
+    // centre, on either side: the two distances add up to the width.
+    EXPECT_GE(centre_to_edges[0], 46.0) << line;
+    EXPECT_NEAR(width, centre_to_edges[0] + centre_to_edges[1], 0.01 * width) << line;
+    EXPECT_GT(centre_to_sigma[0], centre_to_edges[0]) << line;
+    EXPECT_GT(centre_to_sigma[1], centre_to_edges[1]) << line;
+    worst = std::max(worst, std::fabs(centre_to_edges[0] - centre_to_edges[1]) / width);
+  }
+  EXPECT_GE(rows, 10);
+  RecordProperty("worst_edge_asymmetry", std::to_string(worst));
+}
+
 }  // namespace
