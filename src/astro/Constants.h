@@ -68,6 +68,13 @@ constexpr double kJ2000ObliquityDeg = 23.43929111;
 // ---- The solar system --------------------------------------------------------
 /// The astronomical unit, km (IAU 1976).
 constexpr double kAuKm = 149597870.0;
+/// The Sun's nominal radius (km), effective temperature (K) and absolute
+/// bolometric magnitude (IAU 2015 Resolutions B3 and B2), and the parsec in AU:
+/// the scale of a star's angular diameter from its bolometric flux.
+constexpr double kSunRadiusKm = 695700.0;
+constexpr double kSunEffectiveTemperatureK = 5772.0;
+constexpr double kSunAbsoluteBolometricMagnitude = 4.74;
+constexpr double kAuPerParsec = 206264.80624709636;
 /// The Gaussian gravitational constant k and k^2 = GM of the Sun, AU^3/day^2.
 constexpr double kGaussK = 0.01720209895;
 constexpr double kGaussK2 = kGaussK * kGaussK;

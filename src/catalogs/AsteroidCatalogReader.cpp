@@ -9,6 +9,7 @@
 #include "astro/Constants.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/OrbitUpdate.h"
+#include "catalogs/UncertaintySource.h"
 #include "config/TextFields.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
@@ -236,13 +237,19 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
     }
   }
   double uncertainty = ok[43] ? doubles[43] : 0.0;  // arcsec
+  // A line that counts no observations has no measured uncertainty: whatever
+  // stands in its column is a placeholder (the converted catalog writes one).
+  uint8_t source = ok[30] && ints[30] == 0 ? kUncertaintyPlaceholder : kUncertaintyCatalog;
 
   if (number != 0) {
     if (const OrbitUpdate* u = updates->FindUpdate(number, epoch - view_->UpdatesExpirePeriod())) {
       epoch = u->Epoch;
       m = u->M, w = u->W, o = u->O, i = u->I, e = u->E, a = u->A;
       const double d = std::max(u->Major, u->Minor);
-      if (d != 0.0) uncertainty = d;
+      if (d != 0.0) {
+        uncertainty = d;
+        source = kUncertaintyUpdate;
+      }
       std::printf(
           "INFO: Updates for asteroid %d %s: M = %lf W = %lf O = %lf I = %lf E = %lf A = %lf "
           "Epoch = %lf\n",
@@ -278,6 +285,7 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
   record.Brightness = h;
   record.Slope = g;
   record.EphemerisUncertainty = SexagesimalToDecimal(0, 0, uncertainty) * kDegToRad;
+  record.UncertaintySource = source;
   if (table->Add(record) == nullptr) return module_.Warning(kTooMany, nullptr, nullptr), 2;
   return 0;
 }

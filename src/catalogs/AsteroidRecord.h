@@ -27,6 +27,7 @@ struct AsteroidRecord {
   double Brightness = 0;            // absolute magnitude H
   double Slope = 0;                 // slope parameter G
   double EphemerisUncertainty = 0;  // rad
+  uint8_t UncertaintySource = 0;    // UncertaintySource: catalog, orbit update, placeholder
 };
 
 /// The record's orbit as one set of elements (J2000 ecliptic, radians).

@@ -90,6 +90,13 @@ int TychoFile::GetRecord(TychoRecord* record) const {
   return 0;
 }
 
+int8_t ColourOf(const TychoRecord& r) {
+  // The second magnitude is B: B - V where that is a star's colour at all.
+  const double b_minus_v = (r.mp - r.mv) * 0.01;
+  if (r.mp == 0 || !(b_minus_v >= -0.5 && b_minus_v <= 2.5)) return StarRecord::kNoColour;
+  return StarRecord::BvFiftiethsOf(b_minus_v);
+}
+
 StarCatalogReader::StarCatalogReader(UMTychoReaderView* view, const char* path)
     : TychoFile(path), module_("UMTychoReader", view, kMessages), view_(view) {}
 
@@ -97,6 +104,16 @@ int32_t StarRecord::RaUnitsOf(double ra_rad) {
   // 0 .. 360 degrees, then from 180: within +-1.8e9 units.
   const double degrees = FloorMod(ra_rad * kRadToDeg, 360.0);
   return static_cast<int32_t>(std::lround((degrees - 180.0) * 1e7));
+}
+
+double StarRecord::BMinusV() const {
+  return BvFiftieths == kNoColour ? std::nan("") : BvFiftieths * 0.02;
+}
+
+int8_t StarRecord::BvFiftiethsOf(double b_minus_v) {
+  const double fiftieths = std::round(b_minus_v * 50.0);
+  if (!(fiftieths >= -127.0 && fiftieths <= 127.0)) return kNoColour;
+  return static_cast<int8_t>(fiftieths);
 }
 
 int32_t StarRecord::DecUnitsOf(double dec_rad) {
@@ -153,7 +170,7 @@ int StarCatalogReader::Run(UMRunData* store) {
         r.dec,
         static_cast<float>(SexagesimalToDecimal(0, 0, static_cast<double>(r.pm_dec)) * kDegToRad),
         static_cast<float>(SexagesimalToDecimal(0, 0, r.parallax * 0.0001) * kDegToRad),
-        r.catalogue, r.star_number, r.mv);
+        r.catalogue, r.star_number, r.mv, ColourOf(r));
     if (star == nullptr) module_.Warning(kTooMany, nullptr, nullptr);
   }
   if (k != records) module_.Warning(kWrongNumber, nullptr, nullptr);

@@ -31,6 +31,11 @@ struct TychoRecord {
 /// Decodes a 27-byte little-endian record.
 TychoRecord DecodeTychoRecord(const unsigned char bytes[kStarRecordBytes]);
 
+/// The record's B - V (its second magnitude is B) in StarRecord's form, or
+/// StarRecord::kNoColour when the second magnitude is 0 or gives no star's
+/// colour (outside -0.5 to 2.5).
+int8_t ColourOf(const TychoRecord& record);
+
 class TychoFile {
  public:
   explicit TychoFile(const char* path) : file_(path) {}

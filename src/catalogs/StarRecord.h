@@ -2,6 +2,7 @@
 // J2000 equator, and the fixed-capacity store that holds them.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,14 @@ struct StarRecord {
   int32_t StarNumber = 0;
   int16_t Mv = 0;  // visual magnitude x 100
   uint8_t Catalogue = 0;
+  int8_t BvFiftieths = kNoColour;  // B - V in 0.02 mag (-2.54 to 2.54), in the padding
+
+  /// BvFiftieths of a star without a colour.
+  static constexpr int8_t kNoColour = INT8_MIN;
+  /// B - V (mag), or NaN.
+  double BMinusV() const;
+  /// The stored form of a B - V: kNoColour outside -2.54 to 2.54 or not finite.
+  static int8_t BvFiftiethsOf(double b_minus_v);
 
   double RA() const { return (RaUnits * 1e-7 + 180.0) * kDegToRad; }  // rad
   double Dec() const { return DecUnits * kDegToRad * 1e-7; }          // rad
@@ -37,7 +46,8 @@ class StarStore {
   /// The stored star, or null when the store is full.
   /// ra_units, dec_units: 1e-7 degree, RA from 180 degrees (the file's units).
   StarRecord* AddStar(int32_t ra_units, float pm_ra, int32_t dec_units, float pm_dec,
-                      float parallax, uint8_t catalogue, int32_t star_number, int16_t mv) {
+                      float parallax, uint8_t catalogue, int32_t star_number, int16_t mv,
+                      int8_t bv_fiftieths = StarRecord::kNoColour) {
     if (Count() >= capacity_) return nullptr;
     StarRecord s;
     s.RaUnits = ra_units;
@@ -48,6 +58,7 @@ class StarStore {
     s.Catalogue = catalogue;
     s.StarNumber = star_number;
     s.Mv = mv;
+    s.BvFiftieths = bv_fiftieths;
     stars_.push_back(s);
     return &stars_.back();
   }

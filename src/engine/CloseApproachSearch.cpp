@@ -280,6 +280,8 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.AstMag = p.AstMag;
   e.Drop = p.Drop;
   e.PathUncertainty = p.PathUncertainty;
+  e.UncertaintySource = asteroid.UncertaintySource;
+  e.StarBMinusV = star.BMinusV();
   trace_.PrintOccultationEvent(1.0 / view_->ScanStep(), e);
   events->Add(std::move(e));
   return 0;

@@ -11,6 +11,7 @@
 #include "astro/Frames.h"
 #include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
+#include "catalogs/UncertaintySource.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
@@ -32,9 +33,10 @@ void EventTracePrinter::PrintEventHeader(const OccultationEvent& e) {
   LogPrintf(" Dec = ");
   LogStream(AngleText(e.StarDec * kRadToDeg, DegMinSecFrac));
   LogPrintf(" RA = %lf Dec = %lf\n", e.StarRA * kRadToDeg, e.StarDec * kRadToDeg);
-  LogPrintf("Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
-            e.Diameter, e.AstMag, e.Drop, e.EphemerisUncertainty * kRadToDeg * 3600.0,
-            e.PathUncertainty);
+  LogPrintf(
+      "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )%s\n",
+      e.Diameter, e.AstMag, e.Drop, e.EphemerisUncertainty * kRadToDeg * 3600.0, e.PathUncertainty,
+      e.UncertaintySource == kUncertaintyPlaceholder ? " PLACEHOLDER: not measured" : "");
   LogPrintf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n", e.SunDist * kRadToDeg,
             e.MoonDist * kRadToDeg, e.MoonPhase);
   LogStream(DateText((e.BeginOccTime + e.EndOccTime) / 2.0, DateOnly));

@@ -15,6 +15,7 @@
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
+#include "catalogs/UncertaintySource.h"
 #include "engine/CalcMessages.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"
@@ -215,8 +216,10 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
         path_has_place_ = false;
       }
       std::printf(
-          "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )\n",
-          asteroid.Diameter, c.magnitude, c.drop, u * kArcsecPerRadian, w * u);
+          "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )%s\n",
+          asteroid.Diameter, c.magnitude, c.drop, u * kArcsecPerRadian, w * u,
+          asteroid.UncertaintySource == kUncertaintyPlaceholder ? " PLACEHOLDER: not measured"
+                                                                : "");
       std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n",
                   c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
       std::fflush(stdout);

@@ -12,6 +12,7 @@
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
+#include "astro/StarSize.h"
 #include "catalogs/SiteRecord.h"
 #include "engine/EventTrace.h"
 #include "engine/OccultationEngine.h"
@@ -36,8 +37,9 @@ double NormalCdf(double x) {
 }
 
 double PathProbability(double distance_km, double diameter_km, double sigma_km) {
-  if (sigma_km == 0.0) return 0.0;
   const double half = diameter_km / 2.0;
+  // An exact path: the site is in the shadow or not (this once gave 0 on the line).
+  if (sigma_km == 0.0) return std::fabs(distance_km) < half ? 100.0 : 0.0;
   return std::fabs(100.0 * NormalCdf((distance_km + half) / sigma_km) -
                    100.0 * NormalCdf((distance_km - half) / sigma_km));
 }
@@ -131,6 +133,21 @@ void SiteProcessing::IfDistance(double dt, double lon, double lat, double height
   out->MoonAlt = AltitudeOf(zenith, moon);
 }
 
+void SetSizes(const OccultationEvent& e, ZEDCheb* cheb, double t_ut, SiteEntry* entry) {
+  Vec3 pos;
+  if (cheb->Value1(std::min(std::max(t_ut, cheb->Begin()), cheb->End()), &pos) != 0) return;
+  const double distance_km = Norm(pos) * kAuKm;
+  entry->AsteroidDistanceAu = Norm(pos);
+  entry->AsteroidDiameterMas = e.Diameter / distance_km * kMasPerRadian;
+  const StarDiameter star = StarAngularDiameter(e.Mv * 0.01, e.StarBMinusV);
+  entry->StarDiameterMas = star.mas;
+  entry->StarDiameterLowerBound = star.lower_bound;
+  if (!std::isfinite(star.mas)) return;
+  entry->StarSizeKm = star.mas / kMasPerRadian * distance_km;
+  if (entry->PlaneSpeed > 0) entry->FadeSeconds = entry->StarSizeKm / entry->PlaneSpeed;
+  entry->GradualFade = e.Diameter > 0 && entry->StarSizeKm >= kGradualFadeFraction * e.Diameter;
+}
+
 int SiteProcessing::ProcessOnePosition(SiteRecord* site, EventList* events,
                                        SiteEntryList* entries) {
   std::printf("Start processing position %s.\n", site->SiteName.c_str());
@@ -192,6 +209,8 @@ int SiteProcessing::ProcessOnePosition(SiteRecord* site, EventList* events,
       entry.ReappearTime = local.reappear_ut;
       entry.WindowBegin = local.window_begin_ut;
       entry.WindowEnd = local.window_end_ut;
+      entry.PlaneSpeed = local.plane_speed_km_s;
+      SetSizes(*e, &cheb, local.valid ? local.closest_ut : nearest.Time, &entry);
       SiteEntry* stored = entries->Add(entry);
       site->SiteEntries.push_front(stored);
       e->SiteEntries.push_front(stored);

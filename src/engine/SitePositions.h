@@ -9,6 +9,8 @@ class UMCalcView;
 struct JplEphemeris;
 struct OccultationEvent;
 struct SiteRecord;
+struct SiteEntry;
+class ZEDCheb;
 
 /// The nearest point of an event's ground track to a site.
 struct NearestPoint {
@@ -30,6 +32,10 @@ double AzimuthToPath(double site_lon, double site_lat, double point_lon, double 
 /// declination, hour angle and latitude (rad).
 void HorizonFromHourAngle(double dec_rad, double hour_angle_rad, double lat_rad, double* altitude,
                           double* azimuth);
+
+/// The asteroid's distance and angular size, the star's angular and projected
+/// size and its fade time at the entry's instant t_ut (`cheb`: the event's path).
+void SetSizes(const OccultationEvent& event, ZEDCheb* cheb, double t_ut, SiteEntry* entry);
 
 class SiteProcessing {
  public:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "astro/Calendar.h"
+#include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "shell/LittleEndian.h"
 #include "shell/ReplacingFile.h"
@@ -118,7 +119,7 @@ constexpr int kMaxStoredChebDegree = 30;
 constexpr double kFirstEventMjd = -678575.0, kLastEventMjd = 1000000.0;
 
 // Reads one record; an empty text on success, else what is wrong with it.
-std::string ReadEvent(RecordReader& in, OccultationEvent* e) {
+std::string ReadEvent(RecordReader& in, int32_t version, OccultationEvent* e) {
   const std::string truncated = "the record ends before its last field";
   int32_t name_length;
   if (!in.Get(&e->AsteroidID) || !in.Get(&name_length)) return truncated;
@@ -144,6 +145,25 @@ std::string ReadEvent(RecordReader& in, OccultationEvent* e) {
   for (double* v : {&e->Duration, &e->StarRA, &e->StarDec, &e->MoonPhase, &e->SunDist, &e->MoonDist,
                     &e->AstMag, &e->Drop, &e->PathUncertainty})
     if (!in.Get(v)) return truncated;
+  if (version >= 2) {
+    uint16_t extension;
+    if (!in.Get(&extension)) return truncated;
+    uint16_t used = 0;
+    if (extension >= 1) {
+      if (!in.Get(&e->UncertaintySource)) return truncated;
+      used = 1;
+    }
+    if (extension >= 5) {
+      float b_minus_v;
+      if (!in.Get(&b_minus_v)) return truncated;
+      e->StarBMinusV = static_cast<double>(b_minus_v);
+      used = 5;
+    }
+    for (; used < extension; ++used) {
+      uint8_t later;
+      if (!in.Get(&later)) return truncated;
+    }
+  }
   return CheckEvent(*e);
 }
 
@@ -185,6 +205,9 @@ void EncodeEvent(const OccultationEvent& e, RecordBytes* out) {
   for (double v : {e.Duration, e.StarRA, e.StarDec, e.MoonPhase, e.SunDist, e.MoonDist, e.AstMag,
                    e.Drop, e.PathUncertainty})
     out->Put(v);
+  out->Put<uint16_t>(5);
+  out->Put<uint8_t>(e.UncertaintySource);
+  out->Put<float>(static_cast<float>(e.StarBMinusV));
 }
 
 }  // namespace
@@ -234,6 +257,10 @@ std::string CheckEvent(const OccultationEvent& e) {
     return text;
   }
   if (std::fabs(e.DeltaT) > kSecondsPerDay) return "ET - UT is more than a day";
+  if (e.UncertaintySource > kUncertaintyPlaceholder) return "an unknown source of the uncertainty";
+  // A star's colour (B - V) lies within -0.5 to 2.5; NaN when unknown.
+  if (!std::isnan(e.StarBMinusV) && !(std::fabs(e.StarBMinusV) <= 3.0))
+    return "the star's colour is not a colour";
   // The star's place is printed in sexagesimal: it must be an angle.
   if (std::fabs(e.StarRA) > 4.0 * M_PI || std::fabs(e.StarDec) > M_PI)
     return "the star's place is not an angle";
@@ -257,8 +284,9 @@ int EventsFileReader::ReadHeader(int32_t* count) {
   std::string program;
   if (!in.Get(&length) || !in.GetText(length, &program) || !in.Get(&version))
     return module_.Error(kReadError, nullptr, nullptr), kReadError;
-  if (version != kEventsFileVersion)
+  if (version < 1 || version > kEventsFileVersion)
     return module_.Error(kWrongVersion, nullptr, nullptr), kWrongVersion;
+  version_ = version;
   if (!in.Get(count) || *count < 0) return module_.Error(kReadError, nullptr, nullptr), kReadError;
   char text[2 * kLineBufferSize];
   std::snprintf(text, sizeof text, "Program %s version %d records number %d.\n", program.c_str(),
@@ -296,7 +324,7 @@ int EventsFileReader::Run(UMRunData* store) {
   int result = 0, kept = 0;
   for (int32_t i = 0; i < count; ++i) {
     OccultationEvent event;
-    const std::string damage = ReadEvent(in, &event);
+    const std::string damage = ReadEvent(in, version_, &event);
     if (!damage.empty()) {
       module_.Error(kCantReadEvent, nullptr, nullptr);
       module_.FileError(file_.GetPath(),

@@ -1,11 +1,15 @@
 // The binary events file (little-endian, packed): the hand-over between runs.
 //   header: uint32 0x0F0F0F0F, int32 L, L characters of the writing program's
-//           short version, int32 version 1, int32 record count N
+//           short version, int32 version (1 or 2), int32 record count N
 //   record: int32 AsteroidID, int32 K, K characters of the name, 9 doubles
 //           (Diameter .. A), uint8 Catalogue, int32 StarNumber, int16 Mv,
 //           int16 ChebDegree n, 3 x (n+1) doubles, 3 doubles (DeltaT,
 //           BeginOccTime, EndOccTime), int32 Central, 9 doubles (Duration ..
 //           PathUncertainty)
+//   version 2 adds to each record: uint16 E, then E bytes of which this
+//           program writes and reads uint8 UncertaintySource and float32
+//           StarBMinusV (NaN: unknown); readers skip the bytes they do not
+//           know, so that later fields can follow.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +24,8 @@ class UMEventDataReaderView;
 class UMEventDataWriterView;
 
 constexpr uint32_t kEventsFileDescriptor = 0x0F0F0F0F;
-constexpr int32_t kEventsFileVersion = 1;
+/// The version written; every version from the first is read.
+constexpr int32_t kEventsFileVersion = 2;
 
 /// What makes a stored event unusable (a field that is not finite, times outside
 /// years 1 to 4600, an end before the begin, a span over one day, a star place
@@ -43,6 +48,7 @@ class EventsFileReader {
   ZEDTableModule module_;
   BinaryInputFile file_;
   UMEventDataReaderView* view_;
+  int32_t version_ = kEventsFileVersion;  // of the file being read
 };
 
 /// Writes the frozen event list: in a report run the events that overlap the

@@ -2,6 +2,7 @@
 // site, and their containers.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <forward_list>
 #include <memory>
@@ -44,6 +45,9 @@ struct OccultationEvent {
   double AstMag = 0;
   double Drop = 0;
   double PathUncertainty = 0;  // km
+  // Version 2 of the events file on (version 1 leaves them unknown):
+  uint8_t UncertaintySource = 0;      // UncertaintySource (catalogs/UncertaintySource.h)
+  double StarBMinusV = std::nan("");  // the star's B - V (mag), NaN when unknown
   /// The shadow on the ground, sampled when the run writes maps or KML files.
   std::shared_ptr<const GroundPath> Ground;
 };
@@ -71,7 +75,23 @@ struct SiteEntry {
   double ReappearTime = 0;   // MJD (UT)
   double WindowBegin = 0;    // MJD (UT): the chord widened by one sigma either way
   double WindowEnd = 0;      // MJD (UT)
+  double PlaneSpeed = 0;     // km/s, the shadow on the fundamental plane
+  // The sizes that decide whether the star vanishes at once (NaN when the star's
+  // colour is unknown).
+  double AsteroidDistanceAu = 0;          // geocentric, at the closest approach
+  double AsteroidDiameterMas = 0;         // the asteroid's angular diameter
+  double StarDiameterMas = std::nan("");  // the star's angular diameter
+  bool StarDiameterLowerBound = false;    // too red for its colour to tell: larger
+  double StarSizeKm = std::nan("");       // the star's diameter projected at the asteroid
+  double FadeSeconds = std::nan("");      // the star's disk passing behind the limb
+  /// The star is a sizeable part of the asteroid (kGradualFadeFraction or more):
+  /// a gradual, perhaps partial, fade.
+  bool GradualFade = false;
 };
+
+/// The projected star's share of the asteroid's diameter from which the
+/// outputs warn of a gradual fade.
+constexpr double kGradualFadeFraction = 0.1;
 
 /// The run's events: built by the readers and the calculation, then frozen.
 class EventList : public TwoPhaseList<OccultationEvent> {

@@ -7,7 +7,9 @@
 #include "astro/Constants.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarRecord.h"
+#include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
+#include "reports/ObserverTexts.h"
 #include "reports/SiteReportWriter.h"
 
 namespace {
@@ -142,10 +144,22 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
                 "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
                 "Star: %s, magnitude %.2f\n"
                 "Magnitude drop: %.2f\nGreatest duration: %.1f s\n"
-                "Path uncertainty (1 sigma): %.0f km\n",
+                "Path uncertainty (1 sigma): %.0f km%s%s\n",
                 e.AsteroidID, asteroid.c_str(), e.Diameter, e.AstMag, star_text.c_str(),
-                e.Mv * 0.01, e.Drop, e.Duration, e.PathUncertainty);
+                e.Mv * 0.01, e.Drop, e.Duration, e.PathUncertainty,
+                e.UncertaintySource != kUncertaintyUnknown ? ", from the " : "",
+                e.UncertaintySource == kUncertaintyPlaceholder
+                    ? "catalog's PLACEHOLDER: not measured, nor are the probabilities"
+                    : UncertaintySourceText(e.UncertaintySource));
   description += text;
+  const SizeTexts sizes = SizesOf(entry);
+  std::snprintf(text, sizeof text,
+                "Asteroid %.3f AU away, %.1f mas across; star %s mas across, %s km at the "
+                "asteroid, fade %s s\n",
+                entry.AsteroidDistanceAu, entry.AsteroidDiameterMas, sizes.star_mas.c_str(),
+                sizes.star_km.c_str(), sizes.fade_s.c_str());
+  description += text;
+  if (entry.GradualFade) description += "WARNING: gradual fade: " + GradualFadeText(entry) + "\n";
   std::snprintf(text, sizeof text,
                 "At %s: nearest %s UT, %.0f km from the central line (%.1f km across the "
                 "shadow), probability %.1f%%\n",

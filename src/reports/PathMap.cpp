@@ -354,7 +354,9 @@ void DrawPanel(cairo_t* cr, const Projection& p, const Panel& panel, const Groun
 }
 
 void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coastlines* coast,
-          const std::string& title, const std::string& subtitle) {
+          const MapTexts& texts) {
+  const std::string& title = texts.title;
+  const std::string& subtitle = texts.subtitle;
   const GroundPath& path = *entry.Event->Ground;
   const double site_lon = static_cast<double>(site.Longitude);
   const double site_lat = static_cast<double>(site.Latitude);
@@ -425,19 +427,41 @@ void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coa
                 path.max_sun_alt_deg);
   cairo_move_to(cr, lx + 64, 53);
   cairo_show_text(cr, unseen);
+
+  // Warnings in a box at the map's bottom left, in red.
+  if (!texts.warnings.empty()) {
+    cairo_set_font_size(cr, 12);
+    double width = 0;
+    for (const std::string& w : texts.warnings) {
+      cairo_text_extents_t extents;
+      cairo_text_extents(cr, w.c_str(), &extents);
+      width = std::max(width, extents.x_advance);
+    }
+    const double line = 16, height = line * static_cast<double>(texts.warnings.size()) + 8;
+    const double top = kMapHeight - height - 6;
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
+    cairo_rectangle(cr, 6, top, width + 12, height);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.70, 0.0, 0.0);
+    double y = top + line;
+    for (const std::string& w : texts.warnings) {
+      cairo_move_to(cr, 12, y);
+      cairo_show_text(cr, w.c_str());
+      y += line;
+    }
+  }
 }
 
 }  // namespace
 
 MapPictures DrawPathMap(const SiteRecord& site, const SiteEntry& entry,
-                        const Coastlines* coastlines, const std::string& title,
-                        const std::string& subtitle) {
+                        const Coastlines* coastlines, const MapTexts& texts) {
   MapPictures out;
   if (!entry.Event->Ground) return out;
   cairo_surface_t* svg =
       cairo_svg_surface_create_for_stream(AppendBytes, &out.svg, kMapWidth, kMapHeight);
   cairo_t* cr = cairo_create(svg);
-  Draw(cr, site, entry, coastlines, title, subtitle);
+  Draw(cr, site, entry, coastlines, texts);
   cairo_destroy(cr);
   cairo_surface_finish(svg);
   if (cairo_surface_status(svg) != CAIRO_STATUS_SUCCESS) out.svg.clear();
@@ -445,7 +469,7 @@ MapPictures DrawPathMap(const SiteRecord& site, const SiteEntry& entry,
 
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kMapWidth, kMapHeight);
   cr = cairo_create(image);
-  Draw(cr, site, entry, coastlines, title, subtitle);
+  Draw(cr, site, entry, coastlines, texts);
   cairo_destroy(cr);
   if (cairo_surface_write_to_png_stream(image, AppendBytes, &out.png) != CAIRO_STATUS_SUCCESS)
     out.png.clear();

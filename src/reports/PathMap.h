@@ -29,14 +29,19 @@ class Coastlines {
   std::vector<Line> lines_;
 };
 
+/// The texts of a map: its heading, and warnings drawn in a box on the map.
+struct MapTexts {
+  std::string title, subtitle;
+  std::vector<std::string> warnings;
+};
+
 /// The picture of the accepted event `entry` at `site` (its event carries its
-/// ground path); `coastlines` may be null. `title` and `subtitle` head it.
+/// ground path); `coastlines` may be null.
 struct MapPictures {
   std::string svg, png;  // the files' bytes; empty when drawing failed
 };
 MapPictures DrawPathMap(const SiteRecord& site, const SiteEntry& entry,
-                        const Coastlines* coastlines, const std::string& title,
-                        const std::string& subtitle);
+                        const Coastlines* coastlines, const MapTexts& texts);
 
 /// Map size in pixels (PNG) and points (SVG).
 constexpr int kMapWidth = 960;

@@ -16,7 +16,9 @@
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
+#include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
+#include "reports/ObserverTexts.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
 #include "shell/FileBase.h"
@@ -49,6 +51,8 @@ const int kSortTypes[] = {kSortByTime,
                           kSortByStarMagnitude,
                           kSortByUncertainty};
 constexpr int kRowsPerPage = 20;
+// Rows of a LaTeX table page with the observer's times at the site.
+constexpr int kObserverRowsPerPage = 6;
 
 // printf into a growing string; the compiler checks the arguments against the format.
 void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -95,10 +99,11 @@ std::string TimeOfDay(double mjd) { return DateString(mjd, DateHourMinSec).subst
 // The observer's columns of the text table.
 const char* const kObserverHeader1 =
     "  ====================== At the site (UT) ======================  ====== Off centre =====  "
-    "===== At the site =====\n";
+    "===== At the site =====  == Asteroid ==  ===== Star at the asteroid =====  ==== Path ===\n";
 const char* const kObserverHeader2 =
     "   Closest   Disapp.    Reapp.  Dur(s)     1-sigma window   km/s       km  widths  sigmas  "
-    "Local time               Star\n";
+    "Local time               Dist(AU)   (mas)      (mas)      km  Fade(s)  sigma from    "
+    "Star\n";
 // The rule spans the columns up to the star's names.
 const size_t kObserverColumnsWidth = std::strlen(kObserverHeader2) - 1;
 
@@ -372,8 +377,7 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
       if (written != 0) result = written;
     }
     if (view_->PathFiles() & kMapFiles) {
-      const MapPictures map =
-          DrawPathMap(*site, *entry, coastlines_.get(), MapTitle(*entry), MapSubtitle(*entry));
+      const MapPictures map = DrawPathMap(*site, *entry, coastlines_.get(), MapTextsOf(*entry));
       for (const auto& [extension, bytes] :
            {std::make_pair(".svg", &map.svg), std::make_pair(".png", &map.png)}) {
         const int written =
@@ -402,6 +406,16 @@ std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
       StarText(e.Catalogue, e.StarNumber, StarDesignation(e)).c_str(), e.Mv * 0.01,
       DateString(entry.LocalValid ? entry.ClosestTime : entry.NearestTime, DateHourMinSec).c_str());
   return text;
+}
+
+MapTexts SiteReportWriter::MapTextsOf(const SiteEntry& entry) const {
+  MapTexts texts{MapTitle(entry), MapSubtitle(entry), {}};
+  if (entry.Event->UncertaintySource == kUncertaintyPlaceholder)
+    texts.warnings.push_back(
+        "The path uncertainty is a placeholder (no observations behind it): the 1- and 3-sigma "
+        "lines and the probability are not measured.");
+  if (entry.GradualFade) texts.warnings.push_back("Gradual fade: " + GradualFadeText(entry) + ".");
+  return texts;
 }
 
 std::string SiteReportWriter::MapSubtitle(const SiteEntry& entry) const {
@@ -505,7 +519,12 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
              entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
              e.MoonPhase, e.PathUncertainty);
-      if (observer) out += ObserverColumns(*site, *entry);
+      if (observer) {
+        out += ObserverColumns(*site, *entry);
+      } else if (e.UncertaintySource == kUncertaintyPlaceholder) {
+        // Sigma and the probabilities come from a placeholder: say so on the row.
+        out += "  PLACEHOLDER sigma: not measured";
+      }
       out += "\n";
     }
     out += rule + "\n\n";
@@ -543,8 +562,13 @@ std::string SiteReportWriter::ObserverColumns(const SiteRecord& site,
     Append(&out, "  %8s  %8s  %8s  %6s  %17s  %5s  %7s  %6s  %6s  %-23s", "-", "-", "-", "-", "-",
            "-", "-", "-", "-", "-");
   }
+  const SizeTexts sizes = SizesOf(entry);
+  Append(&out, "  %8.3lf  %6.1lf  %9s  %6s  %7s  %-12s", entry.AsteroidDistanceAu,
+         entry.AsteroidDiameterMas, sizes.star_mas.c_str(), sizes.star_km.c_str(),
+         sizes.fade_s.c_str(), SigmaSourceText(e).c_str());
   const std::string designation = StarDesignation(e);
   if (!designation.empty()) out += "  " + designation;
+  if (entry.GradualFade) out += "  WARNING: gradual fade: " + GradualFadeText(entry);
   return out;
 }
 
@@ -564,6 +588,7 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
       "td.l { text-align: left; }\n"
       "td.star { text-align: left; white-space: normal; min-width: 9em; max-width: 12em; }\n"
       "tr.in td { background: #eaf6e6; }\n"
+      ".warn { color: #b00000; font-weight: bold; white-space: normal; }\n"
       "h1 { font-size: 18px; } h2 { font-size: 15px; margin: 8px 0 4px; }\n"
       ".map { display: inline-block; margin: 0 12px 12px 0; vertical-align: top; }\n"
       "</STYLE>\n</HEAD>\n<BODY>\n";
@@ -595,14 +620,16 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
     out += std::string("<H2>") + SortName(type) + "</H2>\n<TABLE>\n";
     // Related values share a cell, one over the other, so that the table fits
     // 1400 pixels with the star's columns.
+    // The times at the site come first: on a narrow screen they stay in view.
     out +=
-        "<TR><TH>Nearest (UT)</TH><TH>Asteroid</TH><TH>Diam. km<BR>dur. s</TH><TH>Mag.<BR>drop</TH>"
+        "<TR><TH>Nearest (UT)</TH><TH>Asteroid</TH><TH>Closest (UT)<BR>local</TH>"
+        "<TH>Disapp.<BR>reapp. (UT)</TH><TH>&plusmn;1&sigma;<BR>window</TH>"
+        "<TH>Diam. km<BR>dur. s</TH><TH>Mag.<BR>drop</TH>"
         "<TH>Dist.<BR>km</TH><TH>Nearest point<BR>lon / lat</TH><TH>Az.</TH>"
         "<TH>Prob.<BR>centre</TH><TH>Star (mag.)</TH><TH>RA<BR>Dec</TH>"
         "<TH>Star<BR>alt / az</TH><TH>Sun<BR>dist / alt</TH><TH>Moon<BR>dist / alt</TH>"
-        "<TH>&sigma; km<BR>km/s</TH><TH>Closest (UT)<BR>local</TH>"
-        "<TH>Disapp.<BR>reapp. (UT)</TH><TH>&plusmn;1&sigma;<BR>window</TH>"
-        "<TH>Off centre<BR>km w. &sigma;</TH>";
+        "<TH>&sigma; km<BR>km/s</TH><TH>Off centre<BR>km w. &sigma;</TH>"
+        "<TH>Asteroid AU, mas<BR>star mas, km, fade s</TH>";
     out += "</TR>\n";
     for (const SiteEntry* entry : entries) {
       const OccultationEvent& e = *entry->Event;
@@ -624,26 +651,12 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
         if (maps) files += " <A href=\"#" + stem + "\">map</A>";
         if (kml) files += " <A href=\"" + stem + ".kml\">KML</A>";
       }
-      Append(&out,
-             "<TD class=\"l\">(%d)%s<BR>%s</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.2lf<BR>%.2lf</TD>",
-             e.AsteroidID, files.c_str(), HtmlEscape(TrimmedName(e.AsteroidName)).c_str(),
-             e.Diameter, e.Duration, e.AstMag, e.Drop);
-      Append(&out, "<TD>%.0lf</TD>", entry->Distance);
-      Append(&out, "<TD>%so%02d'%02.0lf&quot;<BR>%so%02d'%02.0lf&quot;</TD><TD>%.0lf</TD>",
-             lon.d.c_str(), lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg);
-      Append(&out, "<TD>%.1lf%%<BR>%.1lf%%</TD>", entry->Probability, entry->CenterProbability);
-      const std::string designation = StarDesignation(e);
-      Append(&out, "<TD class=\"star\">%s %d (%.2lf)<BR>%s</TD>", CatalogueName(e.Catalogue),
-             e.StarNumber, e.Mv * 0.01, HtmlEscape(designation).c_str());
-      Append(&out, "<TD>%sh%02dm%05.2lfs<BR>%so%02d'%04.1lf&quot;</TD>", ra.d.c_str(), ra.m, ra.s,
-             dec.d.c_str(), dec.m, dec.s);
-      Append(&out,
-             "<TD>%.1lf<BR>%.0lf</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.1lf<BR>%.1lf (%.0lf%%)</TD>",
-             entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
-             entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
-             e.MoonPhase);
+      Append(&out, "<TD class=\"l\">(%d)%s<BR>%s</TD>", e.AsteroidID, files.c_str(),
+             HtmlEscape(TrimmedName(e.AsteroidName)).c_str());
+      std::string sigma = e.UncertaintySource == kUncertaintyPlaceholder
+                              ? " <SPAN class=\"warn\">placeholder</SPAN>"
+                              : std::string();
       if (entry->LocalValid) {
-        Append(&out, "<TD>%.0lf<BR>%.2lf</TD>", e.PathUncertainty, entry->GroundSpeed);
         // The local date only where it is not the UT date of the first column.
         std::string local = site->TimeZone.empty()
                                 ? std::string("-")
@@ -663,13 +676,43 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
         }
         Append(&out, "<TD>%s<BR>%s</TD>", TimeOfDay(entry->WindowBegin).c_str(),
                TimeOfDay(entry->WindowEnd).c_str());
+      } else {
+        out += "<TD>-</TD><TD>-</TD><TD>-</TD>";
+      }
+      Append(&out, "<TD>%.1lf<BR>%.1lf</TD><TD>%.2lf<BR>%.2lf</TD>", e.Diameter, e.Duration,
+             e.AstMag, e.Drop);
+      Append(&out, "<TD>%.0lf</TD>", entry->Distance);
+      Append(&out, "<TD>%so%02d'%02.0lf&quot;<BR>%so%02d'%02.0lf&quot;</TD><TD>%.0lf</TD>",
+             lon.d.c_str(), lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg);
+      Append(&out, "<TD>%.1lf%%%s<BR>%.1lf%%</TD>", entry->Probability, sigma.c_str(),
+             entry->CenterProbability);
+      const std::string designation = StarDesignation(e);
+      Append(&out, "<TD class=\"star\">%s %d (%.2lf)<BR>%s</TD>", CatalogueName(e.Catalogue),
+             e.StarNumber, e.Mv * 0.01, HtmlEscape(designation).c_str());
+      Append(&out, "<TD>%sh%02dm%05.2lfs<BR>%so%02d'%04.1lf&quot;</TD>", ra.d.c_str(), ra.m, ra.s,
+             dec.d.c_str(), dec.m, dec.s);
+      Append(&out,
+             "<TD>%.1lf<BR>%.0lf</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.1lf<BR>%.1lf (%.0lf%%)</TD>",
+             entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
+             entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
+             e.MoonPhase);
+      if (entry->LocalValid) {
+        Append(&out, "<TD>%.0lf%s<BR>%.2lf</TD>", e.PathUncertainty, sigma.c_str(),
+               entry->GroundSpeed);
         Append(&out, "<TD>%.0lf<BR>%.2lf %.2lf</TD>", entry->PlaneDistance,
                e.Diameter > 0 ? entry->PlaneDistance / e.Diameter : 0.0,
                e.PathUncertainty > 0 ? entry->PlaneDistance / e.PathUncertainty : 0.0);
       } else {
-        Append(&out, "<TD>%.0lf<BR>-</TD><TD>-</TD><TD>-</TD><TD>-</TD><TD>-</TD>",
-               e.PathUncertainty);
+        Append(&out, "<TD>%.0lf%s<BR>-</TD><TD>-</TD>", e.PathUncertainty, sigma.c_str());
       }
+      const SizeTexts sizes = SizesOf(*entry);
+      Append(&out, "<TD>%.3lf AU, %.1lf<BR>%s, %s, %s%s</TD>", entry->AsteroidDistanceAu,
+             entry->AsteroidDiameterMas, HtmlEscape(sizes.star_mas).c_str(),
+             HtmlEscape(sizes.star_km).c_str(), HtmlEscape(sizes.fade_s).c_str(),
+             entry->GradualFade ? ("<BR><SPAN class=\"warn\">gradual fade: " +
+                                   HtmlEscape(GradualFadeText(*entry)) + "</SPAN>")
+                                      .c_str()
+                                : "");
       out += "</TR>\n";
     }
     out += "</TABLE>\n";
@@ -733,12 +776,16 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
   out += "\\newgeometry{margin=1cm}\n";
   out += "\\tabcolsep=3pt\n\n";
   const int n = static_cast<int>(entries.size());
+  const bool observer = view_->ObserverReport() != 0;
+  // The observer's rows carry the times at the site too: fewer fit a page.
+  const int rows_per_page = observer ? kObserverRowsPerPage : kRowsPerPage;
   int table = 0;
   for (int type : kSortTypes) {
     if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
     ++table;
     SortEntries(entries.data(), n, type);
-    for (int page = 1; (page - 1) * kRowsPerPage < n; ++page) {
+    for (int page = 1; (page - 1) * rows_per_page < n; ++page) {
+      bool placeholder = false, gradual = false;
       out += "{\\small\n\n\\begin{sideways}\n\n";
       out +=
           "\\begin{tabular}{|p{1.9cm}|p{2.4cm}|p{1.0cm}|p{0.8cm}|p{0.7cm}|p{0.7cm}|p{0.7cm}|p{2"
@@ -764,19 +811,27 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
           "Longitude Latitude &\nAz &\nProb (\\%) &\nCatalog Number &\nMag &\nRA Dec &\nAlt &\nAz "
           "&\n";
       out += "Dist &\nAlt &\nDist &\nAlt &\nPhase (\\%)&\n$\\sigma_{km}$\n\\\\\n\\hline\n\n";
-      for (int r = (page - 1) * kRowsPerPage; r < n && r < page * kRowsPerPage; ++r) {
+      for (int r = (page - 1) * rows_per_page; r < n && r < page * rows_per_page; ++r) {
         const SiteEntry* entry = entries[static_cast<size_t>(r)];
         const OccultationEvent& e = *entry->Event;
         int year, month, day, hour, minute;
         double seconds;
         CalendarTimeFromMjd(ToWholeSecond(entry->NearestTime), &year, &month, &day, &hour, &minute,
                             &seconds);
-        Append(&out,
-               "%d/%02d/%02d %02d:%02d:%02.0lf &\n%d %s &\n%6.1lf &\n %6.2lf &\n%5.2lf &\n%5.0lf "
-               "&\n%5.1lf &\n",
-               year, month, day, hour, minute, seconds, e.AsteroidID,
-               LatexEscape(e.AsteroidName).c_str(), e.Diameter, e.AstMag, e.Drop, entry->Distance,
-               e.Duration);
+        Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf", year, month, day, hour, minute, seconds);
+        if (observer && entry->LocalValid) {
+          // The times at the site: closest, disappearance and reappearance, local.
+          Append(&out, " \\linebreak C %s", TimeOfDay(entry->ClosestTime).c_str());
+          if (entry->Inside)
+            Append(&out, " \\linebreak D %s \\linebreak R %s",
+                   TimeOfDay(entry->DisappearTime).c_str(), TimeOfDay(entry->ReappearTime).c_str());
+          if (!site->TimeZone.empty())
+            Append(&out, " \\linebreak local %s",
+                   LatexEscape(LocalTimeText(site->TimeZone, entry->ClosestTime)).c_str());
+        }
+        Append(&out, " &\n%d %s &\n%6.1lf &\n %6.2lf &\n%5.2lf &\n%5.0lf &\n%5.1lf &\n",
+               e.AsteroidID, LatexEscape(e.AsteroidName).c_str(), e.Diameter, e.AstMag, e.Drop,
+               entry->Distance, e.Duration);
         const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg, 0);
         const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg, 0);
         Append(&out,
@@ -786,20 +841,42 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
                entry->Probability, entry->CenterProbability);
         const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0, 3);
         const Sexagesimal dec = Split(e.StarDec * kRadToDeg, 3);
-        // With the observer's columns the star's names join its number's cell.
-        const std::string names = view_->ObserverReport() != 0 ? StarDesignation(e) : "";
+        // With the observer's columns the star's names and size join its number's cell.
+        std::string names = observer ? LatexEscape(StarDesignation(e)) : "";
+        if (observer) {
+          const SizeTexts sizes = SizesOf(*entry);
+          if (!names.empty()) names += " \\linebreak ";
+          names += LatexEscape(sizes.star_mas) + " mas, " + LatexEscape(sizes.star_km) + " km";
+          if (entry->GradualFade) {
+            names += "$^\\ddagger$";
+            gradual = true;
+          }
+        }
         Append(&out,
                "%s %d%s%s &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
                "$%s\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
                CatalogueName(e.Catalogue), e.StarNumber, names.empty() ? "" : " \\linebreak ",
-               LatexEscape(names).c_str(), e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s, dec.d.c_str(),
-               dec.m, dec.s, entry->StarAlt * kRadToDeg);
+               names.c_str(), e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s, dec.d.c_str(), dec.m, dec.s,
+               entry->StarAlt * kRadToDeg);
+        const bool unmeasured = e.UncertaintySource == kUncertaintyPlaceholder;
+        placeholder = placeholder || unmeasured;
         Append(&out,
                "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n "
-               "%7.0lf\n\\\\\n\n\\hline\n\n",
+               "%7.0lf%s\n\\\\\n\n\\hline\n\n",
                entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg, entry->SunAlt * kRadToDeg,
-               e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg, e.MoonPhase, e.PathUncertainty);
+               e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg, e.MoonPhase, e.PathUncertainty,
+               unmeasured ? "$^\\dagger$" : "");
       }
+      if (placeholder)
+        out +=
+            "\\multicolumn{21}{|l|}{$^\\dagger$ The path uncertainty is a placeholder of the "
+            "catalog (no observations behind it): sigma and the probabilities are not "
+            "measured.} \\\\\n\\hline\n\n";
+      if (gradual)
+        out +=
+            "\\multicolumn{21}{|l|}{$^\\ddagger$ Gradual fade: the star is a sizeable part of the "
+            "asteroid (its diameter at the asteroid's distance beside it).} \\\\\n"
+            "\\hline\n\n";
       // Each table page on a page of its own: side by side they ran off the paper.
       out += "\\end{tabular}\n\\end{sideways}\n}\n\\clearpage\n\n";
     }

@@ -9,6 +9,8 @@
 
 #include "shell/ZEDModule.h"
 
+struct MapTexts;
+
 class UMRunData;
 class UMEventPosWriterView;
 class Coastlines;
@@ -91,4 +93,6 @@ class SiteReportWriter {
   /// The heading lines of an event's map.
   std::string MapTitle(const SiteEntry& entry) const;
   std::string MapSubtitle(const SiteEntry& entry) const;
+  /// The map's title, subtitle and warnings (placeholder sigma, gradual fade).
+  MapTexts MapTextsOf(const SiteEntry& entry) const;
 };

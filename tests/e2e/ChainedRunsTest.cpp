@@ -24,14 +24,21 @@ std::multiset<std::string> Records(const std::string& file) {
     return v;
   };
   size_t at = 8 + static_cast<size_t>(i32(4));
+  const int version = i32(at);
   const int count = i32(at + 4);
   at += 8;
-  for (int r = 0; r < count; ++r) {
+  for (int r = 0; r < count && at < file.size(); ++r) {
     const size_t start = at;
     at += 8 + static_cast<size_t>(i32(at + 4)) + 72;
     int16_t degree;
     std::memcpy(&degree, file.data() + at + 7, 2);
     at += 9 + 3 * 8 * static_cast<size_t>(degree + 1) + 24 + 4 + 72;
+    if (version >= 2) {
+      // uint16 E and the E bytes that follow
+      uint16_t extension;
+      std::memcpy(&extension, file.data() + at, 2);
+      at += 2 + extension;
+    }
     records.insert(file.substr(start, at - start));
   }
   EXPECT_EQ(file.size(), at);

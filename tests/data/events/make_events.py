@@ -7,6 +7,12 @@
                        writing back gives)
   second_only.bin      only the event of 2023 December 10 (a one-day range)
   empty.bin            a header with no records
+  *_v2.bin             the same as version 2 writes them (each record followed by
+                       uint16 E and E bytes: uint8 uncertainty source, float32 B - V),
+                       from version-1 records: source 0 (unknown), B - V NaN
+  three_v2.bin         version 2 with sources and colours, the last record with four
+                       bytes more than this version knows (E = 9), which readers skip
+  three_v2_reversed.bin  what reading and writing it back gives (E = 5 each)
 """
 import os
 import struct
@@ -43,14 +49,18 @@ def record(number, name, begin, end, degree=11, central=1):
     return out
 
 
-def header(count):
+def header(count, version=1):
     return (struct.pack("<Ii", 0x0F0F0F0F, len(PROGRAM)) + PROGRAM +
-            struct.pack("<ii", 1, count))
+            struct.pack("<ii", version, count))
 
 
-def write(name, records):
+def extension(source=0, b_minus_v=float("nan"), later=b""):
+    return struct.pack("<HBf", 5 + len(later), source, b_minus_v) + later
+
+
+def write(name, records, version=1):
     with open(os.path.join(HERE, name), "wb") as f:
-        f.write(header(len(records)) + b"".join(records))
+        f.write(header(len(records), version) + b"".join(records))
 
 
 events = [
@@ -63,3 +73,13 @@ write("three.bin", events)
 write("three_reversed.bin", events[::-1])
 write("second_only.bin", events[1:2])
 write("empty.bin", [])
+
+# Version 2: what the writer makes of version-1 records.
+write("three_reversed_v2.bin", [r + extension() for r in events[::-1]], 2)
+write("second_only_v2.bin", [events[1] + extension()], 2)
+write("empty_v2.bin", [], 2)
+# Version 2 with what it adds: catalog, orbit update, placeholder; B - V 0.5, unknown, 1.62.
+known = [extension(1, 0.5), extension(2), extension(3, 1.62)]
+write("three_v2.bin", [events[0] + known[0], events[1] + known[1],
+                       events[2] + extension(3, 1.62, b"\x01\x02\x03\x04")], 2)
+write("three_v2_reversed.bin", [events[2] + known[2], events[1] + known[1], events[0] + known[0]], 2)

@@ -1,0 +1,22 @@
+// Where an asteroid's ephemeris uncertainty, and so an event's path
+// uncertainty, comes from. Stored in the events file (one byte).
+#pragma once
+
+#include <cstdint>
+
+enum UncertaintySource : uint8_t {
+  kUncertaintyUnknown = 0,      // an events file of version 1 does not say
+  kUncertaintyCatalog = 1,      // the catalog's current ephemeris uncertainty
+  kUncertaintyUpdate = 2,       // the error ellipse of an orbit update
+  kUncertaintyPlaceholder = 3,  // a catalog line that counts no observations: not measured
+};
+
+/// "catalog", "orbit update", "placeholder" or "" (unknown).
+inline const char* UncertaintySourceText(uint8_t source) {
+  switch (source) {
+    case kUncertaintyCatalog: return "catalog";
+    case kUncertaintyUpdate: return "orbit update";
+    case kUncertaintyPlaceholder: return "placeholder";
+    default: return "";
+  }
+}

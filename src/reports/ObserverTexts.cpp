@@ -1,0 +1,46 @@
+#include "reports/ObserverTexts.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "catalogs/UncertaintySource.h"
+#include "events/OccultationEvent.h"
+
+SizeTexts SizesOf(const SiteEntry& entry) {
+  SizeTexts t{"-", "-", "-"};
+  if (!std::isfinite(entry.StarDiameterMas)) return t;
+  const char* bound = entry.StarDiameterLowerBound ? ">" : "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%.2lf", bound, entry.StarDiameterMas);
+  t.star_mas = text;
+  std::snprintf(text, sizeof text, "%s%.1lf", bound, entry.StarSizeKm);
+  t.star_km = text;
+  if (std::isfinite(entry.FadeSeconds)) {
+    std::snprintf(text, sizeof text, "%s%.2lf", bound, entry.FadeSeconds);
+    t.fade_s = text;
+  }
+  return t;
+}
+
+// "the star is 45% of the asteroid's size (32.1 km at it; the fade takes 4.8 s)".
+std::string GradualFadeText(const SiteEntry& entry) {
+  const OccultationEvent& e = *entry.Event;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "the star is %s%.0lf%% of the asteroid's size (%s%.1lf km at it; the "
+                "fade takes %s%.1lf s)%s",
+                entry.StarDiameterLowerBound ? "at least " : "",
+                100.0 * entry.StarSizeKm / e.Diameter, entry.StarDiameterLowerBound ? ">=" : "",
+                entry.StarSizeKm, entry.StarDiameterLowerBound ? ">=" : "", entry.FadeSeconds,
+                entry.StarSizeKm > e.Diameter ? "; the star is never wholly hidden" : "");
+  return text;
+}
+
+// Where the event's path uncertainty comes from: "catalog", "orbit update",
+// "PLACEHOLDER" (not measured), or "-" for an events file that does not say.
+std::string SigmaSourceText(const OccultationEvent& e) {
+  if (e.UncertaintySource == kUncertaintyPlaceholder) return "PLACEHOLDER";
+  const std::string text = UncertaintySourceText(e.UncertaintySource);
+  return text.empty() ? "-" : text;
+}
+

@@ -1,0 +1,23 @@
+// Texts of the observer's outputs shared by the reports, the maps and the KML
+// files: the star's and the asteroid's sizes, the gradual-fade warning and the
+// source of the path uncertainty.
+#pragma once
+
+#include <string>
+
+struct OccultationEvent;
+struct SiteEntry;
+
+/// The star's angular and projected size and its fade time as the tables print
+/// them: "-" when unknown, a lower bound marked ">".
+struct SizeTexts {
+  std::string star_mas, star_km, fade_s;
+};
+SizeTexts SizesOf(const SiteEntry& entry);
+
+/// "the star is 45% of the asteroid's size (32.1 km at it; the fade takes 4.8 s)".
+std::string GradualFadeText(const SiteEntry& entry);
+
+/// Where the event's path uncertainty comes from: "catalog", "orbit update",
+/// "PLACEHOLDER" (not measured), or "-" for an events file that does not say.
+std::string SigmaSourceText(const OccultationEvent& e);
