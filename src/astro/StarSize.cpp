@@ -17,15 +17,15 @@ double Polynomial(const double (&c)[N], double x) {
 
 // Flower (1996), Table 5 as corrected by Torres (2010): log Teff from B - V
 // (main sequence, subgiants and giants), and BC_V from log Teff in three ranges.
-constexpr double kLogTeff[] = {3.979145106714099, -0.654992268598245, 1.740690042385095,
-                               -4.608815154057166, 6.792599779944473, -5.396909891322525,
+constexpr double kLogTeff[] = {3.979145106714099,  -0.654992268598245, 1.740690042385095,
+                               -4.608815154057166, 6.792599779944473,  -5.396909891322525,
                                2.192970376522490,  -0.359495739295671};
 constexpr double kBcCool[] = {-0.190537291496456e5, 0.155144866764412e5, -0.421278819301717e4,
                               0.381476328422343e3};
 constexpr double kBcMid[] = {-0.370510203809015e5, 0.385672629965804e5, -0.150651486316025e5,
                              0.261724637119416e4, -0.170623810323864e3};
-constexpr double kBcHot[] = {-0.118115450538963e6, 0.137145973583929e6, -0.636233812100225e5,
-                             0.147412923562646e5, -0.170587278406872e4, 0.788731721804990e2};
+constexpr double kBcHot[] = {-0.118115450538963e6, 0.137145973583929e6,  -0.636233812100225e5,
+                             0.147412923562646e5,  -0.170587278406872e4, 0.788731721804990e2};
 // The bluest colour the polynomial is used for (early B stars).
 constexpr double kBluestBMinusV = -0.30;
 
@@ -51,7 +51,8 @@ StarDiameter StarAngularDiameter(double v_mag, double b_minus_v) {
   d.temperature_k = EffectiveTemperatureK(colour);
   const double bolometric = v_mag + BolometricCorrectionV(d.temperature_k);
   // The Sun seen from 1 AU: its bolometric magnitude and angular diameter.
-  const double sun_bolometric = kSunAbsoluteBolometricMagnitude - 5.0 * std::log10(10.0 * kAuPerParsec);
+  const double sun_bolometric =
+      kSunAbsoluteBolometricMagnitude - 5.0 * std::log10(10.0 * kAuPerParsec);
   const double sun_mas = 2.0 * kSunRadiusKm / kAuKm * kMasPerRadian;
   const double ratio = kSunEffectiveTemperatureK / d.temperature_k;
   d.mas = sun_mas * std::pow(10.0, -0.2 * (bolometric - sun_bolometric)) * ratio * ratio;

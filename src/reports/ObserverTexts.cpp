@@ -43,4 +43,3 @@ std::string SigmaSourceText(const OccultationEvent& e) {
   const std::string text = UncertaintySourceText(e.UncertaintySource);
   return text.empty() ? "-" : text;
 }
-

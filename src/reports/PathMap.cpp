@@ -428,7 +428,7 @@ void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coa
   cairo_move_to(cr, lx + 64, 53);
   cairo_show_text(cr, unseen);
 
-  // Warnings in a box at the map's bottom left, in red.
+  // Warnings in a box at the top left of the map (the overview holds the bottom right), in red.
   if (!texts.warnings.empty()) {
     cairo_set_font_size(cr, 12);
     double width = 0;
@@ -438,7 +438,7 @@ void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coa
       width = std::max(width, extents.x_advance);
     }
     const double line = 16, height = line * static_cast<double>(texts.warnings.size()) + 8;
-    const double top = kMapHeight - height - 6;
+    const double top = 64;
     cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
     cairo_rectangle(cr, 6, top, width + 12, height);
     cairo_fill(cr);

@@ -687,8 +687,14 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
       Append(&out, "<TD>%.1lf%%%s<BR>%.1lf%%</TD>", entry->Probability, sigma.c_str(),
              entry->CenterProbability);
       const std::string designation = StarDesignation(e);
-      Append(&out, "<TD class=\"star\">%s %d (%.2lf)<BR>%s</TD>", CatalogueName(e.Catalogue),
-             e.StarNumber, e.Mv * 0.01, HtmlEscape(designation).c_str());
+      // A star the size of the asteroid fades: said where the star is.
+      const std::string fade =
+          entry->GradualFade
+              ? "<BR><SPAN class=\"warn\">gradual fade: " + HtmlEscape(GradualFadeText(*entry)) +
+                    "</SPAN>"
+              : std::string();
+      Append(&out, "<TD class=\"star\">%s %d (%.2lf)<BR>%s%s</TD>", CatalogueName(e.Catalogue),
+             e.StarNumber, e.Mv * 0.01, HtmlEscape(designation).c_str(), fade.c_str());
       Append(&out, "<TD>%sh%02dm%05.2lfs<BR>%so%02d'%04.1lf&quot;</TD>", ra.d.c_str(), ra.m, ra.s,
              dec.d.c_str(), dec.m, dec.s);
       Append(&out,
@@ -706,13 +712,9 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
         Append(&out, "<TD>%.0lf%s<BR>-</TD><TD>-</TD>", e.PathUncertainty, sigma.c_str());
       }
       const SizeTexts sizes = SizesOf(*entry);
-      Append(&out, "<TD>%.3lf AU, %.1lf<BR>%s, %s, %s%s</TD>", entry->AsteroidDistanceAu,
+      Append(&out, "<TD>%.3lf AU, %.1lf<BR>%s, %s, %s</TD>", entry->AsteroidDistanceAu,
              entry->AsteroidDiameterMas, HtmlEscape(sizes.star_mas).c_str(),
-             HtmlEscape(sizes.star_km).c_str(), HtmlEscape(sizes.fade_s).c_str(),
-             entry->GradualFade ? ("<BR><SPAN class=\"warn\">gradual fade: " +
-                                   HtmlEscape(GradualFadeText(*entry)) + "</SPAN>")
-                                      .c_str()
-                                : "");
+             HtmlEscape(sizes.star_km).c_str(), HtmlEscape(sizes.fade_s).c_str());
       out += "</TR>\n";
     }
     out += "</TABLE>\n";

@@ -1,9 +1,9 @@
-#include "astro/StarSize.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+
+#include "astro/StarSize.h"
 
 namespace {
 
@@ -29,15 +29,17 @@ TEST_P(PublishedDiameters, WithinTheRelationsScatter) {
   RecordProperty(std::string("ratio_") + s.name, std::to_string(d.mas / s.measured_mas));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stars, PublishedDiameters,
-    ::testing::Values(MeasuredStar{"alfCenA", 0.01, 0.71, 8.511}, MeasuredStar{"Sirius", -1.46, 0.00, 6.041},
-                      MeasuredStar{"Procyon", 0.37, 0.42, 5.448}, MeasuredStar{"Vega", 0.03, 0.00, 3.28},
-                      MeasuredStar{"Arcturus", -0.05, 1.23, 21.06},
-                      MeasuredStar{"Aldebaran", 0.86, 1.54, 20.58},
-                      MeasuredStar{"Pollux", 1.14, 1.00, 7.98}, MeasuredStar{"tauCet", 3.50, 0.72, 2.015},
-                      MeasuredStar{"epsEri", 3.73, 0.88, 2.148},
-                      MeasuredStar{"61CygA", 5.21, 1.18, 1.775}));
+INSTANTIATE_TEST_SUITE_P(Stars, PublishedDiameters,
+                         ::testing::Values(MeasuredStar{"alfCenA", 0.01, 0.71, 8.511},
+                                           MeasuredStar{"Sirius", -1.46, 0.00, 6.041},
+                                           MeasuredStar{"Procyon", 0.37, 0.42, 5.448},
+                                           MeasuredStar{"Vega", 0.03, 0.00, 3.28},
+                                           MeasuredStar{"Arcturus", -0.05, 1.23, 21.06},
+                                           MeasuredStar{"Aldebaran", 0.86, 1.54, 20.58},
+                                           MeasuredStar{"Pollux", 1.14, 1.00, 7.98},
+                                           MeasuredStar{"tauCet", 3.50, 0.72, 2.015},
+                                           MeasuredStar{"epsEri", 3.73, 0.88, 2.148},
+                                           MeasuredStar{"61CygA", 5.21, 1.18, 1.775}));
 
 TEST(StarSize, RedSupergiantsAreALowerBoundAndUnknownColoursUnknown) {
   // Betelgeuse (V 0.45, B - V 1.85, 42 mas measured): B - V no longer tells an

@@ -76,4 +76,46 @@ TEST(NearestPoint, ASiteOnTheTrackIsFoundAtItsSample) {
   EXPECT_NEAR(lat, nearest.Latitude, 1e-7);
 }
 
+// The sizes the outputs print: a star like Betelgeuse (V 0.45, B - V 1.50 in
+// the converted catalog) behind a 50 km asteroid 1.808 AU away, a path of one
+// place (Chebyshev degree 0, whose series holds half its coefficient: x = 1.808 AU).
+TEST(StarSizes, ABigStarBehindASmallAsteroidFadesGradually) {
+  OccultationEvent e;
+  e.Diameter = 49.9;
+  e.Mv = 45;
+  e.StarBMinusV = 1.50;
+  e.ChebDegree = 0;
+  e.ChebX = {2 * 1.808}, e.ChebY = {0.0}, e.ChebZ = {0.0};
+  e.BeginOccTime = 60290.0, e.EndOccTime = 60290.01;
+  ZEDCheb cheb(nullptr, 0, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
+               e.EndOccTime);
+  SiteEntry entry;
+  entry.Event = &e;
+  entry.PlaneSpeed = 11.0;  // km/s
+  SetSizes(e, &cheb, 60290.005, &entry);
+  EXPECT_NEAR(1.808, entry.AsteroidDistanceAu, 1e-12);
+  // 49.9 km at 1.808 AU: 49.9 / (1.808 x 149597870) rad = 38.054 mas.
+  EXPECT_NEAR(38.054, entry.AsteroidDiameterMas, 0.001);
+  ASSERT_TRUE(std::isfinite(entry.StarDiameterMas));
+  EXPECT_FALSE(entry.StarDiameterLowerBound);
+  // mas -> km at the asteroid, km -> s at the shadow's speed.
+  EXPECT_NEAR(entry.StarDiameterMas / 206264806.247 * 1.808 * 149597870, entry.StarSizeKm, 1e-6);
+  EXPECT_NEAR(entry.StarSizeKm / 11.0, entry.FadeSeconds, 1e-9);
+  EXPECT_TRUE(entry.GradualFade);  // some 31 km: 63% of the asteroid
+  // Without a colour nothing is guessed, and nothing is warned.
+  e.StarBMinusV = std::nan("");
+  SiteEntry unknown;
+  unknown.Event = &e;
+  SetSizes(e, &cheb, 60290.005, &unknown);
+  EXPECT_TRUE(std::isnan(unknown.StarSizeKm));
+  EXPECT_FALSE(unknown.GradualFade);
+}
+
+TEST(PathProbability, AnExactPathIsInsideOrOutside) {
+  EXPECT_EQ(100.0, PathProbability(10.0, 50.0, 0.0));
+  EXPECT_EQ(0.0, PathProbability(30.0, 50.0, 0.0));
+  // On the line with sigma below the radius: well above 50%.
+  EXPECT_GT(PathProbability(0.0, 50.0, 20.0), 78.0);
+}
+
 }  // namespace
