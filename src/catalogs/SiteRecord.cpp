@@ -147,15 +147,26 @@ int SitesFileReader::Run(UMRunData* store) {
   }
   module_.Info(kStart, nullptr, nullptr);
   int result = 0, sites = 0;
-  ForEachDataLine(file_, [&](const char* line, int number) {
-    if (ParseSiteLine(list, line, number) != 0) {
-      module_.Error(kReadError, nullptr, nullptr);
-      result = kReadError;
-      return false;
-    }
-    ++sites;
-    return true;
-  });
+  int too_long = 0;
+  ForEachDataLine(
+      file_,
+      [&](const char* line, int number) {
+        if (ParseSiteLine(list, line, number) != 0) {
+          module_.Error(kReadError, nullptr, nullptr);
+          module_.FileError(file_.GetPath(), ("line " + std::to_string(number)).c_str());
+          result = kReadError;
+          return false;
+        }
+        ++sites;
+        return true;
+      },
+      &too_long);
+  if (too_long != 0) {
+    module_.Error(kReadError, nullptr, nullptr);
+    module_.FileError(file_.GetPath(),
+                      ("line " + std::to_string(too_long) + ": longer than a megabyte").c_str());
+    result = kReadError;
+  }
   module_.Message(kEnd, nullptr, nullptr);
   char text[64];
   std::snprintf(text, sizeof text, "%d sites.\n", sites);

@@ -1,5 +1,7 @@
 #include "config/TextFields.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -84,6 +86,20 @@ bool ParseFloatField(const char* text, float* value) {
 
 bool ForEachTableLine(const std::string& path, std::string* error,
                       const std::function<std::string(const std::string& line)>& check) {
+  // A table is a regular file of a sane size, read line by line: a device or a
+  // pipe (/dev/zero) would be read for ever into one endless line.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    *error = "File `" + path +
+             "`: " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+    return false;
+  }
+  constexpr long long kMaxTableBytes = 1LL << 30;
+  if (::stat(path.c_str(), &st) == 0 && st.st_size > kMaxTableBytes) {
+    *error = "File `" + path + "`: " + std::to_string(st.st_size) +
+             " bytes, more than any such table (1 GB)";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "File `" + path + "`: " + std::strerror(errno);

@@ -21,15 +21,29 @@ class TextFields {
 /// A comment ('#' in the first column) or a line that is only its line end.
 bool IsSkippedLine(const char* line);
 
-/// Reads an open text file line by line (1023 characters at a time) and calls
-/// parse(line, number) with every line that is not skipped, its number counting
-/// every line read, until parse returns false. False when parse stopped early.
+/// The longest line the data files' readers take whole (a comment may be long;
+/// a megabyte is no line of a sites or updates file).
+constexpr size_t kMaxDataLineBytes = 1 << 20;
+
+/// Reads an open text file line by line, whole lines, and calls parse(line,
+/// number) with every line that is not skipped, its number counting every line
+/// read, until parse returns false. False when parse stopped early or a line is
+/// longer than kMaxDataLineBytes (*too_long_line then gets its number).
 template <typename File, typename Parse>
-bool ForEachDataLine(File& file, Parse parse) {
-  char line[1024];
-  for (int number = 1; file.ReadLine(line, sizeof line) == 0; ++number) {
-    if (IsSkippedLine(line)) continue;
-    if (!parse(line, number)) return false;
+bool ForEachDataLine(File& file, Parse parse, int* too_long_line = nullptr) {
+  char chunk[1024];
+  std::string line;
+  int number = 1;
+  while (file.ReadLine(chunk, sizeof chunk) == 0) {
+    line += chunk;
+    if (line.size() > kMaxDataLineBytes) {
+      if (too_long_line != nullptr) *too_long_line = number;
+      return false;
+    }
+    if (line.back() != '\n' && !file.AtEnd()) continue;  // the rest of a long line
+    if (!IsSkippedLine(line.c_str()) && !parse(line.c_str(), number)) return false;
+    line.clear();
+    ++number;
   }
   return true;
 }

@@ -275,17 +275,6 @@ bool IsSafeFileName(const std::string& name) {
   return true;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  auto plain = [](std::string p) {
-    while (p.compare(0, 2, "./") == 0) p.erase(0, 2);
-    return p;
-  };
-  return plain(a) == plain(b);
-}
-
 SiteReportWriter::SiteReportWriter(UMEventPosWriterView* view, std::vector<std::string> inputs)
     : inputs_(std::move(inputs)), module_("UMModuleEventPosWriter", view, kMessages), view_(view) {}
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/FileBase.h"
 #include "shell/ZEDModule.h"
 
 struct MapTexts;
@@ -51,10 +52,6 @@ std::string LatexEscape(const std::string& text);
 std::string HtmlEscape(const std::string& text);
 /// Whether a site name can name report files in the working folder.
 bool IsSafeFileName(const std::string& name);
-
-/// Whether two paths name one file: the same file on disk where both exist,
-/// else the same text once a leading "./" is dropped.
-bool SameFile(const std::string& a, const std::string& b);
 
 class SiteReportWriter {
  public:

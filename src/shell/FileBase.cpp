@@ -16,17 +16,28 @@ FileBase::~FileBase() {
 
 int FileBase::Open() {
   if (open_) return kFileWrongState;
+  // An input is a regular file: a pipe would block or stream for ever, /dev/zero
+  // never ends, a directory reads as empty. Checked before opening, since
+  // opening a pipe waits for its writer.
+  struct stat before;
+  if (mode_[0] == 'r' && ::stat(path_.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    open_error_ = S_ISDIR(before.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+    return kFileFailed;
+  }
   // glibc ignores the 't' of "rt"/"wt"; line ends are translated by the text classes.
   gsl::owner<FILE*> f = std::fopen(path_.c_str(), mode_.c_str());
   if (f == nullptr) {
     open_error_ = std::strerror(errno);
     return kFileFailed;
   }
-  // Linux opens a directory for reading; it would read as an empty file.
+  // Linux opens a directory for reading; it would read as an empty file. (The
+  // path may have changed since the look above.)
   struct stat st;
   const bool known = ::fstat(fileno(f), &st) == 0;
-  if (!known || S_ISDIR(st.st_mode)) {
-    open_error_ = std::strerror(known ? EISDIR : errno);
+  if (!known || S_ISDIR(st.st_mode) || (mode_[0] == 'r' && !S_ISREG(st.st_mode))) {
+    open_error_ = !known                ? std::strerror(errno)
+                  : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                        : "Not a regular file";
     std::fclose(f);
     return kFileFailed;
   }
@@ -86,12 +97,32 @@ int TextInputFile::ReadLine(char* buffer, int size) {
   return n == 0 ? kFileFailed : kFileOk;
 }
 
+bool TextInputFile::AtEnd() const {
+  if (!IsOpen()) return true;
+  FILE* f = GetHandle();
+  const int c = getc(f);
+  if (c == EOF) return true;
+  ungetc(c, f);
+  return false;
+}
+
 int TextOutputFile::WriteString(const char* text) {
   if (!IsOpen()) return kFileWrongState;
   FILE* f = GetHandle();
   const std::string out = WithCrLf(text);
   if (std::fwrite(out.data(), 1, out.size(), f) != out.size()) return kFileFailed;
   return std::ferror(f) ? kFileFailed : kFileOk;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  auto plain = [](std::string p) {
+    while (p.compare(0, 2, "./") == 0) p.erase(0, 2);
+    return p;
+  };
+  return plain(a) == plain(b);
 }
 
 std::string WithCrLf(const std::string& text) {

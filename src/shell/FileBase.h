@@ -31,7 +31,8 @@ class FileBase {
   /// does not exist or is a directory.
   uint64_t GetLength() const;
   /// Why the last Open failed, as the system says it ("No such file or directory",
-  /// "Is a directory"); empty after a successful Open.
+  /// "Is a directory", or "Not a regular file" for an input that is a pipe or a
+  /// device); empty after a successful Open.
   const char* GetOpenError() const { return open_error_.c_str(); }
 
  protected:
@@ -56,7 +57,13 @@ class TextInputFile : public TextFileBase {
   /// Reads up to and including the next line end, at most size - 1 characters,
   /// and zero-terminates; 1 at end of file or on a read error.
   int ReadLine(char* buffer, int size);
+  /// True when nothing is left to read (a last line without a line end).
+  bool AtEnd() const;
 };
+
+/// Whether two paths name one file (the same device and inode, through links;
+/// or, where either does not exist, the same path less leading "./").
+bool SameFile(const std::string& a, const std::string& b);
 
 /// The text with every line end written as CR LF, as the text files hold it.
 std::string WithCrLf(const std::string& text);

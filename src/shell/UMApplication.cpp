@@ -44,11 +44,33 @@ int RunStage(View* view, const char* path, UMRunData* store) {
 
 }  // namespace
 
+std::vector<std::string> UMApplication::RunInputs() const {
+  const UMProject& p = *project_;
+  const ProjectParameters& params = p.Parameters();
+  std::vector<std::string> inputs = {UMProject::kDefaultConfigFile,
+                                     p.ConfigPath(),
+                                     params.AstOrbFilePath,
+                                     params.StarCatalogFilePath,
+                                     StarNames::PathBeside(params.StarCatalogFilePath),
+                                     params.JPLEphemFilePath,
+                                     params.CoastlineFilePath};
+  if (p.HasSitesFilePath()) inputs.push_back(params.SitesFilePath);
+  if (p.HasUpdatesFilePath()) inputs.push_back(params.UpdatesFilePath);
+  if (p.HasInputEventsFilePath()) inputs.push_back(params.InputEventsFilePath);
+  return inputs;
+}
+
 int UMApplication::ReadStarNames(UMRunData* store) {
   // The table is optional: without it the stars are printed by number only.
   const std::string path = StarNames::PathBeside(project_->Parameters().StarCatalogFilePath);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return UMProject::kNoError;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const std::string text =
+        "Star names `" + path + "` is not a regular file: the stars are printed by number only.\n";
+    project_->Warning(ZEDModule::kDetailOnly, text.c_str(), nullptr);
+    return UMProject::kNoError;
+  }
+  if (::stat(path.c_str(), &st) != 0) return UMProject::kNoError;
   std::string error;
   if (!store->Names()->Read(path, &error)) {
     project_->Error(ZEDModule::kDetailOnly, (error + "\n").c_str(), nullptr);
@@ -63,6 +85,20 @@ int UMApplication::RunStages(UMRunData* store) {
   UMProject* p = project_.get();
   const ProjectParameters& params = p->Parameters();
   store->SiteEntries();
+
+  // The events file may be the file the run reads its events from (chained
+  // runs), never another of its inputs: refused before any work.
+  if (p->HasOutputEventsFilePath()) {
+    for (const std::string& input : RunInputs()) {
+      if (p->HasInputEventsFilePath() && input == params.InputEventsFilePath) continue;
+      if (!SameFile(params.OutputEventsFilePath, input)) continue;
+      const std::string text = std::string("Events file `") + params.OutputEventsFilePath +
+                               "` not written: it would replace `" + input +
+                               "`, an input file of the run.\n";
+      p->Error(ZEDModule::kDetailOnly, text.c_str(), nullptr);
+      return UMProject::kEventsWriteError;
+    }
+  }
 
   // Optional inputs: a file key in a configuration file enables its reader.
   if (p->HasInputEventsFilePath()) {
@@ -117,6 +153,16 @@ int UMApplication::RunCalculation(UMRunData* store) {
   // The one-asteroid mode's shadows as KML files, in the working folder.
   for (const TracedPath& traced : *store->TracedPaths()) {
     const std::string path = TracedPathFileName(traced);
+    for (const std::string& input : RunInputs()) {
+      if (!SameFile(path, input)) continue;
+      project_->Error(ZEDModule::kDetailOnly,
+                      ("File `" + path +
+                       "` not written: it would replace an input file of the "
+                       "run.\n")
+                          .c_str(),
+                      nullptr);
+      return UMProject::kCalculationError;
+    }
     ReplacingFile file(path);
     const std::string kml =
         TracedPathKml(traced, store->Names()->Designation(traced.catalogue, traced.star));
@@ -137,12 +183,9 @@ int UMApplication::RunReports(UMRunData* store) {
   engine.SetStarNames(store->Names());
   if (engine.ProcessPositions(store) != 0) return UMProject::kCalculationError;
   const ProjectParameters& params = project_->Parameters();
-  std::vector<std::string> inputs = {UMProject::kDefaultConfigFile, project_->ConfigPath(),
-                                     params.SitesFilePath,          params.AstOrbFilePath,
-                                     params.StarCatalogFilePath,    params.JPLEphemFilePath};
-  if (project_->HasInputEventsFilePath()) inputs.push_back(params.InputEventsFilePath);
+  std::vector<std::string> inputs = RunInputs();
+  // The events file the run will write is no report's either.
   if (project_->HasOutputEventsFilePath()) inputs.push_back(params.OutputEventsFilePath);
-  if (project_->HasUpdatesFilePath()) inputs.push_back(params.UpdatesFilePath);
   SiteReportWriter writer(project_->EventPosWriterView(), std::move(inputs));
   return writer.Run(store) != 0 ? UMProject::kPositionsWriteError : UMProject::kNoError;
 }

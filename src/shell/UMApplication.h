@@ -23,6 +23,11 @@ class UMApplication {
 
  private:
   int RunStages(UMRunData* store);
+  /// Every file the run reads or may read: the configuration files, the
+  /// catalogs, the star names beside the star catalog, the ephemeris, the
+  /// coastlines and the sites, updates and events files its keys name. No output
+  /// may replace one of them.
+  std::vector<std::string> RunInputs() const;
   /// The calculation branch: catalogs, then the calculation. 0, or the code of
   /// the step that failed (1 asteroids, 2 stars, 3 calculation).
   int RunCalculation(UMRunData* store);
