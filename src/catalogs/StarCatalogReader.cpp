@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
@@ -34,6 +35,8 @@ const char* const kMessages[] = {
     "Mp",
     "Catalogue",
     "Star number",
+    "Bad star record.\n",
+    "No star record.\n",
 };
 enum {
   kCantOpen = 1,
@@ -43,7 +46,9 @@ enum {
   kMark = 5,
   kTooMany = 6,
   kWrongNumber = 8,
-  kEndMarks = 9
+  kEndMarks = 9,
+  kBadRecord = 19,
+  kNoRecord = 20,
 };
 
 }  // namespace
@@ -55,6 +60,40 @@ const char* CatalogueName(int id) {
     case 130: return "UCAC2";
     default: return "TYC";
   }
+}
+
+std::string CheckTychoRecord(const TychoRecord& r) {
+  char text[160];
+  // RA 0 to 360 degrees from 180, Dec -90 to 90, in 1e-7 degree.
+  if (!(r.ra >= -1800000000 && r.ra < 1800000000)) {
+    std::snprintf(text, sizeof text, "RA %.7f degrees outside 0 to 360", r.ra * 1e-7 + 180.0);
+    return text;
+  }
+  if (!(r.dec >= -900000000 && r.dec <= 900000000)) {
+    std::snprintf(text, sizeof text, "Dec %.7f degrees outside -90 to 90", r.dec * 1e-7);
+    return text;
+  }
+  // The fastest star (Barnard's) moves 10.4"/yr; the RA rate is of the
+  // coordinate, so taken back to the sky by cos Dec.
+  constexpr double kFastestArcsecPerYear = 20.0;
+  const double pm_ra = static_cast<double>(r.pm_ra), pm_dec = static_cast<double>(r.pm_dec);
+  const double cos_dec = std::cos(r.dec * 1e-7 * kDegToRad);
+  if (!(std::fabs(pm_ra * cos_dec) <= kFastestArcsecPerYear) ||
+      !(std::fabs(pm_dec) <= kFastestArcsecPerYear)) {
+    std::snprintf(text, sizeof text, "proper motion %g, %g arcsec/yr is none of a star's", pm_ra,
+                  pm_dec);
+    return text;
+  }
+  // The nearest star's parallax is 768 mas; noisy parallaxes may be negative.
+  if (!(r.parallax >= -10000 && r.parallax <= 10000)) {
+    std::snprintf(text, sizeof text, "parallax %.1f mas outside -1000 to 1000", r.parallax * 0.1);
+    return text;
+  }
+  if (!(r.mv >= -200 && r.mv <= 2500)) {
+    std::snprintf(text, sizeof text, "V magnitude %.2f outside -2 to 25", r.mv * 0.01);
+    return text;
+  }
+  return "";
 }
 
 TychoRecord DecodeTychoRecord(const unsigned char b[kStarRecordBytes]) {
@@ -163,6 +202,13 @@ int StarCatalogReader::Run(UMRunData* store) {
   while (ReadRecord() == 0 && GetRecord(&r) == 0) {
     ++k;
     if (k % 100000 == 0) module_.Message(kMark, nullptr, nullptr);
+    // Every field of every record: a damaged catalog is not half read.
+    if (const std::string bad = CheckTychoRecord(r); !bad.empty()) {
+      module_.Error(kBadRecord, nullptr, nullptr);
+      module_.FileError(File().GetPath(), ("record " + std::to_string(k) + ": " + bad).c_str());
+      Close();
+      return kBadRecord;
+    }
     if (max_mv < r.mv * 0.01) continue;
     const StarRecord* star = stars->AddStar(
         r.ra,
@@ -175,6 +221,11 @@ int StarCatalogReader::Run(UMRunData* store) {
   }
   if (k != records) module_.Warning(kWrongNumber, nullptr, nullptr);
   Close();
+  if (k == 0) {
+    module_.Error(kNoRecord, nullptr, nullptr);
+    module_.FileError(File().GetPath(), "the catalog holds no star");
+    return kNoRecord;
+  }
   module_.Message(kEndMarks, nullptr, nullptr);
   std::snprintf(text, sizeof text, "%d records.\n", k);
   module_.Info(kDone, text, nullptr);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "shell/FileBase.h"
 #include "shell/ZEDModule.h"
@@ -27,6 +28,11 @@ struct TychoRecord {
   uint8_t catalogue;
   int32_t star_number;
 };
+
+/// What is wrong with a record (RA outside 0 to 360 degrees, Dec outside -90 to
+/// 90, a proper motion beyond any star's, a parallax beyond +-1000 mas, V outside
+/// -2 to 25), or "" for a sound one.
+std::string CheckTychoRecord(const TychoRecord& record);
 
 /// Decodes a 27-byte little-endian record.
 TychoRecord DecodeTychoRecord(const unsigned char bytes[kStarRecordBytes]);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -301,8 +302,21 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     }
   };
   std::vector<std::thread> pool;
-  for (int k = 0; k < threads; ++k)
-    pool.emplace_back(worker, handles[static_cast<size_t>(k)].get());
+  // The system may refuse threads (a limit on processes, no memory for stacks):
+  // the workers share the jobs, so fewer of them do the same work.
+  for (int k = 0; k < threads; ++k) {
+    try {
+      pool.emplace_back(worker, handles[static_cast<size_t>(k)].get());
+    } catch (const std::system_error& failure) {
+      char text[kLineBufferSize];
+      std::snprintf(text, sizeof text,
+                    "Threads: %d of %d could be started (%s); the calculation goes on with %d.\n",
+                    k, threads, failure.what(), std::max(k, 1));
+      module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+      break;
+    }
+  }
+  if (pool.empty()) return ScanOnOneThread(work, stars, events);
   // The events are added once every worker has stopped: workers read the list.
   std::vector<std::unique_ptr<OccultationEvent>> found;
   int result = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 #include "config/ZEDConfigFile.h"
 #include "config/ZEDParameterTable.h"
 #include "shell/Version.h"
@@ -158,6 +159,9 @@ int UMProject::CheckParameters() {
     refuse("ObserverReport %d: 0 (the plain reports) or 1 (with local circumstances).\n",
            p.ObserverReport);
   if (p.MaxMv < 0.0) refuse("MaxMv %g: a magnitude limit cannot be negative.\n", p.MaxMv);
+  // The events file holds ET - UT up to a day (what its reader takes).
+  if (!(std::fabs(p.ET_UT) <= kSecondsPerDay))
+    refuse("ET_UT %g: ET - UT must lie within -86400 to 86400 s.\n", p.ET_UT);
   // The one star's magnitude is stored in hundredths in 16 bits.
   if (p.IfOneStar != 0 && !(std::fabs(p.OneStarMv) <= 327.0)) {
     refuse("OneStarMv %g is outside -327 to 327.\n", p.OneStarMv);

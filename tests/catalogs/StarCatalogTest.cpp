@@ -105,7 +105,7 @@ TEST_F(StarReader, PartialRecordAtTheEndOnlyWarnsAboutTheLength) {
 }
 
 TEST_F(StarReader, FieldConversions) {
-  Read(Record(-1800000000, 1.5f, -900000000, -0.25f, 12345, 1234, 130, 77) +
+  Read(Record(-1800000000, 1.5f, -900000000, -0.25f, 7684, 1234, 130, 77) +
        Record(1799999999, 0, 900000000, 0, -20, -150, 2, 78));
   ASSERT_EQ(2, Stars()->Count());
   const StarRecord* a = Stars()->Item(0);
@@ -113,7 +113,7 @@ TEST_F(StarReader, FieldConversions) {
   EXPECT_DOUBLE_EQ(-M_PI / 2, a->Dec());
   EXPECT_FLOAT_EQ(static_cast<float>(1.5 / 3600 * kDeg), a->pmRA);
   EXPECT_FLOAT_EQ(static_cast<float>(-0.25 / 3600 * kDeg), a->pmDec);
-  EXPECT_FLOAT_EQ(static_cast<float>(1.2345 / 3600 * kDeg), a->Parallax);
+  EXPECT_FLOAT_EQ(static_cast<float>(0.7684 / 3600 * kDeg), a->Parallax);  // Proxima's
   EXPECT_EQ(1234, a->Mv);
   EXPECT_EQ(130, a->Catalogue);
   EXPECT_EQ(77, a->StarNumber);

@@ -226,4 +226,37 @@ TEST_F(ChainedRuns, ShardsRunInParallelAndMergeIntoTheWholeRun) {
   EXPECT_EQ(1, umtest::RunUmbracast(work.Path(), {"--merge", "only.bin"}).status);
 }
 
+// A thousand threads asked, each with a stack of 1 GB in 2.5 GB of address
+// space: the system refuses all but two; the calculation goes on with those it
+// got (it once aborted, status 134) and finds the events of one thread.
+TEST_F(ChainedRuns, ThreadsTheSystemRefusesLeaveTheRunWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  // 300 asteroids of other numbers (the same three orbits a hundred times):
+  // enough work for 300 threads.
+  const std::string astorb = umtest::ReadFile(work.File("astorb.dat"));
+  std::string many;
+  int number = 1000;
+  for (int copy = 0; copy < 100; ++copy) {
+    for (size_t at = 0; at < astorb.size();) {
+      const size_t end = astorb.find('\n', at) + 1;
+      const std::string digits = std::to_string(number++);
+      many += std::string(6 - digits.size(), ' ') + digits + astorb.substr(at + 6, end - at - 6);
+      at = end;
+    }
+  }
+  umtest::WriteFile(work.File("astorb.dat"), many);
+  Run("int StartDay 20\nint EndDay 22\nint Threads 1\nstring OutputEventsFilePath one.bin\n");
+  umtest::WriteFile(work.File("p.config"),
+                    "int StartDay 20\nint EndDay 22\nint Threads 1000\n"
+                    "string OutputEventsFilePath many.bin\n");
+  const umtest::RunResult run =
+      umtest::RunUmbracast(work.Path(), {"p.config"}, 0, 2560L << 20, 1024L << 20);
+  ASSERT_EQ(0, run.status) << run.out << run.err;
+  EXPECT_NE(std::string::npos, run.out.find(" of 300 could be started")) << run.out;
+  RecordProperty("warning", run.out.substr(run.out.find("Threads: "), 80));
+  EXPECT_EQ(umtest::ReadFile(work.File("one.bin")), umtest::ReadFile(work.File("many.bin")));
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace umtest {
 
@@ -74,7 +75,7 @@ std::vector<std::string> ListDirs(const std::string& dir) { return List(dir, tru
 void MakeDir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
 
 RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& args,
-                       long file_size_limit) {
+                       long file_size_limit, long address_space_limit, long stack_limit) {
   RunResult result;
   // Pipes, not files, so that a file size limit applies only to what the program writes.
   int out_pipe[2], err_pipe[2];
@@ -87,6 +88,15 @@ RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& a
       struct rlimit limit = {static_cast<rlim_t>(file_size_limit),
                              static_cast<rlim_t>(file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    // With big thread stacks (glibc sizes them by RLIMIT_STACK) in a small
+    // address space, thread creation fails.
+    const std::pair<int, long> limits[] = {{RLIMIT_STACK, stack_limit},
+                                           {RLIMIT_AS, address_space_limit}};
+    for (const auto& [resource, bytes] : limits) {
+      if (bytes <= 0) continue;
+      struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+      if (setrlimit(resource, &limit) != 0) _exit(126);
     }
     int in = open("/dev/null", O_RDONLY);
     if (in < 0) _exit(126);

@@ -38,8 +38,11 @@ struct RunResult {
 
 /// Runs the umbracast binary in `dir` with argv[0] "umbracast" and `args`; a
 /// positive `file_size_limit` caps every file it writes (writes past it fail).
+/// Limits (bytes, 0 for none) on the files it writes, its address space and the
+/// stack of each of its threads.
 RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& args,
-                       long file_size_limit = 0);
+                       long file_size_limit = 0, long address_space_limit = 0,
+                       long stack_limit = 0);
 
 /// Empty if equal, else the first differing line of both texts with its number.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
