@@ -22,23 +22,24 @@ shift 2
 bin=${UMBRACAST:-$(cd "$(dirname "$0")/.." && pwd)/build/release/src/umbracast}
 
 # A key's value as the program takes it: the project file over umbracast.config
-# over the default.
+# over the default. Lines may end in CR LF, as the program reads them.
 value() {
   local f v
   for f in "$project" umbracast.config; do
     [ -f "$f" ] || continue
-    v=$(awk -v key="$1" '$1 !~ /^#/ && $2 == key { print $3; exit }' "$f")
+    v=$(awk -v key="$1" '{ sub(/\r$/, "") } $1 !~ /^#/ && $2 == key { print $3; exit }' "$f")
     if [ -n "$v" ]; then echo "$v"; return; fi
   done
   echo "$2"
 }
 astorb=$(value AstOrbFilePath astorb.dat)
 output=$(value OutputEventsFilePath results.bin)
-input=$(awk '$1 !~ /^#/ && $2 == "InputEventsFilePath" { print $3; exit }' "$project" umbracast.config 2>/dev/null || true)
+input=$(awk '{ sub(/\r$/, "") } $1 !~ /^#/ && $2 == "InputEventsFilePath" { print $3; exit }' "$project" umbracast.config 2>/dev/null || true)
 first=$(value StartAsteroidNumber 1)
 last=$(value EndAsteroidNumber 2147483647)
 [ -f "$astorb" ] || { echo "shard: no asteroid catalog $astorb" >&2; exit 1; }
-records=$(wc -l < "$astorb")
+# Records are lines, the last one with or without its line end.
+records=$(awk 'END { print NR }' "$astorb")
 [ "$last" -gt "$records" ] && last=$records
 [ "$last" -ge "$first" ] || { echo "shard: no asteroid records from $first to $last in $astorb" >&2; exit 1; }
 

@@ -138,3 +138,10 @@ void EtMinusUt(double t, double* dt, unsigned char* valid) {
   const double* a = kCoefficients[k + 7];
   *dt = a[0] + a[1] * f + a[2] * f * f + a[3] * f * f * f;
 }
+
+int DaysInMonth(int year, int month) {
+  const int next_year = month == 12 ? year + 1 : year;
+  const int next_month = month == 12 ? 1 : month + 1;
+  return static_cast<int>(std::lround(MjdFromCalendar(next_year, next_month, 1, 0, 0, 0.0) -
+                                      MjdFromCalendar(year, month, 1, 0, 0, 0.0)));
+}

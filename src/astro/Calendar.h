@@ -43,6 +43,9 @@ void CalendarFromMjd(double mjd_any_scale, int* year, int* month, int* day, doub
 void CalendarTimeFromMjd(double mjd_any_scale, int* year, int* month, int* day, int* hour,
                          int* minute, double* seconds);
 
+/// Days in a month (1 to 12) of a year of the calendar MjdFromCalendar uses.
+int DaysInMonth(int year, int month);
+
 /// Greenwich mean sidereal time (IAU 1982) at an MJD in UT; radians in [0, 2 pi).
 double GreenwichSiderealTime(double mjd_ut);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
@@ -95,8 +96,6 @@ enum {
   kEndMarks = 14,
 };
 
-constexpr int kShortLength = 268, kLongLength = 269;
-
 // The columns of a record, in conversion order; codes are the message codes.
 enum Kind { kInt, kDouble, kText };
 struct Column {
@@ -123,6 +122,26 @@ constexpr int kMaxColumnWidth = 18;
 
 }  // namespace
 
+std::string CheckElements(double m, double w, double o, double i, double e, double a) {
+  char text[160];
+  for (double v : {m, w, o, i, e, a}) {
+    if (!std::isfinite(v)) return "an element is not finite";
+  }
+  if (!(e >= 0.0 && e < 1.0)) {
+    std::snprintf(text, sizeof text, "eccentricity %g is not an ellipse's (0 to 1)", e);
+    return text;
+  }
+  if (!(i >= 0.0 && i <= 180.0)) {
+    std::snprintf(text, sizeof text, "inclination %g degrees outside 0 to 180", i);
+    return text;
+  }
+  if (!(a > 0.0)) {
+    std::snprintf(text, sizeof text, "semimajor axis %g AU is not above 0", a);
+    return text;
+  }
+  return "";
+}
+
 void AsteroidRecord::Print() const {
   std::printf(
       "ID = %d Name = %s ObservationEpoch = %lf M = %lf W = %lf O = %lf I = %lf E = %lf "
@@ -132,35 +151,55 @@ void AsteroidRecord::Print() const {
   std::fflush(stdout);
 }
 
-namespace {
-// Record counts beyond an int (a file of over 500 GB) are capped, never wrapped.
-int RecordCount(uint64_t length, int record_length) {
-  return static_cast<int>(
-      std::min<uint64_t>(length / static_cast<uint64_t>(record_length), INT32_MAX));
-}
-}  // namespace
-
-uint64_t AstOrbFile::MeasureRecords(int* count) {
-  const uint64_t length = file_.GetLength();
-  if (length % kLongLength == 0) {
-    record_length_ = kLongLength;
-    *count = RecordCount(length, kLongLength);
-    return 0;
+int AstOrbFile::MeasureRecords(int* count) {
+  // Records are lines: count the line ends, and a last line without one.
+  *count = 0;
+  FILE* f = file_.GetHandle();
+  if (f == nullptr || std::fseek(f, 0, SEEK_SET) != 0) return 1;
+  std::vector<char> block(1 << 16);
+  int64_t lines = 0;
+  char last = '\n';
+  size_t n;
+  while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+    for (size_t i = 0; i < n; ++i) lines += block[i] == '\n' ? 1 : 0;
+    last = block[n - 1];
   }
-  record_length_ = kShortLength;
-  *count = RecordCount(length, kShortLength);
-  return length % kShortLength;
+  if (last != '\n') ++lines;
+  // Counts beyond an int are capped, never wrapped.
+  *count = static_cast<int>(std::min<int64_t>(lines, INT32_MAX));
+  counted_ = true;
+  return std::fseek(f, 0, SEEK_SET) == 0 && !std::ferror(f) ? 0 : 1;
 }
 
 int AstOrbFile::Seek(int index) {
-  if (record_length_ == 0) return 1;
+  if (!counted_) return 1;
   if (index < 0) return 2;
-  const long offset = static_cast<long>(index) * record_length_;
-  return file_.Seek(offset, 0) == offset ? 0 : 2;
+  FILE* f = file_.GetHandle();
+  if (f == nullptr || std::fseek(f, 0, SEEK_SET) != 0) return 2;
+  for (int skipped = 0; skipped < index;) {
+    const int c = getc(f);
+    if (c == EOF) return 2;
+    if (c == '\n') ++skipped;
+  }
+  return 0;
 }
 
 int AstOrbFile::ReadRecord() {
-  if (file_.ReadLine(record_, sizeof record_) != kFileOk) return 1;
+  // A whole line of any length: its first kLineBufferSize - 1 characters are
+  // the record (the columns end at 268), the rest is passed over.
+  FILE* f = file_.GetHandle();
+  if (f == nullptr) return 1;
+  size_t n = 0;
+  int c;
+  bool any = false;
+  while ((c = getc(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (n + 1 < sizeof record_) record_[n++] = static_cast<char>(c);
+  }
+  if (!any) return 1;
+  if (n > 0 && record_[n - 1] == '\r') --n;
+  record_[n] = '\0';
   has_record_ = true;
   return 0;
 }
@@ -223,9 +262,21 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
   for (int code : {31, 32, 33, 34, 35, 36, 37, 38, 39}) {
     if (!ok[code]) return module_.Warning(kNotEnoughData, where, nullptr), 1;
   }
+  // An impossible epoch or orbit is no asteroid's: the record is refused, never
+  // integrated into nonsense.
+  if (!(ints[32] >= 1 && ints[32] <= 12 && ints[33] >= 1 &&
+        ints[33] <= DaysInMonth(ints[31], ints[32]))) {
+    std::snprintf(bad_, sizeof bad_, "line %d: epoch %04d%02d%02d is not a date", line, ints[31],
+                  ints[32], ints[33]);
+    return 3;
+  }
   double epoch = MjdFromCalendar(ints[31], ints[32], ints[33], 0, 0, 0.0);
   double m = doubles[34], w = doubles[35], o = doubles[36], i = doubles[37], e = doubles[38],
          a = doubles[39];
+  if (const std::string wrong = CheckElements(m, w, o, i, e, a); !wrong.empty()) {
+    std::snprintf(bad_, sizeof bad_, "line %d: %s", line, wrong.c_str());
+    return 3;
+  }
   const double h = ok[18] ? doubles[18] : 0.0;
   const double g = ok[19] ? doubles[19] : 0.0;
   double diameter = ok[21] ? doubles[21] : 0.0;
@@ -271,6 +322,11 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
     std::fflush(stdout);
   }
 
+  // The orbit as it will be integrated, from the catalog, an update or the configuration.
+  if (const std::string wrong = CheckElements(m, w, o, i, e, a); !wrong.empty()) {
+    std::snprintf(bad_, sizeof bad_, "line %d (asteroid %d): %s", line, number, wrong.c_str());
+    return 3;
+  }
   AsteroidRecord record;
   record.ID = number;
   record.Name = name;
@@ -290,12 +346,26 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
   return 0;
 }
 
+bool AsteroidCatalogReader::StoreOrRefuse(AsteroidTable* table, const UpdateList* updates,
+                                          int line) {
+  if (StoreRecord(table, updates, line) != 3) return true;
+  module_.Error(kReadError, nullptr, nullptr);
+  module_.FileError(File().GetPath(), bad_);
+  return false;
+}
+
 int AsteroidCatalogReader::Run(UMRunData* store) {
   int records = 0;
-  if (MeasureRecords(&records) != 0) module_.Warning(kWrongLength, nullptr, nullptr);
   if (Open() != kFileOk) {
     module_.Error(kCantOpen, nullptr, nullptr);
     return module_.FileError(File().GetPath(), File().GetOpenError()), kCantOpen;
+  }
+  if (MeasureRecords(&records) != 0 || records == 0) {
+    module_.Error(kReadError, nullptr, nullptr);
+    module_.FileError(File().GetPath(),
+                      records == 0 ? "the catalog holds no record" : "read error");
+    Close();
+    return kReadError;
   }
   updates_number_ = 0;
   const UpdateList* updates = store->Updates();
@@ -320,8 +390,8 @@ int AsteroidCatalogReader::Run(UMRunData* store) {
       std::snprintf(text, sizeof text, "TraceAsteroid %d: no record of that number", wanted);
       module_.FileError(File().GetPath(), text);
       result = kReadError;
-    } else {
-      StoreRecord(table, updates, line);
+    } else if (!StoreOrRefuse(table, updates, line)) {
+      result = kReadError;
     }
     module_.Info(kOneRead, nullptr, nullptr);
   } else if (const int n = view_->AsteroidNumber(); n != 0) {
@@ -335,8 +405,8 @@ int AsteroidCatalogReader::Run(UMRunData* store) {
       std::snprintf(text, sizeof text, "AsteroidNumber %d: the file holds %d records", n, records);
       module_.FileError(File().GetPath(), text);
       result = kReadError;
-    } else {
-      StoreRecord(table, updates, n);
+    } else if (!StoreOrRefuse(table, updates, n)) {
+      result = kReadError;
     }
     module_.Info(kOneRead, nullptr, nullptr);
   } else {
@@ -355,13 +425,24 @@ int AsteroidCatalogReader::Run(UMRunData* store) {
       int k = 0;
       while (k < count && ReadRecord() == 0) {
         ++k;
-        StoreRecord(table, updates, start + k - 1);
+        if (!StoreOrRefuse(table, updates, start + k - 1)) {
+          result = kReadError;
+          break;
+        }
         if (k % 1000 == 0) module_.Message(kMark, nullptr, nullptr);
       }
-      if (k != count) module_.Warning(kWrongNumber, nullptr, nullptr);
+      if (k != count && result == 0) module_.Warning(kWrongNumber, nullptr, nullptr);
       module_.Message(kEndMarks, nullptr, nullptr);
       std::snprintf(text, sizeof text, "%d records.\n", k);
       module_.Info(kRangeRead, text, nullptr);
+      // A catalog with no usable record would give an empty, "successful" run.
+      if (result == 0 && count > 0 && table->Count() == 0) {
+        module_.Error(kReadError, nullptr, nullptr);
+        std::snprintf(text, sizeof text, "no usable asteroid record in lines %d to %d", start,
+                      start + count - 1);
+        module_.FileError(File().GetPath(), text);
+        result = kReadError;
+      }
     }
   }
   std::printf("INFO: UpdatesNumber = %d\n", updates_number_);

@@ -1,7 +1,7 @@
-// Reader of the Lowell asteroid orbit file astorb.dat: fixed columns, 268 or 269
-// bytes a line. Reads one record (AsteroidNumber) or a range of records
-// (StartAsteroidNumber .. EndAsteroidNumber), applies newer orbits from the
-// updates and the orbit of the configuration, and fills the asteroid table.
+// Reader of the Lowell asteroid orbit file astorb.dat: fixed columns, one asteroid
+// a line (268 bytes with LF, 269 with CR LF; read by lines, whatever their length). Reads one
+// record (AsteroidNumber) or a range of records (StartAsteroidNumber .. EndAsteroidNumber), applies
+// newer orbits from the updates and the orbit of the configuration, and fills the asteroid table.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +23,13 @@ class AstOrbFile {
   int Open() { return file_.Open(); }
   int Close() { return file_.Close(); }
   const FileBase& File() const { return file_; }
-  /// Measures the record length from the file size: 269 if it divides it, else
-  /// 268. Returns the remainder (non-zero for a bad length).
-  uint64_t MeasureRecords(int* count);
-  /// 0; 1 before the length is measured; 2 if the seek fails.
+  /// Counts the records, one a line (a last line without a line end is one);
+  /// the file must be open. 0, or 1 when it cannot be read.
+  int MeasureRecords(int* count);
+  /// Moves to the start of record `index` (0 the first line): 0; 1 before the
+  /// records are counted; 2 past the end.
   int Seek(int index);
-  /// Reads the next line; non-zero at the end of the file.
+  /// Reads the next line, whatever its length (CR LF or LF); non-zero at the end.
   int ReadRecord();
   /// "%d" / "%lf" of the columns [offset, offset + width) of the record: 0; 1 no
   /// record read yet; 2 no destination; 3 no number.
@@ -37,7 +38,6 @@ class AstOrbFile {
   /// The columns as text (at most width bytes, up to the line's end); 1 if no
   /// record has been read. `out` has room for width + 1 bytes.
   int CopyText(char* out, int offset, int width) const;
-  int RecordLength() const { return record_length_; }
 
  private:
   /// Copies the columns into a zero-filled buffer of at least width + 1 bytes.
@@ -45,7 +45,7 @@ class AstOrbFile {
 
   TextInputFile file_;
   char record_[kLineBufferSize] = {};
-  int record_length_ = 0;
+  bool counted_ = false;  // the records have been counted
   bool has_record_ = false;
 };
 
@@ -55,8 +55,11 @@ class AsteroidCatalogReader : public AstOrbFile {
   /// 0; 1 cannot open; 2 seek failed; 3 read failed in one-asteroid mode.
   int Run(UMRunData* store);
   /// Converts and stores the record in the buffer: 0 stored, 1 not enough data,
-  /// 2 table full. `line` is its 1-based line number.
+  /// 2 table full, 3 refused (an impossible epoch or orbit). `line` is its
+  /// 1-based line number.
   int StoreRecord(AsteroidTable* table, const UpdateList* updates, int line);
+  /// Why the last StoreRecord refused its record (3): "line 7: ...".
+  const char* RefusedWhy() const { return bad_; }
   /// Ceres, Pallas and Vesta, as the catalog and the updates give them, into
   /// the store's big-asteroid list; a warning for each one missing.
   void ReadBigAsteroids(UMRunData* store);
@@ -65,4 +68,7 @@ class AsteroidCatalogReader : public AstOrbFile {
   ZEDTableModule module_;
   UMAstOrbReaderView* view_;
   int updates_number_ = 0;
+  char bad_[256] = "";
+  /// Stores the record just read; false, with the error printed, when it is refused.
+  bool StoreOrRefuse(AsteroidTable* table, const UpdateList* updates, int line);
 };

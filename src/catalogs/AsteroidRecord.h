@@ -30,6 +30,12 @@ struct AsteroidRecord {
   uint8_t UncertaintySource = 0;    // UncertaintySource: catalog, orbit update, placeholder
 };
 
+/// What makes osculating elements no asteroid's orbit (degrees and AU, as the
+/// files give them): not finite, eccentricity outside 0 to 1 (an ellipse),
+/// inclination outside 0 to 180, a semimajor axis not above 0; "" when sound.
+std::string CheckElements(double m_deg, double w_deg, double o_deg, double i_deg, double e,
+                          double a_au);
+
 /// The record's orbit as one set of elements (J2000 ecliptic, radians).
 inline OrbitalElements ElementsOf(const AsteroidRecord& a) {
   return {a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "catalogs/AsteroidRecord.h"
 #include "config/TextFields.h"
 #include "config/ZEDConfigFile.h"
 #include "shell/UMParameterView.h"
@@ -30,6 +31,7 @@ const char* const kMessages[] = {
     "Major.\n",
     "Minor.\n",
     "PA.\n",
+    "Not an asteroid's orbit: ",
 };
 enum {
   kCantOpen = 1,
@@ -39,7 +41,8 @@ enum {
   kDone = 5,
   kMark = 6,
   kEnd = 7,
-  kFirstColumn = 8
+  kFirstColumn = 8,
+  kBadOrbit = 19,
 };
 constexpr int kColumns = 11;
 
@@ -71,6 +74,13 @@ int UpdatesFileReader::ParseUpdateLine(UpdateList* list, const char* line, int l
     if (!ParseDoubleField(fields[c], doubles[c - 1])) {
       return module_.Error(kFirstColumn + c, where, nullptr), kFirstColumn + c;
     }
+  }
+  const std::string wrong = CheckElements(u.M, u.W, u.O, u.I, u.E, u.A);
+  // Error ellipse axes are arcseconds: not negative.
+  if (!wrong.empty() || !(u.Major >= 0.0 && u.Minor >= 0.0)) {
+    const std::string text =
+        (wrong.empty() ? std::string("a negative error ellipse axis") : wrong) + ". " + where;
+    return module_.Error(kBadOrbit, text.c_str(), nullptr), kBadOrbit;
   }
   list->Add(u);
   return 0;

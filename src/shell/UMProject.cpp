@@ -78,13 +78,6 @@ namespace {
 // enough that every date converts exactly.
 constexpr int kFirstYear = -9999, kLastYear = 9999;
 
-int DaysInMonth(int year, int month) {
-  const int next_year = month == 12 ? year + 1 : year;
-  const int next_month = month == 12 ? 1 : month + 1;
-  return static_cast<int>(std::lround(MjdFromCalendar(next_year, next_month, 1, 0, 0, 0.0) -
-                                      MjdFromCalendar(year, month, 1, 0, 0, 0.0)));
-}
-
 }  // namespace
 
 int UMProject::CheckParameters() {

@@ -112,7 +112,6 @@ TEST_F(AsteroidReader, CrLfRecordsOf269BytesReadTheSame) {
     CaptureStdout();
     reader.Run(&other);
     GetCapturedStdout();
-    EXPECT_EQ(268, reader.RecordLength());
   }
   for (int i = 0; i < 13; ++i) {
     EXPECT_EQ(other.Asteroids(0)->Item(i)->Name, Table()->Item(i)->Name);
@@ -120,11 +119,21 @@ TEST_F(AsteroidReader, CrLfRecordsOf269BytesReadTheSame) {
   }
 }
 
-TEST_F(AsteroidReader, BadLengthWarnsAndCountsWhole268ByteRecords) {
-  std::string out = Read(umtest::ReadFile(kExcerpt) + "xyz");
-  EXPECT_EQ(0u,
-            out.find("WARNING: UMAstOrbReader: Wrong file length\n"
-                     "INFO: UMAstOrbReader: Start reading asteroid orbits file. 13 records.\n"));
+// Records are lines, whatever their length: a longer line shifts no later
+// record, a last line without its line end is read, and a stray short line is
+// one record that lacks its data (it once shifted every record after it).
+TEST_F(AsteroidReader, RecordsAreLinesWhateverTheirLength) {
+  const std::string excerpt = umtest::ReadFile(kExcerpt);
+  const size_t second = excerpt.find('\n') + 1;
+  std::string longer = excerpt;
+  longer.insert(second - 1, std::string(500, ' '));  // the first line 500 blanks longer
+  longer.pop_back();                                 // the last line without its line end
+  Read(longer);
+  ASSERT_EQ(13, Table()->Count());
+  std::string out = Read(excerpt + "xyz");
+  EXPECT_EQ(0u, out.find("INFO: UMAstOrbReader: Start reading asteroid orbits file. 14 records.\n"))
+      << out;
+  EXPECT_NE(std::string::npos, out.find("Not enough data\n Line 14")) << out;
   EXPECT_EQ(std::string::npos, out.find("Wrong asteroids number"));
   EXPECT_EQ(13, Table()->Count());
 }
@@ -281,10 +290,12 @@ TEST(AstOrbFile, FieldsBeforeAnyRecordAndShortLines) {
   char text[19];
   EXPECT_EQ(1, file.ParseInt(&v, 0, 6));
   EXPECT_EQ(1, file.CopyText(text, 7, 18));
-  EXPECT_EQ(1, file.Seek(0));  // length not measured yet
+  EXPECT_EQ(1, file.Seek(0));  // records not counted yet
   int count = 0;
-  EXPECT_EQ(12u, file.MeasureRecords(&count));
+  EXPECT_EQ(1, file.MeasureRecords(&count));  // not open
   ASSERT_EQ(0, file.Open());
+  EXPECT_EQ(0, file.MeasureRecords(&count));
+  EXPECT_EQ(1, count);
   ASSERT_EQ(0, file.Seek(0));
   ASSERT_EQ(0, file.ReadRecord());
   EXPECT_EQ(0, file.ParseInt(&v, 0, 6));
@@ -292,7 +303,7 @@ TEST(AstOrbFile, FieldsBeforeAnyRecordAndShortLines) {
   EXPECT_EQ(2, file.ParseInt(nullptr, 0, 6));
   EXPECT_EQ(3, file.ParseDouble(&d, 42, 5));  // beyond the short line
   EXPECT_EQ(0, file.CopyText(text, 7, 18));
-  EXPECT_STREQ("Iris\n", text);
+  EXPECT_STREQ("Iris", text);
 }
 
 }  // namespace
