@@ -26,7 +26,7 @@ def case(name, project, inputs=None, fixtures=(), keep=(), keep_fixtures=(), umb
     if keep:
         os.makedirs(d + '/expected')
         for n in keep:
-            src = (inputs or {}).get(n)
+            src = project if n == 'project.config' else (inputs or {}).get(n)
             open(d + '/expected/' + n, 'wb').write(src if isinstance(src, bytes) else src.encode())
     if keep_fixtures:
         open(d + '/expected_fixtures', 'w').write(''.join('%s %s\n' % f for f in keep_fixtures))
@@ -42,7 +42,7 @@ case('output_events_file_is_the_asteroid_catalog',
      {'astorb.dat': ASTORB}, [CAT[1], EPH], keep=['astorb.dat'])
 case('output_events_file_is_the_project_file',
      '# the events file named like this very file\nstring OutputEventsFilePath ./project.config\n',
-     None, CAT, keep=[])
+     None, CAT, keep=['project.config'])
 case('output_events_file_is_the_sites_file',
      '# the events file named like the sites file, by another path\nstring SitesFilePath Sites.txt\n'
      'string OutputEventsFilePath ./Sites.txt\n',
