@@ -75,7 +75,7 @@ std::string LineGeometry(const GroundPath& path, size_t line) {
 }  // namespace
 
 std::string PathFileStem(const SiteRecord& site, const SiteEntry& entry) {
-  return site.SiteName + "_" + std::to_string(entry.Event->AsteroidID) + "_" +
+  return SafeFileStem(site.SiteName) + "_" + std::to_string(entry.Event->AsteroidID) + "_" +
          FileTime(entry.NearestTime);
 }
 

@@ -39,5 +39,6 @@ std::string TracedPathFileName(const TracedPath& traced);
 std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::string& star);
 
 /// The name (without extension) of the files of one event at one site:
-/// "<site>_<asteroid number>_<YYYYMMDD>_<HHMMSS>" at the site's nearest time (UT).
+/// "<site>_<asteroid number>_<YYYYMMDD>_<HHMMSS>" at the site's nearest time (UT),
+/// the site's name as SafeFileStem makes it.
 std::string PathFileStem(const SiteRecord& site, const SiteEntry& entry);

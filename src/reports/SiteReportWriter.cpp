@@ -248,7 +248,53 @@ std::string LatexEscape(const std::string& text) {
       case '_': out += "\\_"; break;
       case '^': out += "\\^{}"; break;
       case '~': out += "\\textasciitilde{}"; break;
-      default: out += c;
+      default:
+        // A control character stops pdflatex as surely as a missing glyph.
+        out +=
+            (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F ? '?' : c;
+    }
+  }
+  return out;
+}
+
+std::string ValidUtf8(const std::string& text) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+      out += control ? kReplacement : std::string(1, static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // The length of the sequence and the range of its second byte (RFC 3629:
+    // no overlong forms, no surrogates, nothing past U+10FFFF).
+    size_t length = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    bool good = length > 0 && i + length <= n;
+    for (size_t k = 1; good && k < length; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + k]);
+      good = k == 1 ? b >= lo && b <= hi : b >= 0x80 && b <= 0xBF;
+    }
+    if (good) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += kReplacement;
+      ++i;
     }
   }
   return out;
@@ -256,7 +302,7 @@ std::string LatexEscape(const std::string& text) {
 
 std::string HtmlEscape(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (char c : ValidUtf8(text)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -265,6 +311,36 @@ std::string HtmlEscape(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string HtmlAttribute(const std::string& text) {
+  std::string out;
+  for (char c : HtmlEscape(text)) {
+    switch (c) {
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string SafeFileStem(const std::string& name) {
+  std::string out;
+  bool changed = false;
+  for (char c : name) {
+    const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_';
+    out += safe ? c : '_';
+    changed = changed || !safe;
+  }
+  if (!changed) return out;
+  // FNV-1a, 32 bits: a short, stable mark of the name as it was.
+  uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char mark[16];
+  std::snprintf(mark, sizeof mark, "-%08x", hash);
+  return out + mark;
 }
 
 bool IsSafeFileName(const std::string& name) {
@@ -398,7 +474,8 @@ std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
 }
 
 MapTexts SiteReportWriter::MapTextsOf(const SiteEntry& entry) const {
-  MapTexts texts{MapTitle(entry), MapSubtitle(entry), {}};
+  // cairo draws UTF-8 only: a broken name would blank the whole map.
+  MapTexts texts{ValidUtf8(MapTitle(entry)), ValidUtf8(MapSubtitle(entry)), {}};
   if (entry.Event->UncertaintySource == kUncertaintyPlaceholder)
     texts.warnings.push_back(
         "The path uncertainty is a placeholder (no observations behind it): the 1- and 3-sigma "
@@ -636,7 +713,7 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
       // The event's map and KML file are linked under the asteroid.
       std::string files;
       if (e.Ground) {
-        const std::string stem = HtmlEscape(PathFileStem(*site, *entry));
+        const std::string stem = HtmlAttribute(PathFileStem(*site, *entry));
         if (maps) files += " <A href=\"#" + stem + "\">map</A>";
         if (kml) files += " <A href=\"" + stem + ".kml\">KML</A>";
       }
@@ -713,7 +790,7 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
     out += "<H2>Path maps</H2>\n";
     for (const SiteEntry* entry : entries) {
       if (!entry->Event->Ground) continue;
-      const std::string stem = HtmlEscape(PathFileStem(*site, *entry));
+      const std::string stem = HtmlAttribute(PathFileStem(*site, *entry));
       Append(&out,
              "<DIV class=\"map\" id=\"%s\"><IMG src=\"%s.svg\" width=\"%d\" height=\"%d\" "
              "alt=\"%s\"></DIV>\n",
@@ -877,8 +954,9 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
     SortEntries(entries.data(), n, kSortByTime);
     for (const SiteEntry* entry : entries) {
       if (!entry->Event->Ground) continue;
+      // A file name, not text: its stem holds only letters, digits, - and _.
       Append(&out, "\\noindent\\includegraphics[width=\\textwidth]{%s.png}\n\\clearpage\n\n",
-             LatexEscape(PathFileStem(*site, *entry)).c_str());
+             PathFileStem(*site, *entry).c_str());
     }
   }
   out += "\\end{document}\n";

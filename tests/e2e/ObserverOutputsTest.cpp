@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -344,6 +345,54 @@ TEST(OneAsteroidShadowPath, EdgesStandBesideTheirOwnCentre) {
   }
   EXPECT_GE(rows, 10);
   RecordProperty("worst_edge_asymmetry", std::to_string(worst));
+}
+
+// Site names that once broke the files made of them: the LaTeX report (the
+// text escaping applied to the map's file name), the HTML page (a quote ending
+// an attribute), the KML file (a control byte, broken UTF-8).
+TEST_F(ObserverOutputs, NamesThatWorkEverywhere) {
+  const std::vector<std::string> names = {
+      "Besançon", "東京",       "São_Paulo", "A#B", "50%", "O'Brien", "Q\"onerror=alert(1)",
+      "Ctl\x01x", "Bad\xffname"};
+  std::string sites;
+  for (const std::string& name : names)
+    sites += name + " a@b 7 1 -43.238 49.907 100 3.4028235e38 0 0 0 0 0 0\n";
+  umtest::WriteFile(work.File("Sites.txt"), sites);
+  const umtest::RunResult run = Run();
+  ASSERT_EQ(0, run.status) << run.out;
+  const bool latex = std::system("command -v pdflatex > /dev/null 2>&1") == 0;
+  const bool gdal = std::system("command -v ogrinfo > /dev/null 2>&1") == 0;
+  int kml_files = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    // The report under a plain name: pdflatex's command line is not under test.
+    const std::string ltx = umtest::ReadFile(work.File(name + ".ltx"));
+    ASSERT_NE(std::string::npos, ltx.find("\\includegraphics"));
+    if (latex) {
+      umtest::WriteFile(work.File("report.ltx"), ltx);
+      EXPECT_EQ(0, std::system(("cd '" + work.Path() +
+                                "' && pdflatex -interaction=nonstopmode -halt-on-error report.ltx "
+                                "> /dev/null 2>&1")
+                                   .c_str()));
+      EXPECT_TRUE(umtest::FileExists(work.File("report.pdf")));
+      std::remove(work.File("report.pdf").c_str());
+    }
+    // No tag of the page carries the name's text: file names are safe stems.
+    const std::string htm = umtest::ReadFile(work.File(name + ".htm"));
+    for (size_t at = htm.find('<'); at != std::string::npos; at = htm.find('<', at + 1))
+      EXPECT_EQ(std::string::npos, htm.substr(at, htm.find('>', at) - at).find("onerror="));
+  }
+  for (const auto& file : umtest::ListFiles(work.Path())) {
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".kml") != 0) continue;
+    ++kml_files;
+    // Stems of ASCII letters, digits, - and _ only.
+    for (char c : file.substr(0, file.size() - 4))
+      EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') << file;
+    if (gdal) {
+      EXPECT_FALSE(Output("ogrinfo -ro -al '" + work.File(file) + "' 2>&1").empty()) << file;
+    }
+  }
+  EXPECT_EQ(static_cast<int>(names.size()), kml_files);
 }
 
 }  // namespace

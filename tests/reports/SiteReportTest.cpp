@@ -79,6 +79,24 @@ TEST(ReportText, EscapesAndFileNames) {
   EXPECT_EQ("a?b", LatexEscape("a\xFF"
                                "b"));
   EXPECT_EQ("a &lt;b&gt; &amp;c", HtmlEscape("a <b> &c"));
+  EXPECT_EQ("x=&quot;1&quot; &#39;", HtmlAttribute("x=\"1\" '"));
+  // Broken UTF-8, overlong forms, surrogates and control bytes become U+FFFD.
+  EXPECT_EQ(
+      "a\xEF\xBF\xBD"
+      "b\xEF\xBF\xBD\xEF\xBF\xBD"
+      "c\xEF\xBF\xBD"
+      "d\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+      "e\tok \xC3\xA7",
+      ValidUtf8("a\xFF"
+                "b\xC0\xAF"
+                "c\x01"
+                "d\xED\xA0\x80"
+                "e\tok \xC3\xA7"));
+  EXPECT_EQ("Murcia", SafeFileStem("Murcia"));
+  EXPECT_EQ("A-B_1", SafeFileStem("A-B_1"));
+  // Changed names carry a mark of what they were: no two share a stem.
+  EXPECT_EQ(0u, SafeFileStem("O'Brien").find("O_Brien-"));
+  EXPECT_NE(SafeFileStem("東京"), SafeFileStem("大阪"));
   for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd"})
     EXPECT_FALSE(IsSafeFileName(bad)) << bad;
   for (const char* good : {"Kharkiv", "A&B_obs", "...", "site.1", "-x"})
