@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -196,6 +199,9 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
   UMProject project("");
   UMRunData merged;
   int kept = 0, duplicates = 0;
+  // The spans kept, by asteroid and star: each event is looked up among its
+  // own pair's only (a scan of every event kept made merging quadratic).
+  std::map<std::tuple<int32_t, uint8_t, int32_t>, std::vector<std::pair<double, double>>> spans;
   for (const std::string& input : inputs) {
     UMRunData part;
     EventsFileReader reader(project.EventDataReaderView(), input.c_str());
@@ -205,10 +211,14 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
       const OccultationEvent& e = *part.Events()->Item(i);
       // The same event twice (shards that overlap, a file given twice) is kept once,
       // as a chained calculation keeps it.
-      if (merged.Events()->FindEvent(e.AsteroidID, e.Catalogue, e.StarNumber, e.BeginOccTime)) {
+      auto& pair_spans = spans[{e.AsteroidID, e.Catalogue, e.StarNumber}];
+      if (std::any_of(pair_spans.begin(), pair_spans.end(), [&](const auto& span) {
+            return span.first <= e.BeginOccTime && e.BeginOccTime <= span.second;
+          })) {
         ++duplicates;
         continue;
       }
+      pair_spans.emplace_back(e.BeginOccTime, e.EndOccTime);
       merged.Events()->Add(e);
       ++kept;
     }
