@@ -1,15 +1,109 @@
 #include "shell/ReplacingFile.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/FileBase.h"
+
+namespace {
+
+// The temporary files open in this process, for the signal handler: fixed
+// slots, since a handler may not allocate or lock.
+constexpr int kSlots = 64;
+constexpr size_t kPathBytes = 4096;
+struct Slot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> ready{false};
+  char path[kPathBytes];
+};
+Slot g_slots[kSlots];
+std::atomic<bool> g_handlers_installed{false};
+
+extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  for (Slot& slot : g_slots)
+    if (slot.ready.load()) ::unlink(slot.path);
+  // Then die of the signal, as the process would have.
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void InstallHandlers() {
+  if (g_handlers_installed.exchange(true)) return;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndDie;
+    sigemptyset(&action.sa_mask);
+    struct sigaction old {};
+    // A signal the caller ignores (nohup) stays ignored.
+    if (::sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+int Register(const std::string& path) {
+  if (path.size() >= kPathBytes) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    bool expected = false;
+    if (!g_slots[i].taken.compare_exchange_strong(expected, true)) continue;
+    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    g_slots[i].ready.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void Unregister(int slot) {
+  if (slot < 0) return;
+  g_slots[slot].ready.store(false);
+  g_slots[slot].taken.store(false);
+}
+
+std::string HostName() {
+  char host[256] = "";
+  if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "host";
+  // The name stands between dots in the file name: no dots, no slashes.
+  std::string out(host);
+  for (char& c : out)
+    if (c == '.' || c == '/') c = '_';
+  return out;
+}
+
+}  // namespace
+
+int ReplacingFile::SweepStale(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string prefix =
+      (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp." + HostName() + ".";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // "<pid>.XXXXXX" after the prefix.
+    const std::string rest = name.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos || dot == 0 || rest.size() - dot - 1 != 6) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(rest.c_str(), &end, 10);
+    if (end != rest.c_str() + dot || pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running
+    if (::unlink((dir + "/" + name).c_str()) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
 
 ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target)) {}
 
@@ -26,19 +120,24 @@ void ReplacingFile::Discard() {
   file_ = nullptr;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+  Unregister(slot_);
+  slot_ = -1;
 }
 
 bool ReplacingFile::Open() {
   Discard();
   error_.clear();
   failed_ = false;
-  std::string name = target_ + ".tmpXXXXXX";
+  InstallHandlers();
+  SweepStale(target_);
+  std::string name = target_ + ".tmp." + HostName() + "." + std::to_string(::getpid()) + ".XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   // mkstemp never follows a planted link and gives every process its own name.
   const int fd = ::mkstemp(buffer.data());
   if (fd < 0) return Fail();
   temp_ = buffer.data();
+  slot_ = Register(temp_);
   // mkstemp creates 0600; a report or events file is as readable as any new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -87,5 +186,7 @@ bool ReplacingFile::Commit() {
     return false;
   }
   temp_.clear();
+  Unregister(slot_);
+  slot_ = -1;
   return true;
 }

@@ -1,7 +1,10 @@
 // A file that replaces its target whole: it is written under a unique temporary
 // name beside the target and renamed over it only when complete, so that a
 // failed run leaves the previous file as it was and two runs writing one path
-// never mix their bytes (the last rename wins).
+// never mix their bytes (the last rename wins). The temporary name holds the
+// host and the process ("<target>.tmp.<host>.<pid>.XXXXXX"): an interrupt,
+// termination or hang-up removes the process's temporary files, and opening a
+// target removes those of its processes on this host that are gone.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +33,9 @@ class ReplacingFile {
   bool Commit();
 
   const std::string& Target() const { return target_; }
+  /// Removes the temporary files of `target` left by processes of this host that
+  /// no longer run; their number.
+  static int SweepStale(const std::string& target);
   /// The system's reason for the last failure, empty if none.
   const std::string& Error() const { return error_; }
 
@@ -42,4 +48,5 @@ class ReplacingFile {
   std::string error_;
   gsl::owner<FILE*> file_ = nullptr;
   bool failed_ = false;
+  int slot_ = -1;  // in the signal handler's list of temporary files
 };
