@@ -61,7 +61,7 @@ bool IsEphemerisBody(const AsteroidRecord& asteroid) {
   return asteroid.ID == 134340;
 }
 
-void OccultationEngine::LoadEphemeris() {
+bool OccultationEngine::LoadEphemeris() {
   // The file's constants are needed only for the masses taken from them here.
   char names[kMaxEphemerisConstants][6] = {};
   double values[kMaxEphemerisConstants] = {};
@@ -71,13 +71,22 @@ void OccultationEngine::LoadEphemeris() {
     LogPrintf("Ephemeris file not loaded\n");
     LogFlush();
     module_.FileError(view_->JPLEphemFilePath(), why.c_str());
-    std::exit(-1);
+    fatal_status_ = kEphemerisNotLoadedStatus;
+    return false;
   }
   const int ncon = EphemerisHeaderInt(ephemeris_, 24);
+  std::string missing;
   model_ = EphemerisModel(view_->ForceModel() == 1 ? ForceModel::kFull : ForceModel::kPlanets,
-                          ephemeris_, ncon, names, values);
+                          ephemeris_, ncon, names, values, &missing);
+  if (!missing.empty()) {
+    LogPrintf("Can't find constant.\n");
+    LogFlush();
+    fatal_status_ = kConstantMissingStatus;
+    return false;
+  }
   model_.continuous = view_->ContinuousOrbits() != 0;
   for (int i = 0; i < 3; ++i) big_gm_[i] = BigAsteroidGm(i, ncon, names, values);
+  return true;
 }
 
 std::vector<BigAsteroids::Body> BigAsteroidBodies(const std::vector<AsteroidRecord>& records,
@@ -141,7 +150,7 @@ void OccultationEngine::ReportDeltaT() {
 
 int OccultationEngine::RunCalculation(UMRunData* store) {
   if (!CheckScanStep()) return 1;
-  LoadEphemeris();
+  if (!LoadEphemeris()) return 1;
   module_.Info(kCalcStart, nullptr, nullptr);
   start_mjd_ =
       MjdFromCalendar(view_->StartYear(), view_->StartMonth(), view_->StartDay(), 0, 0, 0.0);

@@ -36,9 +36,15 @@ class OccultationEngine {
   OccultationEngine(const OccultationEngine&) = delete;
   OccultationEngine& operator=(const OccultationEngine&) = delete;
 
-  /// Opens the ephemeris and reads its GM constants; ends the process when the
-  /// file cannot be opened (status -1) or a constant is missing (status 1).
-  void LoadEphemeris();
+  /// Opens the ephemeris and reads its GM constants: false, with FatalStatus
+  /// set, when the file cannot be opened or a constant is missing.
+  bool LoadEphemeris();
+  /// The exit status a failure to load the ephemeris asks for: 255 when the file
+  /// could not be opened ("Ephemeris file not loaded"), 1 when a GM constant is
+  /// missing ("Can't find constant."); 0 otherwise.
+  int FatalStatus() const { return fatal_status_; }
+  static constexpr int kEphemerisNotLoadedStatus = 255;
+  static constexpr int kConstantMissingStatus = 1;
   /// The calculation: 0, or 1 on failure.
   int RunCalculation(UMRunData* store);
   /// Prints the ET - UT of the period where neither the table nor ET_UT gives
@@ -59,6 +65,7 @@ class OccultationEngine {
   static constexpr int kMaxScanStep = 1000000;
 
  private:
+  int fatal_status_ = 0;
   bool ScanStepIsValid() const;
   /// False, with an error line, when ScanStep is outside 1 .. kMaxScanStep.
   bool CheckScanStep() const;

@@ -240,7 +240,7 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
                   nullptr);
     return 1;
   }
-  LoadEphemeris();
+  if (!LoadEphemeris()) return 1;
   int result = 0;
   SiteProcessing processing(view_, ephemeris_);
   EventTracePrinter trace(view_, ephemeris_);

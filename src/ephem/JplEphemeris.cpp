@@ -259,9 +259,7 @@ double FindEphemerisConstant(int ncon, const char (*names)[6], const double* val
                              const char* wanted) {
   double value;
   if (LookUpEphemerisConstant(ncon, names, values, wanted, &value)) return value;
-  std::printf("Can't find constant.\n");
-  std::fflush(stdout);
-  std::exit(1);
+  return std::nan("");
 }
 
 int EphemerisState(JplEphemeris* e, double jd, const int list[12], double pv[13][6],

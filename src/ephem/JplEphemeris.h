@@ -87,8 +87,7 @@ bool LookUpEphemerisConstant(int ncon, const char (*names)[6], const double* val
                              const char* wanted, double* value);
 
 /// The value of the constant whose blank-padded 6-character name equals `wanted`
-/// ("GMS   "). Prints "Can't find constant.\n" and ends the program with status 1
-/// when there is none.
+/// ("GMS   "), or NaN when there is none.
 double FindEphemerisConstant(int ncon, const char (*names)[6], const double* values,
                              const char* wanted);
 

@@ -230,10 +230,10 @@ bool AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double 
 }
 
 OrbitModel EphemerisModel(ForceModel force_model, const JplEphemeris* ephemeris, int ncon,
-                          const char (*names)[6], const double* values) {
+                          const char (*names)[6], const double* values, std::string* missing) {
   OrbitModel model;
   model.force_model = force_model;
-  model.gravity = EphemerisGravity(ncon, names, values);
+  model.gravity = EphemerisGravity(ncon, names, values, missing);
   model.earth_moon_ratio = ephemeris->emrat;
   double clight_km_s = kIauLightSpeedKmPerSecond;
   LookUpEphemerisConstant(ncon, names, values, "CLIGHT", &clight_km_s);
@@ -259,12 +259,15 @@ AdamsSolver OrbitSolver(OrbitForces* forces) {
                      6);
 }
 
-GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* values) {
+GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* values,
+                              std::string* missing) {
   static const char* const kNames[10] = {"GMS   ", "GM1   ", "GM2   ", "GMB   ", "GM4   ",
                                          "GM5   ", "GM6   ", "GM7   ", "GM8   ", "GM9   "};
   GravityTable gravity;
-  for (int i = 0; i < 10; ++i)
+  for (int i = 0; i < 10; ++i) {
     gravity.gm[i] = FindEphemerisConstant(ncon, names, values, kNames[i]);
+    if (std::isnan(gravity.gm[i]) && missing != nullptr && missing->empty()) *missing = kNames[i];
+  }
   return gravity;
 }
 

@@ -120,8 +120,11 @@ bool AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double 
 /// The model of an ephemeris file's constants: its GM (see EphemerisGravity),
 /// Earth/Moon ratio and light speed (CLIGHT and the AU; the IAU value of c
 /// where the file has no CLIGHT).
+/// A GM the file lacks leaves its entry NaN and, when `missing` is given, its
+/// name there (the first one missing).
 OrbitModel EphemerisModel(ForceModel force_model, const JplEphemeris* ephemeris, int ncon,
-                          const char (*names)[6], const double* values);
+                          const char (*names)[6], const double* values,
+                          std::string* missing = nullptr);
 
 /// The equations of motion: y[1..3] position (AU), y[4..6] velocity (AU/day).
 void OrbitDerivatives(OrbitForces& forces, double t_et, const double* y, double* dy);
@@ -131,9 +134,9 @@ void OrbitDerivatives(OrbitForces& forces, double t_et, const double* y, double*
 AdamsSolver OrbitSolver(OrbitForces* forces);
 
 /// The gravitational parameters of an ephemeris file's constants (GMS, GM1, GM2,
-/// GMB, GM4 .. GM9). Prints "Can't find constant." and ends the process with
-/// status 1 when one is missing.
-GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* values);
+/// GMB, GM4 .. GM9); a missing one is NaN, and its name goes to *missing.
+GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* values,
+                              std::string* missing = nullptr);
 
 /// Integrates to tout (MJD, ET) with the model's relative error, continuing as
 /// long as the solver asks. `going_on`: the solver goes on from where its last

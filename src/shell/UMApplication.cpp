@@ -126,6 +126,8 @@ int UMApplication::RunStages(UMRunData* store) {
   // A failed branch fails the run, and the events file it would have written
   // keeps what it held: a zero status always means the work was done.
   const int branch = params.CalculationMode != 0 ? RunCalculation(store) : RunReports(store);
+  // The ephemeris ends the run at once, with its own status and nothing more said.
+  if (exit_status_request_ != 0) return branch;
   if (branch != UMProject::kNoError) {
     p->Error(branch, nullptr, nullptr);
     if (p->HasOutputEventsFilePath()) {
@@ -152,7 +154,10 @@ int UMApplication::RunCalculation(UMRunData* store) {
   if (ReadStarNames(store) != UMProject::kNoError) return UMProject::kTychoReadError;
   OccultationEngine engine(project_->CalcView());
   engine.SetStarNames(store->Names());
-  if (engine.RunCalculation(store) != 0) return UMProject::kCalculationError;
+  if (engine.RunCalculation(store) != 0) {
+    exit_status_request_ = engine.FatalStatus();
+    return UMProject::kCalculationError;
+  }
   // The one-asteroid mode's shadows as KML files, in the working folder.
   for (const TracedPath& traced : *store->TracedPaths()) {
     const std::string path = TracedPathFileName(traced);
@@ -184,7 +189,10 @@ int UMApplication::RunReports(UMRunData* store) {
   if (ReadStarNames(store) != UMProject::kNoError) return UMProject::kTychoReadError;
   OccultationEngine engine(project_->CalcView());
   engine.SetStarNames(store->Names());
-  if (engine.ProcessPositions(store) != 0) return UMProject::kCalculationError;
+  if (engine.ProcessPositions(store) != 0) {
+    exit_status_request_ = engine.FatalStatus();
+    return UMProject::kCalculationError;
+  }
   const ProjectParameters& params = project_->Parameters();
   std::vector<std::string> inputs = RunInputs();
   // The events file the run will write is no report's either.
@@ -247,5 +255,7 @@ int UmbracastMain(int argc, char** argv) {
     return 1;
   }
   UMApplication application(argv[1]);
-  return application.Run() != 0 ? 2 : 0;
+  const int result = application.Run();
+  if (application.ExitStatusRequest() != 0) return application.ExitStatusRequest();
+  return result != 0 ? 2 : 0;
 }

@@ -20,6 +20,9 @@ class UMApplication {
   int Run();
 
   UMProject* Project() { return project_.get(); }
+  /// The exit status a stage asked for in place of the usual ones (255: the
+  /// ephemeris could not be opened; 1: a GM constant is missing), or 0.
+  int ExitStatusRequest() const { return exit_status_request_; }
 
  private:
   int RunStages(UMRunData* store);
@@ -39,6 +42,7 @@ class UMApplication {
   int ReadStarNames(UMRunData* store);
 
   std::unique_ptr<UMProject> project_;
+  int exit_status_request_ = 0;
 };
 
 /// Joins events files (the shards of a calculation split by asteroid records)
@@ -48,5 +52,7 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
 
 /// The program's entry point behind main(): `umbracast <project.config>` runs a
 /// project, `umbracast --merge <output.bin> <input.bin>...` joins events files.
-/// Exit status 0, 1 (usage) or 2.
+/// Exit status 0, 1 (usage, or a GM constant missing from the ephemeris), 2 (the
+/// run failed) or 255 (the ephemeris could not be opened). Only here is the
+/// process's fate decided: the library returns status.
 int UmbracastMain(int argc, char** argv);

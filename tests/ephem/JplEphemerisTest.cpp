@@ -54,13 +54,11 @@ TEST_F(Ephemeris, ReadsTheHeaderAndConstants) {
   EXPECT_EQ(149597870.691, FindEphemerisConstant(ncon, names, values, "AU    "));
 }
 
-TEST_F(Ephemeris, MissingConstantEndsTheProgram) {
+TEST_F(Ephemeris, MissingConstantIsNaN) {
   int ncon = e->ncon;
-  EXPECT_EXIT(FindEphemerisConstant(ncon, names, values, "GMX   "), ::testing::ExitedWithCode(1),
-              "");
+  EXPECT_TRUE(std::isnan(FindEphemerisConstant(ncon, names, values, "GMX   ")));
   // All six characters count: "GMS" without its blanks is not "GMS   ".
-  EXPECT_EXIT(FindEphemerisConstant(ncon, names, values, "GMS\0\0\0"), ::testing::ExitedWithCode(1),
-              "");
+  EXPECT_TRUE(std::isnan(FindEphemerisConstant(ncon, names, values, "GMS\0\0\0")));
 }
 
 TEST(EphemerisByteOrder, BothOrdersGiveIdenticalResults) {

@@ -1,7 +1,5 @@
 // The temporary files of ReplacingFile: removed when the process is
 // interrupted, and swept on a later open when their process is gone.
-#include "shell/ReplacingFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/ReplacingFile.h"
 #include "support/TestSupport.h"
 
 namespace {
