@@ -82,7 +82,18 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       // A full candidate list would lose stars: the calculation cannot be complete.
       if (SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_) != 0) return 1;
       for (uint32_t c = 0; c < candidates_.count; ++c) {
-        ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
+        const int r = ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
+        // A passage shorter than the fine step (3) was said and stores nothing;
+        // any other failure leaves an event unfound: the run is not complete.
+        if (r != 0 && r != 3) {
+          std::snprintf(text, sizeof text,
+                        "Asteroid %d %s and star %d: the passage could not be computed; the "
+                        "calculation stops.\n",
+                        asteroid.ID, TrimmedName(asteroid).c_str(),
+                        candidates_.stars[c]->StarNumber);
+          module_.Error(ZEDModule::kDetailOnly, text, nullptr);
+          return 1;
+        }
       }
     }
     t = t1;
