@@ -46,10 +46,21 @@ bool OccultationEngine::CheckScanStep() const {
 bool OccultationEngine::CheckPeriod() const {
   // Planet positions outside the ephemeris would be zero: every result meaningless.
   const double first = start_mjd_ + kJdMinusMjd, last = end_mjd_ + kJdMinusMjd;
-  if (first >= ephemeris_->start && last + 0.01 <= ephemeris_->end) return true;
-  LogPrintf(
-      "ERROR: the period (JD %.1f to %.1f) lies outside the ephemeris file (JD %.1f to %.1f)\n",
-      first, last, ephemeris_->start, ephemeris_->end);
+  // The light leaves a far asteroid hours before it arrives: the Sun and the
+  // planets are looked up that long before the period's first instant.
+  constexpr double kLightTimeMarginDays = 0.5;
+  if (first >= ephemeris_->start + kLightTimeMarginDays && last + 0.01 <= ephemeris_->end)
+    return true;
+  if (first >= ephemeris_->start && last + 0.01 <= ephemeris_->end) {
+    LogPrintf(
+        "ERROR: the period (JD %.1f to %.1f) starts within half a day of the ephemeris file's "
+        "start (JD %.1f), before which the light time looks\n",
+        first, last, ephemeris_->start);
+  } else {
+    LogPrintf(
+        "ERROR: the period (JD %.1f to %.1f) lies outside the ephemeris file (JD %.1f to %.1f)\n",
+        first, last, ephemeris_->start, ephemeris_->end);
+  }
   LogFlush();
   return false;
 }
@@ -116,10 +127,10 @@ void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
   const double file_first = ephemeris_->start - kJdMinusMjd,
                file_last = ephemeris_->end - kJdMinusMjd;
   // The integrator steps past the time it is asked for (by up to a few weeks
-  // for slow orbits) and interpolates back: the tables reach that far too.
-  constexpr double kMarginDays = 60.0;
-  first = std::max(first - kMarginDays, file_first + 1.0);
-  last = std::min(last + kMarginDays, file_last - 1.0);
+  // for slow orbits) and interpolates back: the tables reach that far too,
+  // and to the ephemeris's ends, where the integrator stops at each time asked.
+  first = std::max(first - kIntegratorReachDays, file_first);
+  last = std::min(last + kIntegratorReachDays, file_last);
   if (!(first < last)) return;
   for (const BigAsteroids::Failure& f : big_.Build(ephemeris_, model_, bodies, first, last)) {
     char text[kLineBufferSize];

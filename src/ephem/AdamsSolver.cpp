@@ -35,7 +35,7 @@ double AdamsSolver::WeightedNorm(const double* v) const {
 }
 
 void AdamsSolver::Integrate(double* y, double& t, double tout, double& relerr, double& abserr,
-                            int& status, bool permit_past) {
+                            int& status, bool permit_past, double limit) {
   if (tout == t) return;
   double eps = std::max(relerr, abserr);
   if (neqn_ < 1 || relerr < 0.0 || abserr < 0.0 || eps <= 0.0 || status < 1 || status > 6 ||
@@ -45,7 +45,12 @@ void AdamsSolver::Integrate(double* y, double& t, double tout, double& relerr, d
   }
   const double del = tout - t;
   const double absdel = std::fabs(del);
-  const double tend = permit_past ? t + 100.0 * del : tout;
+  double tend = permit_past ? t + 100.0 * del : tout;
+  // Steps stop at the limit, as far as it lies beyond tout.
+  if (permit_past && std::isfinite(limit)) {
+    if (del > 0.0) tend = std::max(std::min(tend, limit), tout);
+    if (del < 0.0) tend = std::min(std::max(tend, limit), tout);
+  }
   int steps = 0, low_order_steps = 0;
   bool stiff = false;
   const double releps = relerr / eps;

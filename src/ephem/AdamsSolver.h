@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <vector>
 
 /// Derivatives dy[1..neqn] of the system at t and y[1..neqn].
@@ -28,9 +29,10 @@ class AdamsSolver {
   /// tout and t = tout; on 3, 4 and 5 y and t hold the point reached (3 also
   /// raises relerr and abserr) and a further call continues; 6 is invalid input.
   /// status 1 starts a new integration. permit_past lets the integration step
-  /// beyond tout (up to t + 100 (tout - t)) and interpolate back.
+  /// beyond tout (up to t + 100 (tout - t), and never past `limit` when it is
+  /// finite: where the derivatives cannot be evaluated) and interpolate back.
   void Integrate(double* y, double& t, double tout, double& relerr, double& abserr, int& status,
-                 bool permit_past);
+                 bool permit_past, double limit = std::numeric_limits<double>::quiet_NaN());
 
   /// Derivative at the last output point (after status 2 by interpolation).
   const double* OutputDerivative() const { return ypout_.data(); }

@@ -211,6 +211,25 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
   if (whole_records < 1) return refuse("holds no whole data record");
   const double covered_end = e->start + static_cast<double>(whole_records) * e->span;
   if (covered_end < e->end) e->end = covered_end;
+  // Each data record opens with the Julian dates it covers: the first and the
+  // last must be where the header puts them, or every lookup reads the wrong one.
+  for (const int64_t index : {int64_t{0}, whole_records - 1}) {
+    double dates[2];
+    const long offset = static_cast<long>((2 + index) * e->record_bytes);
+    if (!ReadAt(file, offset, dates, sizeof dates)) return refuse("a data record cannot be read");
+    if (e->swap) dates[0] = Swapped(dates[0]), dates[1] = Swapped(dates[1]);
+    const double expected = e->start + static_cast<double>(index) * e->span;
+    if (!(std::fabs(dates[0] - expected) <= 1e-6 &&
+          std::fabs(dates[1] - expected - e->span) <= 1e-6)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "data record %lld covers JD %.6f to %.6f where the header puts JD %.6f to "
+                    "%.6f",
+                    static_cast<long long>(index + 1), dates[0], dates[1], expected,
+                    expected + e->span);
+      return refuse(text);
+    }
+  }
 
   int count = e->ncon < kMaxEphemerisConstants ? e->ncon : kMaxEphemerisConstants;
   if (values != nullptr) {
@@ -223,6 +242,12 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
   if (names != nullptr &&
       !ReadAt(file, kNamesOffset, names, size_t{6} * static_cast<size_t>(count))) {
     return refuse("the names of its constants cannot be read");
+  }
+  for (int i = 0; values != nullptr && i < count; ++i) {
+    if (std::isfinite(values[i])) continue;
+    std::string name = "constant " + std::to_string(i + 1);
+    if (names != nullptr) name += " (" + std::string(names[i], 6) + ")";
+    return refuse(name + " is not finite");
   }
   return e;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
@@ -277,9 +278,15 @@ int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, 
   if (!std::isfinite(t) || !std::isfinite(tout)) return 1;
   double relerr = forces->model.relative_error, abserr = 0.0;
   int status = going_on ? AdamsSolver::kReached : AdamsSolver::kStart;
+  // The solver steps past tout and interpolates back, but never past the
+  // ephemeris's ends: there are no planets there (so every day the period
+  // check accepts is computable).
+  double limit = std::numeric_limits<double>::quiet_NaN();
+  if (forces->ephemeris != nullptr)
+    limit = (tout >= t ? forces->ephemeris->end : forces->ephemeris->start) - kJdMinusMjd;
   forces->ephemeris_failed = false;
   for (int call = 0; call < kMaxContinuations; ++call) {
-    solver->Integrate(y, t, tout, relerr, abserr, status, true);
+    solver->Integrate(y, t, tout, relerr, abserr, status, true, limit);
     if (forces->ephemeris_failed) return 1;
     // A state that is no longer finite (an orbit that cannot be propagated) is
     // no result, even where the solver reached tout with it.

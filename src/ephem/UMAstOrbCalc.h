@@ -144,6 +144,11 @@ GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* va
 /// 0 when tout is reached; 1 on invalid input, a time that is not finite, a
 /// failed planet query (printed once as "JPL_ERR"), a state that stops being
 /// finite, or an integration that makes no progress.
+/// How far the integrator may step past the time asked for and interpolate
+/// back (slow orbits take steps of weeks), days; IntegrateTo stops its steps at
+/// the ephemeris's ends.
+constexpr double kIntegratorReachDays = 60.0;
+
 int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_et, double tout_et,
                 bool going_on = false);
 

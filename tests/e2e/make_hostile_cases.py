@@ -102,3 +102,20 @@ longer = b'\n'.join([lines[0] + b'   trailing text', lines[1], lines[2]]).rstrip
 case('astorb_lines_of_other_lengths',
      '# the first line longer, the last without its line end: all three events found\n'
      'string OutputEventsFilePath out.bin\n', {'astorb.dat': longer}, [CAT[1], EPH])
+
+# Damaged ephemeris headers: refused naming the file and the cause (they once
+# failed as "Asteroid 1 Ceres: its orbit cannot be computed").
+EPHEM = open(T + '/data/ephem/de405_2022_2024.405', 'rb').read()
+HEADER = 2652  # start, end, span (doubles), then ncon, au, emrat
+start, end, span = struct.unpack('<3d', EPHEM[HEADER:HEADER + 24])
+shifted = bytearray(EPHEM); shifted[HEADER:HEADER + 16] = struct.pack('<2d', start + 3.0, end + 3.0)
+case('ephemeris_header_misaligned', '# the header says the records start three days later\n',
+     {'unxp2000.405': bytes(shifted)}, [CAT[0], CAT[1]])
+record_bytes = 4 * 2036  # DE405: 1018 doubles a record; the constants fill the second
+nan_constant = bytearray(EPHEM); nan_constant[record_bytes:record_bytes + 8] = struct.pack('<d', float('nan'))
+case('ephemeris_constant_nan', '# the first constant of the file is NaN\n',
+     {'unxp2000.405': bytes(nan_constant)}, [CAT[0], CAT[1]])
+# The last day the period check accepts is computed (the integrator once
+# stepped past the file's end there).
+case('period_on_the_ephemeris_last_day', '# the file ends on 2024-08-06 0h UT\n',
+     None, CAT, umbracast='int StartYear 2024\nint StartMonth 8\nint StartDay 4\n')

@@ -188,20 +188,27 @@ std::string PatchedCopy(const umtest::TempDir& dir, size_t offset, int32_t value
 constexpr size_t kTriples = 2696;  // 12 triples, the DE number, then the librations
 
 TEST(EphemerisFiles, MissingNutationsOrLibrations) {
-  umtest::TempDir dir;
   double out[6];
-  // Removing a series shrinks the record (the librations move up to the nutations'
-  // place), so only the request codes are checked.
-  JplEphemeris* e = OpenEphemeris(
-      PatchedCopy(dir, {{kTriples + 11 * 12 + 4, 0}, {kTriples + 12 * 12 + 4, 819}}).c_str(),
-      nullptr, nullptr);
+  // A file without the series: taken out of the opened file's layout (taking
+  // them out of the header would change the record's size, and the records
+  // would no longer stand where the header says: such a file is refused).
+  JplEphemeris* e =
+      OpenEphemeris(umtest::TestData("data/ephem/de405_2023_le.405").c_str(), nullptr, nullptr);
   ASSERT_NE(nullptr, e);
+  e->triples[11][1] = 0;
   EXPECT_EQ(-2, EphemerisQuery(e, 2460288.5, kNutations, 0, out, 0));
-  CloseEphemeris(e);
-  e = OpenEphemeris(PatchedCopy(dir, kTriples + 12 * 12 + 4 + 4, 0).c_str(), nullptr, nullptr);
-  ASSERT_NE(nullptr, e);
+  e->triples[12][1] = 0;
   EXPECT_EQ(-4, EphemerisQuery(e, 2460288.5, kLibrations, 0, out, 0));
   CloseEphemeris(e);
+  // The header without nutations over records that hold them: refused.
+  umtest::TempDir dir;
+  std::string why;
+  EXPECT_EQ(
+      nullptr,
+      OpenEphemeris(
+          PatchedCopy(dir, {{kTriples + 11 * 12 + 4, 0}, {kTriples + 12 * 12 + 4, 819}}).c_str(),
+          nullptr, nullptr, &why));
+  EXPECT_NE(std::string::npos, why.find("where the header puts")) << why;
 }
 
 TEST(EphemerisFiles, LayoutsThatDoNotFitAreRejected) {
