@@ -223,9 +223,9 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
           std::fabs(dates[1] - expected - e->span) <= 1e-6)) {
       char text[200];
       std::snprintf(text, sizeof text,
-                    "data record %lld covers JD %.6f to %.6f where the header puts JD %.6f to "
+                    "data record %s covers JD %.6f to %.6f where the header puts JD %.6f to "
                     "%.6f",
-                    static_cast<long long>(index + 1), dates[0], dates[1], expected,
+                    std::to_string(index + 1).c_str(), dates[0], dates[1], expected,
                     expected + e->span);
       return refuse(text);
     }
