@@ -3,6 +3,7 @@
 // split by asteroid range into shards joined by chaining finds the same events as
 // one run over the whole range; a report run reads the joined file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -192,12 +193,20 @@ TEST_F(ChainedRuns, TwoRunsWritingOneFileLeaveOneOfThemWhole) {
 // an event given twice once, and a missing input fails it without writing.
 TEST_F(ChainedRuns, ShardsRunInParallelAndMergeIntoTheWholeRun) {
   if (std::system("command -v parallel > /dev/null 2>&1") != 0) GTEST_SKIP() << "no GNU parallel";
+  // The catalog's last line without its line end: still a record, for the
+  // program and for the script (whose count once missed it).
+  std::string astorb = umtest::ReadFile(work.File("astorb.dat"));
+  astorb.pop_back();
+  umtest::WriteFile(work.File("astorb.dat"), astorb);
   Run("int StartDay 20\nint EndDay 31\nstring OutputEventsFilePath whole.bin\n");
   const auto whole = Records(umtest::ReadFile(work.File("whole.bin")));
   ASSERT_EQ(3u, whole.size());
 
-  umtest::WriteFile(work.File("sharded.config"),
-                    "int StartDay 20\nint EndDay 31\nstring OutputEventsFilePath merged.bin\n");
+  // A project with CR LF line ends, as the program reads them (the script once
+  // took "20\r" for a number).
+  umtest::WriteFile(
+      work.File("sharded.config"),
+      "int StartDay 20\r\nint EndDay 31\r\nstring OutputEventsFilePath merged.bin\r\n");
   const std::string script = std::string(UMBRACAST_TEST_DATA) + "/../tools/shard.sh";
   const std::string command = "cd '" + work.Path() + "' && UMBRACAST='" + UMBRACAST_BINARY + "' '" +
                               script + "' sharded.config 2 -j 2 > shard.out 2>&1";
@@ -257,6 +266,16 @@ TEST_F(ChainedRuns, ThreadsTheSystemRefusesLeaveTheRunWhole) {
   EXPECT_NE(std::string::npos, run.out.find(" of 300 could be started")) << run.out;
   RecordProperty("warning", run.out.substr(run.out.find("Threads: "), 80));
   EXPECT_EQ(umtest::ReadFile(work.File("one.bin")), umtest::ReadFile(work.File("many.bin")));
+}
+
+// A directory where the star names table would be: said, and the run goes on
+// without names (it was passed over without a word).
+TEST_F(ChainedRuns, AStarNamesDirectoryIsWarnedAbout) {
+  ASSERT_EQ(0, ::mkdir(work.File("Tycho2.names").c_str(), 0755));
+  const std::string out = Run("int StartDay 20\nint EndDay 20\n");
+  EXPECT_NE(std::string::npos,
+            out.find("WARNING: Umbracast:  Star names `Tycho2.names` is not a regular file"))
+      << out;
 }
 
 }  // namespace

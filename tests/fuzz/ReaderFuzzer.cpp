@@ -1,7 +1,7 @@
 // libFuzzer target for the readers of outside files: the input bytes are written
 // to a file and read by one stage, chosen at build time by UMBRACAST_FUZZ_READER
 // (1 events file, 2 sites, 3 orbit updates, 4 configuration file, 5 asteroid
-// orbits, 6 star catalog, 7 JPL DE ephemeris). Any crash, hang, leak or
+// orbits, 6 star catalog, 7 JPL DE ephemeris, 8 star names, 9 coastlines). Any crash, hang, leak or
 // sanitizer report is a failure. Built without libFuzzer, the same entry point
 // replays a corpus in the tests (FuzzReplay.cpp).
 #include <unistd.h>
@@ -16,10 +16,12 @@
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarCatalogReader.h"
+#include "catalogs/StarNames.h"
 #include "config/ProjectParameters.h"
 #include "config/ZEDConfigFile.h"
 #include "ephem/JplEphemeris.h"
 #include "events/EventsFile.h"
+#include "reports/PathMap.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
 
@@ -79,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CloseEphemeris(e);
   }
+#elif UMBRACAST_FUZZ_READER == 8
+  StarNames names;
+  std::string error;
+  names.Read(g_path, &error);
+#elif UMBRACAST_FUZZ_READER == 9
+  Coastlines coastlines;
+  std::string error;
+  coastlines.Read(g_path, &error);
 #else
   ZEDParameterTable table;
   for (const ProjectKey& key : kProjectKeys) table.Declare(key.name, key.type);
