@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -276,6 +277,17 @@ TEST_F(ChainedRuns, AStarNamesDirectoryIsWarnedAbout) {
   EXPECT_NE(std::string::npos,
             out.find("WARNING: Umbracast:  Star names `Tycho2.names` is not a regular file"))
       << out;
+}
+
+// A pipe as the star catalog: refused at once (opening it waited for a writer,
+// reading it gave 125,982 warnings, no star and status 0).
+TEST_F(ChainedRuns, APipeAsTheStarCatalogIsRefused) {
+  std::remove(work.File("Tycho2.dat").c_str());
+  ASSERT_EQ(0, ::mkfifo(work.File("Tycho2.dat").c_str(), 0644));
+  umtest::WriteFile(work.File("p.config"), "int StartDay 20\nint EndDay 20\n");
+  const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"p.config"});
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.out.find("File `Tycho2.dat`: Not a regular file")) << run.out;
 }
 
 }  // namespace
