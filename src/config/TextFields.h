@@ -33,9 +33,10 @@ template <typename File, typename Parse>
 bool ForEachDataLine(File& file, Parse parse, int* too_long_line = nullptr) {
   char chunk[1024];
   std::string line;
-  int number = 1;
-  while (file.ReadLine(chunk, sizeof chunk) == 0) {
-    line += chunk;
+  int number = 1, length = 0;
+  while (file.ReadLine(chunk, sizeof chunk, &length) == 0) {
+    // By its length: a NUL byte must not hide the chunk's line end.
+    line.append(chunk, static_cast<size_t>(length));
     if (line.size() > kMaxDataLineBytes) {
       if (too_long_line != nullptr) *too_long_line = number;
       return false;

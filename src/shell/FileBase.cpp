@@ -74,7 +74,7 @@ uint64_t FileBase::GetLength() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
-int TextInputFile::ReadLine(char* buffer, int size) {
+int TextInputFile::ReadLine(char* buffer, int size, int* length) {
   if (!IsOpen()) return kFileWrongState;
   if (buffer == nullptr || size < 2) return kFileFailed;
   FILE* f = GetHandle();
@@ -94,6 +94,7 @@ int TextInputFile::ReadLine(char* buffer, int size) {
     if (c == '\n') break;
   }
   buffer[n] = '\0';
+  if (length != nullptr) *length = n;
   return n == 0 ? kFileFailed : kFileOk;
 }
 

@@ -55,8 +55,9 @@ class TextInputFile : public TextFileBase {
  public:
   explicit TextInputFile(const char* path) : TextFileBase(path, "rt") {}
   /// Reads up to and including the next line end, at most size - 1 characters,
-  /// and zero-terminates; 1 at end of file or on a read error.
-  int ReadLine(char* buffer, int size);
+  /// and zero-terminates; 1 at end of file or on a read error. *length, when
+  /// given, gets the characters read (a NUL among them ends the C string early).
+  int ReadLine(char* buffer, int size, int* length = nullptr);
   /// True when nothing is left to read (a last line without a line end).
   bool AtEnd() const;
 };

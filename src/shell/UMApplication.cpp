@@ -19,6 +19,7 @@
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
 #include "reports/PathKml.h"
+#include "shell/EventsCommands.h"
 #include "reports/SiteReportWriter.h"
 #include "shell/ReplacingFile.h"
 #include "shell/UMProject.h"
@@ -240,6 +241,8 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
 }
 
 int UmbracastMain(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--export") return ExportCommand(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--list") return ListCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--merge") {
     if (argc < 4) {
       std::printf("Usage: %s --merge <output.bin> <input.bin>...\n",

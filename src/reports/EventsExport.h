@@ -1,0 +1,37 @@
+// The events of a run for the tools observers plan with: CSV and JSON (one row
+// or object an event), an SQLite database (the events and their central lines a
+// minute), and one line an event for a first look in a terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/EventSummary.h"
+
+struct OccultationEvent;
+
+/// One event as the exports give it.
+struct ExportRow {
+  const OccultationEvent* event = nullptr;
+  std::string star;        // as observers write it: "HIP 27989", "UNKNOWN 10"
+  std::string star_names;  // HD number, Bayer, name when a names table has them
+  EventSummary summary;
+};
+
+/// "2023-12-12T01:16:57Z" (UT to the second).
+std::string IsoTime(double mjd_ut);
+
+/// The column names, in order: the CSV header, the JSON keys, the SQLite columns.
+const std::vector<std::string>& ExportColumns();
+
+/// RFC 4180 CSV: a header line, then a line an event; CR LF line ends.
+std::string EventsCsv(const std::vector<ExportRow>& rows);
+/// A JSON array of objects, one an event; unknown values are null.
+std::string EventsJson(const std::vector<ExportRow>& rows);
+/// Writes an SQLite database at `path`, whole or not at all (built beside it and
+/// renamed): table `events` (indexed by time and asteroid number) and table
+/// `central_line` (event_id, t_utc, lon, lat a minute). False with *error.
+bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows,
+                       std::string* error);
+/// One line for a terminal: time, asteroid, star, V, drop, duration, sigma, track.
+std::string EventListLine(const ExportRow& row);

@@ -1,0 +1,269 @@
+#include "shell/EventsCommands.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "astro/Calendar.h"
+#include "astro/Constants.h"
+#include "catalogs/StarNames.h"
+#include "catalogs/StarRecord.h"
+#include "config/TextFields.h"
+#include "engine/EventSummary.h"
+#include "ephem/JplEphemeris.h"
+#include "events/EventsFile.h"
+#include "events/OccultationEvent.h"
+#include "reports/EventsExport.h"
+#include "reports/PathKml.h"
+#include "shell/FileBase.h"
+#include "shell/ReplacingFile.h"
+#include "shell/RunLog.h"
+#include "shell/UMProject.h"
+#include "shell/UMRunData.h"
+
+namespace {
+
+struct Closer {
+  void operator()(JplEphemeris* e) const {
+    CloseEphemeris(e);  // NOLINT(cppcoreguidelines-owning-memory)
+  }
+};
+
+// The options both commands take after their fixed arguments.
+struct Options {
+  std::string ephemeris = "unxp2000.405";  // used when it exists, as runs find it
+  bool ephemeris_given = false;
+  std::string names;
+  bool near = false;
+  double lon = 0, lat = 0, km = 0;
+  bool from = false, to = false;
+  double from_mjd = 0, to_mjd = 0;
+  bool brighter = false;
+  double magnitude = 0;
+};
+
+bool Fail(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  return false;
+}
+
+bool ParseDate(const char* text, double* mjd) {
+  int y, m, d;
+  char tail;
+  if (std::sscanf(text, "%d-%d-%d%c", &y, &m, &d, &tail) != 3 || m < 1 || m > 12 || d < 1 ||
+      d > DaysInMonth(y, m))
+    return false;
+  *mjd = MjdFromCalendar(y, m, d, 0, 0, 0.0);
+  return true;
+}
+
+// Reads the options from argv[first]; false, with a line, on a wrong one.
+bool ParseOptions(int argc, char** argv, int first, bool list, Options* o) {
+  for (int i = first; i < argc; ++i) {
+    const std::string option = argv[i];
+    auto number = [&](double* value) {
+      return i + 1 < argc && ParseDoubleField(argv[++i], value);
+    };
+    if (option == "--ephemeris" && i + 1 < argc) {
+      o->ephemeris = argv[++i];
+      o->ephemeris_given = true;
+    } else if (option == "--names" && i + 1 < argc) {
+      o->names = argv[++i];
+    } else if (list && option == "--near") {
+      o->near = number(&o->lon) && number(&o->lat) && number(&o->km);
+      if (!o->near || std::fabs(o->lat) > 90.0 || !(o->km >= 0.0))
+        return Fail("--near takes a longitude, a latitude (degrees) and a distance (km)");
+    } else if (list && (option == "--from" || option == "--to") && i + 1 < argc) {
+      const bool is_from = option == "--from";
+      double mjd;
+      if (!ParseDate(argv[++i], &mjd)) return Fail(option + " takes a date YYYY-MM-DD");
+      (is_from ? o->from : o->to) = true;
+      (is_from ? o->from_mjd : o->to_mjd) = is_from ? mjd : mjd + 1.0;
+    } else if (list && option == "--brighter") {
+      o->brighter = number(&o->magnitude);
+      if (!o->brighter) return Fail("--brighter takes a magnitude");
+    } else {
+      return Fail("Unknown or incomplete option `" + option + "`");
+    }
+  }
+  return true;
+}
+
+// The events of the file, every one whatever its date (as a calculation reads
+// them); the reader's progress lines are shown only when it fails.
+bool ReadEvents(const char* path, UMRunData* store) {
+  UMProject project("");
+  std::string said;
+  int result;
+  {
+    LogCapture capture(&said);
+    EventsFileReader reader(project.EventDataReaderView(), path);
+    result = reader.Run(store);
+  }
+  if (result != 0) {
+    LogWrite(said);
+    LogFlush();
+    return false;
+  }
+  store->Events()->FreezeEvents();
+  return true;
+}
+
+std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
+  *ok = true;
+  std::unique_ptr<JplEphemeris, Closer> ephemeris;
+  struct stat st;
+  if (o.ephemeris_given || ::stat(o.ephemeris.c_str(), &st) == 0) {
+    std::string why;
+    ephemeris.reset(OpenEphemeris(o.ephemeris.c_str(), nullptr, nullptr, &why));
+    if (!ephemeris) {
+      *ok = Fail("ERROR: File `" + o.ephemeris + "`: " + why);
+      return {};
+    }
+  }
+  StarNames names;
+  std::string error;
+  if (!o.names.empty() && !names.Read(o.names, &error)) {
+    *ok = Fail("ERROR: " + error);
+    return {};
+  }
+  // In the file's order, then by time.
+  std::vector<ExportRow> rows;
+  for (int i = store->Events()->Count() - 1; i >= 0; --i) {
+    const OccultationEvent* e = store->Events()->Item(i);
+    ExportRow row;
+    row.event = e;
+    char star[48];
+    std::snprintf(star, sizeof star, "%s %d", CatalogueName(e->Catalogue), e->StarNumber);
+    row.star = star;
+    row.star_names = names.Designation(e->Catalogue, e->StarNumber);
+    row.summary = SummarizeEvent(ephemeris.get(), *e, 2.0);
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const ExportRow& a, const ExportRow& b) {
+    return a.summary.closest_ut < b.summary.closest_ut;
+  });
+  return rows;
+}
+
+// The least distance (km) from a place to the central line, between its samples
+// too (the line is straight over their seconds).
+double NearestKm(const std::vector<GroundPoint>& line, double lon_deg, double lat_deg) {
+  double best = 1e300;
+  const double c = std::cos(lat_deg * kDegToRad);
+  auto xy = [&](const GroundPoint& p, double* x, double* y) {
+    double dlon = p.lon_deg - lon_deg;
+    dlon -= 360.0 * std::floor((dlon + 180.0) / 360.0);
+    *x = dlon * kDegToRad * c * kEarthRadiusKm;
+    *y = (p.lat_deg - lat_deg) * kDegToRad * kEarthRadiusKm;
+  };
+  for (size_t k = 0; k < line.size(); ++k) {
+    double x1, y1;
+    xy(line[k], &x1, &y1);
+    best = std::min(best, std::hypot(x1, y1));
+    if (k + 1 >= line.size()) break;
+    double x2, y2;
+    xy(line[k + 1], &x2, &y2);
+    const double dx = x2 - x1, dy = y2 - y1, length2 = dx * dx + dy * dy;
+    // Samples a few seconds apart: a segment, unless the line jumps (the date line).
+    if (!(length2 > 0.0) || length2 > 2000.0 * 2000.0) continue;
+    const double u = std::min(1.0, std::max(0.0, -(x1 * dx + y1 * dy) / length2));
+    best = std::min(best, std::hypot(x1 + u * dx, y1 + u * dy));
+  }
+  return best;
+}
+
+}  // namespace
+
+int ExportCommand(int argc, char** argv) {
+  if (argc < 5) {
+    std::printf(
+        "Usage: %s --export csv|json|sqlite <events.bin> <output> [--ephemeris FILE] [--names "
+        "FILE]\n",
+        argv[0] ? argv[0] : "umbracast");
+    std::fflush(stdout);
+    return 1;
+  }
+  const std::string format = argv[2], input = argv[3], output = argv[4];
+  if (format != "csv" && format != "json" && format != "sqlite") {
+    Fail("ERROR: Unknown export format `" + format + "`: csv, json or sqlite.");
+    return 1;
+  }
+  Options o;
+  if (!ParseOptions(argc, argv, 5, false, &o)) return 1;
+  for (const std::string& read : {input, o.ephemeris, o.names}) {
+    if (!read.empty() && SameFile(output, read)) {
+      Fail("ERROR: File `" + output + "` not written: it would replace `" + read +
+           "`, an input file.");
+      return 2;
+    }
+  }
+  UMRunData store;
+  if (!ReadEvents(input.c_str(), &store)) return 2;
+  bool ok = true;
+  const std::vector<ExportRow> rows = Rows(&store, o, &ok);
+  if (!ok) return 2;
+  std::string error;
+  if (format == "sqlite") {
+    if (!WriteEventsSqlite(output, rows, &error)) {
+      Fail("ERROR: File `" + output + "`: " + error);
+      return 2;
+    }
+  } else {
+    const std::string text = format == "csv" ? EventsCsv(rows) : EventsJson(rows);
+    ReplacingFile file(output);
+    if (!file.Open() || !file.Write(text.data(), text.size()) || !file.Commit()) {
+      Fail("ERROR: File `" + output + "`: " + file.Error());
+      return 2;
+    }
+  }
+  std::printf("Exported %zu events from %s to %s (%s)\n", rows.size(), input.c_str(),
+              output.c_str(), format.c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+int ListCommand(int argc, char** argv) {
+  if (argc < 3) {
+    std::printf(
+        "Usage: %s --list <events.bin> [--near LON LAT KM] [--from YYYY-MM-DD] [--to "
+        "YYYY-MM-DD] [--brighter MAG] [--ephemeris FILE] [--names FILE]\n",
+        argv[0] ? argv[0] : "umbracast");
+    std::fflush(stdout);
+    return 1;
+  }
+  Options o;
+  if (!ParseOptions(argc, argv, 3, true, &o)) return 1;
+  UMRunData store;
+  if (!ReadEvents(argv[2], &store)) return 2;
+  bool ok = true;
+  const std::vector<ExportRow> rows = Rows(&store, o, &ok);
+  if (!ok) return 2;
+  int shown = 0;
+  for (const ExportRow& r : rows) {
+    const double t = r.summary.closest_ut;
+    if (o.from && t < o.from_mjd) continue;
+    if (o.to && t >= o.to_mjd) continue;
+    if (o.brighter && !(r.event->Mv * 0.01 < o.magnitude)) continue;
+    std::string line = EventListLine(r);
+    if (o.near) {
+      const double km = NearestKm(r.summary.line, o.lon, o.lat);
+      if (!(km <= o.km)) continue;
+      char text[64];
+      std::snprintf(text, sizeof text, "  [%.0f km from the place]", km);
+      line += text;
+    }
+    std::printf("%s\n", line.c_str());
+    ++shown;
+  }
+  std::printf("%d of %zu events\n", shown, rows.size());
+  std::fflush(stdout);
+  return 0;
+}

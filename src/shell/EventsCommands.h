@@ -1,0 +1,12 @@
+// `umbracast --export` and `umbracast --list`: the events of a run for other
+// tools and for a first look, without a sites file.
+#pragma once
+
+/// umbracast --export FORMAT EVENTS OUT [--ephemeris FILE] [--names FILE]
+/// (FORMAT csv, json or sqlite). 0; 1 for a wrong command line; 2 when the events
+/// file cannot be read or the output written (which then keeps what it held).
+int ExportCommand(int argc, char** argv);
+
+/// umbracast --list EVENTS [--near LON LAT KM] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+/// [--brighter MAG] [--ephemeris FILE] [--names FILE]: one line an event. 0, 1 or 2.
+int ListCommand(int argc, char** argv);
