@@ -2,7 +2,8 @@
 # Installs the Debian packages a job needs when they are missing.
 #   tools/install-deps.sh build   compilers, CMake, Ninja, GoogleTest, Google Benchmark,
 #                                 ERFA (an independent reference of the tests), cairo
-#                                 (the path maps), tzdata (local times), GDAL (reads the
+#                                 (the path maps), SQLite (the events database), tzdata
+#                                 (local times), GDAL (reads the
 #                                 KML files back in the tests),
 #                                 clang-format and clang-tidy (tools/lint.sh), GNU parallel
 #                                 (tools/shard.sh)
@@ -17,7 +18,7 @@ set -euo pipefail
 packages=()
 for set in "$@"; do
   case "$set" in
-    build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev libcairo2-dev
+    build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev libcairo2-dev libsqlite3-dev
                       tzdata gdal-bin clang-format clang-tidy parallel) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science) ;;

@@ -38,7 +38,8 @@ EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, 
     if (d < best) best = d, best_t = t;
   }
   const double invphi = (std::sqrt(5.0) - 1.0) / 2.0;
-  double lo = std::max(best_t - second, e.BeginOccTime), hi = std::min(best_t + second, e.EndOccTime);
+  double lo = std::max(best_t - second, e.BeginOccTime),
+         hi = std::min(best_t + second, e.EndOccTime);
   for (int k = 0; k < 60 && (hi - lo) * kSecondsPerDay > 1e-4; ++k) {
     const double x1 = hi - invphi * (hi - lo), x2 = lo + invphi * (hi - lo);
     if (axis_km(x1, &a) < axis_km(x2, &a)) {

@@ -15,8 +15,8 @@ struct GroundPoint {
 };
 
 struct EventSummary {
-  double closest_ut = 0;        // MJD (UT): the axis nearest the geocentre
-  double closest_km = 0;        // that distance, on the fundamental plane
+  double closest_ut = 0;             // MJD (UT): the axis nearest the geocentre
+  double closest_km = 0;             // that distance, on the fundamental plane
   std::vector<GroundPoint> line;     // the central line every `step_s`, where it meets the Earth
   std::vector<GroundPoint> minutes;  // and at the whole minutes (UT)
 };

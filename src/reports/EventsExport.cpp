@@ -49,11 +49,14 @@ struct Column {
 const std::vector<Column>& Columns() {
   static const std::vector<Column> columns = {
       {"asteroid_number", [](const ExportRow& r) { return Number(r.event->AsteroidID); }},
-      {"asteroid_name", [](const ExportRow& r) { return Text(TrimmedName(r.event->AsteroidName)); }},
+      {"asteroid_name",
+       [](const ExportRow& r) { return Text(TrimmedName(r.event->AsteroidName)); }},
       {"star", [](const ExportRow& r) { return Text(r.star); }},
-      {"star_names", [](const ExportRow& r) { return r.star_names.empty() ? Null() : Text(r.star_names); }},
+      {"star_names",
+       [](const ExportRow& r) { return r.star_names.empty() ? Null() : Text(r.star_names); }},
       {"star_v", [](const ExportRow& r) { return Number(r.event->Mv * 0.01); }},
-      {"closest_approach_utc", [](const ExportRow& r) { return Text(IsoTime(r.summary.closest_ut)); }},
+      {"closest_approach_utc",
+       [](const ExportRow& r) { return Text(IsoTime(r.summary.closest_ut)); }},
       {"closest_approach_km", [](const ExportRow& r) { return Number(r.summary.closest_km); }},
       {"duration_s", [](const ExportRow& r) { return Number(r.event->Duration); }},
       {"drop_mag", [](const ExportRow& r) { return Number(r.event->Drop); }},
@@ -66,7 +69,8 @@ const std::vector<Column>& Columns() {
          return s.empty() ? Null() : Text(s);
        }},
       {"sun_distance_deg", [](const ExportRow& r) { return Number(r.event->SunDist * kRadToDeg); }},
-      {"moon_distance_deg", [](const ExportRow& r) { return Number(r.event->MoonDist * kRadToDeg); }},
+      {"moon_distance_deg",
+       [](const ExportRow& r) { return Number(r.event->MoonDist * kRadToDeg); }},
       {"moon_phase_pct", [](const ExportRow& r) { return Number(r.event->MoonPhase); }},
       {"track_first_utc",
        [](const ExportRow& r) {
@@ -195,15 +199,17 @@ bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& ro
     const Value sample = rows.empty() ? Value() : c.value(rows.front());
     const bool text = std::string(c.name).find("_utc") != std::string::npos ||
                       std::string(c.name) == "asteroid_name" || std::string(c.name) == "star" ||
-                      std::string(c.name) == "star_names" || std::string(c.name) == "sigma_source" ||
-                      sample.text;
-    create += std::string(", ") + c.name + (text ? " TEXT" : " REAL");
+                      std::string(c.name) == "star_names" ||
+                      std::string(c.name) == "sigma_source" || sample.text;
+    const bool integer = std::string(c.name) == "asteroid_number";
+    create += std::string(", ") + c.name + (text ? " TEXT" : integer ? " INTEGER" : " REAL");
   }
   create +=
       ");\nCREATE INDEX events_by_time ON events (closest_approach_utc);\n"
       "CREATE INDEX events_by_asteroid ON events (asteroid_number);\n"
       "CREATE TABLE central_line (event_id INTEGER REFERENCES events (id), t_utc TEXT, lon REAL, "
-      "lat REAL);\nCREATE INDEX central_line_by_event ON central_line (event_id);\nBEGIN;";
+      "lat REAL, whole_minute INTEGER);\n"
+      "CREATE INDEX central_line_by_event ON central_line (event_id);\nBEGIN;";
   char* message = nullptr;
   if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     const std::string why = message != nullptr ? message : "cannot create the tables";
@@ -216,8 +222,8 @@ bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& ro
   sqlite3_stmt* event_statement = nullptr;
   sqlite3_stmt* point_statement = nullptr;
   if (sqlite3_prepare_v2(db, insert.c_str(), -1, &event_statement, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, "INSERT INTO central_line VALUES (?, ?, ?, ?)", -1, &point_statement,
-                         nullptr) != SQLITE_OK) {
+      sqlite3_prepare_v2(db, "INSERT INTO central_line VALUES (?, ?, ?, ?, ?)", -1,
+                         &point_statement, nullptr) != SQLITE_OK) {
     const std::string why = sqlite3_errmsg(db);
     sqlite3_finalize(event_statement);
     sqlite3_finalize(point_statement);
@@ -227,7 +233,7 @@ bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& ro
   for (size_t id = 0; ok && id < rows.size(); ++id) {
     const ExportRow& r = rows[id];
     sqlite3_reset(event_statement);
-    sqlite3_bind_int64(event_statement, 1, static_cast<sqlite3_int64>(id + 1));
+    sqlite3_bind_int64(event_statement, 1, static_cast<sqlite3_int64>(id) + 1);
     int k = 2;
     for (const Column& c : Columns()) {
       const Value v = c.value(r);
@@ -241,22 +247,32 @@ bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& ro
       ++k;
     }
     ok = sqlite3_step(event_statement) == SQLITE_DONE;
-    for (const GroundPoint& p : r.summary.minutes) {
-      if (!ok) break;
+    // The whole minutes, and the line every 10 s between them for queries by
+    // distance (a shadow crosses thousands of km in a minute).
+    auto insert_point = [&](const GroundPoint& p, int whole_minute) {
       sqlite3_reset(point_statement);
-      sqlite3_bind_int64(point_statement, 1, static_cast<sqlite3_int64>(id + 1));
+      sqlite3_bind_int64(point_statement, 1, static_cast<sqlite3_int64>(id) + 1);
       const std::string t = IsoTime(p.t_ut);
       sqlite3_bind_text(point_statement, 2, t.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_double(point_statement, 3, p.lon_deg);
       sqlite3_bind_double(point_statement, 4, p.lat_deg);
-      ok = sqlite3_step(point_statement) == SQLITE_DONE;
+      sqlite3_bind_int(point_statement, 5, whole_minute);
+      return sqlite3_step(point_statement) == SQLITE_DONE;
+    };
+    for (const GroundPoint& p : r.summary.minutes) ok = ok && insert_point(p, 1);
+    double last_t = -1e300;
+    for (const GroundPoint& p : r.summary.line) {
+      if ((p.t_ut - last_t) * kSecondsPerDay < 9.999) continue;
+      last_t = p.t_ut;
+      ok = ok && insert_point(p, 0);
     }
   }
   const std::string why = ok ? "" : sqlite3_errmsg(db);
   sqlite3_finalize(event_statement);
   sqlite3_finalize(point_statement);
   if (!ok) return fail(why);
-  if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
+  if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail(sqlite3_errmsg(db));
   if (sqlite3_close(db) != SQLITE_OK) {
     db = nullptr;
     return fail("the database could not be closed");

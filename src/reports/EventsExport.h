@@ -30,7 +30,8 @@ std::string EventsCsv(const std::vector<ExportRow>& rows);
 std::string EventsJson(const std::vector<ExportRow>& rows);
 /// Writes an SQLite database at `path`, whole or not at all (built beside it and
 /// renamed): table `events` (indexed by time and asteroid number) and table
-/// `central_line` (event_id, t_utc, lon, lat a minute). False with *error.
+/// `central_line` (event_id, t_utc, lon, lat, whole_minute: the points at the
+/// whole minutes, 1, and every 10 s, 0). False with *error.
 bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows,
                        std::string* error);
 /// One line for a terminal: time, asteroid, star, V, drop, duration, sigma, track.

@@ -68,9 +68,7 @@ bool ParseDate(const char* text, double* mjd) {
 bool ParseOptions(int argc, char** argv, int first, bool list, Options* o) {
   for (int i = first; i < argc; ++i) {
     const std::string option = argv[i];
-    auto number = [&](double* value) {
-      return i + 1 < argc && ParseDoubleField(argv[++i], value);
-    };
+    auto number = [&](double* value) { return i + 1 < argc && ParseDoubleField(argv[++i], value); };
     if (option == "--ephemeris" && i + 1 < argc) {
       o->ephemeris = argv[++i];
       o->ephemeris_given = true;
@@ -122,6 +120,7 @@ std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
   struct stat st;
   if (o.ephemeris_given || ::stat(o.ephemeris.c_str(), &st) == 0) {
     std::string why;
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it.
     ephemeris.reset(OpenEphemeris(o.ephemeris.c_str(), nullptr, nullptr, &why));
     if (!ephemeris) {
       *ok = Fail("ERROR: File `" + o.ephemeris + "`: " + why);

@@ -119,3 +119,32 @@ case('ephemeris_constant_nan', '# the first constant of the file is NaN\n',
 # stepped past the file's end there).
 case('period_on_the_ephemeris_last_day', '# the file ends on 2024-08-06 0h UT\n',
      None, CAT, umbracast='int StartYear 2024\nint StartMonth 8\nint StartDay 4\n')
+
+# The exports and the list of `umbracast --export` and `--list`: the three events
+# of the fixture calculation, the ephemeris found by its default name.
+def command_case(name, args, fixtures, keep=()):
+    d = C + '/' + name
+    if os.path.exists(d): shutil.rmtree(d)
+    os.makedirs(d + '/input')
+    open(d + '/input/.keep', 'w').write('')
+    open(d + '/args', 'w').write(''.join(a + '\n' for a in args))
+    open(d + '/status', 'w').write('0\n')
+    open(d + '/stdout', 'w').write('')
+    open(d + '/fixtures', 'w').write(''.join('%s %s\n' % f for f in fixtures))
+    if keep:
+        os.makedirs(d + '/expected')
+        for n in keep: open(d + '/expected/' + n, 'w').write('')
+RESULTS = ('e2e/cases/calculation_finds_real_events/expected/results.bin', 'results.bin')
+NAMES = ('data/catalogs/tycho2_events.names', 'Tycho2.names')
+command_case('export_csv', ['--export', 'csv', 'results.bin', 'events.csv', '--names', 'Tycho2.names'],
+             [RESULTS, EPH, NAMES], keep=['events.csv'])
+command_case('export_json', ['--export', 'json', 'results.bin', 'events.json'], [RESULTS, EPH],
+             keep=['events.json'])
+command_case('export_unknown_format', ['--export', 'xls', 'results.bin', 'events.xls'], [RESULTS])
+command_case('export_output_is_the_input', ['--export', 'csv', 'results.bin', './results.bin'],
+             [RESULTS], keep=['results.bin'])
+command_case('export_missing_events_file', ['--export', 'json', 'none.bin', 'events.json'], [EPH])
+command_case('list_near_a_place', ['--list', 'results.bin', '--near', '-43.2', '49.9', '300',
+                                   '--names', 'Tycho2.names'], [RESULTS, EPH, NAMES])
+command_case('list_brighter_in_a_period', ['--list', 'results.bin', '--from', '2023-12-21',
+                                           '--to', '2023-12-31', '--brighter', '8.9'], [RESULTS, EPH])
