@@ -21,6 +21,7 @@
 #include "reports/ObserverTexts.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
+#include "reports/SiteCalendar.h"
 #include "shell/FileBase.h"
 #include "shell/ReplacingFile.h"
 #include "shell/UMParameterView.h"
@@ -431,6 +432,16 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
                 HtmlEscape(TextReport(site, entries, program)) + "</PRE>\n</BODY>\n</HTML>\n";
     }
     const int written = WriteFile(site->SiteName + "." + format.extension, content);
+    if (written != 0) result = written;
+  }
+  if (view_->PathFiles() & kCalendarFiles) {
+    // In time order, whatever the last table's sort.
+    std::vector<SiteEntry*> by_time = entries;
+    SortEntries(by_time.data(), static_cast<int>(by_time.size()), kSortByTime);
+    std::vector<std::string> names;
+    for (const SiteEntry* entry : by_time) names.push_back(StarDesignation(*entry->Event));
+    const std::string ics = SiteCalendar(*site, by_time, names, program);
+    const int written = WriteFile(site->SiteName + ".ics", ics, false);
     if (written != 0) result = written;
   }
   for (const SiteEntry* entry : entries) {

@@ -22,7 +22,7 @@ struct SiteEntry;
 struct SiteRecord;
 
 /// Bits of PathFiles: the files of every accepted event.
-enum PathFileType { kKmlFiles = 1, kMapFiles = 2 };
+enum PathFileType { kKmlFiles = 1, kMapFiles = 2, kCalendarFiles = 4 };
 
 /// Sort orders of SortTypes, in the order their tables are written.
 enum SortType {

@@ -146,8 +146,8 @@ int UMProject::CheckParameters() {
            p.ContinuousOrbits);
   if (p.Threads < 0 || p.Threads > kMaxThreads)
     refuse("Threads %d: 0 (all cores) to %d.\n", p.Threads, kMaxThreads);
-  if (p.PathFiles < 0 || p.PathFiles > 3)
-    refuse("PathFiles %d: 0 (none), 1 (KML), 2 (maps) or 3 (both).\n", p.PathFiles);
+  if (p.PathFiles < 0 || p.PathFiles > 7)
+    refuse("PathFiles %d: the sum of 1 (KML), 2 (maps) and 4 (calendars), 0 to 7.\n", p.PathFiles);
   if (p.ObserverReport != 0 && p.ObserverReport != 1)
     refuse("ObserverReport %d: 0 (the plain reports) or 1 (with local circumstances).\n",
            p.ObserverReport);

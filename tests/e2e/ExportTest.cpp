@@ -56,8 +56,9 @@ TEST_F(Exports, SqliteHoldsTheEventsAndAnswersTheReadmesQueries) {
   for (const auto& row : Query(db, "SELECT closest_approach_utc FROM events"))
     EXPECT_NE(std::string::npos, csv.find("," + row[0] + ",")) << row[0];
   // Every event's central line at its whole minutes and every 10 s.
-  EXPECT_EQ("3", Query(db, "SELECT count(DISTINCT event_id) FROM central_line WHERE "
-                           "whole_minute = 1")[0][0]);
+  EXPECT_EQ("3", Query(db,
+                       "SELECT count(DISTINCT event_id) FROM central_line WHERE "
+                       "whole_minute = 1")[0][0]);
   // The README's query: events of December 2023 whose central line passes
   // within 200 km of a place (38 Leda's track runs over -43.2, 49.9).
   auto near = [&](double lon, double lat) {

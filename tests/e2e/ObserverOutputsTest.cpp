@@ -395,4 +395,43 @@ TEST_F(ObserverOutputs, NamesThatWorkEverywhere) {
   EXPECT_EQ(static_cast<int>(names.size()), kml_files);
 }
 
+// The sites' calendars (PathFiles 4) read by a calendar library (Debian's
+// python3-icalendar), and against RFC 5545's own rules: CR LF, lines of at most
+// 75 octets.
+TEST_F(ObserverOutputs, CalendarsReadBackInIcalendar) {
+  const umtest::RunResult run = Run();
+  ASSERT_EQ(0, run.status) << run.out;
+  for (const std::string site : {"OnTrack", "NearEdge", "Outside"}) {
+    SCOPED_TRACE(site);
+    const std::string ics = umtest::ReadFile(work.File(site + ".ics"));
+    ASSERT_FALSE(ics.empty());
+    size_t start = 0;
+    for (size_t end = ics.find("\r\n"); end != std::string::npos; end = ics.find("\r\n", start)) {
+      EXPECT_LE(end - start, 75u) << ics.substr(start, end - start);
+      EXPECT_EQ(std::string::npos, ics.substr(start, end - start).find('\n'));
+      start = end + 2;
+    }
+    EXPECT_EQ(ics.size(), start) << "the last line ends in CR LF";
+  }
+  if (std::system("/usr/bin/python3 -c 'import icalendar' > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no python3-icalendar";
+  const std::string check =
+      "cd '" + work.Path() +
+      "' && /usr/bin/python3 -c \"import icalendar, datetime\n"
+      "for site in ('OnTrack', 'NearEdge', 'Outside'):\n"
+      "    cal = icalendar.Calendar.from_ical(open(site + '.ics', 'rb').read())\n"
+      "    events = [c for c in cal.walk('VEVENT')]\n"
+      "    assert len(events) == 1, len(events)\n"
+      "    e = events[0]\n"
+      "    start, end = e['DTSTART'].dt, e['DTEND'].dt\n"
+      "    assert start.tzinfo is not None and start.utcoffset() == datetime.timedelta(0)\n"
+      "    assert datetime.datetime(2023, 12, 20, 8, 45, tzinfo=start.tzinfo) < start < end\n"
+      "    assert end < datetime.datetime(2023, 12, 20, 8, 55, tzinfo=start.tzinfo)\n"
+      "    assert '(38) Leda' in str(e['SUMMARY']), e['SUMMARY']\n"
+      "    assert 'probability' in str(e['DESCRIPTION'])\n"
+      "    assert abs(e['GEO'].latitude - 49.907) < 1e-4, e['GEO'].latitude\n"
+      "\"";
+  EXPECT_EQ(0, std::system(check.c_str()));
+}
+
 }  // namespace

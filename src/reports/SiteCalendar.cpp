@@ -1,0 +1,117 @@
+#include "reports/SiteCalendar.h"
+
+#include <cstdio>
+
+#include "astro/AngleText.h"
+#include "astro/Constants.h"
+#include "catalogs/SiteRecord.h"
+#include "catalogs/StarRecord.h"
+#include "catalogs/UncertaintySource.h"
+#include "events/OccultationEvent.h"
+#include "reports/PathKml.h"
+#include "reports/SiteReportWriter.h"
+
+namespace {
+
+// "20231212T011445Z".
+std::string IcsTime(double mjd_ut) {
+  std::string t = DateString(mjd_ut, DateHourMinSec);  // "2023/12/12 01:14:45"
+  std::string out;
+  for (char c : t) {
+    if (c == '/' || c == ':') continue;
+    out += c == ' ' ? 'T' : c;
+  }
+  return out + "Z";
+}
+
+// TEXT values escape \ ; , and line ends (RFC 5545, 3.3.11).
+std::string IcsText(const std::string& text) {
+  std::string out;
+  for (char c : ValidUtf8(text)) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case ';': out += "\\;"; break;
+      case ',': out += "\\,"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A content line folded at 75 octets (never inside a UTF-8 sequence), CR LF.
+std::string Folded(const std::string& line) {
+  std::string out;
+  size_t width = 0;
+  for (size_t i = 0; i < line.size();) {
+    size_t length = 1;
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c >= 0xF0) length = 4;
+    else if (c >= 0xE0) length = 3;
+    else if (c >= 0xC0) length = 2;
+    if (width + length > 75) {
+      out += "\r\n ";
+      width = 1;
+    }
+    out.append(line, i, length);
+    width += length;
+    i += length;
+  }
+  return out + "\r\n";
+}
+
+}  // namespace
+
+std::string SiteCalendar(const SiteRecord& site, const std::vector<SiteEntry*>& entries,
+                         const std::vector<std::string>& star_names, const char* program) {
+  std::string out = Folded("BEGIN:VCALENDAR") + Folded("VERSION:2.0") +
+                    Folded(std::string("PRODID:-//Umbracast//") + IcsText(program) + "//EN") +
+                    Folded("CALSCALE:GREGORIAN") + Folded("METHOD:PUBLISH");
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const SiteEntry& entry = *entries[k];
+    const OccultationEvent& e = *entry.Event;
+    const double second = 1.0 / kSecondsPerDay;
+    const double begin = entry.LocalValid ? entry.WindowBegin : entry.NearestTime - second;
+    const double end = entry.LocalValid ? entry.WindowEnd : entry.NearestTime + second;
+    const std::string star = StarText(e.Catalogue, e.StarNumber, star_names[k]);
+    char text[1024];
+    std::snprintf(text, sizeof text, "(%d) %s occults %s (mag %.2f)", e.AsteroidID,
+                  TrimmedName(e.AsteroidName).c_str(), star.c_str(), e.Mv * 0.01);
+    const std::string summary = text;
+    std::snprintf(
+        text, sizeof text,
+        "%.0f km from the central line (%.1f km across the shadow)\nprobability %.1f%%%s\n"
+        "duration up to %.1f s, magnitude drop %.2f\npath %.0f km wide, 1 sigma %.0f km%s\n",
+        entry.Distance, entry.LocalValid ? entry.PlaneDistance : entry.Distance,
+        entry.Probability,
+        e.UncertaintySource == kUncertaintyPlaceholder ? " (placeholder sigma: not measured)" : "",
+        e.Duration, e.Drop, e.Diameter, e.PathUncertainty,
+        e.UncertaintySource == kUncertaintyPlaceholder ? " (placeholder)" : "");
+    std::string description = text;
+    if (entry.LocalValid) {
+      description += "closest " + DateString(entry.ClosestTime, DateHourMinSec) + " UT";
+      if (entry.Inside)
+        description += ", disappearance " + DateString(entry.DisappearTime, DateHourMinSec) +
+                       ", reappearance " + DateString(entry.ReappearTime, DateHourMinSec) + " UT";
+      description += "\nthe calendar entry spans the 1-sigma window";
+    }
+    out += Folded("BEGIN:VEVENT");
+    out += Folded("UID:" + std::to_string(e.AsteroidID) + "-" + std::to_string(e.Catalogue) + "-" +
+                  std::to_string(e.StarNumber) + "-" + IcsTime(e.BeginOccTime) + "-" +
+                  SafeFileStem(site.SiteName) + "@umbracast");
+    // The event's own time: the file is the same whenever it is written.
+    out += Folded("DTSTAMP:" + IcsTime(e.BeginOccTime));
+    out += Folded("DTSTART:" + IcsTime(begin));
+    out += Folded("DTEND:" + IcsTime(end > begin ? end : begin + second));
+    out += Folded("SUMMARY:" + IcsText(summary));
+    out += Folded("DESCRIPTION:" + IcsText(description));
+    out += Folded("LOCATION:" + IcsText(site.SiteName));
+    char geo[64];
+    std::snprintf(geo, sizeof geo, "GEO:%.5f;%.5f", static_cast<double>(site.Latitude),
+                  static_cast<double>(site.Longitude));
+    out += Folded(geo);
+    out += Folded("END:VEVENT");
+  }
+  return out + Folded("END:VCALENDAR");
+}
