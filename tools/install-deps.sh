@@ -4,7 +4,8 @@
 #                                 ERFA (an independent reference of the tests), cairo
 #                                 (the path maps), SQLite (the events database), tzdata
 #                                 (local times), Python's icalendar (reads the calendars
-#                                 back in the tests), GDAL (reads the
+#                                 back in the tests), Chromium (shows the exported page in
+#                                 the tests), GDAL (reads the
 #                                 KML files back in the tests),
 #                                 clang-format and clang-tidy (tools/lint.sh), GNU parallel
 #                                 (tools/shard.sh)
@@ -19,7 +20,7 @@ set -euo pipefail
 packages=()
 for set in "$@"; do
   case "$set" in
-    build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev libcairo2-dev libsqlite3-dev python3-icalendar
+    build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev libcairo2-dev libsqlite3-dev python3-icalendar chromium
                       tzdata gdal-bin clang-format clang-tidy parallel) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science) ;;

@@ -12,6 +12,7 @@
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "reports/PathKml.h"
+#include "reports/PathMap.h"
 #include "reports/SiteReportWriter.h"
 
 namespace {
@@ -307,4 +308,136 @@ std::string EventListLine(const ExportRow& r) {
   std::string line = text;
   if (!r.star_names.empty()) line += "  " + r.star_names;
   return line;
+}
+
+namespace {
+
+// A polyline of the map's SVG (x = longitude, y = -latitude), points at least
+// `min_step` degrees apart, broken where it crosses the date line.
+std::string SvgPolylines(const std::vector<double>& lon, const std::vector<double>& lat,
+                         double min_step, const std::string& attributes) {
+  std::string out, points;
+  int count = 0;
+  double last_lon = 1e9, last_lat = 1e9;
+  auto flush = [&]() {
+    if (count >= 2) out += "<polyline " + attributes + " points=\"" + points + "\"/>\n";
+    points.clear();
+    count = 0;
+  };
+  for (size_t i = 0; i < lon.size(); ++i) {
+    if (count > 0 && std::fabs(lon[i] - last_lon) > 180.0) flush();
+    const bool last = i + 1 == lon.size();
+    if (count > 0 && !last && std::hypot(lon[i] - last_lon, lat[i] - last_lat) < min_step) continue;
+    char point[40];
+    std::snprintf(point, sizeof point, "%s%.2f,%.2f", count > 0 ? " " : "", lon[i], -lat[i]);
+    points += point;
+    ++count;
+    last_lon = lon[i], last_lat = lat[i];
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+std::string EventsHtml(const std::vector<ExportRow>& rows, const Coastlines* coastlines,
+                       const std::string& title) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+      HtmlEscape(title) +
+      "</title>\n<style>\n"
+      "body { font-family: sans-serif; font-size: 13px; margin: 8px; }\n"
+      "svg { width: 100%; max-width: 1380px; height: auto; background: #dde6f0; "
+      "border: 1px solid #999; }\n"
+      ".coast { fill: none; stroke: #555; stroke-width: 0.25; }\n"
+      ".path { fill: none; stroke: #c00; stroke-width: 0.6; opacity: 0.6; }\n"
+      ".path:target { stroke: #00f; stroke-width: 2; opacity: 1; }\n"
+      "table { border-collapse: collapse; margin-top: 8px; }\n"
+      "th, td { border: 1px solid #bbb; padding: 2px 4px; text-align: right; white-space: nowrap; "
+      "}\n"
+      "th { background: #e6ebf3; cursor: pointer; }\n"
+      "td.l { text-align: left; }\n"
+      ".placeholder { color: #b00; }\n"
+      "</style>\n</head>\n<body>\n<h1 style=\"font-size: 18px\">" +
+      HtmlEscape(title) +
+      "</h1>\n<p>Every event's central line on the map (UT). A click on a column's head sorts "
+      "the table; the box filters its rows; a row's <b>map</b> link shows its path in blue."
+      "</p>\n<svg id=\"map\" viewBox=\"-180 -90 360 180\" xmlns=\"http://www.w3.org/2000/svg\">\n";
+  if (coastlines != nullptr) {
+    for (const Coastlines::Line& line : coastlines->Lines()) {
+      if (line.border) continue;
+      std::vector<double> lon(line.lon.begin(), line.lon.end()),
+          lat(line.lat.begin(), line.lat.end());
+      out += SvgPolylines(lon, lat, 0.5, "class=\"coast\"");
+    }
+  }
+  for (size_t k = 0; k < rows.size(); ++k) {
+    std::vector<double> lon, lat;
+    for (const GroundPoint& p : rows[k].summary.line)
+      lon.push_back(p.lon_deg), lat.push_back(p.lat_deg);
+    // One group an event: the link's target, whatever pieces the date line makes.
+    out += "<g id=\"event-" + std::to_string(k + 1) + "\" class=\"path\"><title>" +
+           HtmlEscape(EventListLine(rows[k])) + "</title>\n" + SvgPolylines(lon, lat, 0.2, "") +
+           "</g>\n";
+  }
+  out +=
+      "</svg>\n<p><input id=\"filter\" type=\"search\" placeholder=\"Filter rows\" "
+      "size=\"40\"></p>\n<table id=\"events\">\n<thead><tr>"
+      "<th>Closest (UT)</th><th>Asteroid</th><th>Star</th><th>V</th><th>Drop</th>"
+      "<th>Dur. s</th><th>Diam. km</th><th>&sigma; km</th><th>Sun &deg;</th>"
+      "<th>Moon &deg;</th><th>Track</th></tr></thead>\n<tbody>\n";
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const ExportRow& r = rows[k];
+    const OccultationEvent& e = *r.event;
+    char text[1024];
+    std::string track = "-";
+    if (!r.summary.line.empty()) {
+      std::snprintf(text, sizeof text, "%.1f %.1f to %.1f %.1f", r.summary.line.front().lon_deg,
+                    r.summary.line.front().lat_deg, r.summary.line.back().lon_deg,
+                    r.summary.line.back().lat_deg);
+      track = text;
+    }
+    const bool placeholder = e.UncertaintySource == kUncertaintyPlaceholder;
+    std::snprintf(text, sizeof text,
+                  "<tr><td>%s</td><td class=\"l\">(%d) %s <a href=\"#event-%zu\">map</a></td>"
+                  "<td class=\"l\">%s%s%s</td><td>%.2f</td><td>%.2f</td><td>%.1f</td>"
+                  "<td>%.1f</td><td%s>%.0f%s</td><td>%.0f</td><td>%.0f</td><td>%s</td></tr>\n",
+                  HtmlEscape(IsoTime(r.summary.closest_ut)).c_str(), e.AsteroidID,
+                  HtmlEscape(TrimmedName(e.AsteroidName)).c_str(), k + 1,
+                  HtmlEscape(r.star).c_str(), r.star_names.empty() ? "" : " = ",
+                  HtmlEscape(r.star_names).c_str(), e.Mv * 0.01, e.Drop, e.Duration, e.Diameter,
+                  placeholder ? " class=\"placeholder\" title=\"placeholder: not measured\"" : "",
+                  e.PathUncertainty, placeholder ? "?" : "", e.SunDist * kRadToDeg,
+                  e.MoonDist * kRadToDeg, track.c_str());
+    out += text;
+  }
+  out +=
+      "</tbody>\n</table>\n<script>\n"
+      "(function () {\n"
+      "  var table = document.getElementById('events');\n"
+      "  var body = table.tBodies[0];\n"
+      "  var heads = table.tHead.rows[0].cells;\n"
+      "  for (var c = 0; c < heads.length; c++) (function (c) {\n"
+      "    var up = true;\n"
+      "    heads[c].onclick = function () {\n"
+      "      var rows = Array.prototype.slice.call(body.rows);\n"
+      "      rows.sort(function (a, b) {\n"
+      "        var x = a.cells[c].textContent, y = b.cells[c].textContent;\n"
+      "        var nx = parseFloat(x), ny = parseFloat(y);\n"
+      "        var r = !isNaN(nx) && !isNaN(ny) && c != 0 ? nx - ny : x.localeCompare(y);\n"
+      "        return up ? r : -r;\n"
+      "      });\n"
+      "      up = !up;\n"
+      "      rows.forEach(function (row) { body.appendChild(row); });\n"
+      "    };\n"
+      "  })(c);\n"
+      "  document.getElementById('filter').oninput = function () {\n"
+      "    var text = this.value.toLowerCase();\n"
+      "    Array.prototype.forEach.call(body.rows, function (row) {\n"
+      "      row.style.display = row.textContent.toLowerCase().indexOf(text) >= 0 ? '' : 'none';\n"
+      "    });\n"
+      "  };\n"
+      "})();\n"
+      "</script>\n</body>\n</html>\n";
+  return out;
 }

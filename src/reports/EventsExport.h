@@ -8,6 +8,7 @@
 
 #include "engine/EventSummary.h"
 
+class Coastlines;
 struct OccultationEvent;
 
 /// One event as the exports give it.
@@ -34,5 +35,11 @@ std::string EventsJson(const std::vector<ExportRow>& rows);
 /// whole minutes, 1, and every 10 s, 0). False with *error.
 bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows,
                        std::string* error);
+/// One page for the run that works offline: a table of every event (sorted by
+/// a click on a column's head, filtered by a text box) and a world map (SVG,
+/// the coastlines when given, may be null) with every central line drawn; a
+/// row's link shows its path on the map.
+std::string EventsHtml(const std::vector<ExportRow>& rows, const Coastlines* coastlines,
+                       const std::string& title);
 /// One line for a terminal: time, asteroid, star, V, drop, duration, sigma, track.
 std::string EventListLine(const ExportRow& row);

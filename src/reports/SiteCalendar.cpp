@@ -47,9 +47,12 @@ std::string Folded(const std::string& line) {
   for (size_t i = 0; i < line.size();) {
     size_t length = 1;
     const auto c = static_cast<unsigned char>(line[i]);
-    if (c >= 0xF0) length = 4;
-    else if (c >= 0xE0) length = 3;
-    else if (c >= 0xC0) length = 2;
+    if (c >= 0xF0)
+      length = 4;
+    else if (c >= 0xE0)
+      length = 3;
+    else if (c >= 0xC0)
+      length = 2;
     if (width + length > 75) {
       out += "\r\n ";
       width = 1;
@@ -83,8 +86,7 @@ std::string SiteCalendar(const SiteRecord& site, const std::vector<SiteEntry*>& 
         text, sizeof text,
         "%.0f km from the central line (%.1f km across the shadow)\nprobability %.1f%%%s\n"
         "duration up to %.1f s, magnitude drop %.2f\npath %.0f km wide, 1 sigma %.0f km%s\n",
-        entry.Distance, entry.LocalValid ? entry.PlaneDistance : entry.Distance,
-        entry.Probability,
+        entry.Distance, entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability,
         e.UncertaintySource == kUncertaintyPlaceholder ? " (placeholder sigma: not measured)" : "",
         e.Duration, e.Drop, e.Diameter, e.PathUncertainty,
         e.UncertaintySource == kUncertaintyPlaceholder ? " (placeholder)" : "");

@@ -21,6 +21,7 @@
 #include "events/OccultationEvent.h"
 #include "reports/EventsExport.h"
 #include "reports/PathKml.h"
+#include "reports/PathMap.h"
 #include "shell/FileBase.h"
 #include "shell/ReplacingFile.h"
 #include "shell/RunLog.h"
@@ -40,6 +41,8 @@ struct Options {
   std::string ephemeris = "unxp2000.405";  // used when it exists, as runs find it
   bool ephemeris_given = false;
   std::string names;
+  std::string coastlines = "coastlines.txt";  // the map's, when it exists
+  bool coastlines_given = false;
   bool near = false;
   double lon = 0, lat = 0, km = 0;
   bool from = false, to = false;
@@ -74,6 +77,9 @@ bool ParseOptions(int argc, char** argv, int first, bool list, Options* o) {
       o->ephemeris_given = true;
     } else if (option == "--names" && i + 1 < argc) {
       o->names = argv[++i];
+    } else if (!list && option == "--coastlines" && i + 1 < argc) {
+      o->coastlines = argv[++i];
+      o->coastlines_given = true;
     } else if (list && option == "--near") {
       o->near = number(&o->lon) && number(&o->lat) && number(&o->km);
       if (!o->near || std::fabs(o->lat) > 90.0 || !(o->km >= 0.0))
@@ -184,20 +190,20 @@ double NearestKm(const std::vector<GroundPoint>& line, double lon_deg, double la
 int ExportCommand(int argc, char** argv) {
   if (argc < 5) {
     std::printf(
-        "Usage: %s --export csv|json|sqlite <events.bin> <output> [--ephemeris FILE] [--names "
-        "FILE]\n",
+        "Usage: %s --export csv|json|sqlite|html <events.bin> <output> [--ephemeris FILE] "
+        "[--names FILE] [--coastlines FILE]\n",
         argv[0] ? argv[0] : "umbracast");
     std::fflush(stdout);
     return 1;
   }
   const std::string format = argv[2], input = argv[3], output = argv[4];
-  if (format != "csv" && format != "json" && format != "sqlite") {
-    Fail("ERROR: Unknown export format `" + format + "`: csv, json or sqlite.");
+  if (format != "csv" && format != "json" && format != "sqlite" && format != "html") {
+    Fail("ERROR: Unknown export format `" + format + "`: csv, json, sqlite or html.");
     return 1;
   }
   Options o;
   if (!ParseOptions(argc, argv, 5, false, &o)) return 1;
-  for (const std::string& read : {input, o.ephemeris, o.names}) {
+  for (const std::string& read : {input, o.ephemeris, o.names, o.coastlines}) {
     if (!read.empty() && SameFile(output, read)) {
       Fail("ERROR: File `" + output + "` not written: it would replace `" + read +
            "`, an input file.");
@@ -216,7 +222,23 @@ int ExportCommand(int argc, char** argv) {
       return 2;
     }
   } else {
-    const std::string text = format == "csv" ? EventsCsv(rows) : EventsJson(rows);
+    std::string text;
+    if (format == "html") {
+      Coastlines coastlines;
+      struct stat st;
+      const bool have = o.coastlines_given || ::stat(o.coastlines.c_str(), &st) == 0;
+      if (have && !coastlines.Read(o.coastlines, &error)) {
+        Fail("ERROR: " + error);
+        return 2;
+      }
+      std::string title = "Occultation events of " + input;
+      if (!rows.empty())
+        title += ", " + IsoTime(rows.front().summary.closest_ut).substr(0, 10) + " to " +
+                 IsoTime(rows.back().summary.closest_ut).substr(0, 10);
+      text = EventsHtml(rows, have ? &coastlines : nullptr, title);
+    } else {
+      text = format == "csv" ? EventsCsv(rows) : EventsJson(rows);
+    }
     ReplacingFile file(output);
     if (!file.Open() || !file.Write(text.data(), text.size()) || !file.Commit()) {
       Fail("ERROR: File `" + output + "`: " + file.Error());

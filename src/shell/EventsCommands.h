@@ -3,8 +3,8 @@
 #pragma once
 
 /// umbracast --export FORMAT EVENTS OUT [--ephemeris FILE] [--names FILE]
-/// (FORMAT csv, json or sqlite). 0; 1 for a wrong command line; 2 when the events
-/// file cannot be read or the output written (which then keeps what it held).
+/// [--coastlines FILE] (FORMAT csv, json, sqlite or html). 0; 1 for a wrong command line; 2 when
+/// the events file cannot be read or the output written (which then keeps what it held).
 int ExportCommand(int argc, char** argv);
 
 /// umbracast --list EVENTS [--near LON LAT KM] [--from YYYY-MM-DD] [--to YYYY-MM-DD]

@@ -117,4 +117,50 @@ TEST_F(Exports, AFailedExportKeepsTheOldFile) {
   }
 }
 
+// The run's page in headless Chromium: its DOM holds a row and a path for every
+// event, and it draws at 1400 and 800 pixels.
+TEST_F(Exports, HtmlPageInChromium) {
+  umtest::WriteFile(work.File("coastlines.txt"),
+                    umtest::ReadFile(umtest::TestData("data/maps/coastlines_north_atlantic.txt")));
+  ASSERT_EQ(0, Export("html", "events.html").status);
+  const std::string html = umtest::ReadFile(work.File("events.html"));
+  EXPECT_NE(std::string::npos, html.find("class=\"coast\""));
+  if (std::system("command -v chromium > /dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
+  const std::string chromium =
+      "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--user-data-dir='" +
+      work.File("profile") + "' ";
+  const std::string dom_file = work.File("dom.html");
+  ASSERT_EQ(0, std::system((chromium + "--dump-dom 'file://" + work.File("events.html") + "' > '" +
+                            dom_file + "' 2> /dev/null")
+                               .c_str()));
+  const std::string dom = umtest::ReadFile(dom_file);
+  int rows = 0, paths = 0;
+  for (size_t at = dom.find("<tr><td>"); at != std::string::npos; at = dom.find("<tr><td>", at + 1))
+    ++rows;
+  for (size_t at = dom.find("id=\"event-"); at != std::string::npos;
+       at = dom.find("id=\"event-", at + 1))
+    ++paths;
+  EXPECT_EQ(3, rows);
+  EXPECT_EQ(3, paths);
+  EXPECT_NE(std::string::npos, dom.find("href=\"#event-1\""));
+  for (int width : {1400, 800}) {
+    const std::string png = work.File("page" + std::to_string(width) + ".png");
+    ASSERT_EQ(0, std::system((chromium + "--window-size=" + std::to_string(width) +
+                              ",900 --screenshot='" + png + "' 'file://" +
+                              work.File("events.html") + "' > /dev/null 2>&1")
+                                 .c_str()));
+    const std::string bytes = umtest::ReadFile(png);
+    ASSERT_GT(bytes.size(), 24u);
+    const auto be32 = [&](size_t at) {
+      return (static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 24) |
+             (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+             (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+             static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 3]));
+    };
+    EXPECT_EQ(static_cast<unsigned>(width), be32(16));
+  }
+}
+
 }  // namespace
