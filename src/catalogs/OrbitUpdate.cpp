@@ -93,28 +93,14 @@ int UpdatesFileReader::Run(UMRunData* store) {
     return module_.FileError(file_.GetPath(), file_.GetOpenError()), kCantOpen;
   }
   module_.Info(kStart, nullptr, nullptr);
-  int result = 0, updates = 0;
-  int too_long = 0;
-  ForEachDataLine(
-      file_,
-      [&](const char* line, int number) {
-        if (ParseUpdateLine(list, line, number) != 0) {
-          module_.Error(kReadError, nullptr, nullptr);
-          module_.FileError(file_.GetPath(), ("line " + std::to_string(number)).c_str());
-          result = kReadError;
-          return false;
-        }
+  int updates = 0;
+  const int result =
+      ReadEveryDataLine(file_, module_, kReadError, [&](const char* line, int number) {
+        if (ParseUpdateLine(list, line, number) != 0) return false;
         if (updates % 100 == 0) module_.Message(kMark, nullptr, nullptr);
         ++updates;
         return true;
-      },
-      &too_long);
-  if (too_long != 0) {
-    module_.Error(kReadError, nullptr, nullptr);
-    module_.FileError(file_.GetPath(),
-                      ("line " + std::to_string(too_long) + ": longer than a megabyte").c_str());
-    result = kReadError;
-  }
+      });
   module_.Message(kEnd, nullptr, nullptr);
   char text[64];
   std::snprintf(text, sizeof text, "%d updates.\n", updates);

@@ -49,6 +49,32 @@ bool ForEachDataLine(File& file, Parse parse, int* too_long_line = nullptr) {
   return true;
 }
 
+/// Reads every data line of an open text file through take(line, number), which
+/// returns false on a bad line (having said why); the line, or a line over
+/// kMaxDataLineBytes, is then named with the file by `module`'s error
+/// `read_error`. 0, or read_error.
+template <typename File, typename Module, typename Take>
+int ReadEveryDataLine(File& file, Module& module, int read_error, Take take) {
+  int result = 0, too_long = 0;
+  ForEachDataLine(
+      file,
+      [&](const char* line, int number) {
+        if (take(line, number)) return true;
+        module.Error(read_error, nullptr, nullptr);
+        module.FileError(file.GetPath(), ("line " + std::to_string(number)).c_str());
+        result = read_error;
+        return false;
+      },
+      &too_long);
+  if (too_long != 0) {
+    module.Error(read_error, nullptr, nullptr);
+    module.FileError(file.GetPath(),
+                     ("line " + std::to_string(too_long) + ": longer than a megabyte").c_str());
+    result = read_error;
+  }
+  return result;
+}
+
 /// Reads the text file at `path` line by line, whole lines of any length with a
 /// trailing CR dropped, and calls check(line) with every line that is neither
 /// empty nor a comment ('#' first); check returns "" or what is wrong with the
