@@ -7,7 +7,7 @@
 #   4. runs the calculation for December 2023 for every converted asteroid against
 #      every converted star, writing output/quickstart/events-2023-12.bin,
 #   5. runs the reports for the example sites of examples/quickstart/Sites.txt,
-#      with a map and a KML file for every event a site can observe,
+#      with a map and a KML file for every event a site can observe and a calendar,
 # and prints where they are. A second run reuses the data and the events.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,4 +49,6 @@ echo "Reports in $root/$out:"
 ls -1 *.txt *.ltx *.htm 2>/dev/null | grep -v -x -e Sites.txt | sed 's/^/  /'
 echo "Path maps (PNG, and SVG shown by the .htm pages) and KML files (Google Earth, GPS):"
 ls -1 *_*.png *_*.kml 2>/dev/null | sed 's/^/  /'
+echo "Calendars of each site's events (iCalendar):"
+ls -1 *.ics 2>/dev/null | sed 's/^/  /'
 echo "Logs: $out/calculation.log (every event's trace block) and $out/reports.log"
