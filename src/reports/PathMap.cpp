@@ -428,25 +428,33 @@ void Draw(cairo_t* cr, const SiteRecord& site, const SiteEntry& entry, const Coa
   cairo_move_to(cr, lx + 64, 53);
   cairo_show_text(cr, unseen);
 
-  // Warnings in a box at the top left of the map (the overview holds the bottom right), in red.
-  if (!texts.warnings.empty()) {
+  // Notes (black) and warnings (red) in a box at the top left of the map (the
+  // overview holds the bottom right).
+  std::vector<std::pair<std::string, bool>> lines;
+  for (const std::string& n : texts.notes) lines.emplace_back(n, false);
+  for (const std::string& w : texts.warnings) lines.emplace_back(w, true);
+  if (!lines.empty()) {
     cairo_set_font_size(cr, 12);
     double width = 0;
-    for (const std::string& w : texts.warnings) {
+    for (const auto& text : lines) {
       cairo_text_extents_t extents;
-      cairo_text_extents(cr, w.c_str(), &extents);
+      cairo_text_extents(cr, text.first.c_str(), &extents);
       width = std::max(width, extents.x_advance);
     }
-    const double line = 16, height = line * static_cast<double>(texts.warnings.size()) + 8;
+    const double line = 16, height = line * static_cast<double>(lines.size()) + 8;
     const double top = 64;
     cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
     cairo_rectangle(cr, 6, top, width + 12, height);
     cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0.70, 0.0, 0.0);
     double y = top + line;
-    for (const std::string& w : texts.warnings) {
+    for (const auto& text : lines) {
+      if (text.second) {
+        cairo_set_source_rgb(cr, 0.70, 0.0, 0.0);
+      } else {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+      }
       cairo_move_to(cr, 12, y);
-      cairo_show_text(cr, w.c_str());
+      cairo_show_text(cr, text.first.c_str());
       y += line;
     }
   }

@@ -29,10 +29,12 @@ class Coastlines {
   std::vector<Line> lines_;
 };
 
-/// The texts of a map: its heading, and warnings drawn in a box on the map.
+/// The texts of a map: its heading, and notes and warnings drawn in a box on
+/// the map.
 struct MapTexts {
   std::string title, subtitle;
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;
 };
 
 /// The picture of the accepted event `entry` at `site` (its event carries its

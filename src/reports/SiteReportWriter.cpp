@@ -486,7 +486,16 @@ std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
 
 MapTexts SiteReportWriter::MapTextsOf(const SiteEntry& entry) const {
   // cairo draws UTF-8 only: a broken name would blank the whole map.
-  MapTexts texts{ValidUtf8(MapTitle(entry)), ValidUtf8(MapSubtitle(entry)), {}};
+  MapTexts texts{ValidUtf8(MapTitle(entry)), ValidUtf8(MapSubtitle(entry)), {}, {}};
+  // The sizes that say whether the star vanishes at once.
+  const SizeTexts sizes = SizesOf(entry);
+  char note[256];
+  std::snprintf(note, sizeof note,
+                "Asteroid %.3f AU away, %.1f mas across; star %s mas, %s km at the asteroid, "
+                "fade %s s",
+                entry.AsteroidDistanceAu, entry.AsteroidDiameterMas, sizes.star_mas.c_str(),
+                sizes.star_km.c_str(), sizes.fade_s.c_str());
+  texts.notes.push_back(note);
   if (entry.Event->UncertaintySource == kUncertaintyPlaceholder)
     texts.warnings.push_back(
         "The path uncertainty is a placeholder (no observations behind it): the 1- and 3-sigma "
