@@ -129,3 +129,12 @@ std::string DateString(double mjd_ut, int32_t form) {
   out << DateText(mjd_ut, form);
   return out.str();
 }
+
+std::string IsoDateTime(double mjd_ut) {
+  std::string t = DateString(mjd_ut, DateHourMinSec);  // "2023/12/12 01:16:57"
+  for (char& c : t) {
+    if (c == '/') c = '-';
+    if (c == ' ') c = 'T';
+  }
+  return t + "Z";
+}

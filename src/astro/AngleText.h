@@ -45,3 +45,5 @@ std::ostream& operator<<(std::ostream& out, const AngleText& angle);
 std::ostream& operator<<(std::ostream& out, const DateText& date);
 /// The same as a string ("2005/01/01 12:00:00" for DateHourMinSec).
 std::string DateString(double mjd_ut, int32_t form);
+/// The same in ISO 8601, UTC to the second: "2023-12-12T01:16:57Z".
+std::string IsoDateTime(double mjd_ut);

@@ -16,8 +16,8 @@ constexpr double kLastHeldYear = 2050.0;
 
 double DecimalYear(double mjd) { return 2000.0 + (mjd - kMjdJ2000) / kDaysPerJulianYear; }
 
-// The last year of ERFA's leap-second table that it vouches for: eraDat marks
-// later years dubious (status 1), since a new leap second may come any year.
+// TAI - UTC (s) at an MJD from 1972 on, from ERFA's leap-second table; *dubious
+// past the years it vouches for (eraDat's status 1: a new leap second may come).
 bool LeapSecondsAt(double mjd, double* tai_minus_utc, bool* dubious) {
   int iy, im, id, j;
   double fd;

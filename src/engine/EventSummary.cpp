@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "astro/Constants.h"
+#include "astro/GoldenSection.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
@@ -17,7 +18,9 @@ EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, 
     Vec3 pos;
     if (cheb.Value1(std::min(std::max(t, e.BeginOccTime), e.EndOccTime), &pos) != 0) return 1e300;
     *a = kAuKm * Stretch(pos);
-    return AxisDistance(*a, s);
+    // The axis's offset as a vector: the difference of squares of AxisDistance
+    // loses metres at 1e8 km and leaves its minimum half a second uncertain.
+    return Norm(*a - Dot(*a, s) * s);
   };
   auto ground = [&](double t, GroundPoint* p) {
     Vec3 a;
@@ -37,18 +40,9 @@ EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, 
     const double d = axis_km(t, &a);
     if (d < best) best = d, best_t = t;
   }
-  const double invphi = (std::sqrt(5.0) - 1.0) / 2.0;
-  double lo = std::max(best_t - second, e.BeginOccTime),
-         hi = std::min(best_t + second, e.EndOccTime);
-  for (int k = 0; k < 60 && (hi - lo) * kSecondsPerDay > 1e-4; ++k) {
-    const double x1 = hi - invphi * (hi - lo), x2 = lo + invphi * (hi - lo);
-    if (axis_km(x1, &a) < axis_km(x2, &a)) {
-      hi = x2;
-    } else {
-      lo = x1;
-    }
-  }
-  out.closest_ut = 0.5 * (lo + hi);
+  out.closest_ut = GoldenSectionMinimum([&](double t) { return axis_km(t, &a); },
+                                        std::max(best_t - second, e.BeginOccTime),
+                                        std::min(best_t + second, e.EndOccTime), 1e-4 * second);
   out.closest_km = axis_km(out.closest_ut, &a);
   // The central line on the ground.
   const double step = step_s / kSecondsPerDay;

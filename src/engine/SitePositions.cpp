@@ -12,6 +12,7 @@
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
+#include "astro/GoldenSection.h"
 #include "astro/StarSize.h"
 #include "catalogs/SiteRecord.h"
 #include "engine/EventTrace.h"
@@ -98,25 +99,14 @@ void SiteProcessing::IfDistance(double dt, double lon, double lat, double height
   if (out->Distance == DBL_MAX) return;
   // The samples are dt apart while a shadow may cross 100 km of ground a second:
   // the exact nearest point lies within a step of the nearest sample.
-  // Golden-section search, to a millisecond.
-  const double invphi = (std::sqrt(5.0) - 1.0) / 2.0;
-  double lo = std::max(out->Time - dt, e.BeginOccTime), hi = std::min(out->Time + dt, e.EndOccTime);
+  // To a millisecond.
   auto distance_at = [&](double tt) {
     double plon, plat, g;
     return line_point(tt, &plon, &plat, &g) ? g : DBL_MAX;
   };
-  double x1 = hi - invphi * (hi - lo), x2 = lo + invphi * (hi - lo);
-  double f1 = distance_at(x1), f2 = distance_at(x2);
-  for (int k = 0; k < 60 && (hi - lo) * kSecondsPerDay > 1e-3; ++k) {
-    if (f1 < f2) {
-      hi = x2, x2 = x1, f2 = f1;
-      x1 = hi - invphi * (hi - lo), f1 = distance_at(x1);
-    } else {
-      lo = x1, x1 = x2, f1 = f2;
-      x2 = lo + invphi * (hi - lo), f2 = distance_at(x2);
-    }
-  }
-  const double best = f1 < f2 ? x1 : x2;
+  const double best =
+      GoldenSectionMinimum(distance_at, std::max(out->Time - dt, e.BeginOccTime),
+                           std::min(out->Time + dt, e.EndOccTime), 1e-3 / kSecondsPerDay);
   double plon, plat, g;
   if (line_point(best, &plon, &plat, &g) && g < out->Distance) {
     out->Distance = g;

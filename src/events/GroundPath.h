@@ -41,6 +41,21 @@ struct GroundPath {
   double max_sun_alt_deg = 0;       // the Sun limit the samples were taken with
 };
 
+/// A point of an event's central line on the ground.
+struct GroundPoint {
+  double t_ut = 0;     // MJD (UT)
+  double lon_deg = 0;  // east longitude, -180 to 180
+  double lat_deg = 0;  // geodetic latitude
+};
+
+/// What an event says without a site (engine/EventSummary computes it).
+struct EventSummary {
+  double closest_ut = 0;             // MJD (UT): the axis nearest the geocentre
+  double closest_km = 0;             // that distance, on the fundamental plane
+  std::vector<GroundPoint> line;     // the central line every `step_s`, where it meets the Earth
+  std::vector<GroundPoint> minutes;  // and at the whole minutes (UT)
+};
+
 /// A shadow followed by the one-asteroid mode, for its KML file.
 struct TracedPath {
   int32_t asteroid = 0;

@@ -44,56 +44,61 @@ Value Null() {
 
 struct Column {
   const char* name;
+  const char* sql_type;  // of the SQLite table
   std::function<Value(const ExportRow&)> value;
 };
 
 const std::vector<Column>& Columns() {
   static const std::vector<Column> columns = {
-      {"asteroid_number", [](const ExportRow& r) { return Number(r.event->AsteroidID); }},
-      {"asteroid_name",
+      {"asteroid_number", "INTEGER",
+       [](const ExportRow& r) { return Number(r.event->AsteroidID); }},
+      {"asteroid_name", "TEXT",
        [](const ExportRow& r) { return Text(TrimmedName(r.event->AsteroidName)); }},
-      {"star", [](const ExportRow& r) { return Text(r.star); }},
-      {"star_names",
+      {"star", "TEXT", [](const ExportRow& r) { return Text(r.star); }},
+      {"star_names", "TEXT",
        [](const ExportRow& r) { return r.star_names.empty() ? Null() : Text(r.star_names); }},
-      {"star_v", [](const ExportRow& r) { return Number(r.event->Mv * 0.01); }},
-      {"closest_approach_utc",
-       [](const ExportRow& r) { return Text(IsoTime(r.summary.closest_ut)); }},
-      {"closest_approach_km", [](const ExportRow& r) { return Number(r.summary.closest_km); }},
-      {"duration_s", [](const ExportRow& r) { return Number(r.event->Duration); }},
-      {"drop_mag", [](const ExportRow& r) { return Number(r.event->Drop); }},
-      {"asteroid_magnitude", [](const ExportRow& r) { return Number(r.event->AstMag); }},
-      {"diameter_km", [](const ExportRow& r) { return Number(r.event->Diameter); }},
-      {"path_sigma_km", [](const ExportRow& r) { return Number(r.event->PathUncertainty); }},
-      {"sigma_source",
+      {"star_v", "REAL", [](const ExportRow& r) { return Number(r.event->Mv * 0.01); }},
+      {"closest_approach_utc", "TEXT",
+       [](const ExportRow& r) { return Text(IsoDateTime(r.summary.closest_ut)); }},
+      {"closest_approach_km", "REAL",
+       [](const ExportRow& r) { return Number(r.summary.closest_km); }},
+      {"duration_s", "REAL", [](const ExportRow& r) { return Number(r.event->Duration); }},
+      {"drop_mag", "REAL", [](const ExportRow& r) { return Number(r.event->Drop); }},
+      {"asteroid_magnitude", "REAL", [](const ExportRow& r) { return Number(r.event->AstMag); }},
+      {"diameter_km", "REAL", [](const ExportRow& r) { return Number(r.event->Diameter); }},
+      {"path_sigma_km", "REAL",
+       [](const ExportRow& r) { return Number(r.event->PathUncertainty); }},
+      {"sigma_source", "TEXT",
        [](const ExportRow& r) {
          const std::string s = UncertaintySourceText(r.event->UncertaintySource);
          return s.empty() ? Null() : Text(s);
        }},
-      {"sun_distance_deg", [](const ExportRow& r) { return Number(r.event->SunDist * kRadToDeg); }},
-      {"moon_distance_deg",
+      {"sun_distance_deg", "REAL",
+       [](const ExportRow& r) { return Number(r.event->SunDist * kRadToDeg); }},
+      {"moon_distance_deg", "REAL",
        [](const ExportRow& r) { return Number(r.event->MoonDist * kRadToDeg); }},
-      {"moon_phase_pct", [](const ExportRow& r) { return Number(r.event->MoonPhase); }},
-      {"track_first_utc",
+      {"moon_phase_pct", "REAL", [](const ExportRow& r) { return Number(r.event->MoonPhase); }},
+      {"track_first_utc", "TEXT",
        [](const ExportRow& r) {
-         return r.summary.line.empty() ? Null() : Text(IsoTime(r.summary.line.front().t_ut));
+         return r.summary.line.empty() ? Null() : Text(IsoDateTime(r.summary.line.front().t_ut));
        }},
-      {"track_first_lon",
+      {"track_first_lon", "REAL",
        [](const ExportRow& r) {
          return r.summary.line.empty() ? Null() : Number(r.summary.line.front().lon_deg);
        }},
-      {"track_first_lat",
+      {"track_first_lat", "REAL",
        [](const ExportRow& r) {
          return r.summary.line.empty() ? Null() : Number(r.summary.line.front().lat_deg);
        }},
-      {"track_last_utc",
+      {"track_last_utc", "TEXT",
        [](const ExportRow& r) {
-         return r.summary.line.empty() ? Null() : Text(IsoTime(r.summary.line.back().t_ut));
+         return r.summary.line.empty() ? Null() : Text(IsoDateTime(r.summary.line.back().t_ut));
        }},
-      {"track_last_lon",
+      {"track_last_lon", "REAL",
        [](const ExportRow& r) {
          return r.summary.line.empty() ? Null() : Number(r.summary.line.back().lon_deg);
        }},
-      {"track_last_lat",
+      {"track_last_lat", "REAL",
        [](const ExportRow& r) {
          return r.summary.line.empty() ? Null() : Number(r.summary.line.back().lat_deg);
        }},
@@ -132,24 +137,6 @@ std::string JsonString(const std::string& s) {
 }
 
 }  // namespace
-
-std::string IsoTime(double mjd_ut) {
-  std::string t = DateString(mjd_ut, DateHourMinSec);  // "2023/12/12 01:16:57"
-  for (char& c : t) {
-    if (c == '/') c = '-';
-    if (c == ' ') c = 'T';
-  }
-  return t + "Z";
-}
-
-const std::vector<std::string>& ExportColumns() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const Column& c : Columns()) out.push_back(c.name);
-    return out;
-  }();
-  return names;
-}
 
 std::string EventsCsv(const std::vector<ExportRow>& rows) {
   std::string out;
@@ -196,15 +183,7 @@ bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& ro
       SQLITE_OK)
     return fail(db != nullptr ? sqlite3_errmsg(db) : "cannot create the database");
   std::string create = "CREATE TABLE events (id INTEGER PRIMARY KEY";
-  for (const Column& c : Columns()) {
-    const Value sample = rows.empty() ? Value() : c.value(rows.front());
-    const bool text = std::string(c.name).find("_utc") != std::string::npos ||
-                      std::string(c.name) == "asteroid_name" || std::string(c.name) == "star" ||
-                      std::string(c.name) == "star_names" ||
-                      std::string(c.name) == "sigma_source" || sample.text;
-    const bool integer = std::string(c.name) == "asteroid_number";
-    create += std::string(", ") + c.name + (text ? " TEXT" : integer ? " INTEGER" : " REAL");
-  }
+  for (const Column& c : Columns()) create += std::string(", ") + c.name + " " + c.sql_type;
   create +=
       ");\nCREATE INDEX events_by_time ON events (closest_approach_utc);\n"
       "CREATE INDEX events_by_asteroid ON events (asteroid_number);\n"
@@ -253,7 +232,7 @@ bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& ro
     auto insert_point = [&](const GroundPoint& p, int whole_minute) {
       sqlite3_reset(point_statement);
       sqlite3_bind_int64(point_statement, 1, static_cast<sqlite3_int64>(id) + 1);
-      const std::string t = IsoTime(p.t_ut);
+      const std::string t = IsoDateTime(p.t_ut);
       sqlite3_bind_text(point_statement, 2, t.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_double(point_statement, 3, p.lon_deg);
       sqlite3_bind_double(point_statement, 4, p.lat_deg);
@@ -298,7 +277,7 @@ std::string EventListLine(const ExportRow& r) {
   const std::string source = UncertaintySourceText(e.UncertaintySource);
   std::snprintf(text, sizeof text,
                 "%s  (%d) %-18s %-14s V %5.2f  drop %5.2f  %5.1f s  %4.0f km  sigma %4.0f km%s  %s",
-                IsoTime(r.summary.closest_ut).c_str(), e.AsteroidID,
+                IsoDateTime(r.summary.closest_ut).c_str(), e.AsteroidID,
                 TrimmedName(e.AsteroidName).c_str(), r.star.c_str(), e.Mv * 0.01, e.Drop,
                 e.Duration, e.Diameter, e.PathUncertainty,
                 e.UncertaintySource == kUncertaintyPlaceholder ? " (placeholder)"
@@ -402,7 +381,7 @@ std::string EventsHtml(const std::vector<ExportRow>& rows, const Coastlines* coa
                   "<tr><td>%s</td><td class=\"l\">(%d) %s <a href=\"#event-%zu\">map</a></td>"
                   "<td class=\"l\">%s%s%s</td><td>%.2f</td><td>%.2f</td><td>%.1f</td>"
                   "<td>%.1f</td><td%s>%.0f%s</td><td>%.0f</td><td>%.0f</td><td>%s</td></tr>\n",
-                  HtmlEscape(IsoTime(r.summary.closest_ut)).c_str(), e.AsteroidID,
+                  HtmlEscape(IsoDateTime(r.summary.closest_ut)).c_str(), e.AsteroidID,
                   HtmlEscape(TrimmedName(e.AsteroidName)).c_str(), k + 1,
                   HtmlEscape(r.star).c_str(), r.star_names.empty() ? "" : " = ",
                   HtmlEscape(r.star_names).c_str(), e.Mv * 0.01, e.Drop, e.Duration, e.Diameter,

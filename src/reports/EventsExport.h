@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EventSummary.h"
+#include "events/GroundPath.h"
 
 class Coastlines;
 struct OccultationEvent;
@@ -18,12 +18,6 @@ struct ExportRow {
   std::string star_names;  // HD number, Bayer, name when a names table has them
   EventSummary summary;
 };
-
-/// "2023-12-12T01:16:57Z" (UT to the second).
-std::string IsoTime(double mjd_ut);
-
-/// The column names, in order: the CSV header, the JSON keys, the SQLite columns.
-const std::vector<std::string>& ExportColumns();
 
 /// RFC 4180 CSV: a header line, then a line an event; CR LF line ends.
 std::string EventsCsv(const std::vector<ExportRow>& rows);

@@ -13,15 +13,12 @@
 
 namespace {
 
-// "20231212T011445Z".
+// "20231212T011445Z": ISO 8601's basic form.
 std::string IcsTime(double mjd_ut) {
-  std::string t = DateString(mjd_ut, DateHourMinSec);  // "2023/12/12 01:14:45"
   std::string out;
-  for (char c : t) {
-    if (c == '/' || c == ':') continue;
-    out += c == ' ' ? 'T' : c;
-  }
-  return out + "Z";
+  for (char c : IsoDateTime(mjd_ut))
+    if (c != '-' && c != ':') out += c;
+  return out;
 }
 
 // TEXT values escape \ ; , and line ends (RFC 5545, 3.3.11).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "catalogs/StarNames.h"
@@ -233,8 +234,8 @@ int ExportCommand(int argc, char** argv) {
       }
       std::string title = "Occultation events of " + input;
       if (!rows.empty())
-        title += ", " + IsoTime(rows.front().summary.closest_ut).substr(0, 10) + " to " +
-                 IsoTime(rows.back().summary.closest_ut).substr(0, 10);
+        title += ", " + IsoDateTime(rows.front().summary.closest_ut).substr(0, 10) + " to " +
+                 IsoDateTime(rows.back().summary.closest_ut).substr(0, 10);
       text = EventsHtml(rows, have ? &coastlines : nullptr, title);
     } else {
       text = format == "csv" ? EventsCsv(rows) : EventsJson(rows);
