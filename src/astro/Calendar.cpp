@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "astro/Constants.h"
+
 double FloorMod(double x, double y) { return y * (x / y - std::floor(x / y)); }
 
 double SexagesimalToDecimal(int d, int m, double s) {
@@ -145,3 +147,5 @@ int DaysInMonth(int year, int month) {
   return static_cast<int>(std::lround(MjdFromCalendar(next_year, next_month, 1, 0, 0, 0.0) -
                                       MjdFromCalendar(year, month, 1, 0, 0, 0.0)));
 }
+
+double JulianYearOfMjd(double mjd) { return 2000.0 + (mjd - kMjdJ2000) / kDaysPerJulianYear; }

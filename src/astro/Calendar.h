@@ -34,6 +34,9 @@ double IntPower(double x, int n);
 
 /// MJD of a calendar date and time; Julian calendar up to 1582 October 4,
 /// Gregorian after.
+/// The Julian year (2000.0 at J2000) of an MJD.
+double JulianYearOfMjd(double mjd);
+
 double MjdFromCalendar(int year, int month, int day, int hour, int minute, double second);
 
 /// Calendar date of an MJD and the hours of that day.

@@ -29,6 +29,8 @@ constexpr double kArcsecPerRadian = 206264.80624709636;
 static_assert(kArcsecPerRadian == 180.0 * 3600.0 / M_PI, "arcseconds per radian");
 /// Milliarcseconds in a radian, as the traces print them.
 constexpr double kMasPerRadian = kRadToDeg * 3600000.0;
+/// Radians in a milliarcsecond.
+constexpr double kMasToRad = 1.0 / kMasPerRadian;
 // The traces once scaled arcseconds as degrees times 3600: the same number.
 static_assert(kRadToDeg * 3600.0 == kArcsecPerRadian, "arcseconds per radian from degrees");
 

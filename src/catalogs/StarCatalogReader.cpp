@@ -12,6 +12,8 @@
 #include "shell/LittleEndian.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
+#include "starcat/StarCatalogFile.h"
+#include "starcat/StarMotion.h"
 
 namespace {
 
@@ -53,13 +55,11 @@ enum {
 
 }  // namespace
 
-const char* CatalogueName(int id) {
-  switch (id & 0xFF) {
-    case 0: return "UNKNOWN";
-    case 2: return "HIP";
-    case 130: return "UCAC2";
-    default: return "TYC";
-  }
+double StarSigmaAtMas(const StarRecord& star, double t_year) {
+  if (std::isnan(star.SigmaMas)) return std::nan("");
+  return PositionSigmaAtMas(static_cast<double>(star.SigmaMas),
+                            static_cast<double>(star.SigmaPmMasYr),
+                            static_cast<double>(star.SigmaEpoch), t_year);
 }
 
 std::string CheckTychoRecord(const TychoRecord& r) {
@@ -183,8 +183,64 @@ int StarCatalogReader::RunOneStar(UMRunData* store) {
   return 0;
 }
 
+int StarCatalogReader::RunCatalog(UMRunData* store) {
+  const std::string path = File().GetPath();
+  StarCatalogFileReader reader;
+  auto fail = [&](int code, const std::string& what) {
+    module_.Error(code, nullptr, nullptr);
+    // The reader's texts begin with the path.
+    module_.FileError(path.c_str(), what.substr(std::min(what.size(), path.size() + 2)).c_str());
+    return code;
+  };
+  if (!reader.Open(path)) return fail(kBadRecord, reader.Error());
+  if (reader.Header().Epoch != 2000.0)
+    return fail(kBadRecord, path + ": header: places at epoch " +
+                                std::to_string(reader.Header().Epoch) +
+                                "; this program's stars are at J2000.0");
+  const int records = static_cast<int>(std::min<uint64_t>(reader.Header().Count, INT32_MAX));
+  StarStore* stars = store->Stars(records);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d records.\n", records);
+  module_.Info(kStart, text, nullptr);
+  const double max_mv = view_->MaxMv();
+  int k = 0;
+  CatalogStar c;
+  while (reader.Next(&c)) {
+    ++k;
+    if (k % 100000 == 0) module_.Message(kMark, nullptr, nullptr);
+    if (max_mv < static_cast<double>(c.V)) continue;
+    StarRecord s;
+    const double dec = c.DecDeg * kDegToRad;
+    s.RaUnits = StarRecord::RaUnitsOf(c.RaDeg * kDegToRad);
+    s.DecUnits = StarRecord::DecUnitsOf(dec);
+    // The store keeps the rate of the RA coordinate.
+    const double cos_dec = std::cos(dec);
+    s.pmRA = static_cast<float>(cos_dec > 0 ? static_cast<double>(c.PmRaMasYr) * kMasToRad / cos_dec
+                                            : 0.0);
+    s.pmDec = static_cast<float>(static_cast<double>(c.PmDecMasYr) * kMasToRad);
+    s.Parallax = static_cast<float>(static_cast<double>(c.ParallaxMas) * kMasToRad);
+    s.Mv = static_cast<int16_t>(std::lround(static_cast<double>(c.V) * 100.0));
+    s.BvFiftieths = StarRecord::BvFiftiethsOf(static_cast<double>(c.BMinusV));
+    s.Flags = c.Flags;
+    s.Id = c.Id;
+    // One figure for the place's error: the larger axis (the path's direction
+    // across the star's error ellipse is not known here).
+    s.SigmaMas = std::fmax(c.SigmaRaMas, c.SigmaDecMas);
+    s.SigmaPmMasYr = std::fmax(c.SigmaPmRaMasYr, c.SigmaPmDecMasYr);
+    s.SigmaEpoch = c.ErrorEpoch;
+    if (stars->AddStar(s) == nullptr) module_.Warning(kTooMany, nullptr, nullptr);
+  }
+  if (!reader.Error().empty()) return fail(kBadRecord, reader.Error());
+  if (k == 0) return fail(kNoRecord, path + ": the catalog holds no star");
+  module_.Message(kEndMarks, nullptr, nullptr);
+  std::snprintf(text, sizeof text, "%d records.\n", k);
+  module_.Info(kDone, text, nullptr);
+  return 0;
+}
+
 int StarCatalogReader::Run(UMRunData* store) {
   if (view_->IfOneStar() != 0) return RunOneStar(store);
+  if (IsStarCatalogFile(File().GetPath())) return RunCatalog(store);
   if (Open() != kFileOk) {
     module_.Error(kCantOpen, nullptr, nullptr);
     return module_.FileError(File().GetPath(), File().GetOpenError()), kCantOpen;

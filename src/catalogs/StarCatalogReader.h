@@ -2,6 +2,7 @@
 //   int32 (RA - 180 deg) x 1e7, float32 pmRA arcsec/yr, int32 Dec x 1e7 deg,
 //   float32 pmDec arcsec/yr, int16 parallax in 0.1 mas, int16 Mv x 100,
 //   int16 Mp x 100, uint8 catalogue, int32 star number.
+// Reads as well the catalog umbracast-stars writes (starcat/StarCatalogFile.h).
 // Keeps the stars not fainter than MaxMv; or stores the one configured star.
 #pragma once
 
@@ -70,6 +71,8 @@ class StarCatalogReader : public TychoFile {
 
  private:
   int RunOneStar(UMRunData* store);
+  /// A catalog written by umbracast-stars.
+  int RunCatalog(UMRunData* store);
   ZEDTableModule module_;
   UMTychoReaderView* view_;
 };

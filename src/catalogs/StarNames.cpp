@@ -42,22 +42,40 @@ bool StarNames::Read(const std::string& path, std::string* error) {
       if (tab == std::string::npos) break;
       from = tab + 1;
     }
-    long catalogue = 0, star = 0, hd = 0;
-    if (fields.size() != 5 || !WholeNumber(fields[0], 0, UINT8_MAX, &catalogue) ||
-        !WholeNumber(fields[1], INT32_MIN, INT32_MAX, &star) ||
-        !WholeNumber(fields[2], 0, INT32_MAX, &hd))
+    long catalogue = 0, star = 0, hd = 0, sao = 0, hr = 0;
+    StarId id;
+    // The first field is a catalogue byte of the 27-byte catalog, or a kind of
+    // catalogue number ("HIP", "TYC", "UCAC4", "Gaia DR3").
+    int kind = -1;
+    for (int k = kStarIdHip; k < kStarIdKinds; ++k)
+      if (!fields.empty() && fields[0] == StarIdKindName(k)) kind = k;
+    const bool numbers_ok =
+        (fields.size() == 5 || fields.size() == 7) && WholeNumber(fields[2], 0, INT32_MAX, &hd) &&
+        (fields.size() == 5 ||
+         (WholeNumber(fields[5], 0, INT32_MAX, &sao) && WholeNumber(fields[6], 0, INT32_MAX, &hr)));
+    if (numbers_ok && kind < 0 && WholeNumber(fields[0], 0, UINT8_MAX, &catalogue) &&
+        WholeNumber(fields[1], INT32_MIN, INT32_MAX, &star)) {
+      id = LegacyStarId(static_cast<uint8_t>(catalogue), static_cast<int32_t>(star));
+    } else if (numbers_ok && kind > 0 && !fields[1].empty() &&
+               fields[1].find_first_not_of("0123456789") == std::string::npos &&
+               fields[1].size() <= 19) {
+      id.Kind = static_cast<uint8_t>(kind);
+      id.Number = std::stoull(fields[1]);
+    } else {
       return "expected catalogue, number, HD number, Bayer designation and name separated by "
              "tabs";
-    Identity& identity = stars_[{static_cast<uint8_t>(catalogue), static_cast<int32_t>(star)}];
+    }
+    Identity& identity = stars_[id];
     identity.hd = static_cast<int32_t>(hd);
+    identity.sao = static_cast<int32_t>(sao);
     identity.bayer = fields[3];
     identity.name = fields[4];
     return "";
   });
 }
 
-std::string StarNames::Designation(uint8_t catalogue, int32_t number) const {
-  const auto found = stars_.find({catalogue, number});
+std::string StarNames::Designation(const StarId& id) const {
+  const auto found = stars_.find(id);
   if (found == stars_.end()) return "";
   const Identity& identity = found->second;
   std::string out;
@@ -67,6 +85,7 @@ std::string StarNames::Designation(uint8_t catalogue, int32_t number) const {
     out += part;
   };
   if (identity.hd > 0) add("HD " + std::to_string(identity.hd));
+  if (identity.sao > 0) add("SAO " + std::to_string(identity.sao));
   add(identity.bayer);
   add(identity.name);
   return out;

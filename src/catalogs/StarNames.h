@@ -8,24 +8,28 @@
 #include <string>
 #include <utility>
 
+#include "starcat/StarId.h"
+
 class StarNames {
  public:
   /// The side table of a star catalog: its extension replaced by ".names".
   static std::string PathBeside(const std::string& star_catalog_path);
 
-  /// Reads a table: one star a line, tab-separated catalogue id, star number,
-  /// HD number (0: none), Bayer designation and name (either may be empty);
+  /// Reads a table: one star a line, tab-separated catalogue id (the 27-byte
+  /// catalog's byte, or "HIP", "TYC", "UCAC4", "Gaia DR3"), star number, HD
+  /// number (0: none), Bayer designation and name (either may be empty), and
+  /// optionally SAO and HR numbers (0: none);
   /// '#' starts a comment line. False with *error naming the line on a bad line.
   bool Read(const std::string& path, std::string* error);
 
-  /// "HD 39801 alp Ori Betelgeuse" (whatever parts are known), or "".
-  std::string Designation(uint8_t catalogue, int32_t number) const;
+  /// "HD 39801 SAO 113271 alp Ori Betelgeuse" (whatever parts are known), or "".
+  std::string Designation(const StarId& id) const;
   size_t Count() const { return stars_.size(); }
 
  private:
   struct Identity {
-    int32_t hd = 0;
+    int32_t hd = 0, sao = 0;
     std::string bayer, name;
   };
-  std::map<std::pair<uint8_t, int32_t>, Identity> stars_;
+  std::map<StarId, Identity> stars_;
 };

@@ -3,24 +3,32 @@
 #pragma once
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "astro/Constants.h"
+#include "starcat/StarId.h"
 #include "starindex/StarKdTree.h"
 
-/// A star as the catalog file gives it, 28 bytes: its place in the file's own
-/// units (1e-7 degree), so that 2.5 million stars take 70 MB.
+/// A star of the run: its place in 1e-7 degree (so that the 27-byte catalog's
+/// places are kept exactly), its motion, its identity and what is known of its
+/// errors.
 struct StarRecord {
-  int32_t RaUnits = 0;   // (RA - 180 degrees) / 1e-7 degree
-  int32_t DecUnits = 0;  // Dec / 1e-7 degree
-  float pmRA = 0;        // rad/yr of the RA coordinate (no cos Dec factor)
-  float pmDec = 0;       // rad/yr
-  float Parallax = 0;    // rad; 0 for none
-  int32_t StarNumber = 0;
-  int16_t Mv = 0;  // visual magnitude x 100
-  uint8_t Catalogue = 0;
-  int8_t BvFiftieths = kNoColour;  // B - V in 0.02 mag (-2.54 to 2.54), in the padding
+  int32_t RaUnits = 0;             // (RA - 180 degrees) / 1e-7 degree
+  int32_t DecUnits = 0;            // Dec / 1e-7 degree
+  float pmRA = 0;                  // rad/yr of the RA coordinate (no cos Dec factor)
+  float pmDec = 0;                 // rad/yr
+  float Parallax = 0;              // rad; 0 for none
+  int16_t Mv = 0;                  // visual magnitude x 100
+  int8_t BvFiftieths = kNoColour;  // B - V in 0.02 mag (-2.54 to 2.54)
+  uint8_t Flags = 0;               // CatalogStarFlag bits (doubles, companions)
+  StarId Id;
+  // The position's 1-sigma (the larger of RA* and Dec) at SigmaEpoch and its
+  // growth per year; NaN when the catalog gives no errors.
+  float SigmaMas = std::nanf("");
+  float SigmaPmMasYr = std::nanf("");
+  float SigmaEpoch = std::nanf("");  // Julian year
 
   /// BvFiftieths of a star without a colour.
   static constexpr int8_t kNoColour = INT8_MIN;
@@ -35,7 +43,10 @@ struct StarRecord {
   static int32_t RaUnitsOf(double ra_rad);
   static int32_t DecUnitsOf(double dec_rad);
 };
-static_assert(sizeof(StarRecord) == 28, "a star takes 28 bytes");
+static_assert(sizeof(StarRecord) == 56, "a star takes 56 bytes");
+
+/// The 1-sigma (mas) of a star's place at year t, or NaN when unknown.
+double StarSigmaAtMas(const StarRecord& star, double t_year);
 
 /// The star store: allocated once at its capacity, so that records never move.
 class StarStore {
@@ -55,11 +66,16 @@ class StarStore {
     s.DecUnits = dec_units;
     s.pmDec = pm_dec;
     s.Parallax = parallax;
-    s.Catalogue = catalogue;
-    s.StarNumber = star_number;
+    s.Id = LegacyStarId(catalogue, star_number);
     s.Mv = mv;
     s.BvFiftieths = bv_fiftieths;
     stars_.push_back(s);
+    return &stars_.back();
+  }
+  /// The stored star, or null when the store is full.
+  StarRecord* AddStar(const StarRecord& star) {
+    if (Count() >= capacity_) return nullptr;
+    stars_.push_back(star);
     return &stars_.back();
   }
   StarRecord* Item(int i) {
@@ -100,6 +116,3 @@ class StarStore {
   std::vector<StarRecord> stars_;
   StarKdTree tree_;
 };
-
-/// Name of a catalogue id, by its low byte: 0 UNKNOWN, 2 HIP, 130 UCAC2, else TYC.
-const char* CatalogueName(int id);

@@ -87,10 +87,10 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
         // any other failure leaves an event unfound: the run is not complete.
         if (r != 0 && r != 3) {
           std::snprintf(text, sizeof text,
-                        "Asteroid %d %s and star %d: the passage could not be computed; the "
+                        "Asteroid %d %s and star %s: the passage could not be computed; the "
                         "calculation stops.\n",
                         asteroid.ID, TrimmedName(asteroid).c_str(),
-                        candidates_.stars[c]->StarNumber);
+                        StarIdText(candidates_.stars[c]->Id).c_str());
           module_.Error(ZEDModule::kDetailOnly, text, nullptr);
           return 1;
         }
@@ -149,10 +149,8 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
     double lim = kEarthRadiusKm + w * asteroid.EphemerisUncertainty;
     if (lim > max_r) lim = max_r;
     if (d < lim) {
-      const OccultationEvent* e =
-          events->FindEvent(asteroid.ID, star.Catalogue, star.StarNumber, tc);
-      if (e == nullptr && earlier_ != nullptr)
-        e = earlier_->FindEvent(asteroid.ID, star.Catalogue, star.StarNumber, tc);
+      const OccultationEvent* e = events->FindEvent(asteroid.ID, star.Id, tc);
+      if (e == nullptr && earlier_ != nullptr) e = earlier_->FindEvent(asteroid.ID, star.Id, tc);
       if (e != nullptr) {
         i = static_cast<int>((e->EndOccTime - t) / step) + 1;
         tc = t + i * step;
@@ -274,8 +272,8 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.ObservationEpoch = asteroid.ObservationEpoch;
   e.M = asteroid.M, e.W = asteroid.W, e.O = asteroid.O, e.I = asteroid.I;
   e.E = asteroid.E, e.A = asteroid.A;
-  e.Catalogue = star.Catalogue;
-  e.StarNumber = star.StarNumber;
+  e.Star = star.Id;
+  e.StarFlags = star.Flags;
   e.Mv = star.Mv;
   e.ChebDegree = kChebDegree;
   e.DeltaT = dt;
@@ -291,6 +289,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.AstMag = p.AstMag;
   e.Drop = p.Drop;
   e.PathUncertainty = p.PathUncertainty;
+  e.StarSigmaMas = p.StarSigmaMas;
   e.UncertaintySource = asteroid.UncertaintySource;
   e.StarBMinusV = star.BMinusV();
   trace_.PrintOccultationEvent(1.0 / view_->ScanStep(), e);
@@ -319,6 +318,13 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
   out->MoonPhase = c.moon_phase;
   out->SunDist = c.sun_dist;
   out->MoonDist = c.moon_dist;
-  out->PathUncertainty = Dot(kAuKm * Stretch(pos), s) * asteroid.EphemerisUncertainty;
+  const double distance_km = Dot(kAuKm * Stretch(pos), s);
+  out->PathUncertainty = distance_km * asteroid.EphemerisUncertainty;
+  // The star's place is uncertain too: the shadow moves with it, by its error
+  // seen from the asteroid's distance; the two errors are independent.
+  out->StarSigmaMas = StarSigmaAtMas(star, JulianYearOfMjd(tm));
+  if (!std::isnan(out->StarSigmaMas))
+    out->PathUncertainty =
+        std::hypot(out->PathUncertainty, distance_km * out->StarSigmaMas * kMasToRad);
   return 0;
 }

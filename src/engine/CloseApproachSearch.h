@@ -24,7 +24,8 @@ struct EventParameters {
   double MoonPhase = 0;              // percent
   double SunDist = 0, MoonDist = 0;  // rad
   double AstMag = 0, Drop = 0;
-  double PathUncertainty = 0;  // km
+  double PathUncertainty = 0;  // km, the orbit's and the star's
+  double StarSigmaMas = 0;     // the star's position 1-sigma at the event, NaN: unknown
 };
 
 /// Whether the box that SelectStarsAlongPath makes of a day's path (a fit of

@@ -23,9 +23,8 @@ EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
 
 void EventTracePrinter::PrintEventHeader(const OccultationEvent& e) {
   LogPrintf("Asteroid: %d %s\n", e.AsteroidID, e.AsteroidName.c_str());
-  LogPrintf("Star: %s %d", CatalogueName(e.Catalogue), e.StarNumber);
-  const std::string designation =
-      names_ != nullptr ? names_->Designation(e.Catalogue, e.StarNumber) : "";
+  LogPrintf("Star: %s", StarIdText(e.Star).c_str());
+  const std::string designation = names_ != nullptr ? names_->Designation(e.Star) : "";
   if (!designation.empty()) LogPrintf(" = %s", designation.c_str());
   LogPrintf(" Mv=%5.2f", e.Mv * 0.01);
   LogPrintf(" RA = ");

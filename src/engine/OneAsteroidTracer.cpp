@@ -40,7 +40,7 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
-  star_marker_ = -1;
+  star_marker_ = nullptr;
   const int n = view_->ScanStep();
   const double step = 1.0 / n;
   forces_.own_number = asteroid.ID;
@@ -84,17 +84,24 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   }
 }
 
+namespace {
+// The extra-radius blocks name a star of the 27-byte catalog by its number alone.
+std::string ExtraStarText(const StarId& id) {
+  return id.Kind == kStarIdLegacy ? std::to_string(LegacyNumber(id)) : StarIdText(id);
+}
+}  // namespace
+
 int OneAsteroidTracer::TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
                                        double t_ut) {
   for (uint32_t i = 0; i < candidates_.count; ++i) {
     const StarRecord& star = *candidates_.stars[i];
-    TraceStar(asteroid, p, t_et, t_ut, star, star.StarNumber);
+    TraceStar(asteroid, p, t_et, t_ut, star);
   }
   return 0;
 }
 
 int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
-                                 double t_ut, const StarRecord& star, int number) {
+                                 double t_ut, const StarRecord& star) {
   double dra = 0.0, ddec = 0.0;
   if (star.Parallax != 0.0f)
     StarParallaxShift(ephemeris_, star.RA(), star.Dec(), t_et, star.Parallax, &ddec, &dra);
@@ -112,14 +119,14 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
     if (view_->IfExtraRadius() != 0) {
       const double lim = std::min(kEarthRadiusKm + w * u, view_->ExtraRadius() * kEarthRadiusKm);
       if (d < lim) {
-        if (star_marker_ == -1) {
-          star_marker_ = number;
+        if (star_marker_ == nullptr) {
+          star_marker_ = &star;
           const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
           std::printf(
               "============================== Start extra event ===============================\n");
           std::printf("------------------------ Start event -------------------------------\n");
           std::printf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
-          std::printf("Star: %d", number);
+          std::printf("Star: %s", ExtraStarText(star.Id).c_str());
           std::printf(" Mv=%5.2f", star.Mv * 0.01);
           std::printf(" RA = ");
           std::cout << AngleText(ra_e * kRadToDeg / 15.0, DegMinSecFrac);
@@ -139,27 +146,28 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
           // star or an earlier event.
           previous_axis_point_ = a - w * s;
           previous_axis_time_ = t_ut;
-        } else if (star_marker_ != number) {
+        } else if (star_marker_ != &star) {
           std::printf("WARNING: two stars event\n");
         }
         std::fflush(stdout);
         std::cout << DateText(t_ut, DateHourMinSec) << "\n" << std::flush;
-        std::printf("Star: %d %lf %lf\n", number, star.RA() * kRadToDeg, star.Dec() * kRadToDeg);
+        std::printf("Star: %s %lf %lf\n", ExtraStarText(star.Id).c_str(), star.RA() * kRadToDeg,
+                    star.Dec() * kRadToDeg);
         std::printf("r0 = %lf\n\n", d);
         std::fflush(stdout);
         return 0;
       }
-      if (star_marker_ == number) {
+      if (star_marker_ == &star) {
         std::printf("========================== End extra event ===============================\n");
         std::fflush(stdout);
-        star_marker_ = -1;
+        star_marker_ = nullptr;
       }
       return 0;
     }
-    if (star_marker_ == number) {
+    if (star_marker_ == &star) {
       std::printf("--------------------------- End event ---------------------------------\n");
       std::fflush(stdout);
-      star_marker_ = -1;
+      star_marker_ = nullptr;
       FinishPath();
     }
     return 0;
@@ -170,12 +178,12 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   double lon, lat;
   GroundPositionIn(earth, point, &lon, &lat);
   if (view_->IfExtraRadius() == 0) {
-    if (star_marker_ != -1 && star_marker_ != number) std::printf("WARNING: two stars event\n");
-    if (star_marker_ == -1) {
-      star_marker_ = number;
+    if (star_marker_ != nullptr && star_marker_ != &star) std::printf("WARNING: two stars event\n");
+    if (star_marker_ == nullptr) {
+      star_marker_ = &star;
       std::printf("------------------------ Start event -------------------------------\n");
       std::printf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
-      std::printf("Star: %s %d", CatalogueName(star.Catalogue), star.StarNumber);
+      std::printf("Star: %s", StarIdText(star.Id).c_str());
       std::printf(" Mv=%5.2f\n", star.Mv * 0.01);
       std::printf(" RA = ");
       std::cout << AngleText((ra_e + dra) * kRadToDeg / 15.0, DegMinSecFrac);
@@ -205,8 +213,7 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
         traced.asteroid = asteroid.ID;
         traced.asteroid_name = asteroid.Name;
         traced.diameter_km = asteroid.Diameter;
-        traced.catalogue = star.Catalogue;
-        traced.star = star.StarNumber;
+        traced.star = star.Id;
         traced.star_mv = star.Mv * 0.01;
         traced.magnitude = c.magnitude;
         traced.drop = c.drop;

@@ -38,7 +38,7 @@ class OneAsteroidTracer {
   /// p: geocentric J2000 position (AU); t_et and t_ut: MJD of the step.
   int TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut);
   int TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut,
-                const StarRecord& star, int number);
+                const StarRecord& star);
   /// Adds the step's lines to the open traced path (s: the star's unit direction).
   void RecordPathStep(const Vec3& p, const Vec3& s, double t_et, double t_ut);
   /// Closes the open traced path.
@@ -52,7 +52,7 @@ class OneAsteroidTracer {
   double state_[7] = {};
   double start_mjd_, end_mjd_;  // MJD (UT)
   CandidateList candidates_;
-  int star_marker_ = -1;  // star of the open trace block, -1 for none
+  const StarRecord* star_marker_ = nullptr;  // star of the open trace block, null for none
   // The count of on-Earth steps of all stars (for the POV-Ray text markers) and
   // the axis point of the last update (for the shadow edges, one step behind).
   int marker_counter_ = 1;

@@ -118,6 +118,9 @@ constexpr int kMaxStoredChebDegree = 30;
 // ephemeris; outside is a damaged record.
 constexpr double kFirstEventMjd = -678575.0, kLastEventMjd = 1000000.0;
 
+// The extension's length when it carries the star's full id, flags and error.
+constexpr uint16_t kFullStarExtension = 19;
+
 // Reads one record; an empty text on success, else what is wrong with it.
 std::string ReadEvent(RecordReader& in, int32_t version, OccultationEvent* e) {
   const std::string truncated = "the record ends before its last field";
@@ -129,9 +132,11 @@ std::string ReadEvent(RecordReader& in, int32_t version, OccultationEvent* e) {
   for (double* v : {&e->Diameter, &e->EphemerisUncertainty, &e->ObservationEpoch, &e->M, &e->W,
                     &e->O, &e->I, &e->E, &e->A})
     if (!in.Get(v)) return truncated;
-  if (!in.Get(&e->Catalogue) || !in.Get(&e->StarNumber) || !in.Get(&e->Mv) ||
-      !in.Get(&e->ChebDegree))
+  uint8_t catalogue;
+  int32_t star_number;
+  if (!in.Get(&catalogue) || !in.Get(&star_number) || !in.Get(&e->Mv) || !in.Get(&e->ChebDegree))
     return truncated;
+  e->Star = LegacyStarId(catalogue, star_number);
   if (e->ChebDegree < 0 || e->ChebDegree > kMaxStoredChebDegree)
     return "Chebyshev degree " + std::to_string(e->ChebDegree) + " outside 0 to " +
            std::to_string(kMaxStoredChebDegree);
@@ -158,6 +163,21 @@ std::string ReadEvent(RecordReader& in, int32_t version, OccultationEvent* e) {
       if (!in.Get(&b_minus_v)) return truncated;
       e->StarBMinusV = static_cast<double>(b_minus_v);
       used = 5;
+    }
+    if (extension >= kFullStarExtension) {
+      uint8_t kind;
+      uint64_t number;
+      float sigma;
+      if (!in.Get(&kind) || !in.Get(&number) || !in.Get(&e->StarFlags) || !in.Get(&sigma))
+        return truncated;
+      if (kind >= kStarIdKinds) return "star id kind " + std::to_string(kind) + " unknown";
+      if (kind != kStarIdLegacy) {
+        e->Star.Kind = kind;
+        e->Star.Catalogue = 0;
+        e->Star.Number = number;
+      }
+      e->StarSigmaMas = static_cast<double>(sigma);
+      used = kFullStarExtension;
     }
     for (; used < extension; ++used) {
       uint8_t later;
@@ -193,8 +213,11 @@ void EncodeEvent(const OccultationEvent& e, RecordBytes* out) {
   for (double v :
        {e.Diameter, e.EphemerisUncertainty, e.ObservationEpoch, e.M, e.W, e.O, e.I, e.E, e.A})
     out->Put(v);
-  out->Put<uint8_t>(e.Catalogue);
-  out->Put<int32_t>(e.StarNumber);
+  // Older readers see the legacy fields: a catalogue number of another kind
+  // goes there as catalogue 0 with its low 32 bits.
+  const bool legacy = e.Star.Kind == kStarIdLegacy;
+  out->Put<uint8_t>(legacy ? e.Star.Catalogue : uint8_t{0});
+  out->Put<int32_t>(LegacyNumber(e.Star));
   out->Put<int16_t>(e.Mv);
   out->Put<int16_t>(e.ChebDegree);
   const size_t coefficients = static_cast<size_t>(e.ChebDegree < 0 ? 0 : e.ChebDegree + 1);
@@ -205,9 +228,18 @@ void EncodeEvent(const OccultationEvent& e, RecordBytes* out) {
   for (double v : {e.Duration, e.StarRA, e.StarDec, e.MoonPhase, e.SunDist, e.MoonDist, e.AstMag,
                    e.Drop, e.PathUncertainty})
     out->Put(v);
-  out->Put<uint16_t>(5);
+  // The star's full id, flags and error only where there is something to say,
+  // so that the events of the 27-byte catalog are written as before.
+  const bool full = !legacy || e.StarFlags != 0 || !std::isnan(e.StarSigmaMas);
+  out->Put<uint16_t>(full ? kFullStarExtension : uint16_t{5});
   out->Put<uint8_t>(e.UncertaintySource);
   out->Put<float>(static_cast<float>(e.StarBMinusV));
+  if (full) {
+    out->Put<uint8_t>(e.Star.Kind);
+    out->Put<uint64_t>(e.Star.Number);
+    out->Put<uint8_t>(e.StarFlags);
+    out->Put<float>(static_cast<float>(e.StarSigmaMas));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "starcat/StarId.h"
+
 /// The lines of a ground path, by their offset from the central line on the
 /// fundamental plane: left and right of the shadow's motion.
 enum PathLine {
@@ -61,8 +63,7 @@ struct TracedPath {
   int32_t asteroid = 0;
   std::string asteroid_name;
   double diameter_km = 0;
-  uint8_t catalogue = 0;
-  int32_t star = 0;
+  StarId star;
   double star_mv = 0;
   double magnitude = 0;  // the asteroid's
   double drop = 0;       // magnitudes

@@ -11,6 +11,7 @@
 
 #include "events/GroundPath.h"
 #include "shell/TwoPhaseList.h"
+#include "starcat/StarId.h"
 
 struct SiteRecord;
 struct SiteEntry;
@@ -27,8 +28,7 @@ struct OccultationEvent {
   double M = 0, W = 0, O = 0, I = 0;  // rad
   double E = 0;
   double A = 0;  // AU
-  uint8_t Catalogue = 0;
-  int32_t StarNumber = 0;
+  StarId Star;
   int16_t Mv = 0;                           // hundredths of a magnitude
   int16_t ChebDegree = 0;                   // n: n + 1 coefficients per axis
   std::vector<double> ChebX, ChebY, ChebZ;  // geocentric equatorial J2000, AU
@@ -48,6 +48,9 @@ struct OccultationEvent {
   // Version 2 of the events file on (version 1 leaves them unknown):
   uint8_t UncertaintySource = 0;      // UncertaintySource (catalogs/UncertaintySource.h)
   double StarBMinusV = std::nan("");  // the star's B - V (mag), NaN when unknown
+  // Later in version 2 (unknown in files that end before them):
+  uint8_t StarFlags = 0;               // CatalogStarFlag bits of the star
+  double StarSigmaMas = std::nan("");  // the star's position 1-sigma at the event
   /// The shadow on the ground, sampled when the run writes maps or KML files.
   std::shared_ptr<const GroundPath> Ground;
 };
@@ -101,11 +104,10 @@ class EventList : public TwoPhaseList<OccultationEvent> {
   }
   /// The newest event still being built of that asteroid and star whose span
   /// holds t (MJD, UT), or null.
-  OccultationEvent* FindEvent(int32_t asteroid, uint8_t catalogue, int32_t star,
-                              double t_ut) const {
+  OccultationEvent* FindEvent(int32_t asteroid, const StarId& star, double t_ut) const {
     return FindBuilding([&](const OccultationEvent& e) {
-      return e.AsteroidID == asteroid && e.Catalogue == catalogue && e.StarNumber == star &&
-             e.BeginOccTime <= t_ut && t_ut <= e.EndOccTime;
+      return e.AsteroidID == asteroid && e.Star == star && e.BeginOccTime <= t_ut &&
+             t_ut <= e.EndOccTime;
     });
   }
   void FreezeEvents() { Freeze(); }

@@ -79,10 +79,8 @@ std::string PathFileStem(const SiteRecord& site, const SiteEntry& entry) {
          FileTime(entry.NearestTime);
 }
 
-std::string StarText(uint8_t catalogue, int32_t number, const std::string& names) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %d", CatalogueName(catalogue), number);
-  return std::string(text) + (names.empty() ? "" : " = " + names);
+std::string StarText(const StarId& id, const std::string& names) {
+  return StarIdText(id) + (names.empty() ? "" : " = " + names);
 }
 
 std::string TrimmedName(const std::string& text) {
@@ -133,7 +131,7 @@ std::string KmlDocument(const std::string& name, const std::string& description,
 
 std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::string& star) {
   const OccultationEvent& e = *entry.Event;
-  const std::string star_text = StarText(e.Catalogue, e.StarNumber, star);
+  const std::string star_text = StarText(e.Star, star);
   const std::string asteroid = TrimmedName(e.AsteroidName);
   char text[1024];
   std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", e.AsteroidID, asteroid.c_str(),
@@ -179,7 +177,7 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
 }
 
 std::string TracedPathKml(const TracedPath& traced, const std::string& star) {
-  const std::string star_text = StarText(traced.catalogue, traced.star, star);
+  const std::string star_text = StarText(traced.star, star);
   const std::string asteroid = TrimmedName(traced.asteroid_name);
   char text[1024];
   std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", traced.asteroid, asteroid.c_str(),
@@ -195,7 +193,12 @@ std::string TracedPathKml(const TracedPath& traced, const std::string& star) {
   return KmlDocument(name, text, traced.path, nullptr);
 }
 
+// The star's number in a file name: the 27-byte catalog's number as it was.
+static std::string StarFileNumber(const StarId& id) {
+  return id.Kind == kStarIdLegacy ? std::to_string(LegacyNumber(id)) : std::to_string(id.Number);
+}
+
 std::string TracedPathFileName(const TracedPath& traced) {
-  return std::to_string(traced.asteroid) + "_" + std::to_string(traced.star) + "_" +
+  return std::to_string(traced.asteroid) + "_" + StarFileNumber(traced.star) + "_" +
          FileTime(traced.path.mid_ut) + ".kml";
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "starcat/StarId.h"
+
 struct GroundPath;
 struct SiteEntry;
 struct SiteRecord;
@@ -13,7 +15,7 @@ struct TracedPath;
 
 /// "UNKNOWN 10 = HD 39801 alp Ori Betelgeuse": a star's number and its names
 /// (the names "" when unknown).
-std::string StarText(uint8_t catalogue, int32_t number, const std::string& names);
+std::string StarText(const StarId& id, const std::string& names);
 
 /// A name without the blanks that fixed-width catalogs pad it with.
 std::string TrimmedName(const std::string& text);

@@ -38,6 +38,14 @@ std::string IcsText(const std::string& text) {
 }
 
 // A content line folded at 75 octets (never inside a UTF-8 sequence), CR LF.
+// The star in an event's UID: the catalogue byte and number of the 27-byte
+// catalog as they always were, else the id's kind and number.
+std::string StarUidPart(const StarId& id) {
+  if (id.Kind == kStarIdLegacy)
+    return std::to_string(id.Catalogue) + "-" + std::to_string(LegacyNumber(id));
+  return "K" + std::to_string(id.Kind) + "-" + std::to_string(id.Number);
+}
+
 std::string Folded(const std::string& line) {
   std::string out;
   size_t width = 0;
@@ -74,7 +82,7 @@ std::string SiteCalendar(const SiteRecord& site, const std::vector<SiteEntry*>& 
     const double second = 1.0 / kSecondsPerDay;
     const double begin = entry.LocalValid ? entry.WindowBegin : entry.NearestTime - second;
     const double end = entry.LocalValid ? entry.WindowEnd : entry.NearestTime + second;
-    const std::string star = StarText(e.Catalogue, e.StarNumber, star_names[k]);
+    const std::string star = StarText(e.Star, star_names[k]);
     char text[1024];
     std::snprintf(text, sizeof text, "(%d) %s occults %s (mag %.2f)", e.AsteroidID,
                   TrimmedName(e.AsteroidName).c_str(), star.c_str(), e.Mv * 0.01);
@@ -96,9 +104,8 @@ std::string SiteCalendar(const SiteRecord& site, const std::vector<SiteEntry*>& 
       description += "\nthe calendar entry spans the 1-sigma window";
     }
     out += Folded("BEGIN:VEVENT");
-    out += Folded("UID:" + std::to_string(e.AsteroidID) + "-" + std::to_string(e.Catalogue) + "-" +
-                  std::to_string(e.StarNumber) + "-" + IcsTime(e.BeginOccTime) + "-" +
-                  SafeFileStem(site.SiteName) + "@umbracast");
+    out += Folded("UID:" + std::to_string(e.AsteroidID) + "-" + StarUidPart(e.Star) + "-" +
+                  IcsTime(e.BeginOccTime) + "-" + SafeFileStem(site.SiteName) + "@umbracast");
     // The event's own time: the file is the same whenever it is written.
     out += Folded("DTSTAMP:" + IcsTime(e.BeginOccTime));
     out += Folded("DTSTART:" + IcsTime(begin));

@@ -190,6 +190,17 @@ void SortEntries(SiteEntry** a, int n, int type) {
 
 namespace {
 
+// The text report's star column: the 27-byte catalog's name and number in
+// their fixed widths, a catalogue id as observers write it.
+std::string StarColumn(const StarId& id) {
+  char text[64];
+  if (id.Kind == kStarIdLegacy)
+    std::snprintf(text, sizeof text, "%5s %-10d", CatalogueName(id.Catalogue), LegacyNumber(id));
+  else
+    std::snprintf(text, sizeof text, "%-16s", StarIdText(id).c_str());
+  return text;
+}
+
 // LaTeX for the letters of Latin-1 (U+00C0 to U+00FF) that the document's
 // default fonts can build, so that a name like "Besançon" keeps its letters.
 const char* const kLatin1Letters[64] = {
@@ -478,8 +489,8 @@ std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
   char text[512];
   std::snprintf(
       text, sizeof text, "(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID,
-      TrimmedName(e.AsteroidName).c_str(),
-      StarText(e.Catalogue, e.StarNumber, StarDesignation(e)).c_str(), e.Mv * 0.01,
+      TrimmedName(e.AsteroidName).c_str(), StarText(e.Star, StarDesignation(e)).c_str(),
+      e.Mv * 0.01,
       DateString(entry.LocalValid ? entry.ClosestTime : entry.NearestTime, DateHourMinSec).c_str());
   return text;
 }
@@ -598,9 +609,8 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
       Append(&out, "%4so%02d'%04.1lf\" %4so%02d'%04.1lf\" %6.1lf %5.1lf%% %5.1lf%% ", lon.d.c_str(),
              lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg,
              entry->Probability, entry->CenterProbability);
-      Append(&out, "%5s %-10d %5.2lf %4sh%02dm%06.3lfs %4so%02d'%06.3lf\" ",
-             CatalogueName(e.Catalogue), e.StarNumber, e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s,
-             dec.d.c_str(), dec.m, dec.s);
+      Append(&out, "%s %5.2lf %4sh%02dm%06.3lfs %4so%02d'%06.3lf\" ", StarColumn(e.Star).c_str(),
+             e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s, dec.d.c_str(), dec.m, dec.s);
       Append(&out, "%5.1lf %7.1lf %5.1lf %6.1lf %5.1lf %6.1lf %5.1lf%% %7.0lf",
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
              entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
@@ -779,8 +789,8 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
               ? "<BR><SPAN class=\"warn\">gradual fade: " + HtmlEscape(GradualFadeText(*entry)) +
                     "</SPAN>"
               : std::string();
-      Append(&out, "<TD class=\"star\">%s %d (%.2lf)<BR>%s%s</TD>", CatalogueName(e.Catalogue),
-             e.StarNumber, e.Mv * 0.01, HtmlEscape(designation).c_str(), fade.c_str());
+      Append(&out, "<TD class=\"star\">%s (%.2lf)<BR>%s%s</TD>", StarIdText(e.Star).c_str(),
+             e.Mv * 0.01, HtmlEscape(designation).c_str(), fade.c_str());
       Append(&out, "<TD>%sh%02dm%05.2lfs<BR>%so%02d'%04.1lf&quot;</TD>", ra.d.c_str(), ra.m, ra.s,
              dec.d.c_str(), dec.m, dec.s);
       Append(&out,
@@ -822,7 +832,7 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
 }
 
 std::string SiteReportWriter::StarDesignation(const OccultationEvent& e) const {
-  return names_ != nullptr ? names_->Designation(e.Catalogue, e.StarNumber) : "";
+  return names_ != nullptr ? names_->Designation(e.Star) : "";
 }
 
 std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntry*>& entries,
@@ -941,10 +951,10 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
           }
         }
         Append(&out,
-               "%s %d%s%s &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
+               "%s%s%s &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
                "$%s\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
-               CatalogueName(e.Catalogue), e.StarNumber, names.empty() ? "" : " \\linebreak ",
-               names.c_str(), e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s, dec.d.c_str(), dec.m, dec.s,
+               StarIdText(e.Star).c_str(), names.empty() ? "" : " \\linebreak ", names.c_str(),
+               e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s, dec.d.c_str(), dec.m, dec.s,
                entry->StarAlt * kRadToDeg);
         const bool unmeasured = e.UncertaintySource == kUncertaintyPlaceholder;
         placeholder = placeholder || unmeasured;

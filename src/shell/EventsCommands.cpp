@@ -147,9 +147,9 @@ std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
     ExportRow row;
     row.event = e;
     char star[48];
-    std::snprintf(star, sizeof star, "%s %d", CatalogueName(e->Catalogue), e->StarNumber);
+    std::snprintf(star, sizeof star, "%s", StarIdText(e->Star).c_str());
     row.star = star;
-    row.star_names = names.Designation(e->Catalogue, e->StarNumber);
+    row.star_names = names.Designation(e->Star);
     row.summary = SummarizeEvent(ephemeris.get(), *e, 2.0);
     rows.push_back(std::move(row));
   }

@@ -158,6 +158,16 @@ bool ReplacingFile::Write(const void* bytes, size_t n) {
   return true;
 }
 
+bool ReplacingFile::WriteAt(uint64_t offset, const void* bytes, size_t n) {
+  if (file_ == nullptr || failed_) return false;
+  errno = 0;
+  const long end = std::ftell(file_);
+  if (end < 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return Fail();
+  if (n != 0 && std::fwrite(bytes, 1, n, file_) != n) return Fail();
+  if (std::fseek(file_, end, SEEK_SET) != 0) return Fail();
+  return true;
+}
+
 bool ReplacingFile::WriteText(const std::string& text) {
   const std::string crlf = WithCrLf(text);
   return Write(crlf.data(), crlf.size());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,9 @@ class ReplacingFile {
   bool Open();
   /// Raw bytes; false once any write has failed.
   bool Write(const void* bytes, size_t n);
+  /// Overwrites bytes already written at offset (a header whose counts are
+  /// known only at the end); later writes go on at the end.
+  bool WriteAt(uint64_t offset, const void* bytes, size_t n);
   /// Text with its line ends written as CR LF.
   bool WriteText(const std::string& text);
   /// Flushes, closes and renames over the target. False on any failure; the

@@ -173,8 +173,7 @@ int UMApplication::RunCalculation(UMRunData* store) {
       return UMProject::kCalculationError;
     }
     ReplacingFile file(path);
-    const std::string kml =
-        TracedPathKml(traced, store->Names()->Designation(traced.catalogue, traced.star));
+    const std::string kml = TracedPathKml(traced, store->Names()->Designation(traced.star));
     if (!file.Open() || !file.Write(kml.data(), kml.size()) || !file.Commit()) {
       project_->Error(ZEDModule::kDetailOnly,
                       ("File `" + path + "`: " + file.Error() + "\n").c_str(), nullptr);
@@ -210,7 +209,7 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
   int kept = 0, duplicates = 0;
   // The spans kept, by asteroid and star: each event is looked up among its
   // own pair's only (a scan of every event kept made merging quadratic).
-  std::map<std::tuple<int32_t, uint8_t, int32_t>, std::vector<std::pair<double, double>>> spans;
+  std::map<std::pair<int32_t, StarId>, std::vector<std::pair<double, double>>> spans;
   for (const std::string& input : inputs) {
     UMRunData part;
     EventsFileReader reader(project.EventDataReaderView(), input.c_str());
@@ -220,7 +219,7 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
       const OccultationEvent& e = *part.Events()->Item(i);
       // The same event twice (shards that overlap, a file given twice) is kept once,
       // as a chained calculation keeps it.
-      auto& pair_spans = spans[{e.AsteroidID, e.Catalogue, e.StarNumber}];
+      auto& pair_spans = spans[{e.AsteroidID, e.Star}];
       if (std::any_of(pair_spans.begin(), pair_spans.end(), [&](const auto& span) {
             return span.first <= e.BeginOccTime && e.BeginOccTime <= span.second;
           })) {

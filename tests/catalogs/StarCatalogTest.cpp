@@ -77,8 +77,8 @@ TEST_F(StarReader, ExcerptReadsBackTheSourceStars) {
     double pm_dec = std::stod(line.substr(29, 9)) * kMas;
     double parallax = std::stod(line.substr(38, 7)) * kMas;
     double v = std::stod(line.substr(45, 6));
-    EXPECT_EQ(n, s->StarNumber);
-    EXPECT_EQ(0, s->Catalogue);
+    EXPECT_EQ(n, LegacyNumber(s->Id));
+    EXPECT_EQ(0, s->Id.Catalogue);
     // Positions are stored in 1e-7 degree; motions as floats; parallax in 0.1 mas.
     EXPECT_NEAR(ra, s->RA(), 0.51e-7 * kDeg) << line;
     EXPECT_NEAR(dec, s->Dec(), 0.51e-7 * kDeg) << line;
@@ -115,8 +115,8 @@ TEST_F(StarReader, FieldConversions) {
   EXPECT_FLOAT_EQ(static_cast<float>(-0.25 / 3600 * kDeg), a->pmDec);
   EXPECT_FLOAT_EQ(static_cast<float>(0.7684 / 3600 * kDeg), a->Parallax);  // Proxima's
   EXPECT_EQ(1234, a->Mv);
-  EXPECT_EQ(130, a->Catalogue);
-  EXPECT_EQ(77, a->StarNumber);
+  EXPECT_EQ(130, a->Id.Catalogue);
+  EXPECT_EQ(77, LegacyNumber(a->Id));
   const StarRecord* b = Stars()->Item(1);
   EXPECT_LT(b->RA(), 2 * M_PI);
   EXPECT_NEAR(2 * M_PI, b->RA(), 1e-8);
@@ -127,7 +127,7 @@ TEST_F(StarReader, MaxMvKeepsStarsAtTheLimit) {
   Params().MaxMv = 10.0;
   std::string out = Read(Record(0, 0, 0, 0, 0, 1000, 1, 1) + Record(0, 0, 0, 0, 0, 1001, 1, 2));
   ASSERT_EQ(1, Stars()->Count());
-  EXPECT_EQ(1, Stars()->Item(0)->StarNumber);
+  EXPECT_EQ(1, LegacyNumber(Stars()->Item(0)->Id));
   EXPECT_NE(std::string::npos, out.find("has been read. 2 records.\n"));  // read, not kept
 }
 
@@ -145,9 +145,9 @@ TEST_F(StarReader, OneStarFromTheConfiguration) {
   EXPECT_EQ(0, result);
   ASSERT_EQ(1, Stars()->Count());
   const StarRecord* s = Stars()->Item(0);
-  EXPECT_EQ(7, s->StarNumber);
+  EXPECT_EQ(7, LegacyNumber(s->Id));
   EXPECT_EQ(828, s->Mv);  // 8.29 * 100 is just below 829
-  EXPECT_EQ(2, s->Catalogue);
+  EXPECT_EQ(2, s->Id.Catalogue);
   // Held, as the catalog's own stars, to 1e-7 degree.
   EXPECT_NEAR((5 + 30 / 60.0 + 15.25 / 3600) * 15 * kDeg, s->RA(), 0.51e-7 * kDeg);
   EXPECT_NEAR(-(12 / 60.0 + 30 / 3600.0) * kDeg, s->Dec(), 0.51e-7 * kDeg);

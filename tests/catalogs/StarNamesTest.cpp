@@ -28,11 +28,12 @@ TEST(StarNames, DesignationsFromTheConvertersTable) {
   std::string error;
   ASSERT_TRUE(names.Read(umtest::TestData("data/catalogs/tycho2_events.names"), &error)) << error;
   EXPECT_EQ(21u, names.Count());
-  EXPECT_EQ("HD 39801 alp Ori Betelgeuse", names.Designation(0, 10));
-  EXPECT_EQ("alp1Cen Rigel Kentaurus", names.Designation(0, 4));  // no HD number matched
-  EXPECT_EQ("HD 84195", names.Designation(0, 34096));             // no name
-  EXPECT_EQ("", names.Designation(0, 72711));                     // not in the table
-  EXPECT_EQ("", names.Designation(1, 10));                        // another catalogue
+  EXPECT_EQ("HD 39801 alp Ori Betelgeuse", names.Designation(LegacyStarId(0, 10)));
+  EXPECT_EQ("alp1Cen Rigel Kentaurus",
+            names.Designation(LegacyStarId(0, 4)));                  // no HD number matched
+  EXPECT_EQ("HD 84195", names.Designation(LegacyStarId(0, 34096)));  // no name
+  EXPECT_EQ("", names.Designation(LegacyStarId(0, 72711)));          // not in the table
+  EXPECT_EQ("", names.Designation(LegacyStarId(1, 10)));             // another catalogue
 }
 
 TEST(StarNames, BadLinesAreNamed) {

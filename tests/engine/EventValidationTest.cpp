@@ -137,7 +137,7 @@ TEST(EventValidation, EveryEventOfAMonthMakesPhysicalSense) {
   for (int i = 0; i < events->Count(); ++i) {
     const OccultationEvent& e = *events->Item(i);
     SCOPED_TRACE("asteroid " + std::to_string(e.AsteroidID) + " star " +
-                 std::to_string(e.StarNumber));
+                 std::to_string(LegacyNumber(e.Star)));
     const double tm = (e.BeginOccTime + e.EndOccTime) / 2;
     EXPECT_LT(e.BeginOccTime, e.EndOccTime);
     EXPECT_LT(e.EndOccTime - e.BeginOccTime, 0.1) << "a passage lasts minutes";
@@ -238,7 +238,7 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
         asteroid = catalogs.Asteroids(0)->Item(k);
     const StarRecord* star = nullptr;
     for (int k = 0; k < catalogs.Stars(0)->Count(); ++k)
-      if (catalogs.Stars(0)->Item(k)->StarNumber == e.StarNumber) star = catalogs.Stars(0)->Item(k);
+      if (catalogs.Stars(0)->Item(k)->Id == e.Star) star = catalogs.Stars(0)->Item(k);
     ASSERT_NE(nullptr, asteroid);
     ASSERT_NE(nullptr, star);
 
@@ -335,7 +335,7 @@ TEST(EventValidation, ContinuousAndRestartedOrbitsGiveTheSameEvents) {
     const OccultationEvent& a = *going_on.Events()->Item(i);
     const OccultationEvent& b = *restarted.Events()->Item(i);
     EXPECT_EQ(a.AsteroidID, b.AsteroidID);
-    EXPECT_EQ(a.StarNumber, b.StarNumber);
+    EXPECT_EQ(StarIdText(a.Star), StarIdText(b.Star));
     EXPECT_EQ(a.BeginOccTime, b.BeginOccTime) << a.AsteroidID;
     EXPECT_EQ(a.EndOccTime, b.EndOccTime) << a.AsteroidID;
     for (int k = 0; k <= 20; ++k) {

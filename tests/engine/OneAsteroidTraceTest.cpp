@@ -45,7 +45,7 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
   GetCapturedStdout();
   const StarRecord* star = nullptr;
   for (int i = 0; i < store.Stars(0)->Count(); ++i)
-    if (store.Stars(0)->Item(i)->StarNumber == leda->StarNumber) star = store.Stars(0)->Item(i);
+    if (store.Stars(0)->Item(i)->Id == leda->Star) star = store.Stars(0)->Item(i);
   ASSERT_NE(nullptr, star);
   JplEphemeris* e =
       OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), nullptr, nullptr);

@@ -8,8 +8,7 @@ namespace {
 OccultationEvent Event(int asteroid, uint8_t catalogue, int star, double begin, double end) {
   OccultationEvent e;
   e.AsteroidID = asteroid;
-  e.Catalogue = catalogue;
-  e.StarNumber = star;
+  e.Star = LegacyStarId(catalogue, star);
   e.BeginOccTime = begin;
   e.EndOccTime = end;
   return e;
@@ -19,12 +18,12 @@ TEST(EventList, FindEventMatchesAsteroidStarAndSpan) {
   EventList list;
   list.Add(Event(1, 1, 100, 60000.10, 60000.20));
   list.Add(Event(1, 2, 100, 60000.10, 60000.20));
-  EXPECT_EQ(1, list.FindEvent(1, 1, 100, 60000.10)->Catalogue);
-  EXPECT_EQ(2, list.FindEvent(1, 2, 100, 60000.20)->Catalogue);
-  EXPECT_EQ(nullptr, list.FindEvent(1, 1, 100, 60000.21));
-  EXPECT_EQ(nullptr, list.FindEvent(2, 1, 100, 60000.15));
-  EXPECT_EQ(nullptr, list.FindEvent(1, 1, 101, 60000.15));
-  EXPECT_EQ(nullptr, list.FindEvent(1, 3, 100, 60000.15));
+  EXPECT_EQ(1, list.FindEvent(1, LegacyStarId(1, 100), 60000.10)->Star.Catalogue);
+  EXPECT_EQ(2, list.FindEvent(1, LegacyStarId(2, 100), 60000.20)->Star.Catalogue);
+  EXPECT_EQ(nullptr, list.FindEvent(1, LegacyStarId(1, 100), 60000.21));
+  EXPECT_EQ(nullptr, list.FindEvent(2, LegacyStarId(1, 100), 60000.15));
+  EXPECT_EQ(nullptr, list.FindEvent(1, LegacyStarId(1, 101), 60000.15));
+  EXPECT_EQ(nullptr, list.FindEvent(1, LegacyStarId(3, 100), 60000.15));
 }
 
 TEST(EventList, FreezeGivesTheNewestFirst) {
@@ -40,7 +39,7 @@ TEST(EventList, FreezeGivesTheNewestFirst) {
   EXPECT_EQ(1, list.Item(2)->AsteroidID);
   EXPECT_EQ(nullptr, list.Item(3));
   EXPECT_EQ(nullptr, list.Item(-1));
-  EXPECT_EQ(nullptr, list.FindEvent(3, 1, 1, 0.5));  // only while building
+  EXPECT_EQ(nullptr, list.FindEvent(3, LegacyStarId(1, 1), 0.5));  // only while building
 }
 
 struct FilterCase {

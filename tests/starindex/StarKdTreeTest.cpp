@@ -27,7 +27,7 @@ std::unique_ptr<StarStore> Store(const std::vector<std::pair<double, double>>& p
 // The star numbered n (the tree puts the records in its own order).
 const StarRecord* Numbered(StarStore& store, int n) {
   for (int i = 0; i < store.Count(); ++i)
-    if (store.Item(i)->StarNumber == n) return store.Item(i);
+    if (LegacyNumber(store.Item(i)->Id) == n) return store.Item(i);
   return nullptr;
 }
 
@@ -49,7 +49,7 @@ std::multiset<int> Search(const StarStore& store, double ra1, double dec1, doubl
   int r = store.Tree().SearchBox(out.data(), &length, ra1, dec1, ra2, dec2);
   if (result) *result = r;
   std::multiset<int> numbers;
-  for (uint32_t i = 0; i < length; ++i) numbers.insert(out[i]->StarNumber);
+  for (uint32_t i = 0; i < length; ++i) numbers.insert(LegacyNumber(out[i]->Id));
   return numbers;
 }
 
@@ -109,7 +109,7 @@ TEST(StarKdTree, SearchBoxFindsExactlyTheStarsStrictlyInside) {
     for (int i = 0; i < store->Count(); ++i) {
       const StarRecord* s = store->Item(i);
       if (ra1 < s->RA() && s->RA() < ra2 && dec1 < s->Dec() && s->Dec() < dec2)
-        expected.insert(s->StarNumber);
+        expected.insert(LegacyNumber(s->Id));
     }
     EXPECT_EQ(expected, Search(*store, ra1, dec1, ra2, dec2)) << trial;
   }
@@ -119,7 +119,7 @@ TEST(StarKdTree, RecordsAreInNodeOrderAndNoneIsLost) {
   auto places = RandomPlaces(3000, 4);
   auto store = Store(places);
   std::multiset<int> numbers;
-  for (int i = 0; i < store->Count(); ++i) numbers.insert(store->Item(i)->StarNumber);
+  for (int i = 0; i < store->Count(); ++i) numbers.insert(LegacyNumber(store->Item(i)->Id));
   ASSERT_EQ(places.size(), numbers.size());
   EXPECT_EQ(1, *numbers.begin());
   EXPECT_EQ(static_cast<int>(places.size()), *numbers.rbegin());
@@ -127,7 +127,7 @@ TEST(StarKdTree, RecordsAreInNodeOrderAndNoneIsLost) {
   // Each record kept its own place.
   for (int i = 0; i < store->Count(); ++i) {
     const StarRecord* s = store->Item(i);
-    const auto& [ra, dec] = places[static_cast<size_t>(s->StarNumber - 1)];
+    const auto& [ra, dec] = places[static_cast<size_t>(LegacyNumber(s->Id) - 1)];
     EXPECT_EQ(StarRecord::RaUnitsOf(ra), s->RaUnits);
     EXPECT_EQ(StarRecord::DecUnitsOf(dec), s->DecUnits);
     EXPECT_EQ(static_cast<uint32_t>(i), store->Tree().Node(i + 1).star);
@@ -177,15 +177,15 @@ TEST(CandidateSelection, AlongAPathThatCrossesRightAscensionZero) {
   CandidateList list;
   EXPECT_EQ(0, SelectStarsAlongPath(store->Tree(), path, 2, &list));
   std::vector<int> found;
-  for (uint32_t i = 0; i < list.count; ++i) found.push_back(list.stars[i]->StarNumber);
+  for (uint32_t i = 0; i < list.count; ++i) found.push_back(LegacyNumber(list.stars[i]->Id));
   // In the order one search of the whole band gives, less the far stars.
   std::vector<StarRecord*> band(10);
   uint32_t length = 10;
   ASSERT_EQ(0, store->Tree().SearchBox(band.data(), &length, -1.0, 0.0, 7.0, 0.2));
   std::vector<int> expected;
   for (uint32_t i = 0; i < length; ++i)
-    if (band[i]->StarNumber != 3 && band[i]->StarNumber != 4)
-      expected.push_back(band[i]->StarNumber);
+    if (LegacyNumber(band[i]->Id) != 3 && LegacyNumber(band[i]->Id) != 4)
+      expected.push_back(LegacyNumber(band[i]->Id));
   EXPECT_EQ(expected, found);
   EXPECT_EQ(std::multiset<int>({1, 2, 5}), std::multiset<int>(found.begin(), found.end()));
 }
@@ -217,7 +217,7 @@ TEST(CandidateSelection, AlongAPathWidenedByOneArcminute) {
   CandidateList list;
   SelectStarsAlongPath(store->Tree(), path, 2, &list);
   std::multiset<int> found;
-  for (uint32_t i = 0; i < list.count; ++i) found.insert(list.stars[i]->StarNumber);
+  for (uint32_t i = 0; i < list.count; ++i) found.insert(LegacyNumber(list.stars[i]->Id));
   EXPECT_EQ(std::multiset<int>({1, 3}), found);
 }
 
@@ -231,7 +231,7 @@ TEST(CandidateSelection, InABoxOfTwoDegreesByAScan) {
   SelectStarsInBox(store.get(), Vec3(Polar(1.0, 0.2)), &list);
   ASSERT_EQ(2u, list.count);
   EXPECT_EQ(std::multiset<int>({1, 2}),
-            std::multiset<int>({list.stars[0]->StarNumber, list.stars[1]->StarNumber}));
+            std::multiset<int>({LegacyNumber(list.stars[0]->Id), LegacyNumber(list.stars[1]->Id)}));
 }
 
 }  // namespace

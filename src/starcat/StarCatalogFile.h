@@ -1,0 +1,120 @@
+// The star catalog that umbracast-stars writes and umbracast reads (little-endian):
+//   header, 128 bytes: "UMBRACAST-STARS\n", uint32 version (1), uint32 record
+//     size (84), uint64 star count, float64 epoch (Julian year of the places),
+//     24 bytes format name and 64 bytes source text (NUL-padded UTF-8)
+//   record, 84 bytes: uint64 number, uint8 id kind, uint8 legacy catalogue byte,
+//     uint8 flags, uint8 Hipparcos solution type, uint8 components, uint8
+//     Tycho-2 proximity (0.1"), uint8 Gaia non_single_star, uint8 0,
+//     float64 RA and Dec (degrees, ICRS, at the epoch), float32 pmRA* (mu_alpha
+//     cos delta) and pmDec (mas/yr), parallax (mas), radial velocity (km/s),
+//     their errors: RA* and Dec (mas, at the epoch), pmRA* and pmDec (mas/yr),
+//     parallax (mas), then V, B - V and Gaia's RUWE, and float32 the epoch
+//     (Julian year) of the position errors; NaN where not known. A star's
+//     position error at year t is sqrt(sigma^2 + (sigma_pm (t - error epoch))^2).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "starcat/StarId.h"
+
+constexpr char kStarCatalogMagic[] = "UMBRACAST-STARS\n";
+constexpr int kStarCatalogVersion = 1;
+constexpr int kStarCatalogHeaderBytes = 128;
+constexpr int kCatalogStarBytes = 84;
+constexpr size_t kStarCatalogFormatBytes = 24;
+constexpr size_t kStarCatalogSourceBytes = 64;
+
+/// What the observer outputs warn of (CatalogStar::Flags).
+enum CatalogStarFlag : uint8_t {
+  kStarDouble = 1,           // a known double or multiple star
+  kStarCloseCompanion = 2,   // another catalogue entry within a few arcseconds
+  kStarPoorAstrometry = 4,   // Gaia RUWE above 1.4: perhaps an unresolved binary
+  kStarDuplicatedSource = 8  // Gaia's duplicated_source
+};
+/// The companions closer than this (arcsec) are flagged kStarCloseCompanion.
+constexpr double kCloseCompanionArcsec = 3.0;
+/// Gaia's threshold of a well-behaved single-star solution (Lindegren et al. 2021).
+constexpr double kGoodRuwe = 1.4;
+
+struct CatalogStar {
+  StarId Id;
+  uint8_t Flags = 0;
+  uint8_t HipSolution = 0;     // hip2 solution type (Sn), 0 when not from hip2
+  uint8_t Components = 0;      // hip2 number of components (Nc)
+  uint8_t ProximityTenths = 0; // Tycho-2 prox: nearest entry in 0.1" (0: none within 10")
+  uint8_t NonSingleStar = 0;   // Gaia non_single_star
+  double RaDeg = 0, DecDeg = 0;
+  float PmRaMasYr = 0, PmDecMasYr = 0, ParallaxMas = 0;
+  float RvKmS = NAN;
+  float SigmaRaMas = NAN, SigmaDecMas = NAN;
+  float SigmaPmRaMasYr = NAN, SigmaPmDecMasYr = NAN, SigmaParallaxMas = NAN;
+  float V = NAN, BMinusV = NAN, Ruwe = NAN;
+  float ErrorEpoch = NAN;  // Julian year of SigmaRaMas and SigmaDecMas
+};
+
+struct StarCatalogHeader {
+  int Version = kStarCatalogVersion;
+  uint64_t Count = 0;
+  double Epoch = 2000.0;
+  std::string Format, Source;
+};
+
+void EncodeCatalogStar(const CatalogStar& star, unsigned char out[kCatalogStarBytes]);
+CatalogStar DecodeCatalogStar(const unsigned char in[kCatalogStarBytes]);
+/// What makes a record no star (a place outside the sphere, a kind this
+/// program does not know, V outside -2 to 25, a proper motion beyond any
+/// star's, a negative error), or "" for a sound one.
+std::string CheckCatalogStar(const CatalogStar& star);
+
+/// True when the file begins with the catalog's magic.
+bool IsStarCatalogFile(const std::string& path);
+
+/// Reads a catalog record by record, checking the header against the file's size.
+class StarCatalogFileReader {
+ public:
+  StarCatalogFileReader();
+  ~StarCatalogFileReader();
+  StarCatalogFileReader(const StarCatalogFileReader&) = delete;
+  StarCatalogFileReader& operator=(const StarCatalogFileReader&) = delete;
+  /// False with Error() naming the file when it cannot be opened or its header
+  /// is wrong (magic, version, record size, a count that disagrees with the size).
+  bool Open(const std::string& path);
+  const StarCatalogHeader& Header() const { return header_; }
+  /// The next star; false at the end or on a bad record (then Error() is set,
+  /// naming the file and the record).
+  bool Next(CatalogStar* star);
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& what);
+  std::string path_, error_;
+  StarCatalogHeader header_;
+  FILE* file_ = nullptr;
+  uint64_t read_ = 0;
+};
+
+class ReplacingFile;
+
+/// Writes a catalog whole or not at all (under a temporary name, renamed at Commit).
+class StarCatalogWriter {
+ public:
+  StarCatalogWriter(const std::string& path, std::string format, std::string source,
+                    double epoch);
+  ~StarCatalogWriter();
+  bool Open();
+  bool Add(const CatalogStar& star);
+  /// Writes the count into the header and renames the file over its target.
+  bool Commit();
+  uint64_t Count() const { return count_; }
+  std::string Error() const;
+
+ private:
+  std::unique_ptr<ReplacingFile> file_;
+  StarCatalogHeader header_;
+  uint64_t count_ = 0;
+  std::string buffer_;
+};

@@ -1,0 +1,104 @@
+#include "starcat/StarId.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+StarId LegacyStarId(uint8_t catalogue, int32_t number) {
+  StarId id;
+  id.Kind = kStarIdLegacy;
+  id.Catalogue = catalogue;
+  id.Number = static_cast<uint64_t>(static_cast<uint32_t>(number));
+  return id;
+}
+
+static StarId Make(uint8_t kind, uint64_t number) {
+  StarId id;
+  id.Kind = kind;
+  id.Number = number;
+  return id;
+}
+
+StarId HipStarId(uint32_t hip) { return Make(kStarIdHip, hip); }
+StarId TycStarId(int tyc1, int tyc2, int tyc3) {
+  return Make(kStarIdTyc, static_cast<uint64_t>(tyc1) * 1000000u +
+                              static_cast<uint64_t>(tyc2) * 10u + static_cast<uint64_t>(tyc3));
+}
+StarId Ucac4StarId(int zone, int number) {
+  return Make(kStarIdUcac4, static_cast<uint64_t>(zone) * 1000000u + static_cast<uint64_t>(number));
+}
+StarId GaiaDr3StarId(uint64_t source_id) { return Make(kStarIdGaiaDr3, source_id); }
+
+// 0.01 s of RA (below 8,640,000) in the high bits, 0.1" of Dec from -90 degrees
+// (below 2^21) in the low 21.
+constexpr unsigned kPositionDecBits = 21;
+constexpr int64_t kPositionDecOffset = 324000;  // 90 degrees in 0.1"
+StarId StarIdOfPosition(double ra_deg, double dec_deg) {
+  double ra = std::fmod(ra_deg, 360.0);
+  if (ra < 0) ra += 360.0;
+  // Truncated, as position designations are.
+  auto ra_cs = static_cast<uint64_t>(std::floor(ra * 240.0 * 100.0));
+  if (ra_cs >= 8640000u) ra_cs = 8639999u;
+  const double dec = std::fmax(-90.0, std::fmin(90.0, dec_deg));
+  const double dec_ds = std::trunc(std::fabs(dec) * 36000.0) * (dec < 0 ? -1.0 : 1.0);
+  const auto dec_code = static_cast<uint64_t>(static_cast<int64_t>(dec_ds) + kPositionDecOffset);
+  return Make(kStarIdPosition, ra_cs << kPositionDecBits | dec_code);
+}
+
+const char* CatalogueName(int id) {
+  switch (id & 0xFF) {
+    case 0: return "UNKNOWN";
+    case 2: return "HIP";
+    case 130: return "UCAC2";
+    default: return "TYC";
+  }
+}
+
+const char* StarIdKindName(int kind) {
+  switch (kind) {
+    case kStarIdLegacy: return "legacy";
+    case kStarIdHip: return "HIP";
+    case kStarIdTyc: return "TYC";
+    case kStarIdUcac4: return "UCAC4";
+    case kStarIdGaiaDr3: return "Gaia DR3";
+    case kStarIdPosition: return "J2000";
+    default: return "unknown";
+  }
+}
+
+int32_t LegacyNumber(const StarId& id) {
+  return static_cast<int32_t>(static_cast<uint32_t>(id.Number & 0xFFFFFFFFu));
+}
+
+std::string StarIdText(const StarId& id) {
+  char text[64];
+  const uint64_t n = id.Number;
+  switch (id.Kind) {
+    case kStarIdHip: std::snprintf(text, sizeof text, "HIP %" PRIu64, n); break;
+    case kStarIdTyc:
+      std::snprintf(text, sizeof text, "TYC %" PRIu64 "-%" PRIu64 "-%" PRIu64, n / 1000000u,
+                    n / 10u % 100000u, n % 10u);
+      break;
+    case kStarIdUcac4:
+      std::snprintf(text, sizeof text, "UCAC4 %03" PRIu64 "-%06" PRIu64, n / 1000000u,
+                    n % 1000000u);
+      break;
+    case kStarIdGaiaDr3: std::snprintf(text, sizeof text, "Gaia DR3 %" PRIu64, n); break;
+    case kStarIdPosition: {
+      const uint64_t ra_cs = n >> kPositionDecBits;
+      const int64_t dec_ds =
+          static_cast<int64_t>(n & ((uint64_t{1} << kPositionDecBits) - 1)) - kPositionDecOffset;
+      const uint64_t abs_dec = static_cast<uint64_t>(dec_ds < 0 ? -dec_ds : dec_ds);
+      std::snprintf(text, sizeof text, "J%02" PRIu64 "%02" PRIu64 "%02" PRIu64 ".%02" PRIu64
+                    "%c%02" PRIu64 "%02" PRIu64 "%02" PRIu64 ".%" PRIu64,
+                    ra_cs / 360000u, ra_cs / 6000u % 60u, ra_cs / 100u % 60u, ra_cs % 100u,
+                    dec_ds < 0 ? '-' : '+', abs_dec / 36000u, abs_dec / 600u % 60u,
+                    abs_dec / 10u % 60u, abs_dec % 10u);
+      break;
+    }
+    default:
+      std::snprintf(text, sizeof text, "%s %d", CatalogueName(id.Catalogue), LegacyNumber(id));
+      break;
+  }
+  return text;
+}

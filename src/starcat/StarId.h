@@ -1,0 +1,54 @@
+// A star's identity as observers write it: the catalogue and the number.
+// Catalogs converted by umbracast-stars carry real catalogue numbers (HIP, TYC,
+// UCAC4, Gaia DR3, 64 bits for Gaia); the 27-byte Tycho2.dat carries a
+// catalogue byte and a 32-bit number, kept as the "legacy" kind so that its
+// stars print as they always have.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum StarIdKind : uint8_t {
+  kStarIdLegacy = 0,    // the catalogue byte and number of Tycho2.dat
+  kStarIdHip = 1,       // Hipparcos number
+  kStarIdTyc = 2,       // Tycho: TYC1 x 1e6 + TYC2 x 10 + TYC3
+  kStarIdUcac4 = 3,     // UCAC4: zone x 1e6 + running number in the zone
+  kStarIdGaiaDr3 = 4,   // Gaia DR3 source_id
+  kStarIdPosition = 5,  // no catalogue number: the J2000 place (StarIdOfPosition)
+};
+constexpr int kStarIdKinds = 6;
+
+struct StarId {
+  uint8_t Kind = kStarIdLegacy;
+  uint8_t Catalogue = 0;  // the legacy kind's catalogue byte (0 for the others)
+  uint64_t Number = 0;    // the legacy kind's number is a signed 32-bit value
+  bool operator==(const StarId& o) const {
+    return Kind == o.Kind && Catalogue == o.Catalogue && Number == o.Number;
+  }
+  bool operator!=(const StarId& o) const { return !(*this == o); }
+  bool operator<(const StarId& o) const {
+    if (Kind != o.Kind) return Kind < o.Kind;
+    if (Catalogue != o.Catalogue) return Catalogue < o.Catalogue;
+    return Number < o.Number;
+  }
+};
+
+/// The legacy id of a Tycho2.dat record.
+StarId LegacyStarId(uint8_t catalogue, int32_t number);
+StarId HipStarId(uint32_t hip);
+StarId TycStarId(int tyc1, int tyc2, int tyc3);
+StarId Ucac4StarId(int zone, int number);
+StarId GaiaDr3StarId(uint64_t source_id);
+/// A star without a catalogue number, named by its J2000 place (0.01 s, 0.1").
+StarId StarIdOfPosition(double ra_deg, double dec_deg);
+
+/// Name of a legacy catalogue byte: 0 UNKNOWN, 2 HIP, 130 UCAC2, else TYC.
+const char* CatalogueName(int id);
+/// The short name of a kind ("HIP", "TYC", "UCAC4", "Gaia DR3", "J2000",
+/// "legacy").
+const char* StarIdKindName(int kind);
+/// "HIP 27989", "TYC 129-1873-1", "UCAC4 488-012345", "Gaia DR3 3322781085254402816",
+/// "J055510.31+072425.4"; a legacy id as "TYC 1234" (its catalogue's name and number).
+std::string StarIdText(const StarId& id);
+/// The legacy number as the 27-byte catalog stores it (the low 32 bits, signed).
+int32_t LegacyNumber(const StarId& id);

@@ -1,0 +1,249 @@
+#include "starcat/StarsCommand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "astro/Constants.h"
+#include "shell/FileBase.h"
+#include "shell/ReplacingFile.h"
+#include "starcat/StarCatalogFile.h"
+#include "starcat/StarMotion.h"
+#include "starcat/StarSources.h"
+#include "starcat/StellariumStars.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: umbracast-stars convert --format FORMAT --output OUT [--max-mag M] INPUT...\n"
+    "       umbracast-stars find FILE RA_DEG DEC_DEG RADIUS_ARCSEC [--epoch YEAR]\n"
+    "       umbracast-stars info FILE\n"
+    "FORMAT: stellarium, gaia-csv, tycho2, hip2, ucac4, tycho2dat\n";
+
+bool Number(const std::string& text, double* value) {
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*value);
+}
+
+int Usage(std::ostream& err, const std::string& why) {
+  err << "umbracast-stars: " << why << "\n" << kUsage;
+  return 2;
+}
+
+int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string format, output;
+  double max_v = 99.0;
+  std::vector<std::string> inputs;
+  for (size_t k = 1; k < args.size(); ++k) {
+    const std::string& a = args[k];
+    if ((a == "--format" || a == "--output" || a == "--max-mag") && k + 1 >= args.size())
+      return Usage(err, a + " needs a value");
+    if (a == "--format") format = args[++k];
+    else if (a == "--output") output = args[++k];
+    else if (a == "--max-mag") {
+      if (!Number(args[++k], &max_v)) return Usage(err, "--max-mag '" + args[k] + "' is not a number");
+    } else if (a.rfind("--", 0) == 0) return Usage(err, "unknown option " + a);
+    else inputs.push_back(a);
+  }
+  if (format.empty() || output.empty() || inputs.empty())
+    return Usage(err, "convert needs --format, --output and at least one input");
+  const auto& formats = StarSourceFormats();
+  if (std::find(formats.begin(), formats.end(), format) == formats.end())
+    return Usage(err, "unknown format '" + format + "'");
+  for (const std::string& in : inputs)
+    if (SameFile(in, output)) {
+      err << "umbracast-stars: " << output << ": the output is an input; nothing written\n";
+      return 1;
+    }
+  std::string source = format;
+  for (const std::string& in : inputs) {
+    const size_t slash = in.find_last_of('/');
+    source += " " + in.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
+  StarCatalogWriter writer(output, format, source, kCatalogEpoch);
+  if (!writer.Open()) {
+    err << "umbracast-stars: " << writer.Error() << "\n";
+    return 1;
+  }
+  ConversionStats stats;
+  std::string error;
+  std::map<int, uint64_t> kinds;
+  double v_min = 1e9, v_max = -1e9;
+  const bool read = ReadStarSource(format, inputs, max_v, [&](const CatalogStar& s) {
+    ++kinds[s.Id.Kind];
+    v_min = std::min(v_min, static_cast<double>(s.V));
+    v_max = std::max(v_max, static_cast<double>(s.V));
+    return writer.Add(s);
+  }, &stats, &error);
+  if (!read) {
+    err << "umbracast-stars: " << error << "\n";
+    err << "umbracast-stars: " << output << " not written\n";
+    return 1;
+  }
+  if (stats.Written == 0) {
+    err << "umbracast-stars: no star to write (of " << stats.Read << " read); " << output
+        << " not written\n";
+    return 1;
+  }
+  // The names go beside the catalog, as umbracast looks for them.
+  std::unique_ptr<ReplacingFile> names;
+  if (format == "stellarium") {
+    std::string table;
+    if (!StellariumNamesTable(StellariumFolder(inputs), &table, &error)) {
+      err << "umbracast-stars: " << error << "\n";
+      return 1;
+    }
+    const size_t dot = output.find_last_of('.'), slash = output.find_last_of('/');
+    const std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? output.substr(0, dot)
+                                                                                : output;
+    names = std::make_unique<ReplacingFile>(stem + ".names");
+    if (!names->Open() || !names->Write(table.data(), table.size())) {
+      err << "umbracast-stars: " << names->Target() << ": " << names->Error() << "\n";
+      return 1;
+    }
+  }
+  if (!writer.Commit()) {
+    err << "umbracast-stars: " << writer.Error() << "\n";
+    return 1;
+  }
+  if (names && !names->Commit()) {
+    err << "umbracast-stars: " << names->Target() << ": " << names->Error() << "\n";
+    return 1;
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, "%s: %llu records read, %llu stars written to %s (V %.2f to %.2f)\n",
+                format.c_str(), static_cast<unsigned long long>(stats.Read),
+                static_cast<unsigned long long>(stats.Written), output.c_str(), v_min, v_max);
+  out << line;
+  if (stats.Fainter > 0) out << "  " << stats.Fainter << " stars fainter than V " << max_v << " left out\n";
+  if (stats.NoMagnitude > 0) out << "  " << stats.NoMagnitude << " stars without a magnitude left out\n";
+  for (const std::string& note : stats.Notes) out << "  " << note << "\n";
+  if (names) out << "  names: " << names->Target() << "\n";
+  return 0;
+}
+
+int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> positional;
+  double epoch = 2000.0;
+  for (size_t k = 1; k < args.size(); ++k) {
+    if (args[k] == "--epoch") {
+      if (k + 1 >= args.size() || !Number(args[++k], &epoch) || epoch < 1900 || epoch > 2100)
+        return Usage(err, "--epoch needs a year from 1900 to 2100");
+    } else {
+      positional.push_back(args[k]);
+    }
+  }
+  double ra = 0, dec = 0, radius = 0;
+  if (positional.size() != 4 || !Number(positional[1], &ra) || !Number(positional[2], &dec) ||
+      !Number(positional[3], &radius) || dec < -90 || dec > 90 || radius <= 0)
+    return Usage(err, "find needs FILE RA_DEG DEC_DEG RADIUS_ARCSEC");
+  StarCatalogFileReader reader;
+  if (!reader.Open(positional[0])) {
+    err << "umbracast-stars: " << reader.Error() << "\n";
+    return 1;
+  }
+  const double years = std::fabs(epoch - reader.Header().Epoch);
+  const double cos_radius = std::cos(radius / 3600.0 * kDegToRad);
+  auto unit = [](double ra_deg, double dec_deg, double v[3]) {
+    const double a = ra_deg * kDegToRad, d = dec_deg * kDegToRad;
+    v[0] = std::cos(d) * std::cos(a);
+    v[1] = std::cos(d) * std::sin(a);
+    v[2] = std::sin(d);
+  };
+  double target[3];
+  unit(ra, dec, target);
+  std::vector<std::pair<double, std::string>> found;
+  CatalogStar s;
+  while (reader.Next(&s)) {
+    double v[3];
+    unit(s.RaDeg, s.DecDeg, v);
+    // A star is looked at closely only when its motion could bring it in.
+    const double reach_arcsec =
+        radius + (static_cast<double>(std::hypot(s.PmRaMasYr, s.PmDecMasYr)) * years) / 1000.0 + 1.0;
+    if (v[0] * target[0] + v[1] * target[1] + v[2] * target[2] <
+        std::cos(std::min(180.0, reach_arcsec / 3600.0) * kDegToRad))
+      continue;
+    double ra_t = s.RaDeg, dec_t = s.DecDeg;
+    if (epoch != reader.Header().Epoch &&
+        !MoveStarPlace(s.RaDeg, s.DecDeg, s.PmRaMasYr, s.PmDecMasYr, s.ParallaxMas, s.RvKmS,
+                       reader.Header().Epoch, epoch, &ra_t, &dec_t))
+      continue;
+    unit(ra_t, dec_t, v);
+    const double c = v[0] * target[0] + v[1] * target[1] + v[2] * target[2];
+    if (c < cos_radius) continue;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s\t%.9f\t%.9f\t%.2f\t%.1f\t%.1f\n", StarIdText(s.Id).c_str(),
+                  ra_t, dec_t, static_cast<double>(s.V),
+                  PositionSigmaAtMas(s.SigmaRaMas, s.SigmaPmRaMasYr, s.ErrorEpoch, epoch),
+                  PositionSigmaAtMas(s.SigmaDecMas, s.SigmaPmDecMasYr, s.ErrorEpoch, epoch));
+    found.emplace_back(-c, line);
+  }
+  if (!reader.Error().empty()) {
+    err << "umbracast-stars: " << reader.Error() << "\n";
+    return 1;
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& f : found) out << f.second;
+  return 0;
+}
+
+int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) return Usage(err, "info needs FILE");
+  StarCatalogFileReader reader;
+  if (!reader.Open(args[1])) {
+    err << "umbracast-stars: " << reader.Error() << "\n";
+    return 1;
+  }
+  std::map<int, uint64_t> kinds;
+  uint64_t flagged = 0;
+  double v_min = 1e9, v_max = -1e9;
+  CatalogStar s;
+  while (reader.Next(&s)) {
+    ++kinds[s.Id.Kind];
+    if (s.Flags & (kStarDouble | kStarCloseCompanion)) ++flagged;
+    v_min = std::min(v_min, static_cast<double>(s.V));
+    v_max = std::max(v_max, static_cast<double>(s.V));
+  }
+  if (!reader.Error().empty()) {
+    err << "umbracast-stars: " << reader.Error() << "\n";
+    return 1;
+  }
+  const StarCatalogHeader& h = reader.Header();
+  char line[256];
+  out << "file: " << args[1] << "\n";
+  std::snprintf(line, sizeof line, "version: %d\nstars: %llu\nepoch: J%.2f\n", h.Version,
+                static_cast<unsigned long long>(h.Count), h.Epoch);
+  out << line;
+  if (h.Count > 0) {
+    std::snprintf(line, sizeof line, "V: %.2f to %.2f\n", v_min, v_max);
+    out << line;
+  }
+  out << "ids:";
+  for (const auto& [kind, count] : kinds) out << " " << StarIdKindName(kind) << " " << count << ";";
+  out << "\ndouble or close companion: " << flagged << "\n";
+  out << "format: " << h.Format << "\nsource: " << h.Source << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int RunStarsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return Usage(err, "no command");
+  if (args[0] == "convert") return Convert(args, out, err);
+  if (args[0] == "find") return Find(args, out, err);
+  if (args[0] == "info") return Info(args, out, err);
+  if (args[0] == "--help" || args[0] == "-h") {
+    out << kUsage;
+    return 0;
+  }
+  return Usage(err, "unknown command '" + args[0] + "'");
+}

@@ -1,0 +1,13 @@
+// umbracast-stars: converts the star catalogs observers use into the catalog
+// umbracast reads, and looks stars up in it.
+//   convert --format FORMAT --output OUT [--max-mag M] INPUT...
+//   find FILE RA_DEG DEC_DEG RADIUS_ARCSEC [--epoch YEAR]
+//   info FILE
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+/// Runs one command; the exit status (0 done, 1 failed, 2 bad usage).
+int RunStarsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
