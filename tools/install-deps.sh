@@ -12,7 +12,8 @@
 #   tools/install-deps.sh fuzz    clang with libFuzzer
 #   tools/install-deps.sh tex     pdflatex with the packages the LaTeX reports use
 #   tools/install-deps.sh povray  POV-Ray and its include files, for the picture example
-#   tools/install-deps.sh data    the public data packages, the converters' Python and GMT
+#   tools/install-deps.sh data    the public data packages (stellarium-data: the quick
+#                                 start's stars), the converters' Python and GMT
 #                                 (reads the GSHHG coastlines)
 # As root it runs apt-get; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
@@ -25,7 +26,7 @@ for set in "$@"; do
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science) ;;
     povray) packages+=(povray povray-includes) ;;
-    data) packages+=(python3 python3-numpy python3-casacore casacore-data-jpl-de405 kstars-data gmt
+    data) packages+=(python3 python3-numpy python3-casacore casacore-data-jpl-de405 kstars-data stellarium-data gmt
                      gmt-gshhg-low) ;;
     *) echo "install-deps: unknown set '$set' (build, fuzz, tex, povray, data)" >&2; exit 2 ;;
   esac

@@ -5,6 +5,9 @@
 #   astorb.dat     the numbered asteroids of kstars-data (JPL small-body database)
 #   Tycho2.dat     the Hipparcos-derived stars of kstars-data
 #   Tycho2.names   their HD numbers, Bayer designations and names (kstars-data)
+#   stars.cat      the sky of the quick start: Stellarium's 600,000 stars to V 10.5
+#                  (stellarium-data) converted by umbracast-stars, with HIP numbers
+#   stars.names    their HD and SAO numbers, Bayer designations and names
 #   coastlines.txt coastlines and borders for the path maps (GSHHG of gmt-gshhg-low)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +32,17 @@ if [ ! -s "$out/Tycho2.dat" ] || [ ! -s "$out/Tycho2.names" ]; then
   tools/stars_to_tycho2.py "$out/Tycho2.dat.tmp"
   mv "$out/Tycho2.names.tmp" "$out/Tycho2.names"
   mv "$out/Tycho2.dat.tmp" "$out/Tycho2.dat"
+fi
+
+if [ ! -s "$out/stars.cat" ] || [ ! -s "$out/stars.names" ]; then
+  echo "Converting Stellarium's stars into $out/stars.cat"
+  stars=${UMBRACAST_STARS:-build/release/src/umbracast-stars}
+  if [ ! -x "$stars" ]; then
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build/release --target umbracast-stars | tail -1
+  fi
+  "$stars" convert --format stellarium --output "$out/stars.cat" /usr/share/stellarium/stars/default |
+    sed 's/^/  /'
 fi
 
 if [ ! -s "$out/coastlines.txt" ]; then

@@ -52,3 +52,11 @@ tools/stars_to_tycho2.py $out/catalogs/tycho2_events.dat \
 # the path-map tests.
 mkdir -p $out/maps
 tools/make-coastlines.sh $out/maps/coastlines_north_atlantic.txt -70/-20/35/65
+
+# Stellarium's star files: four HIP stars (Betelgeuse, Sirius, Vega, alpha Cen A)
+# and three Tycho-2 stars of level 3, with their side files.
+rm -rf $out/catalogs/stellarium
+/usr/bin/python3 tools/make-stellarium-excerpt.py $out/catalogs/stellarium
+
+# (319) Leona, which passes in front of Betelgeuse on 2023 December 12.
+tools/asteroids_to_astorb.py $out/catalogs/astorb_leona.dat --numbers 319

@@ -16,10 +16,10 @@ echo "== 1/5 packages"
 tools/install-deps.sh build data
 echo "== 2/5 build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release --target umbracast | tail -1
+cmake --build build/release --target umbracast umbracast-stars | tail -1
 echo "== 3/5 data"
 tools/make-data.sh
-ls -l data/unxp2000.405 data/astorb.dat data/Tycho2.dat data/Tycho2.names data/coastlines.txt | awk '{ print "  " $NF ": " $5 " bytes" }'
+ls -l data/unxp2000.405 data/astorb.dat data/stars.cat data/stars.names data/coastlines.txt | awk '{ print "  " $NF ": " $5 " bytes" }'
 
 out=output/quickstart
 mkdir -p "$out"

@@ -5,6 +5,7 @@
 
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
+#include "starcat/StarCatalogFile.h"
 
 SizeTexts SizesOf(const SiteEntry& entry) {
   SizeTexts t{"-", "-", "-"};
@@ -42,4 +43,18 @@ std::string SigmaSourceText(const OccultationEvent& e) {
   if (e.UncertaintySource == kUncertaintyPlaceholder) return "PLACEHOLDER";
   const std::string text = UncertaintySourceText(e.UncertaintySource);
   return text.empty() ? "-" : text;
+}
+
+std::string DoubleStarText(const OccultationEvent& e) {
+  std::string out;
+  auto add = [&out](const char* text) {
+    if (!out.empty()) out += "; ";
+    out += text;
+  };
+  if (e.StarFlags & kStarDouble) add("a known double or multiple star");
+  if (e.StarFlags & kStarCloseCompanion) add("a companion within 3 arcsec");
+  if (e.StarFlags & kStarPoorAstrometry)
+    add("astrometry of a possible unresolved binary (RUWE above 1.4)");
+  if (e.StarFlags & kStarDuplicatedSource) add("a duplicated source in Gaia");
+  return out;
 }

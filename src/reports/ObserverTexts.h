@@ -18,6 +18,12 @@ SizeTexts SizesOf(const SiteEntry& entry);
 /// "the star is 45% of the asteroid's size (32.1 km at it; the fade takes 4.8 s)".
 std::string GradualFadeText(const SiteEntry& entry);
 
+/// What the star's catalogue says of its companions: "a known double or
+/// multiple star", "... a companion within 3 arcsec", "astrometry of a possible
+/// unresolved binary (RUWE above 1.4)", joined by "; ", or "" for none. A double
+/// star may vanish in steps or only in part.
+std::string DoubleStarText(const OccultationEvent& e);
+
 /// Where the event's path uncertainty comes from: "catalog", "orbit update",
 /// "PLACEHOLDER" (not measured), or "-" for an events file that does not say.
 std::string SigmaSourceText(const OccultationEvent& e);

@@ -158,6 +158,8 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
                 sizes.star_km.c_str(), sizes.fade_s.c_str());
   description += text;
   if (entry.GradualFade) description += "WARNING: gradual fade: " + GradualFadeText(entry) + "\n";
+  if (const std::string d = DoubleStarText(*entry.Event); !d.empty())
+    description += "WARNING: double star: " + d + "\n";
   std::snprintf(text, sizeof text,
                 "At %s: nearest %s UT, %.0f km from the central line (%.1f km across the "
                 "shadow), probability %.1f%%\n",

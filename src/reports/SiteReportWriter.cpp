@@ -512,6 +512,8 @@ MapTexts SiteReportWriter::MapTextsOf(const SiteEntry& entry) const {
         "The path uncertainty is a placeholder (no observations behind it): the 1- and 3-sigma "
         "lines and the probability are not measured.");
   if (entry.GradualFade) texts.warnings.push_back("Gradual fade: " + GradualFadeText(entry) + ".");
+  if (const std::string d = DoubleStarText(*entry.Event); !d.empty())
+    texts.warnings.push_back("Double star: " + d + ".");
   return texts;
 }
 
@@ -665,6 +667,7 @@ std::string SiteReportWriter::ObserverColumns(const SiteRecord& site,
   const std::string designation = StarDesignation(e);
   if (!designation.empty()) out += "  " + designation;
   if (entry.GradualFade) out += "  WARNING: gradual fade: " + GradualFadeText(entry);
+  if (const std::string d = DoubleStarText(e); !d.empty()) out += "  WARNING: double star: " + d;
   return out;
 }
 
@@ -784,11 +787,12 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
              entry->CenterProbability);
       const std::string designation = StarDesignation(e);
       // A star the size of the asteroid fades: said where the star is.
-      const std::string fade =
-          entry->GradualFade
-              ? "<BR><SPAN class=\"warn\">gradual fade: " + HtmlEscape(GradualFadeText(*entry)) +
-                    "</SPAN>"
-              : std::string();
+      std::string fade = entry->GradualFade ? "<BR><SPAN class=\"warn\">gradual fade: " +
+                                                  HtmlEscape(GradualFadeText(*entry)) + "</SPAN>"
+                                            : std::string();
+      const std::string doubles = DoubleStarText(e);
+      if (!doubles.empty())
+        fade += "<BR><SPAN class=\"warn\">double star: " + HtmlEscape(doubles) + "</SPAN>";
       Append(&out, "<TD class=\"star\">%s (%.2lf)<BR>%s%s</TD>", StarIdText(e.Star).c_str(),
              e.Mv * 0.01, HtmlEscape(designation).c_str(), fade.c_str());
       Append(&out, "<TD>%sh%02dm%05.2lfs<BR>%so%02d'%04.1lf&quot;</TD>", ra.d.c_str(), ra.m, ra.s,

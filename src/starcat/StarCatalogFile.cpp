@@ -47,9 +47,10 @@ void EncodeCatalogStar(const CatalogStar& s, unsigned char out[kCatalogStarBytes
   out[15] = 0;
   PutLittleEndian<double>(out + 16, s.RaDeg);
   PutLittleEndian<double>(out + 24, s.DecDeg);
-  const float floats[] = {s.PmRaMasYr,      s.PmDecMasYr,      s.ParallaxMas,    s.RvKmS,
-                          s.SigmaRaMas,     s.SigmaDecMas,     s.SigmaPmRaMasYr, s.SigmaPmDecMasYr,
-                          s.SigmaParallaxMas, s.V,             s.BMinusV,        s.Ruwe, s.ErrorEpoch};
+  const float floats[] = {s.PmRaMasYr,        s.PmDecMasYr,  s.ParallaxMas,    s.RvKmS,
+                          s.SigmaRaMas,       s.SigmaDecMas, s.SigmaPmRaMasYr, s.SigmaPmDecMasYr,
+                          s.SigmaParallaxMas, s.V,           s.BMinusV,        s.Ruwe,
+                          s.ErrorEpoch};
   for (size_t k = 0; k < sizeof floats / sizeof floats[0]; ++k)
     PutLittleEndian<float>(out + 32 + 4 * k, floats[k]);
 }
@@ -66,9 +67,11 @@ CatalogStar DecodeCatalogStar(const unsigned char in[kCatalogStarBytes]) {
   s.NonSingleStar = in[14];
   s.RaDeg = GetLittleEndian<double>(in + 16);
   s.DecDeg = GetLittleEndian<double>(in + 24);
-  float* const floats[] = {&s.PmRaMasYr,      &s.PmDecMasYr,      &s.ParallaxMas,    &s.RvKmS,
-                           &s.SigmaRaMas,     &s.SigmaDecMas,     &s.SigmaPmRaMasYr, &s.SigmaPmDecMasYr,
-                           &s.SigmaParallaxMas, &s.V,             &s.BMinusV,        &s.Ruwe, &s.ErrorEpoch};
+  float* const floats[] = {
+      &s.PmRaMasYr,        &s.PmDecMasYr,  &s.ParallaxMas,    &s.RvKmS,
+      &s.SigmaRaMas,       &s.SigmaDecMas, &s.SigmaPmRaMasYr, &s.SigmaPmDecMasYr,
+      &s.SigmaParallaxMas, &s.V,           &s.BMinusV,        &s.Ruwe,
+      &s.ErrorEpoch};
   for (size_t k = 0; k < sizeof floats / sizeof floats[0]; ++k)
     *floats[k] = GetLittleEndian<float>(in + 32 + 4 * k);
   return s;

@@ -43,10 +43,10 @@ constexpr double kGoodRuwe = 1.4;
 struct CatalogStar {
   StarId Id;
   uint8_t Flags = 0;
-  uint8_t HipSolution = 0;     // hip2 solution type (Sn), 0 when not from hip2
-  uint8_t Components = 0;      // hip2 number of components (Nc)
-  uint8_t ProximityTenths = 0; // Tycho-2 prox: nearest entry in 0.1" (0: none within 10")
-  uint8_t NonSingleStar = 0;   // Gaia non_single_star
+  uint8_t HipSolution = 0;      // hip2 solution type (Sn), 0 when not from hip2
+  uint8_t Components = 0;       // hip2 number of components (Nc)
+  uint8_t ProximityTenths = 0;  // Tycho-2 prox: nearest entry in 0.1" (0: none within 10")
+  uint8_t NonSingleStar = 0;    // Gaia non_single_star
   double RaDeg = 0, DecDeg = 0;
   float PmRaMasYr = 0, PmDecMasYr = 0, ParallaxMas = 0;
   float RvKmS = NAN;
@@ -102,8 +102,7 @@ class ReplacingFile;
 /// Writes a catalog whole or not at all (under a temporary name, renamed at Commit).
 class StarCatalogWriter {
  public:
-  StarCatalogWriter(const std::string& path, std::string format, std::string source,
-                    double epoch);
+  StarCatalogWriter(const std::string& path, std::string format, std::string source, double epoch);
   ~StarCatalogWriter();
   bool Open();
   bool Add(const CatalogStar& star);

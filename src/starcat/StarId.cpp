@@ -30,9 +30,9 @@ StarId Ucac4StarId(int zone, int number) {
 StarId GaiaDr3StarId(uint64_t source_id) { return Make(kStarIdGaiaDr3, source_id); }
 
 // 0.01 s of RA (below 8,640,000) in the high bits, 0.1" of Dec from -90 degrees
-// (below 2^21) in the low 21.
-constexpr unsigned kPositionDecBits = 21;
-constexpr int64_t kPositionDecOffset = 324000;  // 90 degrees in 0.1"
+// (below 2^23) in the low 23.
+constexpr unsigned kPositionDecBits = 23;
+constexpr int64_t kPositionDecOffset = 3240000;  // 90 degrees in 0.1"
 StarId StarIdOfPosition(double ra_deg, double dec_deg) {
   double ra = std::fmod(ra_deg, 360.0);
   if (ra < 0) ra += 360.0;
@@ -89,8 +89,9 @@ std::string StarIdText(const StarId& id) {
       const int64_t dec_ds =
           static_cast<int64_t>(n & ((uint64_t{1} << kPositionDecBits) - 1)) - kPositionDecOffset;
       const uint64_t abs_dec = static_cast<uint64_t>(dec_ds < 0 ? -dec_ds : dec_ds);
-      std::snprintf(text, sizeof text, "J%02" PRIu64 "%02" PRIu64 "%02" PRIu64 ".%02" PRIu64
-                    "%c%02" PRIu64 "%02" PRIu64 "%02" PRIu64 ".%" PRIu64,
+      std::snprintf(text, sizeof text,
+                    "J%02" PRIu64 "%02" PRIu64 "%02" PRIu64 ".%02" PRIu64 "%c%02" PRIu64
+                    "%02" PRIu64 "%02" PRIu64 ".%" PRIu64,
                     ra_cs / 360000u, ra_cs / 6000u % 60u, ra_cs / 100u % 60u, ra_cs % 100u,
                     dec_ds < 0 ? '-' : '+', abs_dec / 36000u, abs_dec / 600u % 60u,
                     abs_dec / 10u % 60u, abs_dec % 10u);

@@ -101,8 +101,8 @@ bool FixedNumber(const std::string& line, int from, int to, bool blank_ok, doubl
     *value = kNan;
     return true;
   }
-  std::string field = line.substr(static_cast<size_t>(from - 1),
-                                  static_cast<size_t>(std::min(to, n) - from + 1));
+  std::string field =
+      line.substr(static_cast<size_t>(from - 1), static_cast<size_t>(std::min(to, n) - from + 1));
   const size_t a = field.find_first_not_of(' ');
   if (a == std::string::npos) {
     *value = kNan;
@@ -132,8 +132,9 @@ bool ReadFixed(const LineReader& in, const std::string& line, const FixedColumn*
     if (!FixedNumber(line, c.from, c.to, c.blank_ok, &values[k])) {
       const int n = static_cast<int>(line.size());
       const std::string text =
-          c.from > n ? "" : line.substr(static_cast<size_t>(c.from - 1),
-                                         static_cast<size_t>(std::min(c.to, n) - c.from + 1));
+          c.from > n ? ""
+                     : line.substr(static_cast<size_t>(c.from - 1),
+                                   static_cast<size_t>(std::min(c.to, n) - c.from + 1));
       *error = Where(in.Path(), in.Number(), c.name) + " (bytes " + std::to_string(c.from) + "-" +
                std::to_string(c.to) + "): '" + text + "' is not " +
                (c.from > n ? "there (short line)" : "a number");
@@ -181,7 +182,8 @@ void SplitCsv(const std::string& line, std::vector<std::string>* fields) {
   size_t start = 0;
   for (;;) {
     const size_t comma = line.find(',', start);
-    std::string f = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string f =
+        line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (f.size() >= 2 && f.front() == '"' && f.back() == '"') f = f.substr(1, f.size() - 2);
     fields->push_back(std::move(f));
     if (comma == std::string::npos) break;
@@ -190,15 +192,48 @@ void SplitCsv(const std::string& line, std::vector<std::string>* fields) {
 }
 
 enum GaiaColumn {
-  kSourceId, kRa, kDec, kRaError, kDecError, kPmra, kPmdec, kPmraError, kPmdecError, kParallax,
-  kParallaxError, kRadialVelocity, kG, kBpRp, kBp, kRp, kRuwe, kDuplicated, kNonSingle, kRefEpoch,
+  kSourceId,
+  kRa,
+  kDec,
+  kRaError,
+  kDecError,
+  kPmra,
+  kPmdec,
+  kPmraError,
+  kPmdecError,
+  kParallax,
+  kParallaxError,
+  kRadialVelocity,
+  kG,
+  kBpRp,
+  kBp,
+  kRp,
+  kRuwe,
+  kDuplicated,
+  kNonSingle,
+  kRefEpoch,
   kGaiaColumns
 };
-const char* const kGaiaNames[kGaiaColumns] = {
-    "source_id", "ra", "dec", "ra_error", "dec_error", "pmra", "pmdec", "pmra_error",
-    "pmdec_error", "parallax", "parallax_error", "radial_velocity", "phot_g_mean_mag", "bp_rp",
-    "phot_bp_mean_mag", "phot_rp_mean_mag", "ruwe", "duplicated_source", "non_single_star",
-    "ref_epoch"};
+const char* const kGaiaNames[kGaiaColumns] = {"source_id",
+                                              "ra",
+                                              "dec",
+                                              "ra_error",
+                                              "dec_error",
+                                              "pmra",
+                                              "pmdec",
+                                              "pmra_error",
+                                              "pmdec_error",
+                                              "parallax",
+                                              "parallax_error",
+                                              "radial_velocity",
+                                              "phot_g_mean_mag",
+                                              "bp_rp",
+                                              "phot_bp_mean_mag",
+                                              "phot_rp_mean_mag",
+                                              "ruwe",
+                                              "duplicated_source",
+                                              "non_single_star",
+                                              "ref_epoch"};
 
 bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
                  ConversionStats* stats, std::string* error) {
@@ -258,9 +293,12 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
         source_id = std::strtoull(f.c_str(), &end, 10);
       } else if (c == kDuplicated) {
         // Booleans come as True/False (CSV) or true/false (ECSV).
-        if (f == "True" || f == "true" || f == "1") value[c] = 1;
-        else if (f == "False" || f == "false" || f == "0") value[c] = 0;
-        else end = nullptr;
+        if (f == "True" || f == "true" || f == "1")
+          value[c] = 1;
+        else if (f == "False" || f == "false" || f == "0")
+          value[c] = 0;
+        else
+          end = nullptr;
         if (!std::isnan(value[c])) continue;
       } else {
         value[c] = std::strtod(f.c_str(), &end);
@@ -323,40 +361,42 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
   }
   if (in.Failed()) return false;
   Note(stats, moved_with_rv, "Gaia stars moved with their radial velocity");
-  Note(stats, no_motion, "Gaia stars without a proper motion: kept at their place of the reference epoch");
+  Note(stats, no_motion,
+       "Gaia stars without a proper motion: kept at their place of the reference epoch");
   Note(stats, no_colour, "Gaia stars without BP - RP: V taken as G");
   return true;
 }
 
 // ---- Tycho-2 -------------------------------------------------------------------
 
-bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink,
-                ConversionStats* stats, std::string* error) {
+bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, ConversionStats* stats,
+                std::string* error) {
   LineReader in;
   if (!in.Open(path, error)) return false;
   std::string line;
   uint64_t no_mean = 0, supplement = 0, no_colour = 0;
   // catalog.dat (206 bytes a line) and suppl_1.dat (122 bytes) differ in layout.
   static const FixedColumn kMain[] = {
-      {"TYC1", 1, 4, false},     {"TYC2", 6, 10, false},     {"TYC3", 12, 12, false},
-      {"RAmdeg", 16, 27, true},  {"DEmdeg", 29, 40, true},   {"pmRA", 42, 48, true},
-      {"pmDE", 50, 56, true},    {"e_RAmdeg", 58, 60, true}, {"e_DEmdeg", 62, 64, true},
-      {"e_pmRA", 66, 69, true},  {"e_pmDE", 71, 74, true},   {"EpRAm", 76, 82, true},
-      {"EpDEm", 84, 90, true},   {"BTmag", 111, 116, true},  {"VTmag", 124, 129, true},
-      {"prox", 137, 139, false}, {"HIP", 143, 148, true},    {"RAdeg", 153, 164, false},
-      {"DEdeg", 166, 177, false}, {"EpRA-1990", 179, 182, false},
-      {"EpDE-1990", 184, 187, false}, {"e_RAdeg", 189, 193, false}, {"e_DEdeg", 195, 199, false}};
+      {"TYC1", 1, 4, false},        {"TYC2", 6, 10, false},         {"TYC3", 12, 12, false},
+      {"RAmdeg", 16, 27, true},     {"DEmdeg", 29, 40, true},       {"pmRA", 42, 48, true},
+      {"pmDE", 50, 56, true},       {"e_RAmdeg", 58, 60, true},     {"e_DEmdeg", 62, 64, true},
+      {"e_pmRA", 66, 69, true},     {"e_pmDE", 71, 74, true},       {"EpRAm", 76, 82, true},
+      {"EpDEm", 84, 90, true},      {"BTmag", 111, 116, true},      {"VTmag", 124, 129, true},
+      {"prox", 137, 139, false},    {"HIP", 143, 148, true},        {"RAdeg", 153, 164, false},
+      {"DEdeg", 166, 177, false},   {"EpRA-1990", 179, 182, false}, {"EpDE-1990", 184, 187, false},
+      {"e_RAdeg", 189, 193, false}, {"e_DEdeg", 195, 199, false}};
   static const FixedColumn kSupplement[] = {
-      {"TYC1", 1, 4, false},     {"TYC2", 6, 10, false},    {"TYC3", 12, 12, false},
-      {"RAdeg", 16, 27, false},  {"DEdeg", 29, 40, false},  {"pmRA", 42, 48, true},
-      {"pmDE", 50, 56, true},    {"e_RAdeg", 58, 62, true}, {"e_DEdeg", 64, 68, true},
-      {"e_pmRA", 70, 74, true},  {"e_pmDE", 76, 80, true},  {"BTmag", 84, 89, true},
-      {"VTmag", 99, 104, true},  {"prox", 112, 114, false}, {"HIP", 118, 123, true}};
+      {"TYC1", 1, 4, false},    {"TYC2", 6, 10, false},    {"TYC3", 12, 12, false},
+      {"RAdeg", 16, 27, false}, {"DEdeg", 29, 40, false},  {"pmRA", 42, 48, true},
+      {"pmDE", 50, 56, true},   {"e_RAdeg", 58, 62, true}, {"e_DEdeg", 64, 68, true},
+      {"e_pmRA", 70, 74, true}, {"e_pmDE", 76, 80, true},  {"BTmag", 84, 89, true},
+      {"VTmag", 99, 104, true}, {"prox", 112, 114, false}, {"HIP", 118, 123, true}};
   while (in.Next(&line, error)) {
     ++stats->Read;
     CatalogStar s;
-    const bool is_supplement = line.size() < 200;
-    if (line.size() != 206 && line.size() != 122) {
+    // suppl_1.dat's lines end after the HIP number or its CCDM letter.
+    const bool is_supplement = line.size() >= 120 && line.size() <= 124;
+    if (line.size() != 206 && !is_supplement) {
       *error = Where(path, in.Number(), "(line length)") + ": " + std::to_string(line.size()) +
                " bytes, a Tycho-2 line has 206 (catalog.dat) or 122 (suppl_1.dat)";
       return false;
@@ -380,7 +420,8 @@ bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink,
       } else {
         for (int k : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
           if (std::isnan(v[k])) {
-            *error = Where(path, in.Number(), kMain[k].name) + ": blank in a star with a mean position";
+            *error =
+                Where(path, in.Number(), kMain[k].name) + ": blank in a star with a mean position";
             return false;
           }
         s.RaDeg = v[3];
@@ -444,10 +485,10 @@ bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, Conve
   LineReader in;
   if (!in.Open(path, error)) return false;
   static const FixedColumn kColumns[] = {
-      {"HIP", 1, 6, false},      {"Sn", 8, 10, false},      {"Nc", 14, 14, false},
-      {"RArad", 16, 28, false},  {"DErad", 30, 42, false},  {"Plx", 44, 50, false},
-      {"pmRA", 52, 59, false},   {"pmDE", 61, 68, false},   {"e_RArad", 70, 75, false},
-      {"e_DErad", 77, 82, false}, {"e_Plx", 84, 89, false}, {"e_pmRA", 91, 96, false},
+      {"HIP", 1, 6, false},       {"Sn", 8, 10, false},       {"Nc", 14, 14, false},
+      {"RArad", 16, 28, false},   {"DErad", 30, 42, false},   {"Plx", 44, 50, false},
+      {"pmRA", 52, 59, false},    {"pmDE", 61, 68, false},    {"e_RArad", 70, 75, false},
+      {"e_DErad", 77, 82, false}, {"e_Plx", 84, 89, false},   {"e_pmRA", 91, 96, false},
       {"e_pmDE", 98, 103, false}, {"Hpmag", 132, 138, false}, {"B-V", 157, 162, false}};
   std::string line;
   while (in.Next(&line, error)) {
@@ -458,17 +499,16 @@ bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, Conve
       return false;
     }
     double v[15];
-    if (!ReadFixed(in, line, kColumns, sizeof kColumns / sizeof kColumns[0], v, error)) return false;
+    if (!ReadFixed(in, line, kColumns, sizeof kColumns / sizeof kColumns[0], v, error))
+      return false;
     CatalogStar s;
     s.Id = HipStarId(static_cast<uint32_t>(v[0]));
     s.HipSolution = static_cast<uint8_t>(std::min(v[1], 255.0));
     s.Components = static_cast<uint8_t>(std::min(v[2], 255.0));
-    // Solution types of double and multiple stars: 3 (orbital), 5 (two
-    // components), and the stochastic and acceleration solutions (1, 7, 9) of
-    // unresolved binaries; more than one component is a double.
+    // Anything but the standard five-parameter solution (orbital, stochastic,
+    // acceleration solutions) or more than one component is a double's sign.
     const int sn = static_cast<int>(v[1]) % 10;
-    if (s.Components > 1 || sn == 3 || sn == 5 || sn == 1 || sn == 7 || sn == 9)
-      s.Flags |= kStarDouble;
+    if (s.Components > 1 || sn != 5) s.Flags |= kStarDouble;
     double ra = 0, dec = 0, pm_ra = 0, pm_dec = 0;
     if (!MoveStarPlace(v[3] / kDegToRad, v[4] / kDegToRad, v[6], v[7], v[5], 0.0, 1991.25,
                        kCatalogEpoch, &ra, &dec, &pm_ra, &pm_dec)) {
@@ -499,8 +539,8 @@ bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, Conve
 
 constexpr int kUcac4RecordBytes = 78;
 
-bool ReadUcac4(const std::string& path, double max_v, const StarSink& sink,
-               ConversionStats* stats, std::string* error) {
+bool ReadUcac4(const std::string& path, double max_v, const StarSink& sink, ConversionStats* stats,
+               std::string* error) {
   // The zone is in the file's name: z001 .. z900.
   const size_t slash = path.find_last_of('/');
   const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -605,7 +645,8 @@ bool ReadTycho2Dat(const std::string& path, double max_v, const StarSink& sink,
     s.DecDeg = GetLittleEndian<int32_t>(r + 8) * 1e-7;
     const double cos_dec = std::cos(s.DecDeg * kDegToRad);
     // The file's RA motion is of the coordinate, in arcsec/yr.
-    s.PmRaMasYr = static_cast<float>(static_cast<double>(GetLittleEndian<float>(r + 4)) * 1000.0 * cos_dec);
+    s.PmRaMasYr =
+        static_cast<float>(static_cast<double>(GetLittleEndian<float>(r + 4)) * 1000.0 * cos_dec);
     s.PmDecMasYr = static_cast<float>(static_cast<double>(GetLittleEndian<float>(r + 12)) * 1000.0);
     s.ParallaxMas = static_cast<float>(GetLittleEndian<int16_t>(r + 16) * 0.1);
     const int16_t mv = GetLittleEndian<int16_t>(r + 18), mp = GetLittleEndian<int16_t>(r + 20);
@@ -626,19 +667,24 @@ const std::vector<std::string>& StarSourceFormats() {
   return formats;
 }
 
-bool ReadStarSource(const std::string& format, const std::vector<std::string>& inputs,
-                    double max_v, const StarSink& sink, ConversionStats* stats,
-                    std::string* error) {
+bool ReadStarSource(const std::string& format, const std::vector<std::string>& inputs, double max_v,
+                    const StarSink& sink, ConversionStats* stats, std::string* error) {
   if (format == "stellarium") return ReadStellarium(inputs, max_v, sink, stats, error);
   for (const std::string& path : inputs) {
     bool ok = false;
-    if (format == "gaia-csv") ok = ReadGaiaCsv(path, max_v, sink, stats, error);
-    else if (format == "tycho2") ok = ReadTycho2(path, max_v, sink, stats, error);
-    else if (format == "hip2") ok = ReadHip2(path, max_v, sink, stats, error);
-    else if (format == "ucac4") ok = ReadUcac4(path, max_v, sink, stats, error);
-    else if (format == "tycho2dat") ok = ReadTycho2Dat(path, max_v, sink, stats, error);
+    if (format == "gaia-csv")
+      ok = ReadGaiaCsv(path, max_v, sink, stats, error);
+    else if (format == "tycho2")
+      ok = ReadTycho2(path, max_v, sink, stats, error);
+    else if (format == "hip2")
+      ok = ReadHip2(path, max_v, sink, stats, error);
+    else if (format == "ucac4")
+      ok = ReadUcac4(path, max_v, sink, stats, error);
+    else if (format == "tycho2dat")
+      ok = ReadTycho2Dat(path, max_v, sink, stats, error);
     else {
-      *error = "unknown format '" + format + "' (stellarium, gaia-csv, tycho2, hip2, ucac4, tycho2dat)";
+      *error =
+          "unknown format '" + format + "' (stellarium, gaia-csv, tycho2, hip2, ucac4, tycho2dat)";
       return false;
     }
     if (!ok) return false;
@@ -664,10 +710,9 @@ void VFromTycho(double bt, double vt, double* v, double* b_minus_v) {
 
 double VFromHipparcos(double hp, double b_minus_v) {
   // Bessell (2000), table 2: V - Hp at BT - VT = -0.25, -0.20, ..., 1.20.
-  static const double kVMinusHp[] = {0.066,  0.051,  0.036,  0.021,  0.006,  -0.011,
-                                     -0.025, -0.038, -0.048, -0.058, -0.069, -0.079,
-                                     -0.087, -0.094, -0.101, -0.108, -0.114, -0.120,
-                                     -0.127, -0.131, -0.134, -0.137, -0.142, -0.147,
+  static const double kVMinusHp[] = {0.066,  0.051,  0.036,  0.021,  0.006,  -0.011, -0.025, -0.038,
+                                     -0.048, -0.058, -0.069, -0.079, -0.087, -0.094, -0.101, -0.108,
+                                     -0.114, -0.120, -0.127, -0.131, -0.134, -0.137, -0.142, -0.147,
                                      -0.151, -0.155, -0.158, -0.157, -0.160, -0.162};
   constexpr int kRows = sizeof kVMinusHp / sizeof kVMinusHp[0];
   if (std::isnan(b_minus_v)) return hp;

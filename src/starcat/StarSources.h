@@ -25,9 +25,9 @@ using StarSink = std::function<bool(const CatalogStar&)>;
 
 /// What a conversion read and did, for its summary.
 struct ConversionStats {
-  uint64_t Read = 0;       // records or rows read
-  uint64_t Written = 0;    // stars handed to the sink
-  uint64_t Fainter = 0;    // left out by --max-mag
+  uint64_t Read = 0;     // records or rows read
+  uint64_t Written = 0;  // stars handed to the sink
+  uint64_t Fainter = 0;  // left out by --max-mag
   uint64_t NoMagnitude = 0;
   std::vector<std::string> Notes;  // one line each: what was handled specially and how often
 };
@@ -38,9 +38,8 @@ const std::vector<std::string>& StarSourceFormats();
 /// Reads the inputs of a format, passing every star not fainter than max_v to
 /// the sink. False with *error naming the file and the line (or record) and the
 /// column on a damaged input; an unknown format is an error too.
-bool ReadStarSource(const std::string& format, const std::vector<std::string>& inputs,
-                    double max_v, const StarSink& sink, ConversionStats* stats,
-                    std::string* error);
+bool ReadStarSource(const std::string& format, const std::vector<std::string>& inputs, double max_v,
+                    const StarSink& sink, ConversionStats* stats, std::string* error);
 
 /// Johnson V from Gaia G and BP - RP (Riello et al. 2021, A&A 649, A3, table C.2:
 /// G - V = -0.02704 + 0.01424 x - 0.2156 x^2 + 0.01426 x^3, valid for

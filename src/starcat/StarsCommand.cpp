@@ -45,12 +45,17 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const std::string& a = args[k];
     if ((a == "--format" || a == "--output" || a == "--max-mag") && k + 1 >= args.size())
       return Usage(err, a + " needs a value");
-    if (a == "--format") format = args[++k];
-    else if (a == "--output") output = args[++k];
+    if (a == "--format")
+      format = args[++k];
+    else if (a == "--output")
+      output = args[++k];
     else if (a == "--max-mag") {
-      if (!Number(args[++k], &max_v)) return Usage(err, "--max-mag '" + args[k] + "' is not a number");
-    } else if (a.rfind("--", 0) == 0) return Usage(err, "unknown option " + a);
-    else inputs.push_back(a);
+      if (!Number(args[++k], &max_v))
+        return Usage(err, "--max-mag '" + args[k] + "' is not a number");
+    } else if (a.rfind("--", 0) == 0)
+      return Usage(err, "unknown option " + a);
+    else
+      inputs.push_back(a);
   }
   if (format.empty() || output.empty() || inputs.empty())
     return Usage(err, "convert needs --format, --output and at least one input");
@@ -76,12 +81,15 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::string error;
   std::map<int, uint64_t> kinds;
   double v_min = 1e9, v_max = -1e9;
-  const bool read = ReadStarSource(format, inputs, max_v, [&](const CatalogStar& s) {
-    ++kinds[s.Id.Kind];
-    v_min = std::min(v_min, static_cast<double>(s.V));
-    v_max = std::max(v_max, static_cast<double>(s.V));
-    return writer.Add(s);
-  }, &stats, &error);
+  const bool read = ReadStarSource(
+      format, inputs, max_v,
+      [&](const CatalogStar& s) {
+        ++kinds[s.Id.Kind];
+        v_min = std::min(v_min, static_cast<double>(s.V));
+        v_max = std::max(v_max, static_cast<double>(s.V));
+        return writer.Add(s);
+      },
+      &stats, &error);
   if (!read) {
     err << "umbracast-stars: " << error << "\n";
     err << "umbracast-stars: " << output << " not written\n";
@@ -101,9 +109,9 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return 1;
     }
     const size_t dot = output.find_last_of('.'), slash = output.find_last_of('/');
-    const std::string stem =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? output.substr(0, dot)
-                                                                                : output;
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? output.substr(0, dot)
+                                 : output;
     names = std::make_unique<ReplacingFile>(stem + ".names");
     if (!names->Open() || !names->Write(table.data(), table.size())) {
       err << "umbracast-stars: " << names->Target() << ": " << names->Error() << "\n";
@@ -119,12 +127,15 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   char line[256];
-  std::snprintf(line, sizeof line, "%s: %llu records read, %llu stars written to %s (V %.2f to %.2f)\n",
+  std::snprintf(line, sizeof line,
+                "%s: %llu records read, %llu stars written to %s (V %.2f to %.2f)\n",
                 format.c_str(), static_cast<unsigned long long>(stats.Read),
                 static_cast<unsigned long long>(stats.Written), output.c_str(), v_min, v_max);
   out << line;
-  if (stats.Fainter > 0) out << "  " << stats.Fainter << " stars fainter than V " << max_v << " left out\n";
-  if (stats.NoMagnitude > 0) out << "  " << stats.NoMagnitude << " stars without a magnitude left out\n";
+  if (stats.Fainter > 0)
+    out << "  " << stats.Fainter << " stars fainter than V " << max_v << " left out\n";
+  if (stats.NoMagnitude > 0)
+    out << "  " << stats.NoMagnitude << " stars without a magnitude left out\n";
   for (const std::string& note : stats.Notes) out << "  " << note << "\n";
   if (names) out << "  names: " << names->Target() << "\n";
   return 0;
@@ -167,7 +178,8 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     unit(s.RaDeg, s.DecDeg, v);
     // A star is looked at closely only when its motion could bring it in.
     const double reach_arcsec =
-        radius + (static_cast<double>(std::hypot(s.PmRaMasYr, s.PmDecMasYr)) * years) / 1000.0 + 1.0;
+        radius + (static_cast<double>(std::hypot(s.PmRaMasYr, s.PmDecMasYr)) * years) / 1000.0 +
+        1.0;
     if (v[0] * target[0] + v[1] * target[1] + v[2] * target[2] <
         std::cos(std::min(180.0, reach_arcsec / 3600.0) * kDegToRad))
       continue;

@@ -28,7 +28,9 @@ V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(double k, V3 a) { return {k * a.x, k * a.y, k * a.z}; }
 double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 Cross(V3 a, V3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 V3 Unit(V3 a) { return (1.0 / std::sqrt(Dot(a, a))) * a; }
 
 struct Zone {
@@ -42,12 +44,13 @@ class ZoneGrid {
   explicit ZoneGrid(int level) : level_(level) {
     const double g = 0.5 * (1.0 + std::sqrt(5.0));
     const double b = 1.0 / std::sqrt(1.0 + g * g), a = b * g;
-    const V3 corners[12] = {{a, -b, 0}, {a, b, 0},  {-a, b, 0}, {-a, -b, 0}, {0, a, -b}, {0, a, b},
-                            {0, -a, b}, {0, -a, -b}, {-b, 0, a}, {b, 0, a},  {b, 0, -a}, {-b, 0, -a}};
-    static const int kFaces[20][3] = {{1, 0, 10}, {0, 1, 9},  {0, 9, 6},   {9, 8, 6},  {0, 7, 10},
+    const V3 corners[12] = {{a, -b, 0}, {a, b, 0}, {-a, b, 0}, {-a, -b, 0},
+                            {0, a, -b}, {0, a, b}, {0, -a, b}, {0, -a, -b},
+                            {-b, 0, a}, {b, 0, a}, {b, 0, -a}, {-b, 0, -a}};
+    static const int kFaces[20][3] = {{1, 0, 10}, {0, 1, 9},  {0, 9, 6},   {9, 8, 6},   {0, 7, 10},
                                       {6, 7, 0},  {7, 6, 3},  {6, 8, 3},   {11, 10, 7}, {7, 3, 11},
-                                      {3, 2, 11}, {2, 3, 8},  {10, 11, 4}, {2, 4, 11}, {5, 4, 2},
-                                      {2, 8, 5},  {4, 1, 10}, {4, 5, 1},   {5, 9, 1},  {8, 9, 5}};
+                                      {3, 2, 11}, {2, 3, 8},  {10, 11, 4}, {2, 4, 11},  {5, 4, 2},
+                                      {2, 8, 5},  {4, 1, 10}, {4, 5, 1},   {5, 9, 1},   {8, 9, 5}};
     zones_.resize(static_cast<size_t>(20) << (2 * level));
     for (int i = 0; i < 20; ++i)
       Subdivide(0, i, corners[kFaces[i][0]], corners[kFaces[i][1]], corners[kFaces[i][2]]);
@@ -216,8 +219,8 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
   const uint32_t mag_range = GetLittleEndian<uint32_t>(h + 24);
   const uint32_t mag_steps = GetLittleEndian<uint32_t>(h + 28);
   if ((type != 0 && type != 1) || level > 7 || mag_steps == 0) {
-    *error = path + ": header: type " + std::to_string(type) + ", level " +
-             std::to_string(level) + " (this program reads types 0 and 1 to level 7)";
+    *error = path + ": header: type " + std::to_string(type) + ", level " + std::to_string(level) +
+             " (this program reads types 0 and 1 to level 7)";
     return false;
   }
   const size_t record = type == 0 ? 28 : 10;
@@ -229,7 +232,8 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
     return false;
   }
   uint64_t total = 0;
-  for (size_t z = 0; z < sizes.size(); ++z) total += sizes[z] = GetLittleEndian<uint32_t>(&raw[4 * z]);
+  for (size_t z = 0; z < sizes.size(); ++z)
+    total += sizes[z] = GetLittleEndian<uint32_t>(&raw[4 * z]);
   struct stat st {};
   ::fstat(fileno(f), &st);
   const uint64_t expected = 32 + raw.size() + total * record;
@@ -276,7 +280,8 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
         mag_index = static_cast<unsigned>(UnsignedBits(r, 75, 5));
         ++*tycho_level;
       }
-      const double mag = (mag_min + static_cast<double>(mag_index) * mag_range / mag_steps) / 1000.0;
+      const double mag =
+          (mag_min + static_cast<double>(mag_index) * mag_range / mag_steps) / 1000.0;
       const Decoded d = Decode(grid.At(zi), step, x0, x1, dx0, dx1);
       s.RaDeg = d.ra_deg;
       s.DecDeg = d.dec_deg;
@@ -364,17 +369,20 @@ bool ReadStellarium(const std::vector<std::string>& inputs, double max_v, const 
   const std::string folder = StellariumFolder(inputs);
   HipSide side;
   for (const auto& row : SideTable(folder + "/hip_plx_err.dat"))
-    if (row.size() >= 2) side.plx_error_mas[static_cast<uint32_t>(Long(row[0]))] = std::atof(row[1].c_str());
+    if (row.size() >= 2)
+      side.plx_error_mas[static_cast<uint32_t>(Long(row[0]))] = std::atof(row[1].c_str());
   for (const auto& row : SideTable(folder + "/wds_hip_part.dat"))
     if (row.size() >= 5) {
       const auto hip = static_cast<uint32_t>(Long(row[0]));
       const double sep = std::atof(row[4].c_str());
       auto it = side.wds_separation_arcsec.find(hip);
-      if (it == side.wds_separation_arcsec.end() || sep < it->second) side.wds_separation_arcsec[hip] = sep;
+      if (it == side.wds_separation_arcsec.end() || sep < it->second)
+        side.wds_separation_arcsec[hip] = sep;
     }
   for (const auto& row : SideTable(folder + "/hip_pm.dat"))
     if (row.size() >= 3)
-      side.pm[static_cast<uint32_t>(Long(row[0]))] = {std::atof(row[1].c_str()), std::atof(row[2].c_str())};
+      side.pm[static_cast<uint32_t>(Long(row[0]))] = {std::atof(row[1].c_str()),
+                                                      std::atof(row[2].c_str())};
   std::vector<double> differences;
   uint64_t tycho_level = 0;
   for (const std::string& file : files)
@@ -433,8 +441,8 @@ bool StellariumNamesTable(const std::string& folder, std::string* table, std::st
     if (n.bayer.empty() || (greek && std::isdigit(static_cast<unsigned char>(n.bayer[0]))))
       n.bayer = GreekAbbreviation(d);
   }
-  for (const char* culture : {"/../../skycultures/western/star_names.fab",
-                              "/../skycultures/western/star_names.fab"}) {
+  for (const char* culture :
+       {"/../../skycultures/western/star_names.fab", "/../skycultures/western/star_names.fab"}) {
     const auto rows = SideTable(folder + culture, '|');
     for (const auto& row : rows) {
       if (row.size() < 2) continue;
@@ -450,8 +458,8 @@ bool StellariumNamesTable(const std::string& folder, std::string* table, std::st
   for (const auto& [hip, n] : names) {
     if (hip == 0) continue;
     out += "HIP\t" + std::to_string(hip) + "\t" + (n.hd.empty() ? "0" : n.hd) + "\t" + n.bayer +
-           "\t" + n.name + "\t" + (n.sao.empty() ? "0" : n.sao) + "\t" + (n.hr.empty() ? "0" : n.hr) +
-           "\n";
+           "\t" + n.name + "\t" + (n.sao.empty() ? "0" : n.sao) + "\t" +
+           (n.hr.empty() ? "0" : n.hr) + "\n";
   }
   *table = out;
   return true;

@@ -76,6 +76,17 @@ void MakeDir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
 
 RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& args,
                        long file_size_limit, long address_space_limit, long stack_limit) {
+  return RunProgram(UMBRACAST_BINARY, "umbracast", dir, args, file_size_limit, address_space_limit,
+                    stack_limit);
+}
+
+RunResult RunUmbracastStars(const std::string& dir, const std::vector<std::string>& args) {
+  return RunProgram(UMBRACAST_STARS_BINARY, "umbracast-stars", dir, args, 0, 0, 0);
+}
+
+RunResult RunProgram(const char* binary, const char* name, const std::string& dir,
+                     const std::vector<std::string>& args, long file_size_limit,
+                     long address_space_limit, long stack_limit) {
   RunResult result;
   // Pipes, not files, so that a file size limit applies only to what the program writes.
   int out_pipe[2], err_pipe[2];
@@ -106,10 +117,10 @@ RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& a
     close(out_pipe[0]);
     close(err_pipe[0]);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("umbracast"));
+    argv.push_back(const_cast<char*>(name));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(UMBRACAST_BINARY, argv.data());
+    execv(binary, argv.data());
     _exit(127);
   }
   close(out_pipe[1]);

@@ -44,6 +44,13 @@ RunResult RunUmbracast(const std::string& dir, const std::vector<std::string>& a
                        long file_size_limit = 0, long address_space_limit = 0,
                        long stack_limit = 0);
 
+/// Runs umbracast-stars in `dir` likewise.
+RunResult RunUmbracastStars(const std::string& dir, const std::vector<std::string>& args);
+/// Runs a program (argv[0] `name`) in `dir`, with the limits of RunUmbracast.
+RunResult RunProgram(const char* binary, const char* name, const std::string& dir,
+                     const std::vector<std::string>& args, long file_size_limit,
+                     long address_space_limit, long stack_limit);
+
 /// Empty if equal, else the first differing line of both texts with its number.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 

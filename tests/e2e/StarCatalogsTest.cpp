@@ -1,0 +1,143 @@
+// umbracast-stars end to end: conversions written whole or not at all, the
+// lookups it prints, and umbracast calculating with what it writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+const char kCase[] = "e2e/cases/calculation_finds_real_events/";
+
+void Copy(const std::string& from, const std::string& to) {
+  umtest::WriteFile(to, umtest::ReadFile(umtest::TestData(from)));
+}
+
+// The 27-byte catalog converted and read back gives the events of the catalog
+// itself: the same stars, times, distances and magnitudes (the motions pass
+// through mas/yr of mu_alpha*, so the files differ in the last bits).
+TEST(StarCatalogs, AConvertedTycho2DatGivesTheSameEvents) {
+  umtest::TempDir work;
+  Copy(std::string(kCase) + "input/project.config", work.File("project.config"));
+  Copy(std::string(kCase) + "input/umbracast.config", work.File("umbracast.config"));
+  Copy("data/catalogs/astorb_events.dat", work.File("astorb.dat"));
+  Copy("data/ephem/de405_2022_2024.405", work.File("unxp2000.405"));
+  Copy("data/catalogs/tycho2_events.dat", work.File("source.dat"));
+  const umtest::RunResult converted = umtest::RunUmbracastStars(
+      work.Path(), {"convert", "--format", "tycho2dat", "--output", "Tycho2.dat", "source.dat"});
+  ASSERT_EQ(0, converted.status) << converted.err;
+  const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
+  ASSERT_EQ(0, run.status) << run.out << run.err;
+  Copy(std::string(kCase) + "expected/results.bin", work.File("expected.bin"));
+  const umtest::RunResult expected = umtest::RunUmbracast(work.Path(), {"--list", "expected.bin"});
+  const umtest::RunResult actual = umtest::RunUmbracast(work.Path(), {"--list", "results.bin"});
+  ASSERT_EQ(0, actual.status) << actual.err;
+  EXPECT_EQ("3 of 3 events\n", expected.out.substr(expected.out.rfind('\n', expected.out.size() - 2) + 1));
+  EXPECT_EQ(expected.out, actual.out);
+}
+
+class StellariumSky : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const umtest::RunResult r = umtest::RunUmbracastStars(
+        work.Path(), {"convert", "--format", "stellarium", "--output", "stars.cat",
+                      umtest::TestData("data/catalogs/stellarium/stars/default")});
+    ASSERT_EQ(0, r.status) << r.err;
+    convert_out = r.out;
+  }
+  umtest::TempDir work;
+  std::string convert_out;
+};
+
+TEST_F(StellariumSky, ConvertFindAndInfoPrintExactly) {
+  EXPECT_EQ(
+      "stellarium: 7 records read, 7 stars written to stars.cat (V -1.45 to 9.00)\n"
+      "  4 HIP stars' decoded proper motions checked against hip_pm.dat: median difference "
+      "72.828 mas/yr, 25.0% within 1 mas/yr, 99th percentile 94.2 mas/yr\n"
+      "  3 Tycho-2 stars without catalogue numbers (level 3): named by their J2000 place, its "
+      "38 mas step taken as their position error\n"
+      "  names: stars.names\n",
+      convert_out);
+  umtest::RunResult r =
+      umtest::RunUmbracastStars(work.Path(), {"find", "stars.cat", "88.792939", "7.407064", "5"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("HIP 27989\t88.792938999\t7.407062991\t0.45\t7.3\t7.3\n", r.out);
+  // At the end of 2023 Betelgeuse has moved 0.7" and its place is known to 27 mas.
+  r = umtest::RunUmbracastStars(
+      work.Path(), {"find", "stars.cat", "88.792939", "7.407064", "5", "--epoch", "2023.95"});
+  EXPECT_EQ("HIP 27989\t88.793124079\t7.407137704\t0.45\t27.2\t27.2\n", r.out);
+  r = umtest::RunUmbracastStars(work.Path(), {"info", "stars.cat"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "file: stars.cat\nversion: 1\nstars: 7\nepoch: J2000.00\nV: -1.45 to 9.00\n"
+      "ids: HIP 4; J2000 3;\ndouble or close companion: 4\nformat: stellarium\n"
+      "source: stellarium default\n",
+      r.out);
+}
+
+// (319) Leona in front of Betelgeuse on 2023 December 12, found in the
+// converted sky and named as observers name the star.
+TEST_F(StellariumSky, ACalculationFindsBetelgeuseByItsHipparcosNumber) {
+  Copy("data/catalogs/astorb_leona.dat", work.File("astorb.dat"));
+  Copy("data/ephem/de405_2022_2024.405", work.File("unxp2000.405"));
+  umtest::WriteFile(work.File("umbracast.config"), "# the settings are the project's\n");
+  umtest::WriteFile(work.File("project.config"),
+                    "string AstOrbFilePath astorb.dat\nstring StarCatalogFilePath stars.cat\n"
+                    "string JPLEphemFilePath unxp2000.405\nstring OutputEventsFilePath "
+                    "results.bin\nint StartYear 2023\nint StartMonth 12\nint StartDay 11\n"
+                    "int EndYear 2023\nint EndMonth 12\nint EndDay 13\n");
+  const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
+  ASSERT_EQ(0, run.status) << run.out << run.err;
+  EXPECT_NE(std::string::npos,
+            run.out.find("Star: HIP 27989 = HD 39801 SAO 113271 alp Ori Betelgeuse Mv= 0.45"))
+      << run.out;
+  const umtest::RunResult list = umtest::RunUmbracast(work.Path(), {"--list", "results.bin"});
+  ASSERT_EQ(0, list.status) << list.err;
+  EXPECT_NE(std::string::npos, list.out.find("2023-12-12T01:16:5")) << list.out;
+  EXPECT_NE(std::string::npos, list.out.find("(319) Leona              HIP 27989      V  0.45"))
+      << list.out;
+  // The full id survives a merge, which keeps the event once, and a chained
+  // file of the 27-byte catalog's events merges beside it.
+  Copy(std::string(kCase) + "expected/results.bin", work.File("legacy.bin"));
+  const umtest::RunResult merge = umtest::RunUmbracast(
+      work.Path(), {"--merge", "merged.bin", "results.bin", "results.bin", "legacy.bin"});
+  ASSERT_EQ(0, merge.status) << merge.out << merge.err;
+  const umtest::RunResult merged = umtest::RunUmbracast(work.Path(), {"--list", "merged.bin"});
+  EXPECT_NE(std::string::npos, merged.out.find("HIP 27989")) << merged.out;
+  EXPECT_NE(std::string::npos, merged.out.find("4 of 4 events")) << merged.out;
+}
+
+// A damaged input fails the conversion and leaves the output as it was; an
+// output that is an input is refused; a bad command is a usage error.
+TEST_F(StellariumSky, FailuresLeaveTheOutputAlone) {
+  const std::string before = umtest::ReadFile(work.File("stars.cat"));
+  umtest::WriteFile(work.File("gaia.csv"), "source_id,ra,dec,phot_g_mean_mag\n1,10,20,12\n2,x,20,12\n");
+  umtest::RunResult r = umtest::RunUmbracastStars(
+      work.Path(), {"convert", "--format", "gaia-csv", "--output", "stars.cat", "gaia.csv"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(
+      "umbracast-stars: gaia.csv: line 3: column ra: 'x' is not a number\n"
+      "umbracast-stars: stars.cat not written\n",
+      r.err);
+  EXPECT_EQ(before, umtest::ReadFile(work.File("stars.cat")));
+  EXPECT_EQ(std::vector<std::string>({"gaia.csv", "stars.cat", "stars.names"}),
+            umtest::ListFiles(work.Path()));
+  r = umtest::RunUmbracastStars(
+      work.Path(), {"convert", "--format", "tycho2dat", "--output", "stars.cat", "stars.cat"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("umbracast-stars: stars.cat: the output is an input; nothing written\n", r.err);
+  EXPECT_EQ(before, umtest::ReadFile(work.File("stars.cat")));
+  r = umtest::RunUmbracastStars(work.Path(),
+                                {"convert", "--format", "fits", "--output", "x.cat", "in"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("umbracast-stars: unknown format 'fits'")) << r.err;
+  umtest::WriteFile(work.File("short.cat"), before.substr(0, 300));
+  r = umtest::RunUmbracastStars(work.Path(), {"info", "short.cat"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("short.cat: header: 7 stars, but the file holds 300 bytes"))
+      << r.err;
+}
+
+}  // namespace

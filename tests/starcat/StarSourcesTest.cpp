@@ -1,0 +1,353 @@
+// The star-catalog readers on fixtures written in the published layouts, the
+// ids as observers write them, and the places checked against ERFA.
+#include <erfa.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "astro/Constants.h"
+#include "shell/LittleEndian.h"
+#include "starcat/StarCatalogFile.h"
+#include "starcat/StarId.h"
+#include "starcat/StarMotion.h"
+#include "starcat/StarSources.h"
+#include "starcat/StellariumStars.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Converted {
+  bool ok = false;
+  std::vector<CatalogStar> stars;
+  ConversionStats stats;
+  std::string error;
+};
+
+Converted Convert(const std::string& format, const std::vector<std::string>& inputs,
+                  double max_v = 99) {
+  Converted c;
+  c.ok = ReadStarSource(format, inputs, max_v, [&](const CatalogStar& s) {
+    c.stars.push_back(s);
+    return true;
+  }, &c.stats, &c.error);
+  return c;
+}
+
+const CatalogStar* Find(const Converted& c, const std::string& id) {
+  for (const CatalogStar& s : c.stars)
+    if (StarIdText(s.Id) == id) return &s;
+  return nullptr;
+}
+
+// Angular separation in mas.
+double SeparationMas(double ra1, double dec1, double ra2, double dec2) {
+  return eraSeps(ra1 * kDegToRad, dec1 * kDegToRad, ra2 * kDegToRad, dec2 * kDegToRad) * kMasPerRadian;
+}
+
+TEST(StarIdText, AsObserversWriteThem) {
+  const struct {
+    StarId id;
+    const char* text;
+  } cases[] = {
+      {LegacyStarId(0, 7), "UNKNOWN 7"},
+      {LegacyStarId(2, 27989), "HIP 27989"},
+      {LegacyStarId(1, -5), "TYC -5"},
+      {HipStarId(27989), "HIP 27989"},
+      {TycStarId(129, 1873, 1), "TYC 129-1873-1"},
+      {TycStarId(9537, 12121, 3), "TYC 9537-12121-3"},
+      {Ucac4StarId(488, 12345), "UCAC4 488-012345"},
+      {GaiaDr3StarId(3322781085254402816u), "Gaia DR3 3322781085254402816"},
+      {StarIdOfPosition(88.792939, 7.407064), "J055510.30+072425.4"},
+      {StarIdOfPosition(359.99, -45.5), "J235957.60-453000.0"},
+      {StarIdOfPosition(0.0, -90.0), "J000000.00-900000.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, StarIdText(c.id));
+}
+
+TEST(StarSources, StellariumStarsDecodeToHipparcosPlacesAndMotions) {
+  const std::string folder = umtest::TestData("data/catalogs/stellarium/stars/default");
+  const Converted c = Convert("stellarium", {folder});
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(7u, c.stars.size());  // four HIP stars and three Tycho-2 stars of level 3
+  // Betelgeuse, Sirius and Vega at J2000 (ICRS, SIMBAD from Hipparcos); measured
+  // 3.6, 0.6 and 11.3 mas: the package's places are the first Hipparcos
+  // catalogue's, SIMBAD's the new reduction's.
+  const struct {
+    const char* id;
+    double ra, dec, tolerance_mas;
+  } places[] = {{"HIP 27989", 88.79293899, 7.40706400, 8},
+                {"HIP 32349", 101.28715533, -16.71611586, 2},
+                {"HIP 91262", 279.23473479, 38.78368896, 23}};
+  for (const auto& p : places) {
+    const CatalogStar* s = Find(c, p.id);
+    ASSERT_NE(nullptr, s) << p.id;
+    EXPECT_LT(SeparationMas(s->RaDeg, s->DecDeg, p.ra, p.dec), p.tolerance_mas) << p.id;
+  }
+  // The motions as the package's hip_pm.dat gives them: Betelgeuse within
+  // 0.05 mas/yr; the fast stars' differ by up to 2% (Sirius 11 mas/yr), as the
+  // catalogue reductions behind the two files do; the conversion's note gives
+  // the whole package's figures (median 0.15 mas/yr).
+  const CatalogStar* betelgeuse = Find(c, "HIP 27989");
+  EXPECT_NEAR(27.54, betelgeuse->PmRaMasYr, 0.1);
+  EXPECT_NEAR(11.30, betelgeuse->PmDecMasYr, 0.1);
+  const CatalogStar* sirius = Find(c, "HIP 32349");
+  EXPECT_NEAR(-546.01, sirius->PmRaMasYr, 0.03 * 546.01);
+  EXPECT_NEAR(-1223.07, sirius->PmDecMasYr, 0.03 * 1223.07);
+  EXPECT_NEAR(0.45, betelgeuse->V, 0.03);
+  EXPECT_TRUE(betelgeuse->Flags & kStarDouble);  // in the WDS
+  EXPECT_TRUE(Find(c, "HIP 71683")->Flags & kStarDouble);
+  // The level-3 stars: no numbers, named by their place, V 9 to 10.55.
+  int tycho = 0;
+  for (const CatalogStar& s : c.stars)
+    if (s.Id.Kind == kStarIdPosition) {
+      ++tycho;
+      EXPECT_GE(s.V, 9.0f);
+      EXPECT_LE(s.V, 10.56f);
+      EXPECT_NEAR(38.0, s.SigmaRaMas, 1.0);
+    }
+  EXPECT_EQ(3, tycho);
+  std::string table, error;
+  ASSERT_TRUE(StellariumNamesTable(folder, &table, &error)) << error;
+  EXPECT_NE(std::string::npos, table.find("HIP\t27989\t39801\talp Ori\tBetelgeuse\t113271\t2061\n"))
+      << table;
+}
+
+TEST(StarSources, Tycho2ColumnsInBothLineEnds) {
+  const Converted lf = Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_catalog_excerpt.dat")});
+  const Converted crlf =
+      Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_catalog_excerpt_crlf.dat")});
+  ASSERT_TRUE(lf.ok) << lf.error;
+  ASSERT_TRUE(crlf.ok) << crlf.error;
+  ASSERT_EQ(2u, lf.stars.size());
+  ASSERT_EQ(2u, crlf.stars.size());
+  const CatalogStar* a = Find(lf, "TYC 4-87-1");
+  ASSERT_NE(nullptr, a);
+  EXPECT_DOUBLE_EQ(10.12345678, a->RaDeg);
+  EXPECT_DOUBLE_EQ(20.87654321, a->DecDeg);
+  EXPECT_FLOAT_EQ(12.3f, a->PmRaMasYr);
+  EXPECT_FLOAT_EQ(20.0f, a->SigmaRaMas);
+  EXPECT_FLOAT_EQ(1990.23f, a->ErrorEpoch);
+  // V = VT - 0.090 (BT - VT), B - V = 0.850 (BT - VT).
+  EXPECT_NEAR(10.567 - 0.090 * 0.667, a->V, 1e-5);
+  EXPECT_NEAR(0.850 * 0.667, a->BMinusV, 1e-5);
+  EXPECT_EQ(0, a->Flags);
+  // Flagged X: kept at its observed place, motion unknown; a companion at 2.5".
+  const CatalogStar* x = Find(lf, "TYC 5-1-1");
+  ASSERT_NE(nullptr, x);
+  EXPECT_DOUBLE_EQ(45.5, x->RaDeg);
+  EXPECT_EQ(0.0f, x->PmRaMasYr);
+  EXPECT_TRUE(std::isnan(x->SigmaPmRaMasYr));
+  EXPECT_EQ(kStarDouble | kStarCloseCompanion, x->Flags);
+  EXPECT_EQ("1 stars flagged X (no mean position): kept at their observed Tycho-2 place, motion unknown",
+            lf.stats.Notes.at(0));
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(lf.stars[k].RaDeg, crlf.stars[k].RaDeg);
+    EXPECT_EQ(lf.stars[k].V, crlf.stars[k].V);
+  }
+}
+
+// Betelgeuse from two catalogues: Stellarium's Hipparcos star and Tycho-2's
+// supplement (moved from 1991.25), within their errors (measured 1.6 mas apart,
+// the errors some 7 mas).
+TEST(StarSources, OneStarFromTwoSourcesAgreesWithinItsErrors) {
+  const Converted tycho = Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_suppl_excerpt.dat")});
+  const Converted hip =
+      Convert("stellarium", {umtest::TestData("data/catalogs/stellarium/stars/default")});
+  ASSERT_TRUE(tycho.ok) << tycho.error;
+  const CatalogStar* a = Find(tycho, "TYC 129-1873-1");
+  const CatalogStar* b = Find(hip, "HIP 27989");
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, b);
+  const double sa = PositionSigmaAtMas(a->SigmaRaMas, a->SigmaPmRaMasYr, a->ErrorEpoch, 2000.0);
+  const double sb = PositionSigmaAtMas(b->SigmaRaMas, b->SigmaPmRaMasYr, b->ErrorEpoch, 2000.0);
+  EXPECT_LT(SeparationMas(a->RaDeg, a->DecDeg, b->RaDeg, b->DecDeg), 3.0 * std::hypot(sa, sb));
+  EXPECT_NEAR(0.620 - 0.090 * (2.290 - 0.620), a->V, 1e-5);
+}
+
+// The J2000 place of hip2's Betelgeuse against ERFA's space motion from
+// 1991.25 (measured 0.000 mas: the same propagation, the columns read right).
+TEST(StarSources, Hip2PlaceMovedToJ2000LikeErfa) {
+  const Converted c = Convert("hip2", {umtest::TestData("data/catalogs/hip2_excerpt.dat")});
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(1u, c.stars.size());
+  const CatalogStar& s = c.stars[0];
+  EXPECT_EQ("HIP 27989", StarIdText(s.Id));
+  const double dec = 0.1292771719, mas = kMasToRad;
+  double ra2, dec2, pmr2, pmd2, px2, rv2;
+  ASSERT_LE(0, eraPmsafe(1.5497279619, dec, 27.54 * mas / std::cos(dec), 11.30 * mas, 6.55e-3, 0.0,
+                         2400000.5, 48348.5625, 2451545.0, 0.0, &ra2, &dec2, &pmr2, &pmd2, &px2,
+                         &rv2));
+  EXPECT_LT(SeparationMas(s.RaDeg, s.DecDeg, ra2 / kDegToRad, dec2 / kDegToRad), 1.0);
+  EXPECT_FLOAT_EQ(6.55f, s.ParallaxMas);
+  EXPECT_FLOAT_EQ(0.83f, s.SigmaParallaxMas);
+  EXPECT_EQ(5, s.HipSolution);
+  EXPECT_EQ(0, s.Flags);  // a standard five-parameter solution of one component
+  EXPECT_NEAR(0.4997 - 0.162, s.V, 1e-6);  // Bessell's table at its red end
+}
+
+void WriteGzip(const std::string& path, const std::string& text) {
+  gzFile f = gzopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  gzwrite(f, text.data(), static_cast<unsigned>(text.size()));
+  gzclose(f);
+}
+
+// ECSV as the archive writes it, gzipped: columns found by name in any order,
+// null for missing values, places moved from J2016.0 rigorously (ERFA).
+TEST(StarSources, GaiaEcsvRowsMovedToJ2000) {
+  umtest::TempDir dir;
+  const std::string ecsv =
+      "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: source_id, datatype: int64}\n"
+      "dec,ra,source_id,pmra,pmdec,parallax,radial_velocity,phot_g_mean_mag,bp_rp,ra_error,"
+      "dec_error,pmra_error,pmdec_error,ruwe,duplicated_source,non_single_star,ref_epoch\n"
+      "-30.5,120.25,5000000000000000001,-150.5,220.25,40.5,-35.0,11.5,1.2,0.02,0.03,0.025,0.02,"
+      "1.6,False,0,2016.0\n"
+      "10.0,200.0,6000000000000000002,null,null,null,null,15.25,null,0.8,0.7,null,null,null,True,"
+      "1,2016.0\n";
+  WriteGzip(dir.File("gaia.csv.gz"), ecsv);
+  const Converted c = Convert("gaia-csv", {dir.File("gaia.csv.gz")});
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(2u, c.stars.size());
+  const CatalogStar& a = c.stars[0];
+  EXPECT_EQ("Gaia DR3 5000000000000000001", StarIdText(a.Id));
+  const double dec = -30.5 * kDegToRad, mas = kMasToRad;
+  double ra2, dec2, pmr2, pmd2, px2, rv2;
+  ASSERT_LE(0, eraPmsafe(120.25 * kDegToRad, dec, -150.5 * mas / std::cos(dec), 220.25 * mas,
+                         40.5e-3, -35.0, 2451545.0 + 16 * 365.25, 0.0, 2451545.0, 0.0, &ra2, &dec2,
+                         &pmr2, &pmd2, &px2, &rv2));
+  EXPECT_LT(SeparationMas(a.RaDeg, a.DecDeg, ra2 / kDegToRad, dec2 / kDegToRad), 1.0);
+  // 16 years of motion: some 4" from the J2016 place.
+  EXPECT_GT(SeparationMas(a.RaDeg, a.DecDeg, 120.25, -30.5), 4000.0);
+  EXPECT_NEAR(VFromGaia(11.5, 1.2), a.V, 1e-5);
+  EXPECT_NEAR(11.5 - (-0.02704 + 0.01424 * 1.2 - 0.2156 * 1.44 + 0.01426 * 1.728), a.V, 1e-5);
+  EXPECT_EQ(kStarPoorAstrometry, a.Flags);
+  EXPECT_FLOAT_EQ(2016.0f, a.ErrorEpoch);
+  // A two-parameter solution: kept at its place, V as G, flagged.
+  const CatalogStar& b = c.stars[1];
+  EXPECT_DOUBLE_EQ(200.0, b.RaDeg);
+  EXPECT_FLOAT_EQ(15.25f, b.V);
+  EXPECT_EQ(kStarDuplicatedSource | kStarDouble, b.Flags);
+}
+
+TEST(StarSources, Ucac4RecordsOfAZoneFile) {
+  umtest::TempDir dir;
+  std::string bytes;
+  for (int k = 0; k < 2; ++k) {
+    unsigned char r[78] = {};
+    PutLittleEndian<int32_t>(r + 0, 200000000 + k);    // RA, mas
+    PutLittleEndian<int32_t>(r + 4, 400000000);        // south pole distance, mas
+    PutLittleEndian<int16_t>(r + 8, 12345);            // model magnitude, mmag
+    r[14] = k == 1 ? 1 : 0;                           // double-star flag
+    r[15] = static_cast<unsigned char>(static_cast<int8_t>(15 - 128));  // sigma RA* 15 mas
+    r[16] = static_cast<unsigned char>(static_cast<int8_t>(17 - 128));
+    PutLittleEndian<int16_t>(r + 20, 9950);            // central epochs 1999.50
+    PutLittleEndian<int16_t>(r + 22, 9970);            //               1999.70
+    PutLittleEndian<int16_t>(r + 24, -123);            // pmRA*, 0.1 mas/yr
+    PutLittleEndian<int16_t>(r + 26, 456);
+    r[28] = static_cast<unsigned char>(static_cast<int8_t>(20 - 128));  // 2.0 mas/yr
+    r[29] = static_cast<unsigned char>(static_cast<int8_t>(30 - 128));
+    PutLittleEndian<int16_t>(r + 46, k == 0 ? 13100 : 20000);  // APASS B
+    PutLittleEndian<int16_t>(r + 48, k == 0 ? 12500 : 20000);  // APASS V
+    bytes.append(reinterpret_cast<const char*>(r), sizeof r);
+  }
+  umtest::WriteFile(dir.File("z488"), bytes);
+  const Converted c = Convert("ucac4", {dir.File("z488")});
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(2u, c.stars.size());
+  EXPECT_EQ("UCAC4 488-000001", StarIdText(c.stars[0].Id));
+  EXPECT_EQ("UCAC4 488-000002", StarIdText(c.stars[1].Id));
+  EXPECT_DOUBLE_EQ(200000000 / 3.6e6, c.stars[0].RaDeg);
+  EXPECT_DOUBLE_EQ(400000000 / 3.6e6 - 90.0, c.stars[0].DecDeg);
+  EXPECT_FLOAT_EQ(-12.3f, c.stars[0].PmRaMasYr);
+  EXPECT_FLOAT_EQ(15.0f, c.stars[0].SigmaRaMas);
+  EXPECT_FLOAT_EQ(3.0f, c.stars[0].SigmaPmDecMasYr);
+  EXPECT_FLOAT_EQ(1999.6f, c.stars[0].ErrorEpoch);
+  EXPECT_FLOAT_EQ(12.5f, c.stars[0].V);  // APASS V
+  EXPECT_NEAR(0.6, c.stars[0].BMinusV, 1e-6);
+  EXPECT_FLOAT_EQ(12.345f, c.stars[1].V);  // the model magnitude
+  EXPECT_EQ(kStarDouble, c.stars[1].Flags);
+}
+
+// A damaged input names its file, its line (or record) and its column.
+TEST(StarSources, DamagedInputsNameFileLineAndColumn) {
+  const std::string tycho = umtest::ReadFile(umtest::TestData("data/catalogs/tycho2_catalog_excerpt.dat"));
+  std::string bad_pm = tycho;
+  bad_pm.replace(tycho.find('\n') + 1 + 41, 7, "   abc ");
+  const struct {
+    const char* format;
+    const char* file;
+    std::string content;
+    const char* expected;
+  } cases[] = {
+      {"tycho2", "catalog.dat", bad_pm,
+       "catalog.dat: line 2: column pmRA (bytes 42-48): '   abc ' is not a number"},
+      {"tycho2", "catalog.dat", tycho.substr(0, 150) + "\n",
+       "catalog.dat: line 1: column (line length): 150 bytes"},
+      {"gaia-csv", "gaia.csv", "source_id,ra,dec,phot_g_mean_mag\n1,10,20,12\n2,x,20,12\n",
+       "gaia.csv: line 3: column ra: 'x' is not a number"},
+      {"gaia-csv", "gaia.csv", "source_id,ra,dec,phot_g_mean_mag\n1,10,20\n",
+       "gaia.csv: line 2: column (count): 3 fields, the header names 4"},
+      {"gaia-csv", "gaia.csv", "source_id,dec,phot_g_mean_mag\n1,20,12\n",
+       "gaia.csv: line 1: no column 'ra'"},
+      {"ucac4", "z001", std::string(78 + 77, '\0'), "z001: record 2: 77 bytes"},
+      {"hip2", "hip2.dat", "  27989\n", "hip2.dat: line 1: column (line length): 7 bytes"},
+      {"tycho2dat", "Tycho2.dat", std::string(30, '\0'), "Tycho2.dat: record 2: 3 bytes"},
+      {"nosuch", "x", "", "unknown format 'nosuch'"},
+  };
+  for (const auto& c : cases) {
+    umtest::TempDir dir;
+    umtest::WriteFile(dir.File(c.file), c.content);
+    const Converted r = Convert(c.format, {dir.File(c.file)});
+    EXPECT_FALSE(r.ok) << c.expected;
+    EXPECT_NE(std::string::npos, r.error.find(c.expected)) << r.error;
+  }
+}
+
+TEST(StarCatalogFile, WrittenAndReadBackAndDamageRefused) {
+  umtest::TempDir dir;
+  CatalogStar s;
+  s.Id = GaiaDr3StarId(3322781085254402816u);
+  s.RaDeg = 88.5;
+  s.DecDeg = -7.25;
+  s.V = 12.5f;
+  s.Flags = kStarDouble;
+  s.Ruwe = 1.2f;
+  StarCatalogWriter writer(dir.File("stars.cat"), "gaia-csv", "test", 2000.0);
+  ASSERT_TRUE(writer.Open());
+  ASSERT_TRUE(writer.Add(s));
+  ASSERT_TRUE(writer.Add(s));
+  ASSERT_TRUE(writer.Commit());
+  StarCatalogFileReader reader;
+  ASSERT_TRUE(reader.Open(dir.File("stars.cat"))) << reader.Error();
+  EXPECT_EQ(2u, reader.Header().Count);
+  EXPECT_EQ("gaia-csv", reader.Header().Format);
+  CatalogStar back;
+  ASSERT_TRUE(reader.Next(&back));
+  EXPECT_EQ(s.Id, back.Id);
+  EXPECT_EQ(s.RaDeg, back.RaDeg);
+  EXPECT_EQ(s.Ruwe, back.Ruwe);
+  EXPECT_TRUE(std::isnan(back.RvKmS));
+  const std::string bytes = umtest::ReadFile(dir.File("stars.cat"));
+  std::string other_version = bytes;
+  other_version[16] = 9;
+  const struct {
+    std::string content, expected;
+  } damaged[] = {
+      {bytes.substr(0, bytes.size() - 1), "header: 2 stars, but the file holds"},
+      {bytes.substr(0, 100), "header: the file is shorter than a catalog's header"},
+      {other_version, "header: version 9, this program reads 1"},
+      {"UMBRACAST-STARX\n" + bytes.substr(16), "header: not a star catalog"},
+  };
+  for (const auto& d : damaged) {
+    umtest::WriteFile(dir.File("bad.cat"), d.content);
+    StarCatalogFileReader bad;
+    EXPECT_FALSE(bad.Open(dir.File("bad.cat")));
+    EXPECT_NE(std::string::npos, bad.Error().find(dir.File("bad.cat") + ": " + d.expected))
+        << bad.Error();
+  }
+}
+
+}  // namespace
