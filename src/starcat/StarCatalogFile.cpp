@@ -2,18 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "shell/LittleEndian.h"
+#include "shell/Owner.h"
 #include "shell/ReplacingFile.h"
 
 namespace {
 
 void PutText(unsigned char* out, const std::string& text, size_t size) {
-  std::memset(out, 0, size);
-  std::memcpy(out, text.data(), std::min(text.size(), size - 1));
+  // NUL-padded, with at least one NUL at the end.
+  std::fill_n(out, size, 0);
+  std::copy_n(text.begin(), std::min(text.size(), size - 1), out);
 }
 
 std::string GetText(const unsigned char* in, size_t size) {
@@ -24,7 +27,7 @@ std::string GetText(const unsigned char* in, size_t size) {
 
 void EncodeHeader(const StarCatalogHeader& h, unsigned char out[kStarCatalogHeaderBytes]) {
   std::memset(out, 0, kStarCatalogHeaderBytes);
-  std::memcpy(out, kStarCatalogMagic, 16);
+  std::copy_n(kStarCatalogMagic, 16, out);
   PutLittleEndian<uint32_t>(out + 16, static_cast<uint32_t>(h.Version));
   PutLittleEndian<uint32_t>(out + 20, kCatalogStarBytes);
   PutLittleEndian<uint64_t>(out + 24, h.Count);
@@ -115,7 +118,7 @@ bool IsStarCatalogFile(const std::string& path) {
   // Only a regular file is looked into: opening a pipe would wait for a writer.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  FILE* f = std::fopen(path.c_str(), "rb");
+  gsl::owner<FILE*> f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   char magic[16] = {};
   const bool is = std::fread(magic, 1, sizeof magic, f) == sizeof magic &&

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/Owner.h"
 #include "starcat/StarId.h"
 
 constexpr char kStarCatalogMagic[] = "UMBRACAST-STARS\n";
@@ -93,7 +94,7 @@ class StarCatalogFileReader {
   bool Fail(const std::string& what);
   std::string path_, error_;
   StarCatalogHeader header_;
-  FILE* file_ = nullptr;
+  gsl::owner<FILE*> file_ = nullptr;
   uint64_t read_ = 0;
 };
 

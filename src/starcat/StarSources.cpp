@@ -4,25 +4,32 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "astro/Constants.h"
 #include "shell/LittleEndian.h"
+#include "shell/Owner.h"
 #include "starcat/StarMotion.h"
 #include "starcat/StellariumStars.h"
 
 namespace {
 
-constexpr double kNan = NAN;
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
 // ---- text lines, gzip or plain (zlib reads plain files as they are) ----------
 
@@ -177,16 +184,16 @@ void Note(ConversionStats* stats, uint64_t count, const std::string& text) {
 // ---- Gaia DR3 gaia_source, CSV or ECSV ----------------------------------------------
 
 /// Splits a CSV line at commas; quotes around a field are dropped.
-void SplitCsv(const std::string& line, std::vector<std::string>* fields) {
+void SplitCsv(std::string_view line, std::vector<std::string_view>* fields) {
   fields->clear();
   size_t start = 0;
   for (;;) {
     const size_t comma = line.find(',', start);
-    std::string f =
-        line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string_view f = line.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (f.size() >= 2 && f.front() == '"' && f.back() == '"') f = f.substr(1, f.size() - 2);
-    fields->push_back(std::move(f));
-    if (comma == std::string::npos) break;
+    fields->push_back(f);
+    if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
 }
@@ -235,15 +242,162 @@ const char* const kGaiaNames[kGaiaColumns] = {"source_id",
                                               "non_single_star",
                                               "ref_epoch"};
 
+/// A field as a number (from_chars: no locale, no allocation); false when it is none.
+bool ParseNumber(std::string_view f, double* value) {
+  while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+  while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
+  if (!f.empty() && f.front() == '+') f.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), *value);
+  return ec == std::errc() && end == f.data() + f.size() && std::isfinite(*value);
+}
+
+struct GaiaLayout {
+  int index[kGaiaColumns];
+  size_t columns = 0;
+};
+
+/// What became of a batch of rows, in the order of the rows.
+struct GaiaBatch {
+  std::vector<CatalogStar> stars;
+  uint64_t read = 0, fainter = 0, moved_with_rv = 0, no_motion = 0, no_colour = 0;
+  std::string error;  // the first damaged row's, which ends the conversion
+};
+
+/// Converts one row; false with *error on a damaged one.
+bool GaiaRow(std::string_view line, const GaiaLayout& layout, const std::string& where,
+             double max_v, std::vector<std::string_view>* fields, GaiaBatch* batch,
+             std::string* error) {
+  SplitCsv(line, fields);
+  if (fields->size() != layout.columns) {
+    *error = where + ": column (count): " + std::to_string(fields->size()) +
+             " fields, the header names " + std::to_string(layout.columns);
+    return false;
+  }
+  double value[kGaiaColumns];
+  uint64_t source_id = 0;
+  for (int c = 0; c < kGaiaColumns; ++c) {
+    value[c] = kNan;
+    if (layout.index[c] < 0) continue;
+    const std::string_view f = (*fields)[static_cast<size_t>(layout.index[c])];
+    if (f.empty() || f == "null" || f == "NaN" || f == "nan") {
+      if (c == kSourceId || c == kRa || c == kDec) {
+        *error = where + ": column " + kGaiaNames[c] + ": missing";
+        return false;
+      }
+      continue;
+    }
+    bool ok = true;
+    if (c == kSourceId) {
+      const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), source_id);
+      ok = ec == std::errc() && end == f.data() + f.size();
+    } else if (c == kDuplicated) {
+      // Booleans come as True/False (CSV) or true/false (ECSV).
+      if (f == "True" || f == "true" || f == "1")
+        value[c] = 1;
+      else if (f == "False" || f == "false" || f == "0")
+        value[c] = 0;
+      else
+        ok = false;
+    } else {
+      ok = ParseNumber(f, &value[c]);
+    }
+    if (!ok) {
+      *error = where + ": column " + kGaiaNames[c] + ": '" + std::string(f) + "' is not a number";
+      return false;
+    }
+  }
+  ++batch->read;
+  CatalogStar s;
+  s.Id = GaiaDr3StarId(source_id);
+  const double ref_epoch = std::isnan(value[kRefEpoch]) ? 2016.0 : value[kRefEpoch];
+  double bp_rp = value[kBpRp];
+  if (std::isnan(bp_rp)) bp_rp = value[kBp] - value[kRp];
+  const double mag = VFromGaia(value[kG], bp_rp);
+  s.V = static_cast<float>(mag);
+  if (std::isnan(mag)) {
+    *error = where + ": column " + kGaiaNames[kG] + ": missing";
+    return false;
+  }
+  if (mag > max_v) {
+    ++batch->fainter;
+    return true;
+  }
+  if (std::isnan(bp_rp)) ++batch->no_colour;
+  if (!(value[kRa] >= 0 && value[kRa] < 360 && value[kDec] >= -90 && value[kDec] <= 90)) {
+    *error = where + ": column ra/dec: not a place on the sky";
+    return false;
+  }
+  if (!std::isnan(value[kPmra]) && !std::isnan(value[kPmdec])) {
+    double ra = 0, dec = 0, pm_ra = 0, pm_dec = 0;
+    if (!MoveStarPlace(value[kRa], value[kDec], value[kPmra], value[kPmdec], value[kParallax],
+                       value[kRadialVelocity], ref_epoch, kCatalogEpoch, &ra, &dec, &pm_ra,
+                       &pm_dec)) {
+      *error = where + ": column ra: the place cannot be moved to J2000";
+      return false;
+    }
+    if (!std::isnan(value[kRadialVelocity])) ++batch->moved_with_rv;
+    s.RaDeg = ra;
+    s.DecDeg = dec;
+    s.PmRaMasYr = static_cast<float>(pm_ra);
+    s.PmDecMasYr = static_cast<float>(pm_dec);
+  } else {
+    // A two-parameter solution: the place at its epoch, the motion unknown.
+    ++batch->no_motion;
+    s.RaDeg = value[kRa];
+    s.DecDeg = value[kDec];
+  }
+  s.ParallaxMas = static_cast<float>(std::isnan(value[kParallax]) ? 0.0 : value[kParallax]);
+  s.RvKmS = static_cast<float>(value[kRadialVelocity]);
+  s.SigmaRaMas = static_cast<float>(value[kRaError]);
+  s.SigmaDecMas = static_cast<float>(value[kDecError]);
+  s.SigmaPmRaMasYr = static_cast<float>(value[kPmraError]);
+  s.SigmaPmDecMasYr = static_cast<float>(value[kPmdecError]);
+  s.SigmaParallaxMas = static_cast<float>(value[kParallaxError]);
+  s.ErrorEpoch = static_cast<float>(ref_epoch);
+  s.Ruwe = static_cast<float>(value[kRuwe]);
+  if (value[kRuwe] > kGoodRuwe) s.Flags |= kStarPoorAstrometry;
+  if (value[kDuplicated] == 1) s.Flags |= kStarDuplicatedSource;
+  if (value[kNonSingle] > 0) {
+    s.NonSingleStar = static_cast<uint8_t>(std::min(value[kNonSingle], 255.0));
+    s.Flags |= kStarDouble;
+  }
+  if (const std::string bad = CheckCatalogStar(s); !bad.empty()) {
+    *error = where + ": " + bad;
+    return false;
+  }
+  batch->stars.push_back(s);
+  return true;
+}
+
+/// The rows of a batch: their text one after the other, where each ends, and
+/// their line numbers.
+GaiaBatch ConvertGaiaRows(const std::string& text, const std::vector<size_t>& ends,
+                          const std::vector<uint64_t>& lines, const GaiaLayout& layout,
+                          const std::string& path, double max_v) {
+  GaiaBatch batch;
+  batch.stars.reserve(ends.size());
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (size_t k = 0; k < ends.size(); ++k) {
+    const std::string_view line(text.data() + start, ends[k] - start);
+    start = ends[k];
+    if (!GaiaRow(line, layout, path + ": line " + std::to_string(lines[k]), max_v, &fields, &batch,
+                 &batch.error))
+      break;
+  }
+  return batch;
+}
+
+constexpr size_t kGaiaBatchRows = 16384;
+
 bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
                  ConversionStats* stats, std::string* error) {
   LineReader in;
   if (!in.Open(path, error)) return false;
   std::string line;
-  std::vector<std::string> fields;
-  int index[kGaiaColumns];
-  std::fill(index, index + kGaiaColumns, -1);
-  size_t columns = 0;
+  std::vector<std::string_view> fields;
+  GaiaLayout layout;
+  std::fill(layout.index, layout.index + kGaiaColumns, -1);
   // The ECSV header is '#' lines; the first other line names the columns.
   for (;;) {
     if (!in.Next(&line, error)) {
@@ -252,118 +406,79 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
     }
     if (!line.empty() && line[0] == '#') continue;
     SplitCsv(line, &fields);
-    columns = fields.size();
+    layout.columns = fields.size();
     for (size_t k = 0; k < fields.size(); ++k)
       for (int c = 0; c < kGaiaColumns; ++c)
-        if (fields[k] == kGaiaNames[c]) index[c] = static_cast<int>(k);
+        if (fields[k] == kGaiaNames[c]) layout.index[c] = static_cast<int>(k);
     break;
   }
   for (int c : {kSourceId, kRa, kDec, kG})
-    if (index[c] < 0) {
+    if (layout.index[c] < 0) {
       *error = path + ": line " + std::to_string(in.Number()) + ": no column '" + kGaiaNames[c] +
                "' (the columns are found by name)";
       return false;
     }
-  uint64_t moved_with_rv = 0, no_motion = 0, no_colour = 0;
-  double value[kGaiaColumns];
-  while (in.Next(&line, error)) {
-    if (line.empty()) continue;
-    ++stats->Read;
-    SplitCsv(line, &fields);
-    if (fields.size() != columns) {
-      *error = Where(path, in.Number(), "(count)") + ": " + std::to_string(fields.size()) +
-               " fields, the header names " + std::to_string(columns);
-      return false;
-    }
-    uint64_t source_id = 0;
-    for (int c = 0; c < kGaiaColumns; ++c) {
-      value[c] = kNan;
-      if (index[c] < 0) continue;
-      const std::string& f = fields[static_cast<size_t>(index[c])];
-      if (f.empty() || f == "null" || f == "NaN" || f == "nan") {
-        if (c == kSourceId || c == kRa || c == kDec) {
-          *error = Where(path, in.Number(), kGaiaNames[c]) + ": missing";
-          return false;
-        }
-        continue;
+  // Batches of rows are converted on every core while this thread reads and
+  // writes: at most two batches a core in flight, written in the file's order.
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::deque<std::future<GaiaBatch>> pending;
+  GaiaBatch total;
+  bool failed = false;
+  auto drain_one = [&]() {
+    GaiaBatch b = pending.front().get();
+    pending.pop_front();
+    if (failed) return;
+    for (const CatalogStar& s : b.stars) {
+      if (!sink(s)) {
+        *error = path + ": the catalog could not be written";
+        failed = true;
+        return;
       }
-      char* end = nullptr;
-      errno = 0;
-      if (c == kSourceId) {
-        source_id = std::strtoull(f.c_str(), &end, 10);
-      } else if (c == kDuplicated) {
-        // Booleans come as True/False (CSV) or true/false (ECSV).
-        if (f == "True" || f == "true" || f == "1")
-          value[c] = 1;
-        else if (f == "False" || f == "false" || f == "0")
-          value[c] = 0;
-        else
-          end = nullptr;
-        if (!std::isnan(value[c])) continue;
-      } else {
-        value[c] = std::strtod(f.c_str(), &end);
+      ++stats->Written;
+    }
+    total.read += b.read;
+    total.fainter += b.fainter;
+    total.moved_with_rv += b.moved_with_rv;
+    total.no_motion += b.no_motion;
+    total.no_colour += b.no_colour;
+    if (!b.error.empty()) {
+      *error = b.error;
+      failed = true;
+    }
+  };
+  bool more = true;
+  while (more && !failed) {
+    auto text = std::make_shared<std::string>();
+    auto ends = std::make_shared<std::vector<size_t>>();
+    auto numbers = std::make_shared<std::vector<uint64_t>>();
+    while (ends->size() < kGaiaBatchRows) {
+      if (!in.Next(&line, error)) {
+        more = false;
+        break;
       }
-      if (end != f.c_str() + f.size() || errno != 0 ||
-          (c != kSourceId && !std::isfinite(value[c]))) {
-        *error = Where(path, in.Number(), kGaiaNames[c]) + ": '" + f + "' is not a number";
-        return false;
-      }
+      if (line.empty()) continue;
+      text->append(line);
+      ends->push_back(text->size());
+      numbers->push_back(in.Number());
     }
-    CatalogStar s;
-    s.Id = GaiaDr3StarId(source_id);
-    const double ref_epoch = std::isnan(value[kRefEpoch]) ? 2016.0 : value[kRefEpoch];
-    double bp_rp = value[kBpRp];
-    if (std::isnan(bp_rp)) bp_rp = value[kBp] - value[kRp];
-    if (std::isnan(bp_rp)) ++no_colour;
-    const double mag = VFromGaia(value[kG], bp_rp);
-    s.V = static_cast<float>(mag);
-    if (!Keep(mag, max_v, stats)) continue;
-    if (!(value[kRa] >= 0 && value[kRa] < 360 && value[kDec] >= -90 && value[kDec] <= 90)) {
-      *error = Where(path, in.Number(), "ra/dec") + ": not a place on the sky";
-      return false;
+    if (in.Failed()) {
+      failed = true;
+      break;
     }
-    const bool has_motion = !std::isnan(value[kPmra]) && !std::isnan(value[kPmdec]);
-    if (has_motion) {
-      double ra = 0, dec = 0, pm_ra = 0, pm_dec = 0;
-      if (!MoveStarPlace(value[kRa], value[kDec], value[kPmra], value[kPmdec], value[kParallax],
-                         value[kRadialVelocity], ref_epoch, kCatalogEpoch, &ra, &dec, &pm_ra,
-                         &pm_dec)) {
-        *error = Where(path, in.Number(), "ra") + ": the place cannot be moved to J2000";
-        return false;
-      }
-      if (!std::isnan(value[kRadialVelocity])) ++moved_with_rv;
-      s.RaDeg = ra;
-      s.DecDeg = dec;
-      s.PmRaMasYr = static_cast<float>(pm_ra);
-      s.PmDecMasYr = static_cast<float>(pm_dec);
-    } else {
-      // A two-parameter solution: the place at its epoch, the motion unknown.
-      ++no_motion;
-      s.RaDeg = value[kRa];
-      s.DecDeg = value[kDec];
-    }
-    s.ParallaxMas = static_cast<float>(std::isnan(value[kParallax]) ? 0.0 : value[kParallax]);
-    s.RvKmS = static_cast<float>(value[kRadialVelocity]);
-    s.SigmaRaMas = static_cast<float>(value[kRaError]);
-    s.SigmaDecMas = static_cast<float>(value[kDecError]);
-    s.SigmaPmRaMasYr = static_cast<float>(value[kPmraError]);
-    s.SigmaPmDecMasYr = static_cast<float>(value[kPmdecError]);
-    s.SigmaParallaxMas = static_cast<float>(value[kParallaxError]);
-    s.ErrorEpoch = static_cast<float>(ref_epoch);
-    s.Ruwe = static_cast<float>(value[kRuwe]);
-    if (value[kRuwe] > kGoodRuwe) s.Flags |= kStarPoorAstrometry;
-    if (value[kDuplicated] == 1) s.Flags |= kStarDuplicatedSource;
-    if (value[kNonSingle] > 0) {
-      s.NonSingleStar = static_cast<uint8_t>(std::min(value[kNonSingle], 255.0));
-      s.Flags |= kStarDouble;
-    }
-    if (!Emit(s, sink, stats, path + ": line " + std::to_string(in.Number()), error)) return false;
+    if (ends->empty()) break;
+    pending.push_back(std::async(std::launch::async, [text, ends, numbers, &layout, &path, max_v] {
+      return ConvertGaiaRows(*text, *ends, *numbers, layout, path, max_v);
+    }));
+    if (pending.size() >= 2 * static_cast<size_t>(threads)) drain_one();
   }
-  if (in.Failed()) return false;
-  Note(stats, moved_with_rv, "Gaia stars moved with their radial velocity");
-  Note(stats, no_motion,
+  while (!pending.empty()) drain_one();
+  if (failed) return false;
+  stats->Read += total.read;
+  stats->Fainter += total.fainter;
+  Note(stats, total.moved_with_rv, "Gaia stars moved with their radial velocity");
+  Note(stats, total.no_motion,
        "Gaia stars without a proper motion: kept at their place of the reference epoch");
-  Note(stats, no_colour, "Gaia stars without BP - RP: V taken as G");
+  Note(stats, total.no_colour, "Gaia stars without BP - RP: V taken as G");
   return true;
 }
 
@@ -550,7 +665,7 @@ bool ReadUcac4(const std::string& path, double max_v, const StarSink& sink, Conv
     *error = path + ": not a UCAC4 zone file (named z001 to z900)";
     return false;
   }
-  FILE* f = std::fopen(path.c_str(), "rb");
+  gsl::owner<FILE*> f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     *error = path + ": " + std::strerror(errno);
     return false;
@@ -621,7 +736,7 @@ bool ReadUcac4(const std::string& path, double max_v, const StarSink& sink, Conv
 
 bool ReadTycho2Dat(const std::string& path, double max_v, const StarSink& sink,
                    ConversionStats* stats, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  gsl::owner<FILE*> f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     *error = path + ": " + std::strerror(errno);
     return false;
@@ -653,7 +768,7 @@ bool ReadTycho2Dat(const std::string& path, double max_v, const StarSink& sink,
     s.V = static_cast<float>(mv * 0.01);
     const double bv = (mp - mv) * 0.01;
     if (mp != 0 && bv >= -0.5 && bv <= 2.5) s.BMinusV = static_cast<float>(bv);
-    if (!Keep(s.V, max_v, stats)) continue;
+    if (!Keep(static_cast<double>(s.V), max_v, stats)) continue;
     if (!Emit(s, sink, stats, where, error)) return false;
   }
   return true;

@@ -185,17 +185,22 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       continue;
     double ra_t = s.RaDeg, dec_t = s.DecDeg;
     if (epoch != reader.Header().Epoch &&
-        !MoveStarPlace(s.RaDeg, s.DecDeg, s.PmRaMasYr, s.PmDecMasYr, s.ParallaxMas, s.RvKmS,
-                       reader.Header().Epoch, epoch, &ra_t, &dec_t))
+        !MoveStarPlace(s.RaDeg, s.DecDeg, static_cast<double>(s.PmRaMasYr),
+                       static_cast<double>(s.PmDecMasYr), static_cast<double>(s.ParallaxMas),
+                       static_cast<double>(s.RvKmS), reader.Header().Epoch, epoch, &ra_t, &dec_t))
       continue;
     unit(ra_t, dec_t, v);
     const double c = v[0] * target[0] + v[1] * target[1] + v[2] * target[2];
     if (c < cos_radius) continue;
     char line[256];
-    std::snprintf(line, sizeof line, "%s\t%.9f\t%.9f\t%.2f\t%.1f\t%.1f\n", StarIdText(s.Id).c_str(),
-                  ra_t, dec_t, static_cast<double>(s.V),
-                  PositionSigmaAtMas(s.SigmaRaMas, s.SigmaPmRaMasYr, s.ErrorEpoch, epoch),
-                  PositionSigmaAtMas(s.SigmaDecMas, s.SigmaPmDecMasYr, s.ErrorEpoch, epoch));
+    std::snprintf(
+        line, sizeof line, "%s\t%.9f\t%.9f\t%.2f\t%.1f\t%.1f\n", StarIdText(s.Id).c_str(), ra_t,
+        dec_t, static_cast<double>(s.V),
+        PositionSigmaAtMas(static_cast<double>(s.SigmaRaMas), static_cast<double>(s.SigmaPmRaMasYr),
+                           static_cast<double>(s.ErrorEpoch), epoch),
+        PositionSigmaAtMas(static_cast<double>(s.SigmaDecMas),
+                           static_cast<double>(s.SigmaPmDecMasYr),
+                           static_cast<double>(s.ErrorEpoch), epoch));
     found.emplace_back(-c, line);
   }
   if (!reader.Error().empty()) {

@@ -16,6 +16,7 @@
 
 #include "astro/Constants.h"
 #include "shell/LittleEndian.h"
+#include "shell/Owner.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ struct HipSide {
 bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, const StarSink& sink,
                   ConversionStats* stats, std::vector<double>* pm_differences,
                   uint64_t* tycho_level, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  gsl::owner<FILE*> f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     *error = path + ": " + std::strerror(errno);
     return false;

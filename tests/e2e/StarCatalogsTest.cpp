@@ -34,7 +34,8 @@ TEST(StarCatalogs, AConvertedTycho2DatGivesTheSameEvents) {
   const umtest::RunResult expected = umtest::RunUmbracast(work.Path(), {"--list", "expected.bin"});
   const umtest::RunResult actual = umtest::RunUmbracast(work.Path(), {"--list", "results.bin"});
   ASSERT_EQ(0, actual.status) << actual.err;
-  EXPECT_EQ("3 of 3 events\n", expected.out.substr(expected.out.rfind('\n', expected.out.size() - 2) + 1));
+  EXPECT_EQ("3 of 3 events\n",
+            expected.out.substr(expected.out.rfind('\n', expected.out.size() - 2) + 1));
   EXPECT_EQ(expected.out, actual.out);
 }
 
@@ -113,7 +114,8 @@ TEST_F(StellariumSky, ACalculationFindsBetelgeuseByItsHipparcosNumber) {
 // output that is an input is refused; a bad command is a usage error.
 TEST_F(StellariumSky, FailuresLeaveTheOutputAlone) {
   const std::string before = umtest::ReadFile(work.File("stars.cat"));
-  umtest::WriteFile(work.File("gaia.csv"), "source_id,ra,dec,phot_g_mean_mag\n1,10,20,12\n2,x,20,12\n");
+  umtest::WriteFile(work.File("gaia.csv"),
+                    "source_id,ra,dec,phot_g_mean_mag\n1,10,20,12\n2,x,20,12\n");
   umtest::RunResult r = umtest::RunUmbracastStars(
       work.Path(), {"convert", "--format", "gaia-csv", "--output", "stars.cat", "gaia.csv"});
   EXPECT_EQ(1, r.status);
@@ -136,7 +138,8 @@ TEST_F(StellariumSky, FailuresLeaveTheOutputAlone) {
   umtest::WriteFile(work.File("short.cat"), before.substr(0, 300));
   r = umtest::RunUmbracastStars(work.Path(), {"info", "short.cat"});
   EXPECT_EQ(1, r.status);
-  EXPECT_NE(std::string::npos, r.err.find("short.cat: header: 7 stars, but the file holds 300 bytes"))
+  EXPECT_NE(std::string::npos,
+            r.err.find("short.cat: header: 7 stars, but the file holds 300 bytes"))
       << r.err;
 }
 

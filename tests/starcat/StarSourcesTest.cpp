@@ -29,10 +29,13 @@ struct Converted {
 Converted Convert(const std::string& format, const std::vector<std::string>& inputs,
                   double max_v = 99) {
   Converted c;
-  c.ok = ReadStarSource(format, inputs, max_v, [&](const CatalogStar& s) {
-    c.stars.push_back(s);
-    return true;
-  }, &c.stats, &c.error);
+  c.ok = ReadStarSource(
+      format, inputs, max_v,
+      [&](const CatalogStar& s) {
+        c.stars.push_back(s);
+        return true;
+      },
+      &c.stats, &c.error);
   return c;
 }
 
@@ -44,7 +47,8 @@ const CatalogStar* Find(const Converted& c, const std::string& id) {
 
 // Angular separation in mas.
 double SeparationMas(double ra1, double dec1, double ra2, double dec2) {
-  return eraSeps(ra1 * kDegToRad, dec1 * kDegToRad, ra2 * kDegToRad, dec2 * kDegToRad) * kMasPerRadian;
+  return eraSeps(ra1 * kDegToRad, dec1 * kDegToRad, ra2 * kDegToRad, dec2 * kDegToRad) *
+         kMasPerRadian;
 }
 
 TEST(StarIdText, AsObserversWriteThem) {
@@ -116,7 +120,8 @@ TEST(StarSources, StellariumStarsDecodeToHipparcosPlacesAndMotions) {
 }
 
 TEST(StarSources, Tycho2ColumnsInBothLineEnds) {
-  const Converted lf = Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_catalog_excerpt.dat")});
+  const Converted lf =
+      Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_catalog_excerpt.dat")});
   const Converted crlf =
       Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_catalog_excerpt_crlf.dat")});
   ASSERT_TRUE(lf.ok) << lf.error;
@@ -141,8 +146,9 @@ TEST(StarSources, Tycho2ColumnsInBothLineEnds) {
   EXPECT_EQ(0.0f, x->PmRaMasYr);
   EXPECT_TRUE(std::isnan(x->SigmaPmRaMasYr));
   EXPECT_EQ(kStarDouble | kStarCloseCompanion, x->Flags);
-  EXPECT_EQ("1 stars flagged X (no mean position): kept at their observed Tycho-2 place, motion unknown",
-            lf.stats.Notes.at(0));
+  EXPECT_EQ(
+      "1 stars flagged X (no mean position): kept at their observed Tycho-2 place, motion unknown",
+      lf.stats.Notes.at(0));
   for (size_t k = 0; k < 2; ++k) {
     EXPECT_EQ(lf.stars[k].RaDeg, crlf.stars[k].RaDeg);
     EXPECT_EQ(lf.stars[k].V, crlf.stars[k].V);
@@ -153,7 +159,8 @@ TEST(StarSources, Tycho2ColumnsInBothLineEnds) {
 // supplement (moved from 1991.25), within their errors (measured 1.6 mas apart,
 // the errors some 7 mas).
 TEST(StarSources, OneStarFromTwoSourcesAgreesWithinItsErrors) {
-  const Converted tycho = Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_suppl_excerpt.dat")});
+  const Converted tycho =
+      Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_suppl_excerpt.dat")});
   const Converted hip =
       Convert("stellarium", {umtest::TestData("data/catalogs/stellarium/stars/default")});
   ASSERT_TRUE(tycho.ok) << tycho.error;
@@ -177,14 +184,14 @@ TEST(StarSources, Hip2PlaceMovedToJ2000LikeErfa) {
   EXPECT_EQ("HIP 27989", StarIdText(s.Id));
   const double dec = 0.1292771719, mas = kMasToRad;
   double ra2, dec2, pmr2, pmd2, px2, rv2;
-  ASSERT_LE(0, eraPmsafe(1.5497279619, dec, 27.54 * mas / std::cos(dec), 11.30 * mas, 6.55e-3, 0.0,
-                         2400000.5, 48348.5625, 2451545.0, 0.0, &ra2, &dec2, &pmr2, &pmd2, &px2,
-                         &rv2));
+  ASSERT_LE(
+      0, eraPmsafe(1.5497279619, dec, 27.54 * mas / std::cos(dec), 11.30 * mas, 6.55e-3, 0.0,
+                   2400000.5, 48348.5625, 2451545.0, 0.0, &ra2, &dec2, &pmr2, &pmd2, &px2, &rv2));
   EXPECT_LT(SeparationMas(s.RaDeg, s.DecDeg, ra2 / kDegToRad, dec2 / kDegToRad), 1.0);
   EXPECT_FLOAT_EQ(6.55f, s.ParallaxMas);
   EXPECT_FLOAT_EQ(0.83f, s.SigmaParallaxMas);
   EXPECT_EQ(5, s.HipSolution);
-  EXPECT_EQ(0, s.Flags);  // a standard five-parameter solution of one component
+  EXPECT_EQ(0, s.Flags);                   // a standard five-parameter solution of one component
   EXPECT_NEAR(0.4997 - 0.162, s.V, 1e-6);  // Bessell's table at its red end
 }
 
@@ -237,15 +244,15 @@ TEST(StarSources, Ucac4RecordsOfAZoneFile) {
   std::string bytes;
   for (int k = 0; k < 2; ++k) {
     unsigned char r[78] = {};
-    PutLittleEndian<int32_t>(r + 0, 200000000 + k);    // RA, mas
-    PutLittleEndian<int32_t>(r + 4, 400000000);        // south pole distance, mas
-    PutLittleEndian<int16_t>(r + 8, 12345);            // model magnitude, mmag
-    r[14] = k == 1 ? 1 : 0;                           // double-star flag
+    PutLittleEndian<int32_t>(r + 0, 200000000 + k);                     // RA, mas
+    PutLittleEndian<int32_t>(r + 4, 400000000);                         // south pole distance, mas
+    PutLittleEndian<int16_t>(r + 8, 12345);                             // model magnitude, mmag
+    r[14] = k == 1 ? 1 : 0;                                             // double-star flag
     r[15] = static_cast<unsigned char>(static_cast<int8_t>(15 - 128));  // sigma RA* 15 mas
     r[16] = static_cast<unsigned char>(static_cast<int8_t>(17 - 128));
-    PutLittleEndian<int16_t>(r + 20, 9950);            // central epochs 1999.50
-    PutLittleEndian<int16_t>(r + 22, 9970);            //               1999.70
-    PutLittleEndian<int16_t>(r + 24, -123);            // pmRA*, 0.1 mas/yr
+    PutLittleEndian<int16_t>(r + 20, 9950);  // central epochs 1999.50
+    PutLittleEndian<int16_t>(r + 22, 9970);  //               1999.70
+    PutLittleEndian<int16_t>(r + 24, -123);  // pmRA*, 0.1 mas/yr
     PutLittleEndian<int16_t>(r + 26, 456);
     r[28] = static_cast<unsigned char>(static_cast<int8_t>(20 - 128));  // 2.0 mas/yr
     r[29] = static_cast<unsigned char>(static_cast<int8_t>(30 - 128));
@@ -273,7 +280,8 @@ TEST(StarSources, Ucac4RecordsOfAZoneFile) {
 
 // A damaged input names its file, its line (or record) and its column.
 TEST(StarSources, DamagedInputsNameFileLineAndColumn) {
-  const std::string tycho = umtest::ReadFile(umtest::TestData("data/catalogs/tycho2_catalog_excerpt.dat"));
+  const std::string tycho =
+      umtest::ReadFile(umtest::TestData("data/catalogs/tycho2_catalog_excerpt.dat"));
   std::string bad_pm = tycho;
   bad_pm.replace(tycho.find('\n') + 1 + 41, 7, "   abc ");
   const struct {
