@@ -1,7 +1,9 @@
 // libFuzzer target for the readers of outside files: the input bytes are written
 // to a file and read by one stage, chosen at build time by UMBRACAST_FUZZ_READER
 // (1 events file, 2 sites, 3 orbit updates, 4 configuration file, 5 asteroid
-// orbits, 6 star catalog, 7 JPL DE ephemeris, 8 star names, 9 coastlines). Any crash, hang, leak or
+// orbits, 6 star catalog, 7 JPL DE ephemeris, 8 star names, 9 coastlines, 10 the
+// star sources of umbracast-stars: the first byte picks the format, the rest is
+// the file). Any crash, hang, leak or
 // sanitizer report is a failure. Built without libFuzzer, the same entry point
 // replays a corpus in the tests (FuzzReplay.cpp).
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "reports/PathMap.h"
 #include "shell/UMProject.h"
 #include "shell/UMRunData.h"
+#include "starcat/StarSources.h"
 
 namespace {
 
@@ -89,6 +92,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Coastlines coastlines;
   std::string error;
   coastlines.Read(g_path, &error);
+#elif UMBRACAST_FUZZ_READER == 10
+  if (size == 0) return 0;
+  const auto& formats = StarSourceFormats();
+  const std::string& format = formats[data[0] % formats.size()];
+  // UCAC4 takes its zone from the file's name: z123 in a folder of its own.
+  static const std::string zone_file = [] {
+    char dir[] = "/tmp/umbracast-fuzz-zone-XXXXXX";
+    if (!mkdtemp(dir)) std::abort();
+    return std::string(dir) + "/z123";
+  }();
+  const std::string path = format == "ucac4" ? zone_file : g_path;
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
+    std::fclose(f);
+  }
+  ConversionStats stats;
+  std::string error;
+  ReadStarSource(
+      format, {path}, 99.0, [](const CatalogStar&) { return true; }, &stats, &error);
 #else
   ZEDParameterTable table;
   for (const ProjectKey& key : kProjectKeys) table.Declare(key.name, key.type);
