@@ -106,8 +106,10 @@ Decoded Decode(const Zone& z, double step, double x0, double x1, double dx0, dou
   if (d.ra_deg >= 360.0) d.ra_deg -= 360.0;
   d.dec_deg = dec / kDegToRad;
   // The motions are stored along the star's own east and north, grown by the
-  // cube of the tangent-plane point's distance (found by matching the decoded
-  // motions of the HIP stars to the package's hip_pm.dat).
+  // cube of the tangent-plane point's distance: found by matching the HIP
+  // stars' motions to the package's hip_pm.dat, which this reproduces to a
+  // median 0.12 mas/yr within 1.02 of the centre (all of level 3's small zones),
+  // 1 mas/yr to 1.05 and some 4 mas/yr beyond; the HIP stars take hip_pm.dat's.
   const double shrink = 1.0 / (len * len * len);
   d.pm_ra_mas_yr = 0.1 * dx0 * shrink;
   d.pm_dec_mas_yr = 0.1 * dx1 * shrink;
@@ -309,6 +311,10 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
         if (pm != side.pm.end()) {
           pm_differences->push_back(std::max(std::fabs(pm->second.first - d.pm_ra_mas_yr),
                                              std::fabs(pm->second.second - d.pm_dec_mas_yr)));
+          // The package's table holds the motions at full precision; the
+          // stored form is exact only near a zone's centre.
+          s.PmRaMasYr = static_cast<float>(pm->second.first);
+          s.PmDecMasYr = static_cast<float>(pm->second.second);
         }
       } else {
         s.Id = StarIdOfPosition(d.ra_deg, d.dec_deg);
@@ -390,8 +396,9 @@ bool ReadStellarium(const std::vector<std::string>& inputs, double max_v, const 
     if (!ReadZoneFile(file, side, max_v, sink, stats, &differences, &tycho_level, error))
       return false;
   if (!differences.empty()) {
-    // hip_pm.dat is newer than the star files: most motions agree to their
-    // storage step, some differ as the catalogues themselves do.
+    // Near the zones' centres the two agree to the storage step; the rest is
+    // the stored form's distortion away from them and the catalogues' own
+    // differences.
     std::sort(differences.begin(), differences.end());
     const size_t n = differences.size();
     const auto within = static_cast<size_t>(
@@ -399,7 +406,8 @@ bool ReadStellarium(const std::vector<std::string>& inputs, double max_v, const 
     char text[240];
     std::snprintf(text, sizeof text,
                   "HIP stars' decoded proper motions checked against hip_pm.dat: median "
-                  "difference %.3f mas/yr, %.1f%% within 1 mas/yr, 99th percentile %.1f mas/yr",
+                  "difference %.3f mas/yr, %.1f%% within 1 mas/yr, 99th percentile %.1f mas/yr; "
+                  "hip_pm.dat's taken",
                   differences[n / 2], 100.0 * static_cast<double>(within) / static_cast<double>(n),
                   differences[n * 99 / 100]);
     Note(stats, n, text);

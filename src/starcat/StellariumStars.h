@@ -13,8 +13,9 @@
 /// Reads the zone files given (or every stars_*.cat of a folder given), with
 /// the side files beside them: hip_plx_err.dat (parallax errors, used as the
 /// Hipparcos position and motion errors), wds_hip_part.dat (doubles),
-/// stars_hip_cids_0v0_0.cat (component letters). Checks the decoded motions
-/// against hip_pm.dat when it is there (a note gives the largest difference).
+/// stars_hip_cids_0v0_0.cat (component letters). The HIP stars take their
+/// motions from hip_pm.dat when it is there, after checking the decoded ones
+/// against it (a note gives the differences).
 bool ReadStellarium(const std::vector<std::string>& inputs, double max_v, const StarSink& sink,
                     ConversionStats* stats, std::string* error);
 

@@ -56,7 +56,7 @@ TEST_F(StellariumSky, ConvertFindAndInfoPrintExactly) {
   EXPECT_EQ(
       "stellarium: 7 records read, 7 stars written to stars.cat (V -1.45 to 9.00)\n"
       "  4 HIP stars' decoded proper motions checked against hip_pm.dat: median difference "
-      "72.828 mas/yr, 25.0% within 1 mas/yr, 99th percentile 94.2 mas/yr\n"
+      "72.828 mas/yr, 25.0% within 1 mas/yr, 99th percentile 94.2 mas/yr; hip_pm.dat's taken\n"
       "  3 Tycho-2 stars without catalogue numbers (level 3): named by their J2000 place, its "
       "38 mas step taken as their position error\n"
       "  names: stars.names\n",
@@ -68,7 +68,7 @@ TEST_F(StellariumSky, ConvertFindAndInfoPrintExactly) {
   // At the end of 2023 Betelgeuse has moved 0.7" and its place is known to 27 mas.
   r = umtest::RunUmbracastStars(
       work.Path(), {"find", "stars.cat", "88.792939", "7.407064", "5", "--epoch", "2023.95"});
-  EXPECT_EQ("HIP 27989\t88.793124079\t7.407137704\t0.45\t27.2\t27.2\n", r.out);
+  EXPECT_EQ("HIP 27989\t88.793123758\t7.407138167\t0.45\t27.2\t27.2\n", r.out);
   r = umtest::RunUmbracastStars(work.Path(), {"info", "stars.cat"});
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(

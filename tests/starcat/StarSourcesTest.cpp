@@ -90,16 +90,13 @@ TEST(StarSources, StellariumStarsDecodeToHipparcosPlacesAndMotions) {
     ASSERT_NE(nullptr, s) << p.id;
     EXPECT_LT(SeparationMas(s->RaDeg, s->DecDeg, p.ra, p.dec), p.tolerance_mas) << p.id;
   }
-  // The motions as the package's hip_pm.dat gives them: Betelgeuse within
-  // 0.05 mas/yr; the fast stars' differ by up to 2% (Sirius 11 mas/yr), as the
-  // catalogue reductions behind the two files do; the conversion's note gives
-  // the whole package's figures (median 0.15 mas/yr).
+  // The HIP stars' motions are the package's hip_pm.dat's.
   const CatalogStar* betelgeuse = Find(c, "HIP 27989");
-  EXPECT_NEAR(27.54, betelgeuse->PmRaMasYr, 0.1);
-  EXPECT_NEAR(11.30, betelgeuse->PmDecMasYr, 0.1);
+  EXPECT_FLOAT_EQ(27.54f, betelgeuse->PmRaMasYr);
+  EXPECT_FLOAT_EQ(11.30f, betelgeuse->PmDecMasYr);
   const CatalogStar* sirius = Find(c, "HIP 32349");
-  EXPECT_NEAR(-546.01, sirius->PmRaMasYr, 0.03 * 546.01);
-  EXPECT_NEAR(-1223.07, sirius->PmDecMasYr, 0.03 * 1223.07);
+  EXPECT_FLOAT_EQ(-546.01f, sirius->PmRaMasYr);
+  EXPECT_FLOAT_EQ(-1223.07f, sirius->PmDecMasYr);
   EXPECT_NEAR(0.45, betelgeuse->V, 0.03);
   EXPECT_TRUE(betelgeuse->Flags & kStarDouble);  // in the WDS
   EXPECT_TRUE(Find(c, "HIP 71683")->Flags & kStarDouble);
