@@ -99,6 +99,16 @@ TEST_F(StellariumSky, ACalculationFindsBetelgeuseByItsHipparcosNumber) {
   EXPECT_NE(std::string::npos, list.out.find("2023-12-12T01:16:5")) << list.out;
   EXPECT_NE(std::string::npos, list.out.find("(319) Leona              HIP 27989      V  0.45"))
       << list.out;
+  // A chained run finds the event it already holds by the star's full id and
+  // keeps it once.
+  std::string chained = umtest::ReadFile(work.File("project.config"));
+  chained.replace(chained.find("results.bin"), 11, "chained.bin");
+  umtest::WriteFile(work.File("chained.config"),
+                    chained + "string InputEventsFilePath results.bin\n");
+  const umtest::RunResult again = umtest::RunUmbracast(work.Path(), {"chained.config"});
+  ASSERT_EQ(0, again.status) << again.out << again.err;
+  EXPECT_NE(std::string::npos,
+            umtest::RunUmbracast(work.Path(), {"--list", "chained.bin"}).out.find("1 of 1 events"));
   // The full id survives a merge, which keeps the event once, and a chained
   // file of the 27-byte catalog's events merges beside it.
   Copy(std::string(kCase) + "expected/results.bin", work.File("legacy.bin"));
