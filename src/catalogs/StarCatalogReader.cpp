@@ -56,10 +56,23 @@ enum {
 }  // namespace
 
 double StarSigmaAtMas(const StarRecord& star, double t_year) {
-  if (std::isnan(star.SigmaMas)) return std::nan("");
-  return PositionSigmaAtMas(static_cast<double>(star.SigmaMas),
-                            static_cast<double>(star.SigmaPmMasYr),
-                            static_cast<double>(star.SigmaEpoch), t_year);
+  if (star.SigmaTenthMas == StarRecord::kNoSigma) return std::nan("");
+  return PositionSigmaAtMas(star.SigmaTenthMas * 0.1, star.SigmaPmHundredthMasYr * 0.01,
+                            2000.0 + star.SigmaEpochHundredthYear * 0.01, t_year);
+}
+
+void StarRecord::SetSigma(double sigma_mas, double sigma_pm_mas_yr, double epoch_year) {
+  if (std::isnan(sigma_mas)) {
+    SigmaTenthMas = kNoSigma;
+    return;
+  }
+  auto units = [](double x, double unit, double top) {
+    return std::isnan(x) ? 0.0 : std::fmin(top, std::fmax(0.0, std::round(x / unit)));
+  };
+  SigmaTenthMas = static_cast<uint16_t>(units(sigma_mas, 0.1, kNoSigma - 1.0));
+  SigmaPmHundredthMasYr = static_cast<uint16_t>(units(sigma_pm_mas_yr, 0.01, UINT16_MAX));
+  const double epoch = std::isnan(epoch_year) ? 0.0 : std::round((epoch_year - 2000.0) / 0.01);
+  SigmaEpochHundredthYear = static_cast<int16_t>(std::fmin(INT16_MAX, std::fmax(INT16_MIN, epoch)));
 }
 
 std::string CheckTychoRecord(const TychoRecord& r) {
@@ -225,9 +238,9 @@ int StarCatalogReader::RunCatalog(UMRunData* store) {
     s.Id = c.Id;
     // One figure for the place's error: the larger axis (the path's direction
     // across the star's error ellipse is not known here).
-    s.SigmaMas = std::fmax(c.SigmaRaMas, c.SigmaDecMas);
-    s.SigmaPmMasYr = std::fmax(c.SigmaPmRaMasYr, c.SigmaPmDecMasYr);
-    s.SigmaEpoch = c.ErrorEpoch;
+    s.SetSigma(static_cast<double>(std::fmax(c.SigmaRaMas, c.SigmaDecMas)),
+               static_cast<double>(std::fmax(c.SigmaPmRaMasYr, c.SigmaPmDecMasYr)),
+               static_cast<double>(c.ErrorEpoch));
     if (stars->AddStar(s) == nullptr) module_.Warning(kTooMany, nullptr, nullptr);
   }
   if (!reader.Error().empty()) return fail(kBadRecord, reader.Error());

@@ -24,11 +24,17 @@ struct StarRecord {
   int8_t BvFiftieths = kNoColour;  // B - V in 0.02 mag (-2.54 to 2.54)
   uint8_t Flags = 0;               // CatalogStarFlag bits (doubles, companions)
   StarId Id;
-  // The position's 1-sigma (the larger of RA* and Dec) at SigmaEpoch and its
-  // growth per year; NaN when the catalog gives no errors.
-  float SigmaMas = std::nanf("");
-  float SigmaPmMasYr = std::nanf("");
-  float SigmaEpoch = std::nanf("");  // Julian year
+  // What the catalog says of the place's error, in small units (kNoSigma:
+  // unknown): the 1-sigma of the larger of RA* and Dec at the error epoch in
+  // 0.1 mas, its growth in 0.01 mas/yr, the epoch in 0.01 yr from J2000.
+  uint16_t SigmaTenthMas = kNoSigma;
+  uint16_t SigmaPmHundredthMasYr = 0;
+  int16_t SigmaEpochHundredthYear = 0;
+
+  static constexpr uint16_t kNoSigma = UINT16_MAX;
+  /// Stores a position error (mas), its growth (mas/yr) and epoch (Julian
+  /// year); NaN errors leave it unknown, large ones are held at the units' ends.
+  void SetSigma(double sigma_mas, double sigma_pm_mas_yr, double epoch_year);
 
   /// BvFiftieths of a star without a colour.
   static constexpr int8_t kNoColour = INT8_MIN;
@@ -43,7 +49,7 @@ struct StarRecord {
   static int32_t RaUnitsOf(double ra_rad);
   static int32_t DecUnitsOf(double dec_rad);
 };
-static_assert(sizeof(StarRecord) == 56, "a star takes 56 bytes");
+static_assert(sizeof(StarRecord) == 40, "a star takes 40 bytes");
 
 /// The 1-sigma (mas) of a star's place at year t, or NaN when unknown.
 double StarSigmaAtMas(const StarRecord& star, double t_year);

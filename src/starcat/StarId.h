@@ -18,10 +18,11 @@ enum StarIdKind : uint8_t {
 };
 constexpr int kStarIdKinds = 6;
 
-struct StarId {
+// Packed (10 bytes) so that a star of the run takes 40 bytes with it.
+struct __attribute__((packed)) StarId {
+  uint64_t Number = 0;  // the legacy kind's number is a signed 32-bit value
   uint8_t Kind = kStarIdLegacy;
   uint8_t Catalogue = 0;  // the legacy kind's catalogue byte (0 for the others)
-  uint64_t Number = 0;    // the legacy kind's number is a signed 32-bit value
   bool operator==(const StarId& o) const {
     return Kind == o.Kind && Catalogue == o.Catalogue && Number == o.Number;
   }
@@ -32,6 +33,7 @@ struct StarId {
     return Number < o.Number;
   }
 };
+static_assert(sizeof(StarId) == 10, "a star id takes 10 bytes");
 
 /// The legacy id of a Tycho2.dat record.
 StarId LegacyStarId(uint8_t catalogue, int32_t number);
