@@ -10,6 +10,7 @@
 #                                 clang-format and clang-tidy (tools/lint.sh), GNU parallel
 #                                 (tools/shard.sh)
 #   tools/install-deps.sh fuzz    clang with libFuzzer
+#   tools/install-deps.sh slurm   Slurm and munge, for tools/test-slurm.sh
 #   tools/install-deps.sh tex     pdflatex with the packages the LaTeX reports use
 #   tools/install-deps.sh povray  POV-Ray and its include files, for the picture example
 #   tools/install-deps.sh data    the public data packages (stellarium-data: the quick
@@ -24,11 +25,12 @@ for set in "$@"; do
     build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev libcairo2-dev libsqlite3-dev zlib1g-dev python3-icalendar chromium
                       tzdata gdal-bin clang-format clang-tidy parallel) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    slurm) packages+=(slurm-wlm munge) ;;
     tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science) ;;
     povray) packages+=(povray povray-includes) ;;
     data) packages+=(python3 python3-numpy python3-casacore casacore-data-jpl-de405 kstars-data stellarium-data gmt
                      gmt-gshhg-low) ;;
-    *) echo "install-deps: unknown set '$set' (build, fuzz, tex, povray, data)" >&2; exit 2 ;;
+    *) echo "install-deps: unknown set '$set' (build, fuzz, slurm, tex, povray, data)" >&2; exit 2 ;;
   esac
 done
 

@@ -131,6 +131,13 @@ void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
   // and to the ephemeris's ends, where the integrator stops at each time asked.
   first = std::max(first - kIntegratorReachDays, file_first);
   last = std::min(last + kIntegratorReachDays, file_last);
+  // The pieces lie on one grid whatever the run's asteroids, so that a shard
+  // (a part of the catalog, with other epochs) tabulates the same series as
+  // the whole run and finds the same events to the last bit; only at the
+  // ephemeris's ends does a table stop off the grid.
+  const double piece = BigAsteroids::kPieceDays;
+  if (std::floor(first / piece) * piece >= file_first) first = std::floor(first / piece) * piece;
+  if (std::ceil(last / piece) * piece <= file_last) last = std::ceil(last / piece) * piece;
   if (!(first < last)) return;
   for (const BigAsteroids::Failure& f : big_.Build(ephemeris_, model_, bodies, first, last)) {
     char text[kLineBufferSize];

@@ -61,7 +61,9 @@ std::vector<BigAsteroids::Failure> BigAsteroids::Build(JplEphemeris* ephemeris,
   std::vector<double> times(static_cast<size_t>(pieces_) * kNodes);
   for (int p = 0; p < pieces_; ++p)
     for (int j = 0; j < kNodes; ++j)
-      times[NodeAt(p, j)] = first_ + piece_days_ * (p + 0.5 * (NodeTau(j) + 1.0));
+      // The piece's start first (exact on a grid of whole days), so that a
+      // piece has the same nodes wherever a run's table begins.
+      times[NodeAt(p, j)] = (first_ + piece_days_ * p) + piece_days_ * 0.5 * (NodeTau(j) + 1.0);
   for (const Body& body : bodies) {
     OrbitForces forces{ephemeris, alone, body.number};
     std::vector<double> positions(static_cast<size_t>(pieces_) * kNodes * 3);

@@ -62,6 +62,35 @@ TEST(RealData, TwoThreadsGiveTheLogAndEventsOfOne) {
   EXPECT_EQ(events[0], events[1]);
 }
 
+// A shard without the catalog's one old orbit (134340 Pluto, epoch 2006, record
+// 2936) tabulates Ceres, Pallas and Vesta over a shorter span than a run with
+// it: their series lie on one grid all the same, so the shard's events are the
+// other run's to the last bit (they once differed by 1e-13 AU).
+TEST(RealData, AShardWithoutTheOldestEpochFindsTheSameEvents) {
+  const auto [astorb, tycho, jpl, present] = umtest::FindGeneratedCatalogs();
+  if (!present) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  // The quick start's sky, whose 400 events of the month show the difference.
+  const std::string stars = umtest::GeneratedData("stars.cat");
+  if (stars.empty()) GTEST_SKIP() << "data/stars.cat not generated (tools/make-data.sh)";
+  umtest::TempDir work;
+  umtest::WriteFile(work.File("umbracast.config"),
+                    "string AstOrbFilePath " + astorb + "\nstring StarCatalogFilePath " + stars +
+                        "\nstring JPLEphemFilePath " + jpl +
+                        "\ndouble ET_UT 69.2\nint StartYear 2023\nint StartMonth 12\n"
+                        "int StartDay 1\nint EndYear 2023\nint EndMonth 12\nint EndDay 31\n"
+                        "int ScanStep 1440\n");
+  std::string events[2];
+  for (int last : {2936, 2935}) {
+    umtest::WriteFile(work.File("p.config"), "int EndAsteroidNumber " + std::to_string(last) +
+                                                 "\nstring OutputEventsFilePath events.bin\n");
+    ASSERT_EQ(0, umtest::RunUmbracast(work.Path(), {"p.config"}).status);
+    events[last - 2935] = umtest::ReadFile(work.File("events.bin"));
+  }
+  ASSERT_GT(events[0].size(), 1000u) << "the month has events";
+  // Pluto has no event this month: the two files are the same bytes.
+  EXPECT_EQ(events[0], events[1]);
+}
+
 // The observer's outputs of a real week: the star names of the converted table,
 // and for every accepted event a KML file that GDAL reads with a central line
 // (a shadow that grazes the Earth for seconds included: (533) Sara near Sydney)
