@@ -24,10 +24,15 @@
 #include "astro/Constants.h"
 #include "shell/LittleEndian.h"
 #include "shell/Owner.h"
+#include "starcat/SourceRows.h"
 #include "starcat/StarMotion.h"
 #include "starcat/StellariumStars.h"
 
 namespace {
+
+using starcat_detail::Emit;
+using starcat_detail::Keep;
+using starcat_detail::Note;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
@@ -149,36 +154,6 @@ bool ReadFixed(const LineReader& in, const std::string& line, const FixedColumn*
     }
   }
   return true;
-}
-
-bool Keep(double v, double max_v, ConversionStats* stats) {
-  if (std::isnan(v)) {
-    ++stats->NoMagnitude;
-    return false;
-  }
-  if (v > max_v) {
-    ++stats->Fainter;
-    return false;
-  }
-  return true;
-}
-
-bool Emit(const CatalogStar& star, const StarSink& sink, ConversionStats* stats,
-          const std::string& where, std::string* error) {
-  if (const std::string bad = CheckCatalogStar(star); !bad.empty()) {
-    *error = where + ": " + bad;
-    return false;
-  }
-  if (!sink(star)) {
-    *error = where + ": the catalog could not be written";
-    return false;
-  }
-  ++stats->Written;
-  return true;
-}
-
-void Note(ConversionStats* stats, uint64_t count, const std::string& text) {
-  if (count > 0) stats->Notes.push_back(std::to_string(count) + " " + text);
 }
 
 // ---- Gaia DR3 gaia_source, CSV or ECSV ----------------------------------------------

@@ -17,8 +17,13 @@
 #include "astro/Constants.h"
 #include "shell/LittleEndian.h"
 #include "shell/Owner.h"
+#include "starcat/SourceRows.h"
 
 namespace {
+
+using starcat_detail::Emit;
+using starcat_detail::Keep;
+using starcat_detail::Note;
 
 constexpr uint32_t kMagic = 0x835f040a;
 
@@ -132,18 +137,6 @@ uint64_t UnsignedBits(const unsigned char* bytes, int first, int count) {
     v |= static_cast<uint64_t>((bytes[bit / 8] >> (bit % 8)) & 1u) << k;
   }
   return v;
-}
-
-bool Keep(double v, double max_v, ConversionStats* stats) {
-  if (v > max_v) {
-    ++stats->Fainter;
-    return false;
-  }
-  return true;
-}
-
-void Note(ConversionStats* stats, uint64_t count, const std::string& text) {
-  if (count > 0) stats->Notes.push_back(std::to_string(count) + " " + text);
 }
 
 bool IsZoneFile(const std::string& name) {
@@ -324,15 +317,7 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
         s.ErrorEpoch = 2000.0f;
       }
       if (!Keep(mag, max_v, stats)) continue;
-      if (const std::string bad = CheckCatalogStar(s); !bad.empty()) {
-        *error = path + ": record " + std::to_string(number) + ": " + bad;
-        return false;
-      }
-      if (!sink(s)) {
-        *error = path + ": record " + std::to_string(number) + ": the catalog could not be written";
-        return false;
-      }
-      ++stats->Written;
+      if (!Emit(s, sink, stats, path + ": record " + std::to_string(number), error)) return false;
     }
   }
   return true;
