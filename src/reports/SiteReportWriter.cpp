@@ -887,7 +887,7 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
     ++table;
     SortEntries(entries.data(), n, type);
     for (int page = 1; (page - 1) * rows_per_page < n; ++page) {
-      bool placeholder = false, gradual = false;
+      bool placeholder = false, gradual = false, doubles = false;
       out += "{\\small\n\n\\begin{sideways}\n\n";
       out +=
           "\\begin{tabular}{|p{1.9cm}|p{2.4cm}|p{1.0cm}|p{0.8cm}|p{0.7cm}|p{0.7cm}|p{0.7cm}|p{2"
@@ -953,6 +953,10 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
             names += "$^\\ddagger$";
             gradual = true;
           }
+          if (!DoubleStarText(e).empty()) {
+            names += "\\textsuperscript{\\S}";
+            doubles = true;
+          }
         }
         Append(&out,
                "%s%s%s &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
@@ -979,6 +983,10 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
             "\\multicolumn{21}{|l|}{$^\\ddagger$ Gradual fade: the star is a sizeable part of the "
             "asteroid (its diameter at the asteroid's distance beside it).} \\\\\n"
             "\\hline\n\n";
+      if (doubles)
+        out +=
+            "\\multicolumn{21}{|l|}{\\textsuperscript{\\S} Double star: the star's catalogue "
+            "knows a companion; it may vanish in steps or only in part.} \\\\\n\\hline\n\n";
       // Each table page on a page of its own: side by side they ran off the paper.
       out += "\\end{tabular}\n\\end{sideways}\n}\n\\clearpage\n\n";
     }
