@@ -153,4 +153,27 @@ TEST_F(StellariumSky, FailuresLeaveTheOutputAlone) {
       << r.err;
 }
 
+// umbracast refuses a damaged converted catalog with the file and the fault
+// named, and leaves the events file of an earlier run as it was.
+TEST_F(StellariumSky, ACalculationRefusesATruncatedCatalog) {
+  Copy("data/catalogs/astorb_leona.dat", work.File("astorb.dat"));
+  Copy("data/ephem/de405_2022_2024.405", work.File("unxp2000.405"));
+  const std::string whole = umtest::ReadFile(work.File("stars.cat"));
+  umtest::WriteFile(work.File("short.cat"), whole.substr(0, whole.size() - 10));
+  umtest::WriteFile(work.File("umbracast.config"), "# the settings are the project's\n");
+  umtest::WriteFile(work.File("project.config"),
+                    "string AstOrbFilePath astorb.dat\nstring StarCatalogFilePath short.cat\n"
+                    "string JPLEphemFilePath unxp2000.405\nstring OutputEventsFilePath "
+                    "results.bin\nint StartYear 2023\nint StartMonth 12\nint StartDay 11\n"
+                    "int EndYear 2023\nint EndMonth 12\nint EndDay 13\n");
+  umtest::WriteFile(work.File("results.bin"), "the events of an earlier run");
+  const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos,
+            run.out.find("ERROR: UMTychoReader:  File `short.cat`: header: 7 stars, but the file "
+                         "holds 706 bytes (truncated or not a catalog of this version)"))
+      << run.out;
+  EXPECT_EQ("the events of an earlier run", umtest::ReadFile(work.File("results.bin")));
+}
+
 }  // namespace
