@@ -153,8 +153,8 @@ TEST(StarSources, Tycho2ColumnsInBothLineEnds) {
 }
 
 // Betelgeuse from two catalogues: Stellarium's Hipparcos star and Tycho-2's
-// supplement (moved from 1991.25), within their errors (measured 1.6 mas apart,
-// the errors some 7 mas).
+// supplement (moved from 1991.25), within their errors (measured 1.8 mas apart,
+// the errors 5 to 9 mas).
 TEST(StarSources, OneStarFromTwoSourcesAgreesWithinItsErrors) {
   const Converted tycho =
       Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_suppl_excerpt.dat")});
@@ -172,7 +172,7 @@ TEST(StarSources, OneStarFromTwoSourcesAgreesWithinItsErrors) {
 }
 
 // The J2000 place of hip2's Betelgeuse against ERFA's space motion from
-// 1991.25 (measured 0.000 mas: the same propagation, the columns read right).
+// 1991.25: the same propagation, so this checks the columns, units and epochs.
 TEST(StarSources, Hip2PlaceMovedToJ2000LikeErfa) {
   const Converted c = Convert("hip2", {umtest::TestData("data/catalogs/hip2_excerpt.dat")});
   ASSERT_TRUE(c.ok) << c.error;
