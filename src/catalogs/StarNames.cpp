@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/TextFields.h"
+#include "starcat/StarCatalogFile.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ bool WholeNumber(const std::string& text, long low, long high, long* out) {
 }  // namespace
 
 std::string StarNames::PathBeside(const std::string& star_catalog_path) {
-  const size_t slash = star_catalog_path.find_last_of('/');
-  const size_t dot = star_catalog_path.find_last_of('.');
-  // A leading dot names a hidden file, not an extension.
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const bool has_extension = dot != std::string::npos && dot > name_start;
-  return (has_extension ? star_catalog_path.substr(0, dot) : star_catalog_path) + ".names";
+  return NamesPathBeside(star_catalog_path);
 }
 
 bool StarNames::Read(const std::string& path, std::string* error) {

@@ -1,14 +1,12 @@
 #include "starcat/StarCatalogFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
+#include "shell/FileBase.h"
 #include "shell/LittleEndian.h"
-#include "shell/Owner.h"
 #include "shell/ReplacingFile.h"
 
 namespace {
@@ -114,23 +112,26 @@ std::string CheckCatalogStar(const CatalogStar& s) {
   return "";
 }
 
+std::string NamesPathBeside(const std::string& star_catalog_path) {
+  const size_t slash = star_catalog_path.find_last_of('/');
+  const size_t dot = star_catalog_path.find_last_of('.');
+  // A leading dot names a hidden file, not an extension.
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const bool has_extension = dot != std::string::npos && dot > name_start;
+  return (has_extension ? star_catalog_path.substr(0, dot) : star_catalog_path) + ".names";
+}
+
 bool IsStarCatalogFile(const std::string& path) {
-  // Only a regular file is looked into: opening a pipe would wait for a writer.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  gsl::owner<FILE*> f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char magic[16] = {};
-  const bool is = std::fread(magic, 1, sizeof magic, f) == sizeof magic &&
-                  std::memcmp(magic, kStarCatalogMagic, sizeof magic) == 0;
-  std::fclose(f);
-  return is;
+  // Only a regular file is looked into (FileBase refuses the rest): opening a
+  // pipe would wait for a writer.
+  BinaryInputFile file(path.c_str());
+  unsigned char magic[16] = {};
+  return file.Open() == kFileOk && file.Read(magic, sizeof magic) == kFileOk &&
+         std::memcmp(magic, kStarCatalogMagic, sizeof magic) == 0;
 }
 
 StarCatalogFileReader::StarCatalogFileReader() = default;
-StarCatalogFileReader::~StarCatalogFileReader() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+StarCatalogFileReader::~StarCatalogFileReader() = default;
 
 bool StarCatalogFileReader::Fail(const std::string& what) {
   error_ = path_ + ": " + what;
@@ -139,13 +140,10 @@ bool StarCatalogFileReader::Fail(const std::string& what) {
 
 bool StarCatalogFileReader::Open(const std::string& path) {
   path_ = path;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Fail(std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return Fail("not a regular file");
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) return Fail(std::strerror(errno));
+  file_ = std::make_unique<BinaryInputFile>(path.c_str());
+  if (file_->Open() != kFileOk) return Fail(file_->GetOpenError());
   unsigned char h[kStarCatalogHeaderBytes];
-  if (std::fread(h, 1, sizeof h, file_) != sizeof h)
+  if (file_->Read(h, sizeof h) != kFileOk)
     return Fail("header: the file is shorter than a catalog's header");
   if (std::memcmp(h, kStarCatalogMagic, 16) != 0) return Fail("header: not a star catalog");
   header_.Version = static_cast<int>(GetLittleEndian<uint32_t>(h + 16));
@@ -161,7 +159,7 @@ bool StarCatalogFileReader::Open(const std::string& path) {
   header_.Source = GetText(h + 64, kStarCatalogSourceBytes);
   if (!(header_.Epoch >= 1900.0 && header_.Epoch <= 2100.0))
     return Fail("header: epoch outside 1900 to 2100");
-  const auto size = static_cast<uint64_t>(st.st_size);
+  const uint64_t size = file_->GetLength();
   if (header_.Count > (size - kStarCatalogHeaderBytes) / kCatalogStarBytes ||
       kStarCatalogHeaderBytes + header_.Count * kCatalogStarBytes != size)
     return Fail("header: " + std::to_string(header_.Count) + " stars, but the file holds " +
@@ -170,10 +168,10 @@ bool StarCatalogFileReader::Open(const std::string& path) {
 }
 
 bool StarCatalogFileReader::Next(CatalogStar* star) {
-  if (file_ == nullptr || read_ >= header_.Count) return false;
+  if (!file_ || read_ >= header_.Count) return false;
   unsigned char r[kCatalogStarBytes];
   ++read_;
-  if (std::fread(r, 1, sizeof r, file_) != sizeof r)
+  if (file_->Read(r, sizeof r) != kFileOk)
     return Fail("record " + std::to_string(read_) + ": the file ends inside it");
   *star = DecodeCatalogStar(r);
   if (const std::string bad = CheckCatalogStar(*star); !bad.empty())

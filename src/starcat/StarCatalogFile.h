@@ -15,11 +15,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "shell/Owner.h"
 #include "starcat/StarId.h"
 
 constexpr char kStarCatalogMagic[] = "UMBRACAST-STARS\n";
@@ -71,8 +69,14 @@ CatalogStar DecodeCatalogStar(const unsigned char in[kCatalogStarBytes]);
 /// star's, a negative error), or "" for a sound one.
 std::string CheckCatalogStar(const CatalogStar& star);
 
+/// The names table beside a star catalog of either kind: its extension
+/// replaced by ".names" (stars.cat -> stars.names, Tycho2.dat -> Tycho2.names).
+std::string NamesPathBeside(const std::string& star_catalog_path);
+
 /// True when the file begins with the catalog's magic.
 bool IsStarCatalogFile(const std::string& path);
+
+class BinaryInputFile;
 
 /// Reads a catalog record by record, checking the header against the file's size.
 class StarCatalogFileReader {
@@ -94,7 +98,7 @@ class StarCatalogFileReader {
   bool Fail(const std::string& what);
   std::string path_, error_;
   StarCatalogHeader header_;
-  gsl::owner<FILE*> file_ = nullptr;
+  std::unique_ptr<BinaryInputFile> file_;
   uint64_t read_ = 0;
 };
 

@@ -22,11 +22,12 @@
 #include <vector>
 
 #include "astro/Constants.h"
+#include "shell/FileBase.h"
 #include "shell/LittleEndian.h"
-#include "shell/Owner.h"
 #include "starcat/SourceRows.h"
 #include "starcat/StarMotion.h"
 #include "starcat/StellariumStars.h"
+#include "starcat/TychoRecord.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ struct GaiaLayout {
 /// What became of a batch of rows, in the order of the rows.
 struct GaiaBatch {
   std::vector<CatalogStar> stars;
-  uint64_t read = 0, fainter = 0, moved_with_rv = 0, no_motion = 0, no_colour = 0;
+  uint64_t read = 0, fainter = 0, no_magnitude = 0, moved_with_rv = 0, no_motion = 0, no_colour = 0;
   std::string error;  // the first damaged row's, which ends the conversion
 };
 
@@ -290,8 +291,10 @@ bool GaiaRow(std::string_view line, const GaiaLayout& layout, const std::string&
   const double mag = VFromGaia(value[kG], bp_rp);
   s.V = static_cast<float>(mag);
   if (std::isnan(mag)) {
-    *error = where + ": column " + kGaiaNames[kG] + ": missing";
-    return false;
+    // Some five million DR3 sources have no G: left out and counted, as other
+    // catalogs' stars without a magnitude are.
+    ++batch->no_magnitude;
+    return true;
   }
   if (mag > max_v) {
     ++batch->fainter;
@@ -413,6 +416,7 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
     }
     total.read += b.read;
     total.fainter += b.fainter;
+    total.no_magnitude += b.no_magnitude;
     total.moved_with_rv += b.moved_with_rv;
     total.no_motion += b.no_motion;
     total.no_colour += b.no_colour;
@@ -450,6 +454,7 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
   if (failed) return false;
   stats->Read += total.read;
   stats->Fainter += total.fainter;
+  stats->NoMagnitude += total.no_magnitude;
   Note(stats, total.moved_with_rv, "Gaia stars moved with their radial velocity");
   Note(stats, total.no_motion,
        "Gaia stars without a proper motion: kept at their place of the reference epoch");
@@ -640,21 +645,18 @@ bool ReadUcac4(const std::string& path, double max_v, const StarSink& sink, Conv
     *error = path + ": not a UCAC4 zone file (named z001 to z900)";
     return false;
   }
-  gsl::owner<FILE*> f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *error = path + ": " + std::strerror(errno);
+  BinaryInputFile file(path.c_str());
+  if (file.Open() != kFileOk) {
+    *error = path + ": " + file.GetOpenError();
     return false;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
+  const uint64_t records = file.GetLength() / kUcac4RecordBytes;
+  const uint64_t rest = file.GetLength() % kUcac4RecordBytes;
   unsigned char r[kUcac4RecordBytes];
-  uint64_t number = 0, apass_v = 0;
-  for (;;) {
-    const size_t got = std::fread(r, 1, sizeof r, f);
-    if (got == 0) break;
-    ++number;
-    if (got != sizeof r) {
-      *error = path + ": record " + std::to_string(number) + ": " + std::to_string(got) +
-               " bytes, a UCAC4 record has 78 (wrong record length)";
+  uint64_t apass_v = 0;
+  for (uint64_t number = 1; number <= records; ++number) {
+    if (file.Read(r, sizeof r) != kFileOk) {
+      *error = path + ": record " + std::to_string(number) + ": the file ends inside it";
       return false;
     }
     ++stats->Read;
@@ -698,8 +700,9 @@ bool ReadUcac4(const std::string& path, double max_v, const StarSink& sink, Conv
     if (!Keep(mag, max_v, stats)) continue;
     if (!Emit(s, sink, stats, where, error)) return false;
   }
-  if (std::ferror(f)) {
-    *error = path + ": " + std::strerror(errno);
+  if (rest != 0) {
+    *error = path + ": record " + std::to_string(records + 1) + ": " + std::to_string(rest) +
+             " bytes, a UCAC4 record has 78 (wrong record length)";
     return false;
   }
   Note(stats, stats->Written - apass_v,
@@ -711,40 +714,39 @@ bool ReadUcac4(const std::string& path, double max_v, const StarSink& sink, Conv
 
 bool ReadTycho2Dat(const std::string& path, double max_v, const StarSink& sink,
                    ConversionStats* stats, std::string* error) {
-  gsl::owner<FILE*> f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *error = path + ": " + std::strerror(errno);
+  TychoFile file(path.c_str());
+  if (file.Open() != kFileOk) {
+    *error = path + ": " + file.File().GetOpenError();
     return false;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
-  unsigned char r[27];
-  uint64_t number = 0;
-  for (;;) {
-    const size_t got = std::fread(r, 1, sizeof r, f);
-    if (got == 0) break;
-    ++number;
+  int records = 0;
+  const uint64_t rest = file.MeasureRecords(&records);
+  TychoRecord r;
+  for (int number = 1; number <= records; ++number) {
     const std::string where = path + ": record " + std::to_string(number);
-    if (got != sizeof r) {
-      *error = where + ": " + std::to_string(got) + " bytes, a record has 27 (wrong record length)";
+    if (file.ReadRecord() != 0 || file.GetRecord(&r) != 0) {
+      *error = where + ": the file ends inside it";
       return false;
     }
     ++stats->Read;
     CatalogStar s;
-    s.Id = LegacyStarId(r[22], GetLittleEndian<int32_t>(r + 23));
-    s.RaDeg = GetLittleEndian<int32_t>(r + 0) * 1e-7 + 180.0;
-    s.DecDeg = GetLittleEndian<int32_t>(r + 8) * 1e-7;
+    s.Id = LegacyStarId(r.catalogue, r.star_number);
+    s.RaDeg = r.ra * 1e-7 + 180.0;
+    s.DecDeg = r.dec * 1e-7;
     const double cos_dec = std::cos(s.DecDeg * kDegToRad);
     // The file's RA motion is of the coordinate, in arcsec/yr.
-    s.PmRaMasYr =
-        static_cast<float>(static_cast<double>(GetLittleEndian<float>(r + 4)) * 1000.0 * cos_dec);
-    s.PmDecMasYr = static_cast<float>(static_cast<double>(GetLittleEndian<float>(r + 12)) * 1000.0);
-    s.ParallaxMas = static_cast<float>(GetLittleEndian<int16_t>(r + 16) * 0.1);
-    const int16_t mv = GetLittleEndian<int16_t>(r + 18), mp = GetLittleEndian<int16_t>(r + 20);
-    s.V = static_cast<float>(mv * 0.01);
-    const double bv = (mp - mv) * 0.01;
-    if (mp != 0 && bv >= -0.5 && bv <= 2.5) s.BMinusV = static_cast<float>(bv);
+    s.PmRaMasYr = static_cast<float>(static_cast<double>(r.pm_ra) * 1000.0 * cos_dec);
+    s.PmDecMasYr = static_cast<float>(static_cast<double>(r.pm_dec) * 1000.0);
+    s.ParallaxMas = static_cast<float>(r.parallax * 0.1);
+    s.V = static_cast<float>(r.mv * 0.01);
+    s.BMinusV = static_cast<float>(TychoBMinusV(r));
     if (!Keep(static_cast<double>(s.V), max_v, stats)) continue;
     if (!Emit(s, sink, stats, where, error)) return false;
+  }
+  if (rest != 0) {
+    *error = path + ": record " + std::to_string(records + 1) + ": " + std::to_string(rest) +
+             " bytes, a record has 27 (wrong record length)";
+    return false;
   }
   return true;
 }

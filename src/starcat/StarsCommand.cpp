@@ -79,12 +79,10 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   ConversionStats stats;
   std::string error;
-  std::map<int, uint64_t> kinds;
   double v_min = 1e9, v_max = -1e9;
   const bool read = ReadStarSource(
       format, inputs, max_v,
       [&](const CatalogStar& s) {
-        ++kinds[s.Id.Kind];
         v_min = std::min(v_min, static_cast<double>(s.V));
         v_max = std::max(v_max, static_cast<double>(s.V));
         return writer.Add(s);
@@ -108,11 +106,7 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       err << "umbracast-stars: " << error << "\n";
       return 1;
     }
-    const size_t dot = output.find_last_of('.'), slash = output.find_last_of('/');
-    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                 ? output.substr(0, dot)
-                                 : output;
-    names = std::make_unique<ReplacingFile>(stem + ".names");
+    names = std::make_unique<ReplacingFile>(NamesPathBeside(output));
     if (!names->Open() || !names->Write(table.data(), table.size())) {
       err << "umbracast-stars: " << names->Target() << ": " << names->Error() << "\n";
       return 1;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +14,8 @@
 #include <unordered_map>
 
 #include "astro/Constants.h"
+#include "shell/FileBase.h"
 #include "shell/LittleEndian.h"
-#include "shell/Owner.h"
 #include "starcat/SourceRows.h"
 
 namespace {
@@ -106,7 +105,6 @@ Decoded Decode(const Zone& z, double step, double x0, double x1, double dx0, dou
   double ra = std::atan2(u.y, u.x);
   if (ra < 0) ra += 2 * M_PI;
   const double dec = std::asin(std::max(-1.0, std::min(1.0, u.z)));
-  (void)dec;
   d.ra_deg = ra / kDegToRad;
   if (d.ra_deg >= 360.0) d.ra_deg -= 360.0;
   d.dec_deg = dec / kDegToRad;
@@ -198,14 +196,13 @@ struct HipSide {
 bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, const StarSink& sink,
                   ConversionStats* stats, std::vector<double>* pm_differences,
                   uint64_t* tycho_level, std::string* error) {
-  gsl::owner<FILE*> f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *error = path + ": " + std::strerror(errno);
+  BinaryInputFile file(path.c_str());
+  if (file.Open() != kFileOk) {
+    *error = path + ": " + file.GetOpenError();
     return false;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
   unsigned char h[32];
-  if (std::fread(h, 1, sizeof h, f) != sizeof h || GetLittleEndian<uint32_t>(h) != kMagic) {
+  if (file.Read(h, sizeof h) != kFileOk || GetLittleEndian<uint32_t>(h) != kMagic) {
     *error = path + ": header: not a Stellarium star file (magic 0x835f040a)";
     return false;
   }
@@ -223,19 +220,18 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
   const ZoneGrid grid(static_cast<int>(level));
   std::vector<uint32_t> sizes(grid.Count());
   std::vector<unsigned char> raw(sizes.size() * 4);
-  if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) {
+  if (file.Read(raw.data(), raw.size()) != kFileOk) {
     *error = path + ": header: the zone table is cut short";
     return false;
   }
   uint64_t total = 0;
   for (size_t z = 0; z < sizes.size(); ++z)
     total += sizes[z] = GetLittleEndian<uint32_t>(&raw[4 * z]);
-  struct stat st {};
-  ::fstat(fileno(f), &st);
   const uint64_t expected = 32 + raw.size() + total * record;
-  if (static_cast<uint64_t>(st.st_size) != expected) {
+  if (file.GetLength() != expected) {
     *error = path + ": header: the zones hold " + std::to_string(total) + " stars, " +
-             std::to_string(expected) + " bytes, but the file has " + std::to_string(st.st_size);
+             std::to_string(expected) + " bytes, but the file has " +
+             std::to_string(file.GetLength());
     return false;
   }
   const double max_pos = type == 0 ? 2147483647.0 : 524287.0;
@@ -246,7 +242,7 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
   for (size_t zi = 0; zi < sizes.size(); ++zi) {
     for (uint32_t k = 0; k < sizes[zi]; ++k) {
       ++number;
-      if (std::fread(r, 1, record, f) != record) {
+      if (file.Read(r, record) != kFileOk) {
         *error = path + ": record " + std::to_string(number) + ": the file ends inside it";
         return false;
       }
