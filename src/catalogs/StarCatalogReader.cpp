@@ -4,14 +4,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
+#include "catalogs/MappedStarSky.h"
 #include "catalogs/StarRecord.h"
 #include "shell/UMParameterView.h"
 #include "shell/UMRunData.h"
 #include "starcat/StarCatalogFile.h"
+#include "starcat/StarCatalogIndex.h"
 #include "starcat/StarMotion.h"
 
 namespace {
@@ -140,6 +143,8 @@ int StarCatalogReader::RunCatalog(UMRunData* store) {
     return fail(kBadRecord, path + ": header: places at epoch " +
                                 std::to_string(reader.Header().Epoch) +
                                 "; this program's stars are at J2000.0");
+  if (reader.Header().Count == 0) return fail(kNoRecord, path + ": the catalog holds no star");
+  if (reader.Header().Version >= 2) return MapCatalog(store);
   const int records = static_cast<int>(std::min<uint64_t>(reader.Header().Count, INT32_MAX));
   StarStore* stars = store->Stars(records);
   char text[64];
@@ -152,32 +157,31 @@ int StarCatalogReader::RunCatalog(UMRunData* store) {
     ++k;
     if (k % 100000 == 0) module_.Message(kMark, nullptr, nullptr);
     if (max_mv < static_cast<double>(c.V)) continue;
-    StarRecord s;
-    const double dec = c.DecDeg * kDegToRad;
-    s.RaUnits = StarRecord::RaUnitsOf(c.RaDeg * kDegToRad);
-    s.DecUnits = StarRecord::DecUnitsOf(dec);
-    // The store keeps the rate of the RA coordinate.
-    const double cos_dec = std::cos(dec);
-    s.pmRA = static_cast<float>(cos_dec > 0 ? static_cast<double>(c.PmRaMasYr) * kMasToRad / cos_dec
-                                            : 0.0);
-    s.pmDec = static_cast<float>(static_cast<double>(c.PmDecMasYr) * kMasToRad);
-    s.Parallax = static_cast<float>(static_cast<double>(c.ParallaxMas) * kMasToRad);
-    s.Mv = static_cast<int16_t>(std::lround(static_cast<double>(c.V) * 100.0));
-    s.BvFiftieths = StarRecord::BvFiftiethsOf(static_cast<double>(c.BMinusV));
-    s.Flags = c.Flags;
-    s.Id = c.Id;
-    // One figure for the place's error: the larger axis (the path's direction
-    // across the star's error ellipse is not known here).
-    s.SetSigma(static_cast<double>(std::fmax(c.SigmaRaMas, c.SigmaDecMas)),
-               static_cast<double>(std::fmax(c.SigmaPmRaMasYr, c.SigmaPmDecMasYr)),
-               static_cast<double>(c.ErrorEpoch));
-    if (stars->AddStar(s) == nullptr) module_.Warning(kTooMany, nullptr, nullptr);
+    if (stars->AddStar(StarRecordOf(c)) == nullptr) module_.Warning(kTooMany, nullptr, nullptr);
   }
   if (!reader.Error().empty()) return fail(kBadRecord, reader.Error());
-  if (k == 0) return fail(kNoRecord, path + ": the catalog holds no star");
   module_.Message(kEndMarks, nullptr, nullptr);
   std::snprintf(text, sizeof text, "%d records.\n", k);
   module_.Info(kDone, text, nullptr);
+  return 0;
+}
+
+int StarCatalogReader::MapCatalog(UMRunData* store) {
+  const std::string path = File().GetPath();
+  auto catalog = std::make_unique<MappedStarCatalog>();
+  if (!catalog->Open(path)) {
+    module_.Error(kBadRecord, nullptr, nullptr);
+    const std::string& what = catalog->Error();
+    module_.FileError(path.c_str(), what.substr(std::min(what.size(), path.size() + 2)).c_str());
+    return kBadRecord;
+  }
+  // Nothing is read now: the calculation searches the file where it is mapped.
+  char text[96];
+  std::snprintf(text, sizeof text, "%llu records, indexed: searched in place.\n",
+                static_cast<unsigned long long>(catalog->Count()));
+  module_.Info(kStart, text, nullptr);
+  store->Stars(0)->SetMappedSky(std::make_unique<MappedStarSky>(std::move(catalog), view_->MaxMv()));
+  module_.Message(kEndMarks, nullptr, nullptr);
   return 0;
 }
 

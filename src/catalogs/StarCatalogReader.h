@@ -25,6 +25,8 @@ class StarCatalogReader : public TychoFile {
   int RunOneStar(UMRunData* store);
   /// A catalog written by umbracast-stars.
   int RunCatalog(UMRunData* store);
+  /// An indexed one (version 2): mapped, read as the calculation searches it.
+  int MapCatalog(UMRunData* store);
   ZEDTableModule module_;
   UMTychoReaderView* view_;
 };

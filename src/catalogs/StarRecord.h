@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "astro/Constants.h"
@@ -116,9 +118,16 @@ class StarStore {
     }
   }
   const StarKdTree& Tree() const { return tree_; }
+  /// A sky searched where its file is mapped, in place of stars read into
+  /// the store (which then stays empty).
+  void SetMappedSky(std::unique_ptr<StarSky> sky) { mapped_ = std::move(sky); }
+  const StarSky* MappedSky() const { return mapped_.get(); }
+  /// What the calculation searches: the mapped sky, or the tree.
+  const StarSky& Sky() const { return mapped_ ? *mapped_ : static_cast<const StarSky&>(tree_); }
 
  private:
   int capacity_;
   std::vector<StarRecord> stars_;
   StarKdTree tree_;
+  std::unique_ptr<StarSky> mapped_;
 };

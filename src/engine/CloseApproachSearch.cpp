@@ -67,7 +67,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       module_.Error(ZEDModule::kDetailOnly, text, nullptr);
       return 1;
     }
-    if (!skip_empty_sky_ || PathMayMeetStars(stars->Tree(), kChebDegree, cx, cy, cz, t, t1)) {
+    if (!skip_empty_sky_ || PathMayMeetStars(stars->Sky(), kChebDegree, cx, cy, cz, t, t1)) {
       ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t, t1);
       double ts = t;
       for (int i = 0; i < n; ++i, ts += step) {
@@ -80,7 +80,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       }
       if (result != 0) break;
       // A full candidate list would lose stars: the calculation cannot be complete.
-      if (SelectStarsAlongPath(stars->Tree(), path_samples_.data(), n, &candidates_) != 0) return 1;
+      if (SelectStarsAlongPath(stars->Sky(), path_samples_.data(), n, &candidates_) != 0) return 1;
       for (uint32_t c = 0; c < candidates_.count; ++c) {
         const int r = ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
         // A passage shorter than the fine step (3) was said and stores nothing;
@@ -101,7 +101,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   return result;
 }
 
-bool PathMayMeetStars(const StarKdTree& tree, int degree, const double* cx, const double* cy,
+bool PathMayMeetStars(const StarSky& sky, int degree, const double* cx, const double* cy,
                       const double* cz, double t_ut, double t1_ut) {
   // A few points of the day's path and a bound of how far the path strays
   // between them: |p(tau) - p(tau_j)| <= |tau - tau_j| max |p'|, and
@@ -124,7 +124,7 @@ bool PathMayMeetStars(const StarKdTree& tree, int degree, const double* cx, cons
   }
   // The angle between a point and one at most `stray` from it.
   if (!(stray < 0.5 * nearest)) return true;
-  return PathBoxMayHoldStars(tree, points, kPoints, std::asin(stray / (nearest - stray)));
+  return PathBoxMayHoldStars(sky, points, kPoints, std::asin(stray / (nearest - stray)));
 }
 
 int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarRecord& star,

@@ -30,9 +30,9 @@ struct EventParameters {
 
 /// Whether the box that SelectStarsAlongPath makes of a day's path (a fit of
 /// `degree` with coefficients cx, cy, cz over [t, t1], MJD UT) may hold a star
-/// of the tree, from 33 points of the fit and a bound of its derivative
+/// of the sky, from 33 points of the fit and a bound of its derivative
 /// (|T_k'| <= k^2): false only when it surely holds none.
-bool PathMayMeetStars(const StarKdTree& tree, int degree, const double* cx, const double* cy,
+bool PathMayMeetStars(const StarSky& sky, int degree, const double* cx, const double* cy,
                       const double* cz, double t_ut, double t1_ut);
 
 class CloseApproachSearch {

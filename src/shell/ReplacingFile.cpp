@@ -168,6 +168,12 @@ bool ReplacingFile::WriteAt(uint64_t offset, const void* bytes, size_t n) {
   return true;
 }
 
+bool ReplacingFile::Flush() {
+  if (file_ == nullptr || failed_) return false;
+  errno = 0;
+  return std::fflush(file_) == 0 || Fail();
+}
+
 bool ReplacingFile::WriteText(const std::string& text) {
   const std::string crlf = WithCrLf(text);
   return Write(crlf.data(), crlf.size());

@@ -30,6 +30,10 @@ class ReplacingFile {
   /// Overwrites bytes already written at offset (a header whose counts are
   /// known only at the end); later writes go on at the end.
   bool WriteAt(uint64_t offset, const void* bytes, size_t n);
+  /// Writes the buffered bytes out, so that the temporary file can be read back
+  /// under TempPath() (a file that is sorted before it is kept).
+  bool Flush();
+  const std::string& TempPath() const { return temp_; }
   /// Text with its line ends written as CR LF.
   bool WriteText(const std::string& text);
   /// Flushes, closes and renames over the target. False on any failure; the

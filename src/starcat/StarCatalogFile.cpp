@@ -5,9 +5,12 @@
 #include <cstring>
 #include <utility>
 
+#include "astro/Constants.h"
 #include "shell/FileBase.h"
 #include "shell/LittleEndian.h"
+#include "shell/MappedFile.h"
 #include "shell/ReplacingFile.h"
+#include "starcat/StarCatalogIndex.h"
 
 namespace {
 
@@ -138,6 +141,52 @@ bool StarCatalogFileReader::Fail(const std::string& what) {
   return false;
 }
 
+bool DecodeStarCatalogHeader(const unsigned char h[kStarCatalogHeaderBytes],
+                             StarCatalogHeader* header, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    *error = "header: " + what;
+    return false;
+  };
+  if (std::memcmp(h, kStarCatalogMagic, 16) != 0) return fail("not a star catalog");
+  header->Version = static_cast<int>(GetLittleEndian<uint32_t>(h + 16));
+  if (header->Version != 1 && header->Version != kStarCatalogVersion)
+    return fail("version " + std::to_string(header->Version) + ", this program reads 1 and " +
+                std::to_string(kStarCatalogVersion));
+  if (GetLittleEndian<uint32_t>(h + 20) != kCatalogStarBytes)
+    return fail("record size " + std::to_string(GetLittleEndian<uint32_t>(h + 20)) + ", not " +
+                std::to_string(kCatalogStarBytes));
+  header->Count = GetLittleEndian<uint64_t>(h + 24);
+  header->Epoch = GetLittleEndian<double>(h + 32);
+  header->Format = GetText(h + 40, kStarCatalogFormatBytes);
+  header->Source = GetText(h + 64, kStarCatalogSourceBytes);
+  if (!(header->Epoch >= 1900.0 && header->Epoch <= 2100.0))
+    return fail("epoch outside 1900 to 2100");
+  return true;
+}
+
+std::string CatalogSizeMismatch(uint64_t count, uint64_t file_size) {
+  return "header: " + std::to_string(count) + " stars, but the file holds " +
+         std::to_string(file_size) + " bytes (truncated or not a catalog of this version)";
+}
+
+bool CheckStarIndexSize(const unsigned char* index_header, uint64_t file_size, uint64_t count,
+                        std::string* error) {
+  if (std::memcmp(index_header, kStarIndexMagic, 16) != 0) {
+    *error = "index: not found after the " + std::to_string(count) + " stars";
+    return false;
+  }
+  const uint64_t bands = GetLittleEndian<uint32_t>(index_header + 16);
+  const uint64_t cells = GetLittleEndian<uint32_t>(index_header + 20);
+  const uint64_t bytes = kStarIndexHeaderBytes + 4 * (bands + 1) + 8 * (cells + 1);
+  if (StarIndexOffset(count) + bytes != file_size) {
+    *error = "index: " + std::to_string(bands) + " bands and " + std::to_string(cells) +
+             " cells, but the file holds " + std::to_string(file_size) +
+             " bytes (truncated or damaged)";
+    return false;
+  }
+  return true;
+}
+
 bool StarCatalogFileReader::Open(const std::string& path) {
   path_ = path;
   file_ = std::make_unique<BinaryInputFile>(path.c_str());
@@ -145,25 +194,24 @@ bool StarCatalogFileReader::Open(const std::string& path) {
   unsigned char h[kStarCatalogHeaderBytes];
   if (file_->Read(h, sizeof h) != kFileOk)
     return Fail("header: the file is shorter than a catalog's header");
-  if (std::memcmp(h, kStarCatalogMagic, 16) != 0) return Fail("header: not a star catalog");
-  header_.Version = static_cast<int>(GetLittleEndian<uint32_t>(h + 16));
-  if (header_.Version != kStarCatalogVersion)
-    return Fail("header: version " + std::to_string(header_.Version) + ", this program reads " +
-                std::to_string(kStarCatalogVersion));
-  if (GetLittleEndian<uint32_t>(h + 20) != kCatalogStarBytes)
-    return Fail("header: record size " + std::to_string(GetLittleEndian<uint32_t>(h + 20)) +
-                ", not " + std::to_string(kCatalogStarBytes));
-  header_.Count = GetLittleEndian<uint64_t>(h + 24);
-  header_.Epoch = GetLittleEndian<double>(h + 32);
-  header_.Format = GetText(h + 40, kStarCatalogFormatBytes);
-  header_.Source = GetText(h + 64, kStarCatalogSourceBytes);
-  if (!(header_.Epoch >= 1900.0 && header_.Epoch <= 2100.0))
-    return Fail("header: epoch outside 1900 to 2100");
+  std::string why;
+  if (!DecodeStarCatalogHeader(h, &header_, &why)) return Fail(why);
   const uint64_t size = file_->GetLength();
-  if (header_.Count > (size - kStarCatalogHeaderBytes) / kCatalogStarBytes ||
-      kStarCatalogHeaderBytes + header_.Count * kCatalogStarBytes != size)
-    return Fail("header: " + std::to_string(header_.Count) + " stars, but the file holds " +
-                std::to_string(size) + " bytes (truncated or not a catalog of this version)");
+  if (header_.Count > (size - kStarCatalogHeaderBytes) / kCatalogStarBytes)
+    return Fail(CatalogSizeMismatch(header_.Count, size));
+  if (header_.Version == 1) {
+    if (StarIndexOffset(header_.Count) != size)
+      return Fail(CatalogSizeMismatch(header_.Count, size));
+    return true;
+  }
+  // Version 2: the index follows the records (this reader reads them in file order).
+  unsigned char index[kStarIndexHeaderBytes];
+  if (size - StarIndexOffset(header_.Count) < kStarIndexHeaderBytes ||
+      file_->Seek(static_cast<long>(StarIndexOffset(header_.Count)), 0) < 0 ||
+      file_->Read(index, sizeof index) != kFileOk ||
+      file_->Seek(kStarCatalogHeaderBytes, 0) < 0)
+    return Fail(CatalogSizeMismatch(header_.Count, size));
+  if (!CheckStarIndexSize(index, size, header_.Count, &why)) return Fail(why);
   return true;
 }
 
@@ -181,7 +229,8 @@ bool StarCatalogFileReader::Next(CatalogStar* star) {
 
 StarCatalogWriter::StarCatalogWriter(const std::string& path, std::string format,
                                      std::string source, double epoch)
-    : file_(std::make_unique<ReplacingFile>(path)) {
+    : file_(std::make_unique<ReplacingFile>(path)),
+      spill_(std::make_unique<ReplacingFile>(path + ".unsorted")) {
   header_.Format = std::move(format);
   header_.Source = std::move(source);
   header_.Epoch = epoch;
@@ -190,10 +239,17 @@ StarCatalogWriter::StarCatalogWriter(const std::string& path, std::string format
 StarCatalogWriter::~StarCatalogWriter() = default;
 
 bool StarCatalogWriter::Open() {
-  if (!file_->Open()) return false;
-  unsigned char h[kStarCatalogHeaderBytes];
-  EncodeHeader(header_, h);
-  return file_->Write(h, sizeof h);
+  // The stars go to a scratch file in the order they come and are put in the
+  // grid's order at Commit; the scratch file is never kept.
+  if (!spill_->Open()) {
+    failed_ = spill_.get();
+    return false;
+  }
+  if (!file_->Open()) {
+    failed_ = file_.get();
+    return false;
+  }
+  return true;
 }
 
 bool StarCatalogWriter::Add(const CatalogStar& star) {
@@ -202,21 +258,71 @@ bool StarCatalogWriter::Add(const CatalogStar& star) {
   buffer_.append(reinterpret_cast<const char*>(r), sizeof r);
   ++count_;
   if (buffer_.size() >= (1u << 20)) {
-    if (!file_->Write(buffer_.data(), buffer_.size())) return false;
+    if (!spill_->Write(buffer_.data(), buffer_.size())) return failed_ = spill_.get(), false;
     buffer_.clear();
   }
   return true;
 }
 
 bool StarCatalogWriter::Commit() {
-  if (!buffer_.empty() && !file_->Write(buffer_.data(), buffer_.size())) return false;
+  if (!buffer_.empty() && !spill_->Write(buffer_.data(), buffer_.size()))
+    return failed_ = spill_.get(), false;
   buffer_.clear();
+  std::string().swap(buffer_);
+  if (!spill_->Flush()) return failed_ = spill_.get(), false;
+  MappedFile spilled;
+  if (!spilled.Open(spill_->TempPath()) ||
+      spilled.Size() != count_ * static_cast<uint64_t>(kCatalogStarBytes)) {
+    failed_ = spill_.get();
+    return false;
+  }
+  auto record = [&](uint64_t i) { return spilled.Data() + i * kCatalogStarBytes; };
+
+  // Counting sort by cell, then each cell by V (stable: equal magnitudes keep
+  // the order they came in, so a conversion is repeatable).
+  const SkyGrid grid = SkyGrid::ForStars(count_);
+  std::vector<uint32_t> cell_of(count_);
+  std::vector<uint64_t> starts(static_cast<size_t>(grid.Cells()) + 1, 0);
+  for (uint64_t i = 0; i < count_; ++i) {
+    const unsigned char* r = record(i);
+    cell_of[i] = grid.CellOf(MappedStarCatalog::RecordRaDeg(r) * kDegToRad,
+                             MappedStarCatalog::RecordDecDeg(r) * kDegToRad);
+    ++starts[cell_of[i] + 1];
+  }
+  for (size_t c = 1; c < starts.size(); ++c) starts[c] += starts[c - 1];
+  std::vector<uint32_t> order(count_);
+  {
+    std::vector<uint64_t> next(starts.begin(), starts.end() - 1);
+    for (uint64_t i = 0; i < count_; ++i) order[next[cell_of[i]]++] = static_cast<uint32_t>(i);
+  }
+  std::vector<uint32_t>().swap(cell_of);
+
   header_.Count = count_;
+  header_.Version = kStarCatalogVersion;
   unsigned char h[kStarCatalogHeaderBytes];
   EncodeHeader(header_, h);
-  return file_->WriteAt(0, h, sizeof h) && file_->Commit();
+  if (!file_->Write(h, sizeof h)) return failed_ = file_.get(), false;
+  std::string out;
+  for (uint32_t c = 0; c < grid.Cells(); ++c) {
+    const auto first = order.begin() + static_cast<std::ptrdiff_t>(starts[c]);
+    const auto last = order.begin() + static_cast<std::ptrdiff_t>(starts[c + 1]);
+    std::stable_sort(first, last, [&](uint32_t a, uint32_t b) {
+      return MappedStarCatalog::RecordV(record(a)) < MappedStarCatalog::RecordV(record(b));
+    });
+    for (auto it = first; it != last; ++it)
+      out.append(reinterpret_cast<const char*>(record(*it)), kCatalogStarBytes);
+    if (out.size() >= (1u << 20)) {
+      if (!file_->Write(out.data(), out.size())) return failed_ = file_.get(), false;
+      out.clear();
+    }
+  }
+  out += EncodeStarIndex(grid, starts);
+  if (!file_->Write(out.data(), out.size()) || !file_->Commit())
+    return failed_ = file_.get(), false;
+  return true;
 }
 
 std::string StarCatalogWriter::Error() const {
-  return file_->Target() + ": " + (file_->Error().empty() ? "cannot write" : file_->Error());
+  const ReplacingFile* f = failed_ != nullptr ? failed_ : file_.get();
+  return f->Target() + ": " + (f->Error().empty() ? "cannot write" : f->Error());
 }

@@ -1,5 +1,5 @@
 // The star catalog that umbracast-stars writes and umbracast reads (little-endian):
-//   header, 128 bytes: "UMBRACAST-STARS\n", uint32 version (1), uint32 record
+//   header, 128 bytes: "UMBRACAST-STARS\n", uint32 version (2; 1 is read), uint32 record
 //     size (84), uint64 star count, float64 epoch (Julian year of the places),
 //     24 bytes format name and 64 bytes source text (NUL-padded UTF-8)
 //   record, 84 bytes: uint64 number, uint8 id kind, uint8 legacy catalogue byte,
@@ -11,6 +11,8 @@
 //     parallax (mas), then V, B - V and Gaia's RUWE, and float32 the epoch
 //     (Julian year) of the position errors; NaN where not known. A star's
 //     position error at year t is sqrt(sigma^2 + (sigma_pm (t - error epoch))^2).
+//   version 2: the records in the order of the sky grid, then the index
+//     (starcat/StarCatalogIndex.h); version 1 has the records only.
 #pragma once
 
 #include <cmath>
@@ -21,11 +23,15 @@
 #include "starcat/StarId.h"
 
 constexpr char kStarCatalogMagic[] = "UMBRACAST-STARS\n";
-constexpr int kStarCatalogVersion = 1;
+constexpr int kStarCatalogVersion = 2;
 constexpr int kStarCatalogHeaderBytes = 128;
 constexpr int kCatalogStarBytes = 84;
 constexpr size_t kStarCatalogFormatBytes = 24;
 constexpr size_t kStarCatalogSourceBytes = 64;
+// Where a record keeps what a search reads of it.
+constexpr int kCatalogStarRaOffset = 16;
+constexpr int kCatalogStarDecOffset = 24;
+constexpr int kCatalogStarVOffset = 68;
 
 /// What the observer outputs warn of (CatalogStar::Flags).
 enum CatalogStarFlag : uint8_t {
@@ -69,6 +75,23 @@ CatalogStar DecodeCatalogStar(const unsigned char in[kCatalogStarBytes]);
 /// star's, a negative error), or "" for a sound one.
 std::string CheckCatalogStar(const CatalogStar& star);
 
+/// Reads a header: false, with *error saying what is wrong ("header: ..."),
+/// for another magic, a version other than 1 or 2, another record size or an
+/// epoch outside 1900 to 2100.
+bool DecodeStarCatalogHeader(const unsigned char h[kStarCatalogHeaderBytes],
+                             StarCatalogHeader* header, std::string* error);
+/// Where a version-2 catalog of `count` stars has its index.
+inline uint64_t StarIndexOffset(uint64_t count) {
+  return kStarCatalogHeaderBytes + count * kCatalogStarBytes;
+}
+/// What a header whose count does not fit the file's size is told.
+std::string CatalogSizeMismatch(uint64_t count, uint64_t file_size);
+/// Whether a version-2 catalog of `count` stars and `file_size` bytes holds the
+/// whole index that its first 32 bytes (`index_header`, read at StarIndexOffset)
+/// describe; else false, with *error saying what does not agree.
+bool CheckStarIndexSize(const unsigned char* index_header, uint64_t file_size, uint64_t count,
+                        std::string* error);
+
 /// The names table beside a star catalog of either kind: its extension
 /// replaced by ".names" (stars.cat -> stars.names, Tycho2.dat -> Tycho2.names).
 std::string NamesPathBeside(const std::string& star_catalog_path);
@@ -104,20 +127,25 @@ class StarCatalogFileReader {
 
 class ReplacingFile;
 
-/// Writes a catalog whole or not at all (under a temporary name, renamed at Commit).
+/// Writes a catalog whole or not at all (under a temporary name, renamed at
+/// Commit), its stars in the sky grid's order with the index after them.
 class StarCatalogWriter {
  public:
   StarCatalogWriter(const std::string& path, std::string format, std::string source, double epoch);
   ~StarCatalogWriter();
   bool Open();
   bool Add(const CatalogStar& star);
-  /// Writes the count into the header and renames the file over its target.
+  /// Sorts the stars into the grid's order, writes them with the header and the
+  /// index, and renames the file over its target. Needs 8 bytes of memory a
+  /// star and room on the disk for the stars twice.
   bool Commit();
   uint64_t Count() const { return count_; }
   std::string Error() const;
 
  private:
   std::unique_ptr<ReplacingFile> file_;
+  std::unique_ptr<ReplacingFile> spill_;  // the stars in the order they came
+  const ReplacingFile* failed_ = nullptr;
   StarCatalogHeader header_;
   uint64_t count_ = 0;
   std::string buffer_;

@@ -41,6 +41,23 @@ PathExtent ExtentOf(const Vec3* directions, int count) {
 
 }  // namespace
 
+CandidateList::CandidateList() : stars(kCandidateCapacity) {}
+CandidateList::~CandidateList() = default;
+
+int StarKdTree::SearchBoxes(const Box* boxes, int box_count, CandidateList* list) const {
+  uint32_t found = kCandidateCapacity;
+  const int result = SearchBoxes(boxes, box_count, list->stars.data(), &found);
+  list->count = found;
+  return result;
+}
+
+bool StarKdTree::AnyStarIn(const Box& box) const {
+  // Room for none: any star in the box makes the search report a full list.
+  uint32_t room = 0;
+  StarRecord* none = nullptr;
+  return SearchBoxes(&box, 1, &none, &room) != 0;
+}
+
 float StarKdTree::Coordinate(uint32_t star, int k) const {
   const StarRecord* s = store_->Item(static_cast<int>(star));
   return static_cast<float>(k == 0 ? s->RA() : s->Dec());
@@ -207,14 +224,14 @@ int StarKdTree::SearchBoxes(const Box* boxes, int box_count, StarRecord** out,
   return 0;
 }
 
-int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int count,
+int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
                          CandidateList* list) {
   const PathExtent x = ExtentOf(directions, count);
   const double min_ra = x.min_ra, max_ra = x.max_ra, min_dec = x.min_dec, max_dec = x.max_dec;
   const double max_low_ra = x.max_low_ra, min_high_ra = x.min_high_ra;
   // A day's path moves a few degrees: a spread over half the sky means it
   // crosses RA 0 (or circles a pole), and one box would hold the whole band.
-  StarKdTree::Box boxes[2];
+  StarSky::Box boxes[2];
   int box_count = 1;
   boxes[0] = {min_ra - kOneArcminute, min_dec - kOneArcminute, max_ra + kOneArcminute,
               max_dec + kOneArcminute};
@@ -225,9 +242,12 @@ int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int cou
                 max_dec + kOneArcminute};
     box_count = 2;
   }
-  uint32_t found = kCandidateCapacity;
-  const int result = tree.SearchBoxes(boxes, box_count, list->stars.data(), &found);
-  list->count = found;
+  const int result = sky.SearchBoxes(boxes, box_count, list);
+  if (result == 2) {
+    LogPrintf("ERROR: the star catalog's index is damaged: its stars cannot be searched\n");
+    LogFlush();
+    return 1;
+  }
   if (result != 0) {
     LogPrintf(
         "ERROR: more than %u stars along the path of one day: the candidate list cannot "
@@ -239,7 +259,7 @@ int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int cou
   return 0;
 }
 
-bool PathBoxMayHoldStars(const StarKdTree& tree, const Vec3* directions, int count,
+bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count,
                          double spread_rad) {
   if (count < 1 || !(spread_rad >= 0.0) || spread_rad > kTwoDegrees) return true;
   const PathExtent x = ExtentOf(directions, count);
@@ -251,7 +271,7 @@ bool PathBoxMayHoldStars(const StarKdTree& tree, const Vec3* directions, int cou
   // declination farthest from the equator); near a pole, every right ascension.
   const double dec_margin = kOneArcminute + spread_rad;
   const double dec1 = min_dec - dec_margin, dec2 = max_dec + dec_margin;
-  std::vector<StarKdTree::Box> boxes;
+  std::vector<StarSky::Box> boxes;
   const double farthest = std::max(std::fabs(dec1), std::fabs(dec2));
   if (farthest >= M_PI / 2 - kTwoDegrees) {
     boxes.push_back({-kOneArcminute, dec1, 2.0 * M_PI + kOneArcminute, dec2});
@@ -276,18 +296,27 @@ bool PathBoxMayHoldStars(const StarKdTree& tree, const Vec3* directions, int cou
       add(min_ra - ra_margin, max_ra + ra_margin);
     }
   }
-  // Room for none: any star in the boxes makes the search report a full list.
-  for (const StarKdTree::Box& box : boxes) {
-    uint32_t room = 0;
-    StarRecord* none = nullptr;
-    if (tree.SearchBoxes(&box, 1, &none, &room) != 0) return true;
-  }
+  for (const StarSky::Box& box : boxes)
+    if (sky.AnyStarIn(box)) return true;
   return false;
 }
 
 int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
   const double lon = direction.Lon(), lat = direction.Lat();
   list->count = 0;
+  if (const StarSky* mapped = stars->MappedSky()) {
+    const StarSky::Box box{lon - kTwoDegrees, lat - kTwoDegrees, lon + kTwoDegrees,
+                           lat + kTwoDegrees};
+    const int result = mapped->SearchBoxes(&box, 1, list);
+    if (result == 0) return 0;
+    LogPrintf(result == 2 ? "ERROR: the star catalog's index is damaged: its stars cannot be "
+                            "searched\n"
+                          : "ERROR: more than %u stars within two degrees: the candidate list "
+                            "cannot hold them\n",
+              kCandidateCapacity);
+    LogFlush();
+    return 1;
+  }
   for (int i = 0; i < stars->Count(); ++i) {
     StarRecord* s = stars->Item(i);
     if (!(lon - kTwoDegrees < s->RA() && s->RA() < lon + kTwoDegrees &&

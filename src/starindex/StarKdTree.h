@@ -8,19 +8,10 @@
 #include <vector>
 
 #include "astro/Vec3.h"
+#include "starindex/StarSky.h"
 
 struct StarRecord;
 class StarStore;
-
-/// Most stars a candidate list holds.
-constexpr uint32_t kCandidateCapacity = 100000;
-
-/// Stars preselected for one day or one step; a fixed array, filled in place.
-struct CandidateList {
-  CandidateList() : stars(kCandidateCapacity) {}
-  std::vector<StarRecord*> stars;
-  uint32_t count = 0;
-};
 
 /// A node of the tree as the search sees it (the tree itself keeps only the
 /// star's index and the axis: 4 bytes a star).
@@ -31,7 +22,7 @@ struct KdNode {
   int16_t axis = -1;  // 0 RA, 1 Dec, -1 leaf
 };
 
-class StarKdTree {
+class StarKdTree : public StarSky {
  public:
   /// Most stars a tree holds (the index shares its 32 bits with the axis).
   static constexpr uint32_t kMaxStars = (1u << 30) - 1;
@@ -49,14 +40,12 @@ class StarKdTree {
   int SearchBox(StarRecord** out, uint32_t* length, double ra1, double dec1, double ra2,
                 double dec2) const;
 
-  /// A box of right ascension and declination (rad), open at its edges.
-  struct Box {
-    double ra1, dec1, ra2, dec2;
-  };
   /// The stars of several disjoint boxes in the order one search of a box holding
   /// them all would give (the tree's pre-order), into out (room for *length).
   /// 1, with nothing printed, when more matched than there was room; else 0.
   int SearchBoxes(const Box* boxes, int box_count, StarRecord** out, uint32_t* length) const;
+  int SearchBoxes(const Box* boxes, int box_count, CandidateList* list) const override;
+  bool AnyStarIn(const Box& box) const override;
 
  private:
   void BuildNode(std::vector<uint32_t>& stars, int node, int first, int last);
@@ -80,16 +69,16 @@ class StarKdTree {
 /// one arcminute. A path across right ascension 0 is searched as two boxes, one
 /// on either side, in the order one box would give. 0, or 1 (with an error line)
 /// when the stars do not fit the list: none may be lost silently.
-int SelectStarsAlongPath(const StarKdTree& tree, const Vec3* directions, int count,
+int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
                          CandidateList* list);
 
 /// Whether the box SelectStarsAlongPath makes of a day's path may hold a star:
 /// `directions` are points of the path such that every point of it lies within
 /// `spread_rad` of one of them. false only when that box surely holds none.
-bool PathBoxMayHoldStars(const StarKdTree& tree, const Vec3* directions, int count,
+bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count,
                          double spread_rad);
 
 /// Fills the list with the stars within 2 degrees in RA and Dec of the direction,
-/// by a scan of the whole store. 0, or 1 (with one error line) when they do not
-/// fit the list.
+/// by a scan of the whole store (or a search of its mapped sky). 0, or 1 (with
+/// one error line) when they do not fit the list or the sky cannot be read.
 int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list);

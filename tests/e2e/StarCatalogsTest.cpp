@@ -72,7 +72,7 @@ TEST_F(StellariumSky, ConvertFindAndInfoPrintExactly) {
   r = umtest::RunUmbracastStars(work.Path(), {"info", "stars.cat"});
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(
-      "file: stars.cat\nversion: 1\nstars: 7\nepoch: J2000.00\nV: -1.45 to 9.00\n"
+      "file: stars.cat\nversion: 2\nstars: 7\nepoch: J2000.00\nV: -1.45 to 9.00\n"
       "ids: HIP 4; J2000 3;\ndouble or close companion: 4\nformat: stellarium\n"
       "source: stellarium default\n",
       r.out);
@@ -99,6 +99,18 @@ TEST_F(StellariumSky, ACalculationFindsBetelgeuseByItsHipparcosNumber) {
   EXPECT_NE(std::string::npos, list.out.find("2023-12-12T01:16:5")) << list.out;
   EXPECT_NE(std::string::npos, list.out.find("(319) Leona              HIP 27989      V  0.45"))
       << list.out;
+  // The same stars in a catalog of the first version (no index after the
+  // records; read into memory and searched by the tree) give the same events.
+  std::string v1_bytes = umtest::ReadFile(work.File("stars.cat"));
+  v1_bytes[16] = 1;
+  umtest::WriteFile(work.File("v1.cat"), v1_bytes.substr(0, 128 + 7 * 84));
+  std::string v1 = umtest::ReadFile(work.File("project.config"));
+  v1.replace(v1.find("stars.cat"), 9, "v1.cat");
+  v1.replace(v1.find("results.bin"), 11, "v1.bin");
+  umtest::WriteFile(work.File("v1.config"), v1);
+  const umtest::RunResult v1_run = umtest::RunUmbracast(work.Path(), {"v1.config"});
+  ASSERT_EQ(0, v1_run.status) << v1_run.out << v1_run.err;
+  EXPECT_EQ(list.out, umtest::RunUmbracast(work.Path(), {"--list", "v1.bin"}).out);
   // A chained run finds the event it already holds by the star's full id and
   // keeps it once.
   std::string chained = umtest::ReadFile(work.File("project.config"));
@@ -170,8 +182,8 @@ TEST_F(StellariumSky, ACalculationRefusesATruncatedCatalog) {
   const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
   EXPECT_EQ(2, run.status);
   EXPECT_NE(std::string::npos,
-            run.out.find("ERROR: UMTychoReader:  File `short.cat`: header: 7 stars, but the file "
-                         "holds 706 bytes (truncated or not a catalog of this version)"))
+            run.out.find("ERROR: UMTychoReader:  File `short.cat`: index: 18 bands and 412 cells, "
+                         "but the file holds 4118 bytes (truncated or damaged)"))
       << run.out;
   EXPECT_EQ("the events of an earlier run", umtest::ReadFile(work.File("results.bin")));
 }

@@ -341,9 +341,10 @@ TEST(StarCatalogFile, WrittenAndReadBackAndDamageRefused) {
   const struct {
     std::string content, expected;
   } damaged[] = {
-      {bytes.substr(0, bytes.size() - 1), "header: 2 stars, but the file holds"},
+      {bytes.substr(0, bytes.size() - 1), "index: 18 bands and 412 cells, but the file holds"},
+      {bytes.substr(0, 128 + 2 * 84 + 20), "header: 2 stars, but the file holds 316 bytes"},
       {bytes.substr(0, 100), "header: the file is shorter than a catalog's header"},
-      {other_version, "header: version 9, this program reads 1"},
+      {other_version, "header: version 9, this program reads 1 and 2"},
       {"UMBRACAST-STARX\n" + bytes.substr(16), "header: not a star catalog"},
   };
   for (const auto& d : damaged) {

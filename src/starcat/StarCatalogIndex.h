@@ -1,0 +1,89 @@
+// The spatial index of a star catalog (version 2): the stars are stored cell by
+// cell of a sky grid, brightest first within each cell, and the index after the
+// records says where each cell's stars begin, so that a search reads only the
+// cells of its box and, within them, only the stars bright enough:
+//   index, at 128 + 84 x count: "UMBRACAST-INDEX\n", uint32 band count, uint32
+//     cell count, 8 bytes 0; uint32 first cell of each band and the cell count
+//     (bands + 1); uint64 first record of each cell and the star count (cells + 1)
+// The grid: declination bands of equal height from the south pole, each cut
+// into equal cells of right ascension from 0 about as wide as they are high.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "starcat/StarCatalogFile.h"
+
+constexpr char kStarIndexMagic[] = "UMBRACAST-INDEX\n";
+constexpr int kStarIndexHeaderBytes = 32;
+/// About this many stars to a cell, on average over the sky.
+constexpr double kStarsPerCell = 48.0;
+
+class SkyGrid {
+ public:
+  /// The grid for a catalog of `stars` stars (18 to 5400 bands: 10 degrees to 2').
+  static SkyGrid ForStars(uint64_t stars);
+  /// The grid of an index; false when the band table is not one (not rising,
+  /// a band without cells, a last entry other than the cell count).
+  static bool FromTable(uint32_t bands, const uint32_t* first_cells, uint32_t cells,
+                        SkyGrid* grid);
+
+  uint32_t Bands() const { return bands_; }
+  uint32_t Cells() const { return first_cell_.back(); }
+  const std::vector<uint32_t>& FirstCells() const { return first_cell_; }
+  uint32_t BandOf(double dec_rad) const;
+  uint32_t CellOf(double ra_rad, double dec_rad) const;
+  /// The cells of band b that hold right ascensions ra1_rad to ra2_rad (taken
+  /// within 0 to 2 pi): [*first, *last].
+  void CellsOfBand(uint32_t band, double ra1_rad, double ra2_rad, uint32_t* first,
+                   uint32_t* last) const;
+
+ private:
+  uint32_t bands_ = 0;
+  std::vector<uint32_t> first_cell_;  // per band, then the cell count
+};
+
+/// The bytes of a version-2 catalog after its records for a grid and the first
+/// record of each cell (cells + 1 entries, the last the star count).
+std::string EncodeStarIndex(const SkyGrid& grid, const std::vector<uint64_t>& cell_starts);
+
+class MappedFile;
+
+/// A version-2 catalog mapped read-only: opening reads the header and the band
+/// table only, whatever the star count.
+class MappedStarCatalog {
+ public:
+  MappedStarCatalog();
+  ~MappedStarCatalog();
+  MappedStarCatalog(const MappedStarCatalog&) = delete;
+  MappedStarCatalog& operator=(const MappedStarCatalog&) = delete;
+
+  /// False with Error() naming the file when it cannot be mapped, is not a
+  /// catalog, is of version 1 (no index), or its header, index or size disagree.
+  bool Open(const std::string& path);
+  const StarCatalogHeader& Header() const { return header_; }
+  const SkyGrid& Grid() const { return grid_; }
+  uint64_t Count() const { return header_.Count; }
+  const unsigned char* Record(uint64_t i) const;
+  /// The records of a cell, [*first, *end); false when the index says something
+  /// impossible of it (the file is damaged).
+  bool CellRecords(uint32_t cell, uint64_t* first, uint64_t* end) const;
+  /// Within [first, end) of one cell, the end of the stars not fainter than max_v.
+  uint64_t BrightEnd(uint64_t first, uint64_t end, double max_v) const;
+  const std::string& Path() const { return path_; }
+  const std::string& Error() const { return error_; }
+
+  static double RecordRaDeg(const unsigned char* record);
+  static double RecordDecDeg(const unsigned char* record);
+  static float RecordV(const unsigned char* record);
+
+ private:
+  bool Fail(const std::string& what);
+  std::string path_, error_;
+  StarCatalogHeader header_;
+  SkyGrid grid_;
+  std::unique_ptr<MappedFile> file_;
+  const unsigned char* cell_starts_ = nullptr;  // cells + 1 little-endian uint64
+};
