@@ -14,6 +14,7 @@
 #include "shell/FileBase.h"
 #include "shell/ReplacingFile.h"
 #include "starcat/StarCatalogFile.h"
+#include "starcat/StarCatalogIndex.h"
 #include "starcat/StarMotion.h"
 #include "starcat/StarSources.h"
 #include "starcat/StellariumStars.h"
@@ -234,6 +235,16 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   std::snprintf(line, sizeof line, "version: %d\nstars: %llu\nepoch: J%.2f\n", h.Version,
                 static_cast<unsigned long long>(h.Count), h.Epoch);
   out << line;
+  if (h.Version >= 2) {
+    MappedStarCatalog mapped;
+    if (!mapped.Open(args[1])) {
+      err << "umbracast-stars: " << mapped.Error() << "\n";
+      return 1;
+    }
+    std::snprintf(line, sizeof line, "index: %u declination bands of %.3f degrees, %u cells\n",
+                  mapped.Grid().Bands(), 180.0 / mapped.Grid().Bands(), mapped.Grid().Cells());
+    out << line;
+  }
   if (h.Count > 0) {
     std::snprintf(line, sizeof line, "V: %.2f to %.2f\n", v_min, v_max);
     out << line;

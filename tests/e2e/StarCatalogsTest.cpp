@@ -72,7 +72,8 @@ TEST_F(StellariumSky, ConvertFindAndInfoPrintExactly) {
   r = umtest::RunUmbracastStars(work.Path(), {"info", "stars.cat"});
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(
-      "file: stars.cat\nversion: 2\nstars: 7\nepoch: J2000.00\nV: -1.45 to 9.00\n"
+      "file: stars.cat\nversion: 2\nstars: 7\nepoch: J2000.00\n"
+      "index: 18 declination bands of 10.000 degrees, 412 cells\nV: -1.45 to 9.00\n"
       "ids: HIP 4; J2000 3;\ndouble or close companion: 4\nformat: stellarium\n"
       "source: stellarium default\n",
       r.out);

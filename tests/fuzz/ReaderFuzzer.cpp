@@ -18,6 +18,7 @@
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarCatalogReader.h"
+#include "catalogs/StarRecord.h"
 #include "catalogs/StarNames.h"
 #include "config/ProjectParameters.h"
 #include "config/ZEDConfigFile.h"
@@ -71,7 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader.Run(&store);
 #elif UMBRACAST_FUZZ_READER == 6
   StarCatalogReader reader(project.TychoReaderView(), g_path.c_str());
-  reader.Run(&store);
+  if (reader.Run(&store) == 0) {
+    // An indexed catalog is read only as it is searched: search it all, by
+    // bands, across RA 0 and over both poles.
+    const StarSky& sky = store.Stars(0)->Sky();
+    static CandidateList list;
+    for (double dec = -1.6; dec < 1.6; dec += 0.4) {
+      const StarSky::Box boxes[] = {{-0.001, dec, 3.2, dec + 0.4}, {3.1, dec, 6.3, dec + 0.4}};
+      sky.SearchBoxes(boxes, 2, &list);
+      sky.AnyStarIn(boxes[1]);
+    }
+  }
 #elif UMBRACAST_FUZZ_READER == 7
   static char names[kMaxEphemerisConstants][6];
   static double values[kMaxEphemerisConstants];

@@ -7,7 +7,7 @@ set(UMBRACAST_FUZZ_SEEDS_sites e2e/cases/sites_read/input/Sites.txt e2e/cases/re
 set(UMBRACAST_FUZZ_SEEDS_updates e2e/cases/updates_read/input/Updates.txt)
 set(UMBRACAST_FUZZ_SEEDS_config e2e/cases/calculation_finds_real_events/input)
 set(UMBRACAST_FUZZ_SEEDS_astorb data/catalogs/astorb_excerpt.dat data/catalogs/astorb_excerpt_crlf.dat)
-set(UMBRACAST_FUZZ_SEEDS_stars data/catalogs/tycho2_excerpt.dat data/catalogs/stars_converted.cat)
+set(UMBRACAST_FUZZ_SEEDS_stars data/catalogs/tycho2_excerpt.dat data/catalogs/stars_converted.cat data/catalogs/stars_indexed.cat)
 set(UMBRACAST_FUZZ_SEEDS_ephemeris data/ephem/de405_2023_le.405 data/ephem/de405_2023_be.405)
 set(UMBRACAST_FUZZ_SEEDS_names data/catalogs/tycho2_events.names data/catalogs/tycho2_excerpt.names)
 set(UMBRACAST_FUZZ_SEEDS_coastlines data/maps/coastlines_north_atlantic.txt)
