@@ -10,7 +10,7 @@
 
 namespace {
 // A cell is chosen from a star's place in the file, a match from its place
-// rounded to the store's 1e-7 degree (8.7e-10 rad): the cells searched reach
+// rounded to the calculation's 1e-7 degree (8.7e-10 rad): the cells searched reach
 // this much beyond the box so that no rounded place inside it is missed.
 constexpr double kRoundingReachRad = 1e-8;
 }  // namespace
@@ -56,12 +56,8 @@ bool MappedStarSky::ForEachStarIn(const Box& box, Visit&& visit) const {
       if (!catalog_->CellRecords(cell, &first, &end)) return false;
       end = catalog_->BrightEnd(first, end, max_v_);
       for (uint64_t i = first; i < end; ++i) {
-        const unsigned char* r = catalog_->Record(i);
-        // The store's rounded place, as the tree over read stars compares it.
-        StarRecord s;
-        s.RaUnits = StarRecord::RaUnitsOf(MappedStarCatalog::RecordRaDeg(r) * kDegToRad);
-        s.DecUnits = StarRecord::DecUnitsOf(MappedStarCatalog::RecordDecDeg(r) * kDegToRad);
-        const double ra = s.RA(), dec = s.Dec();
+        // The place in the store's units, as the tree over read stars compares it.
+        const double ra = RaOfUnits(catalog_->RaUnits(i)), dec = DecOfUnits(catalog_->DecUnits(i));
         if (box.ra1 < ra && ra < box.ra2 && box.dec1 < dec && dec < box.dec2 && !visit(i))
           return true;
       }

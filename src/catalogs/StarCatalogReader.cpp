@@ -85,12 +85,6 @@ int8_t ColourOf(const TychoRecord& r) {
 StarCatalogReader::StarCatalogReader(UMTychoReaderView* view, const char* path)
     : TychoFile(path), module_("UMTychoReader", view, kMessages), view_(view) {}
 
-int32_t StarRecord::RaUnitsOf(double ra_rad) {
-  // 0 .. 360 degrees, then from 180: within +-1.8e9 units.
-  const double degrees = FloorMod(ra_rad * kRadToDeg, 360.0);
-  return static_cast<int32_t>(std::lround((degrees - 180.0) * 1e7));
-}
-
 double StarRecord::BMinusV() const {
   return BvFiftieths == kNoColour ? std::nan("") : BvFiftieths * 0.02;
 }
@@ -99,11 +93,6 @@ int8_t StarRecord::BvFiftiethsOf(double b_minus_v) {
   const double fiftieths = std::round(b_minus_v * 50.0);
   if (!(fiftieths >= -127.0 && fiftieths <= 127.0)) return kNoColour;
   return static_cast<int8_t>(fiftieths);
-}
-
-int32_t StarRecord::DecUnitsOf(double dec_rad) {
-  const double degrees = std::fmax(-90.0, std::fmin(90.0, dec_rad * kRadToDeg));
-  return static_cast<int32_t>(std::lround(degrees * 1e7));
 }
 
 int StarCatalogReader::RunOneStar(UMRunData* store) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "astro/Constants.h"
+#include "starcat/PlaceUnits.h"
 #include "starcat/StarId.h"
 #include "starindex/StarKdTree.h"
 
@@ -45,11 +46,11 @@ struct StarRecord {
   /// The stored form of a B - V: kNoColour outside -2.54 to 2.54 or not finite.
   static int8_t BvFiftiethsOf(double b_minus_v);
 
-  double RA() const { return (RaUnits * 1e-7 + 180.0) * kDegToRad; }  // rad
-  double Dec() const { return DecUnits * kDegToRad * 1e-7; }          // rad
+  double RA() const { return RaOfUnits(RaUnits); }     // rad
+  double Dec() const { return DecOfUnits(DecUnits); }  // rad
   /// The units of a place in radians (rounded to 1e-7 degree).
-  static int32_t RaUnitsOf(double ra_rad);
-  static int32_t DecUnitsOf(double dec_rad);
+  static int32_t RaUnitsOf(double ra_rad) { return ::RaUnitsOf(ra_rad); }
+  static int32_t DecUnitsOf(double dec_rad) { return ::DecUnitsOf(dec_rad); }
 };
 static_assert(sizeof(StarRecord) == 40, "a star takes 40 bytes");
 

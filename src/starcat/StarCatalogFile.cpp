@@ -10,6 +10,7 @@
 #include "shell/LittleEndian.h"
 #include "shell/MappedFile.h"
 #include "shell/ReplacingFile.h"
+#include "starcat/PlaceUnits.h"
 #include "starcat/StarCatalogIndex.h"
 
 namespace {
@@ -35,6 +36,15 @@ void EncodeHeader(const StarCatalogHeader& h, unsigned char out[kStarCatalogHead
   PutLittleEndian<double>(out + 32, h.Epoch);
   PutText(out + 40, h.Format, kStarCatalogFormatBytes);
   PutText(out + 64, h.Source, kStarCatalogSourceBytes);
+}
+
+// What a search reads of a record: its place in the calculation's units and V.
+void EncodeSearchEntry(const unsigned char* record, unsigned char entry[kSearchEntryBytes]) {
+  const double ra = GetLittleEndian<double>(record + kCatalogStarRaOffset) * kDegToRad;
+  const double dec = GetLittleEndian<double>(record + kCatalogStarDecOffset) * kDegToRad;
+  PutLittleEndian<int32_t>(entry, RaUnitsOf(ra));
+  PutLittleEndian<int32_t>(entry + 4, DecUnitsOf(dec));
+  PutLittleEndian<float>(entry + 8, GetLittleEndian<float>(record + kCatalogStarVOffset));
 }
 
 }  // namespace
@@ -200,13 +210,15 @@ bool StarCatalogFileReader::Open(const std::string& path) {
   if (header_.Count > (size - kStarCatalogHeaderBytes) / kCatalogStarBytes)
     return Fail(CatalogSizeMismatch(header_.Count, size));
   if (header_.Version == 1) {
-    if (StarIndexOffset(header_.Count) != size)
+    if (StarSearchOffset(header_.Count) != size)
       return Fail(CatalogSizeMismatch(header_.Count, size));
     return true;
   }
-  // Version 2: the index follows the records (this reader reads them in file order).
+  // Version 2: the search entries and the index follow the records (this
+  // reader reads the records in file order).
   unsigned char index[kStarIndexHeaderBytes];
-  if (size - StarIndexOffset(header_.Count) < kStarIndexHeaderBytes ||
+  if (header_.Count > (size - kStarCatalogHeaderBytes) / (kCatalogStarBytes + kSearchEntryBytes) ||
+      size - StarIndexOffset(header_.Count) < kStarIndexHeaderBytes ||
       file_->Seek(static_cast<long>(StarIndexOffset(header_.Count)), 0) < 0 ||
       file_->Read(index, sizeof index) != kFileOk ||
       file_->Seek(kStarCatalogHeaderBytes, 0) < 0)
@@ -230,7 +242,8 @@ bool StarCatalogFileReader::Next(CatalogStar* star) {
 StarCatalogWriter::StarCatalogWriter(const std::string& path, std::string format,
                                      std::string source, double epoch)
     : file_(std::make_unique<ReplacingFile>(path)),
-      spill_(std::make_unique<ReplacingFile>(path + ".unsorted")) {
+      spill_(std::make_unique<ReplacingFile>(path + ".unsorted")),
+      search_(std::make_unique<ReplacingFile>(path + ".search")) {
   header_.Format = std::move(format);
   header_.Source = std::move(source);
   header_.Epoch = epoch;
@@ -241,9 +254,11 @@ StarCatalogWriter::~StarCatalogWriter() = default;
 bool StarCatalogWriter::Open() {
   // The stars go to a scratch file in the order they come and are put in the
   // grid's order at Commit; the scratch file is never kept.
-  if (!spill_->Open()) {
-    failed_ = spill_.get();
-    return false;
+  for (const auto& scratch : {spill_.get(), search_.get()}) {
+    if (!scratch->Open()) {
+      failed_ = scratch;
+      return false;
+    }
   }
   if (!file_->Open()) {
     failed_ = file_.get();
@@ -283,7 +298,11 @@ bool StarCatalogWriter::Commit() {
   const SkyGrid grid = SkyGrid::ForStars(count_);
   std::vector<uint32_t> cell_of(count_);
   std::vector<uint64_t> starts(static_cast<size_t>(grid.Cells()) + 1, 0);
+  // The scratch file is read twice through its mapping; the pages read are let
+  // go every 64 MB so that resident memory is the 8 bytes a star of the sort.
+  constexpr uint64_t kReleaseEvery = (64u << 20) / kCatalogStarBytes;
   for (uint64_t i = 0; i < count_; ++i) {
+    if (i % kReleaseEvery == kReleaseEvery - 1) spilled.Release();
     const unsigned char* r = record(i);
     cell_of[i] = grid.CellOf(MappedStarCatalog::RecordRaDeg(r) * kDegToRad,
                              MappedStarCatalog::RecordDecDeg(r) * kDegToRad);
@@ -302,21 +321,52 @@ bool StarCatalogWriter::Commit() {
   unsigned char h[kStarCatalogHeaderBytes];
   EncodeHeader(header_, h);
   if (!file_->Write(h, sizeof h)) return failed_ = file_.get(), false;
-  std::string out;
+  spilled.Release();
+  std::string out, entries;
+  uint64_t since_release = 0;
   for (uint32_t c = 0; c < grid.Cells(); ++c) {
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(starts[c]);
     const auto last = order.begin() + static_cast<std::ptrdiff_t>(starts[c + 1]);
     std::stable_sort(first, last, [&](uint32_t a, uint32_t b) {
       return MappedStarCatalog::RecordV(record(a)) < MappedStarCatalog::RecordV(record(b));
     });
-    for (auto it = first; it != last; ++it)
-      out.append(reinterpret_cast<const char*>(record(*it)), kCatalogStarBytes);
+    for (auto it = first; it != last; ++it) {
+      const unsigned char* r = record(*it);
+      out.append(reinterpret_cast<const char*>(r), kCatalogStarBytes);
+      unsigned char entry[kSearchEntryBytes];
+      EncodeSearchEntry(r, entry);
+      entries.append(reinterpret_cast<const char*>(entry), sizeof entry);
+    }
+    // The mapping's pages are let go less often here: the stars of a cell come
+    // from all over the scratch file.
+    since_release += starts[c + 1] - starts[c];
+    if (since_release >= 8 * kReleaseEvery) {
+      spilled.Release();
+      since_release = 0;
+    }
     if (out.size() >= (1u << 20)) {
       if (!file_->Write(out.data(), out.size())) return failed_ = file_.get(), false;
+      if (!search_->Write(entries.data(), entries.size())) return failed_ = search_.get(), false;
       out.clear();
+      entries.clear();
     }
   }
-  out += EncodeStarIndex(grid, starts);
+  if (!file_->Write(out.data(), out.size())) return failed_ = file_.get(), false;
+  if (!search_->Write(entries.data(), entries.size()) || !search_->Flush())
+    return failed_ = search_.get(), false;
+  // The search entries follow the records.
+  MappedFile searched;
+  if (!searched.Open(search_->TempPath()) ||
+      searched.Size() != count_ * static_cast<uint64_t>(kSearchEntryBytes)) {
+    failed_ = search_.get();
+    return false;
+  }
+  for (uint64_t at = 0; at < searched.Size(); at += 1u << 24) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(1u << 24, searched.Size() - at));
+    if (!file_->Write(searched.Data() + at, n)) return failed_ = file_.get(), false;
+    searched.Release();
+  }
+  out = EncodeStarIndex(grid, starts);
   if (!file_->Write(out.data(), out.size()) || !file_->Commit())
     return failed_ = file_.get(), false;
   return true;

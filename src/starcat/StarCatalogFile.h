@@ -11,7 +11,9 @@
 //     parallax (mas), then V, B - V and Gaia's RUWE, and float32 the epoch
 //     (Julian year) of the position errors; NaN where not known. A star's
 //     position error at year t is sqrt(sigma^2 + (sigma_pm (t - error epoch))^2).
-//   version 2: the records in the order of the sky grid, then the index
+//   version 2: the records in the order of the sky grid, then what a search
+//     reads of each star in the same order (12 bytes: int32 RA and Dec in the
+//     units of starcat/PlaceUnits.h, float32 V), then the index
 //     (starcat/StarCatalogIndex.h); version 1 has the records only.
 #pragma once
 
@@ -28,10 +30,12 @@ constexpr int kStarCatalogHeaderBytes = 128;
 constexpr int kCatalogStarBytes = 84;
 constexpr size_t kStarCatalogFormatBytes = 24;
 constexpr size_t kStarCatalogSourceBytes = 64;
-// Where a record keeps what a search reads of it.
+// Where a record keeps its place and V.
 constexpr int kCatalogStarRaOffset = 16;
 constexpr int kCatalogStarDecOffset = 24;
 constexpr int kCatalogStarVOffset = 68;
+/// A star as a search of version 2 reads it.
+constexpr int kSearchEntryBytes = 12;
 
 /// What the observer outputs warn of (CatalogStar::Flags).
 enum CatalogStarFlag : uint8_t {
@@ -80,9 +84,12 @@ std::string CheckCatalogStar(const CatalogStar& star);
 /// epoch outside 1900 to 2100.
 bool DecodeStarCatalogHeader(const unsigned char h[kStarCatalogHeaderBytes],
                              StarCatalogHeader* header, std::string* error);
-/// Where a version-2 catalog of `count` stars has its index.
-inline uint64_t StarIndexOffset(uint64_t count) {
+/// Where a version-2 catalog of `count` stars has its search entries and its index.
+inline uint64_t StarSearchOffset(uint64_t count) {
   return kStarCatalogHeaderBytes + count * kCatalogStarBytes;
+}
+inline uint64_t StarIndexOffset(uint64_t count) {
+  return StarSearchOffset(count) + count * kSearchEntryBytes;
 }
 /// What a header whose count does not fit the file's size is told.
 std::string CatalogSizeMismatch(uint64_t count, uint64_t file_size);
@@ -135,16 +142,17 @@ class StarCatalogWriter {
   ~StarCatalogWriter();
   bool Open();
   bool Add(const CatalogStar& star);
-  /// Sorts the stars into the grid's order, writes them with the header and the
-  /// index, and renames the file over its target. Needs 8 bytes of memory a
-  /// star and room on the disk for the stars twice.
+  /// Sorts the stars into the grid's order, writes them with the header, their
+  /// search entries and the index, and renames the file over its target. Needs
+  /// 8 bytes of memory a star and room on the disk for the stars twice.
   bool Commit();
   uint64_t Count() const { return count_; }
   std::string Error() const;
 
  private:
   std::unique_ptr<ReplacingFile> file_;
-  std::unique_ptr<ReplacingFile> spill_;  // the stars in the order they came
+  std::unique_ptr<ReplacingFile> spill_;   // the stars in the order they came
+  std::unique_ptr<ReplacingFile> search_;  // their search entries, in the grid's order
   const ReplacingFile* failed_ = nullptr;
   StarCatalogHeader header_;
   uint64_t count_ = 0;

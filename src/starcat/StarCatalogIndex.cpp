@@ -103,7 +103,7 @@ bool MappedStarCatalog::Open(const std::string& path) {
   std::string why;
   if (!DecodeStarCatalogHeader(data, &header_, &why)) return Fail(why);
   if (header_.Version < 2) return Fail("header: version 1 holds no index");
-  if (header_.Count > (size - kStarCatalogHeaderBytes) / kCatalogStarBytes ||
+  if (header_.Count > (size - kStarCatalogHeaderBytes) / (kCatalogStarBytes + kSearchEntryBytes) ||
       size - StarIndexOffset(header_.Count) < kStarIndexHeaderBytes)
     return Fail(CatalogSizeMismatch(header_.Count, size));
   const unsigned char* index = data + StarIndexOffset(header_.Count);
@@ -115,12 +115,23 @@ bool MappedStarCatalog::Open(const std::string& path) {
     first_cells[b] = GetLittleEndian<uint32_t>(index + kStarIndexHeaderBytes + 4 * b);
   if (!SkyGrid::FromTable(bands, first_cells.data(), cells, &grid_))
     return Fail("index: the table of bands is damaged");
+  search_ = data + StarSearchOffset(header_.Count);
   cell_starts_ = index + kStarIndexHeaderBytes + 4 * (static_cast<uint64_t>(bands) + 1);
   return true;
 }
 
 const unsigned char* MappedStarCatalog::Record(uint64_t i) const {
   return file_->Data() + kStarCatalogHeaderBytes + i * kCatalogStarBytes;
+}
+
+int32_t MappedStarCatalog::RaUnits(uint64_t i) const {
+  return GetLittleEndian<int32_t>(search_ + i * kSearchEntryBytes);
+}
+int32_t MappedStarCatalog::DecUnits(uint64_t i) const {
+  return GetLittleEndian<int32_t>(search_ + i * kSearchEntryBytes + 4);
+}
+float MappedStarCatalog::V(uint64_t i) const {
+  return GetLittleEndian<float>(search_ + i * kSearchEntryBytes + 8);
 }
 
 bool MappedStarCatalog::CellRecords(uint32_t cell, uint64_t* first, uint64_t* end) const {
@@ -135,7 +146,7 @@ uint64_t MappedStarCatalog::BrightEnd(uint64_t first, uint64_t end, double max_v
   // The cell's stars rise in V: the first fainter than max_v ends them.
   while (first < end) {
     const uint64_t mid = first + (end - first) / 2;
-    if (static_cast<double>(RecordV(Record(mid))) <= max_v)
+    if (static_cast<double>(V(mid)) <= max_v)
       first = mid + 1;
     else
       end = mid;

@@ -150,7 +150,7 @@ TEST_F(MappedStarSkyTest, StoresEachCellsStarsBrightestFirst) {
 
 TEST_F(MappedStarSkyTest, ADamagedIndexIsRefusedOrReported) {
   const std::string bytes = umtest::ReadFile(dir.File("sky.cat"));
-  const size_t index = 128 + stars.size() * 84;
+  const size_t index = 128 + stars.size() * (84 + 12);
   auto with = [&](size_t at, uint64_t value, int size) {
     std::string b = bytes;
     if (size == 4) PutLittleEndian<uint32_t>(reinterpret_cast<unsigned char*>(&b[at]),
