@@ -15,27 +15,6 @@ namespace {
 constexpr double kRoundingReachRad = 1e-8;
 }  // namespace
 
-StarRecord StarRecordOf(const CatalogStar& c) {
-  StarRecord s;
-  const double dec = c.DecDeg * kDegToRad;
-  s.RaUnits = StarRecord::RaUnitsOf(c.RaDeg * kDegToRad);
-  s.DecUnits = StarRecord::DecUnitsOf(dec);
-  // The store keeps the rate of the RA coordinate.
-  const double cos_dec = std::cos(dec);
-  s.pmRA = static_cast<float>(cos_dec > 0 ? static_cast<double>(c.PmRaMasYr) * kMasToRad / cos_dec
-                                          : 0.0);
-  s.pmDec = static_cast<float>(static_cast<double>(c.PmDecMasYr) * kMasToRad);
-  s.Parallax = static_cast<float>(static_cast<double>(c.ParallaxMas) * kMasToRad);
-  s.Mv = static_cast<int16_t>(std::lround(static_cast<double>(c.V) * 100.0));
-  s.BvFiftieths = StarRecord::BvFiftiethsOf(static_cast<double>(c.BMinusV));
-  s.Flags = c.Flags;
-  s.Id = c.Id;
-  s.SetSigma(static_cast<double>(std::fmax(c.SigmaRaMas, c.SigmaDecMas)),
-             static_cast<double>(std::fmax(c.SigmaPmRaMasYr, c.SigmaPmDecMasYr)),
-             static_cast<double>(c.ErrorEpoch));
-  return s;
-}
-
 MappedStarSky::MappedStarSky(std::unique_ptr<MappedStarCatalog> catalog, double max_v)
     : catalog_(std::move(catalog)), max_v_(max_v) {}
 
@@ -84,10 +63,9 @@ int MappedStarSky::SearchBoxes(const Box* boxes, int box_count, CandidateList* l
   if (found.size() > kCandidateCapacity) return 1;
   list->decoded.resize(found.size());
   for (size_t k = 0; k < found.size(); ++k) {
-    const CatalogStar c = DecodeCatalogStar(catalog_->Record(found[k]));
-    // A record that is no star (a damaged file) is not searched with.
-    if (!CheckCatalogStar(c).empty()) return 2;
-    list->decoded[k] = StarRecordOf(c);
+    list->decoded[k] = DecodeStarRecordEntry(catalog_->Entry(found[k]));
+    // An entry that is no star (a damaged file) is not searched with.
+    if (!CheckStarRecord(list->decoded[k]).empty()) return 2;
     list->stars[k] = &list->decoded[k];
   }
   list->count = static_cast<uint32_t>(found.size());

@@ -12,10 +12,6 @@
 
 class MappedStarCatalog;
 
-/// A catalog star as the calculation holds it (the larger of its RA* and Dec
-/// errors standing for both, as the path's direction across them is not known).
-StarRecord StarRecordOf(const CatalogStar& star);
-
 class MappedStarSky : public StarSky {
  public:
   /// The stars not fainter than max_v (magnitude) of an open catalog.

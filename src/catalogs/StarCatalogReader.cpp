@@ -57,26 +57,6 @@ enum {
 
 }  // namespace
 
-double StarSigmaAtMas(const StarRecord& star, double t_year) {
-  if (star.SigmaTenthMas == StarRecord::kNoSigma) return std::nan("");
-  return PositionSigmaAtMas(star.SigmaTenthMas * 0.1, star.SigmaPmHundredthMasYr * 0.01,
-                            2000.0 + star.SigmaEpochHundredthYear * 0.01, t_year);
-}
-
-void StarRecord::SetSigma(double sigma_mas, double sigma_pm_mas_yr, double epoch_year) {
-  if (std::isnan(sigma_mas)) {
-    SigmaTenthMas = kNoSigma;
-    return;
-  }
-  auto units = [](double x, double unit, double top) {
-    return std::isnan(x) ? 0.0 : std::fmin(top, std::fmax(0.0, std::round(x / unit)));
-  };
-  SigmaTenthMas = static_cast<uint16_t>(units(sigma_mas, 0.1, kNoSigma - 1.0));
-  SigmaPmHundredthMasYr = static_cast<uint16_t>(units(sigma_pm_mas_yr, 0.01, UINT16_MAX));
-  const double epoch = std::isnan(epoch_year) ? 0.0 : std::round((epoch_year - 2000.0) / 0.01);
-  SigmaEpochHundredthYear = static_cast<int16_t>(std::fmin(INT16_MAX, std::fmax(INT16_MIN, epoch)));
-}
-
 int8_t ColourOf(const TychoRecord& r) {
   const double b_minus_v = TychoBMinusV(r);
   return std::isnan(b_minus_v) ? StarRecord::kNoColour : StarRecord::BvFiftiethsOf(b_minus_v);
@@ -84,16 +64,6 @@ int8_t ColourOf(const TychoRecord& r) {
 
 StarCatalogReader::StarCatalogReader(UMTychoReaderView* view, const char* path)
     : TychoFile(path), module_("UMTychoReader", view, kMessages), view_(view) {}
-
-double StarRecord::BMinusV() const {
-  return BvFiftieths == kNoColour ? std::nan("") : BvFiftieths * 0.02;
-}
-
-int8_t StarRecord::BvFiftiethsOf(double b_minus_v) {
-  const double fiftieths = std::round(b_minus_v * 50.0);
-  if (!(fiftieths >= -127.0 && fiftieths <= 127.0)) return kNoColour;
-  return static_cast<int8_t>(fiftieths);
-}
 
 int StarCatalogReader::RunOneStar(UMRunData* store) {
   StarStore* stars = store->Stars(1);

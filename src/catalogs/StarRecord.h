@@ -1,5 +1,4 @@
-// Stars of the run: catalogue positions at J2000 with yearly motions, in the
-// J2000 equator, and the fixed-capacity store that holds them.
+// The fixed-capacity store of the run's stars (the star itself: starcat/CalcStarRecord.h).
 #pragma once
 
 #include <climits>
@@ -9,53 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "astro/Constants.h"
-#include "starcat/PlaceUnits.h"
-#include "starcat/StarId.h"
+#include "starcat/CalcStarRecord.h"
 #include "starindex/StarKdTree.h"
-
-/// A star of the run: its place in 1e-7 degree (so that the 27-byte catalog's
-/// places are kept exactly), its motion, its identity and what is known of its
-/// errors.
-struct StarRecord {
-  int32_t RaUnits = 0;             // (RA - 180 degrees) / 1e-7 degree
-  int32_t DecUnits = 0;            // Dec / 1e-7 degree
-  float pmRA = 0;                  // rad/yr of the RA coordinate (no cos Dec factor)
-  float pmDec = 0;                 // rad/yr
-  float Parallax = 0;              // rad; 0 for none
-  int16_t Mv = 0;                  // visual magnitude x 100
-  int8_t BvFiftieths = kNoColour;  // B - V in 0.02 mag (-2.54 to 2.54)
-  uint8_t Flags = 0;               // CatalogStarFlag bits (doubles, companions)
-  StarId Id;
-  // What the catalog says of the place's error, in small units (kNoSigma:
-  // unknown): the 1-sigma of the larger of RA* and Dec at the error epoch in
-  // 0.1 mas, its growth in 0.01 mas/yr, the epoch in 0.01 yr from J2000.
-  uint16_t SigmaTenthMas = kNoSigma;
-  uint16_t SigmaPmHundredthMasYr = 0;
-  int16_t SigmaEpochHundredthYear = 0;
-
-  static constexpr uint16_t kNoSigma = UINT16_MAX;
-  /// Stores a position error (mas), its growth (mas/yr) and epoch (Julian
-  /// year); NaN errors leave it unknown, large ones are held at the units' ends.
-  void SetSigma(double sigma_mas, double sigma_pm_mas_yr, double epoch_year);
-
-  /// BvFiftieths of a star without a colour.
-  static constexpr int8_t kNoColour = INT8_MIN;
-  /// B - V (mag), or NaN.
-  double BMinusV() const;
-  /// The stored form of a B - V: kNoColour outside -2.54 to 2.54 or not finite.
-  static int8_t BvFiftiethsOf(double b_minus_v);
-
-  double RA() const { return RaOfUnits(RaUnits); }     // rad
-  double Dec() const { return DecOfUnits(DecUnits); }  // rad
-  /// The units of a place in radians (rounded to 1e-7 degree).
-  static int32_t RaUnitsOf(double ra_rad) { return ::RaUnitsOf(ra_rad); }
-  static int32_t DecUnitsOf(double dec_rad) { return ::DecUnitsOf(dec_rad); }
-};
-static_assert(sizeof(StarRecord) == 40, "a star takes 40 bytes");
-
-/// The 1-sigma (mas) of a star's place at year t, or NaN when unknown.
-double StarSigmaAtMas(const StarRecord& star, double t_year);
 
 /// The star store: allocated once at its capacity, so that records never move.
 class StarStore {

@@ -10,7 +10,7 @@
 #include "shell/LittleEndian.h"
 #include "shell/MappedFile.h"
 #include "shell/ReplacingFile.h"
-#include "starcat/PlaceUnits.h"
+#include "starcat/CalcStarRecord.h"
 #include "starcat/StarCatalogIndex.h"
 
 namespace {
@@ -38,14 +38,12 @@ void EncodeHeader(const StarCatalogHeader& h, unsigned char out[kStarCatalogHead
   PutText(out + 64, h.Source, kStarCatalogSourceBytes);
 }
 
-// What a search reads of a record: its place in the calculation's units and V.
+// What a search reads of a record: the star as the calculation holds it, and V.
 void EncodeSearchEntry(const unsigned char* record, unsigned char entry[kSearchEntryBytes]) {
-  const double ra = GetLittleEndian<double>(record + kCatalogStarRaOffset) * kDegToRad;
-  const double dec = GetLittleEndian<double>(record + kCatalogStarDecOffset) * kDegToRad;
-  PutLittleEndian<int32_t>(entry, RaUnitsOf(ra));
-  PutLittleEndian<int32_t>(entry + 4, DecUnitsOf(dec));
-  PutLittleEndian<float>(entry + 8, GetLittleEndian<float>(record + kCatalogStarVOffset));
+  const CatalogStar star = DecodeCatalogStar(record);
+  EncodeStarRecordEntry(StarRecordOf(star), star.V, entry);
 }
+static_assert(kSearchEntryBytes == kStarRecordEntryBytes, "a search entry is a star record");
 
 }  // namespace
 

@@ -12,8 +12,8 @@
 //     (Julian year) of the position errors; NaN where not known. A star's
 //     position error at year t is sqrt(sigma^2 + (sigma_pm (t - error epoch))^2).
 //   version 2: the records in the order of the sky grid, then what a search
-//     reads of each star in the same order (12 bytes: int32 RA and Dec in the
-//     units of starcat/PlaceUnits.h, float32 V), then the index
+//     reads of each star in the same order (44 bytes: the star as the
+//     calculation holds it and V, starcat/CalcStarRecord.h), then the index
 //     (starcat/StarCatalogIndex.h); version 1 has the records only.
 #pragma once
 
@@ -34,8 +34,8 @@ constexpr size_t kStarCatalogSourceBytes = 64;
 constexpr int kCatalogStarRaOffset = 16;
 constexpr int kCatalogStarDecOffset = 24;
 constexpr int kCatalogStarVOffset = 68;
-/// A star as a search of version 2 reads it.
-constexpr int kSearchEntryBytes = 12;
+/// A star as a search of version 2 reads it (kStarRecordEntryBytes).
+constexpr int kSearchEntryBytes = 44;
 
 /// What the observer outputs warn of (CatalogStar::Flags).
 enum CatalogStarFlag : uint8_t {

@@ -131,7 +131,7 @@ int32_t MappedStarCatalog::DecUnits(uint64_t i) const {
   return GetLittleEndian<int32_t>(search_ + i * kSearchEntryBytes + 4);
 }
 float MappedStarCatalog::V(uint64_t i) const {
-  return GetLittleEndian<float>(search_ + i * kSearchEntryBytes + 8);
+  return GetLittleEndian<float>(search_ + i * kSearchEntryBytes + 40);
 }
 
 bool MappedStarCatalog::CellRecords(uint32_t cell, uint64_t* first, uint64_t* end) const {

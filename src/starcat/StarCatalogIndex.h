@@ -2,7 +2,7 @@
 // cell of a sky grid, brightest first within each cell, and the index after the
 // records says where each cell's stars begin, so that a search reads only the
 // cells of its box and, within them, only the stars bright enough:
-//   index, at 128 + (84 + 12) x count: "UMBRACAST-INDEX\n", uint32 band count, uint32
+//   index, at 128 + (84 + 44) x count: "UMBRACAST-INDEX\n", uint32 band count, uint32
 //     cell count, 8 bytes 0; uint32 first cell of each band and the cell count
 //     (bands + 1); uint64 first record of each cell and the star count (cells + 1)
 // The grid: declination bands of equal height from the south pole, each cut
@@ -67,7 +67,9 @@ class MappedStarCatalog {
   const SkyGrid& Grid() const { return grid_; }
   uint64_t Count() const { return header_.Count; }
   const unsigned char* Record(uint64_t i) const;
-  /// What a search reads of star i: its place in the units of PlaceUnits.h and V.
+  /// What a search reads of star i: the entry (starcat/CalcStarRecord.h), its
+  /// place in the units of PlaceUnits.h and V.
+  const unsigned char* Entry(uint64_t i) const { return search_ + i * kSearchEntryBytes; }
   int32_t RaUnits(uint64_t i) const;
   int32_t DecUnits(uint64_t i) const;
   float V(uint64_t i) const;
@@ -89,6 +91,6 @@ class MappedStarCatalog {
   StarCatalogHeader header_;
   SkyGrid grid_;
   std::unique_ptr<MappedFile> file_;
-  const unsigned char* search_ = nullptr;       // count entries of 12 bytes
+  const unsigned char* search_ = nullptr;       // count entries of 44 bytes
   const unsigned char* cell_starts_ = nullptr;  // cells + 1 little-endian uint64
 };

@@ -150,7 +150,7 @@ TEST_F(MappedStarSkyTest, StoresEachCellsStarsBrightestFirst) {
 
 TEST_F(MappedStarSkyTest, ADamagedIndexIsRefusedOrReported) {
   const std::string bytes = umtest::ReadFile(dir.File("sky.cat"));
-  const size_t index = 128 + stars.size() * (84 + 12);
+  const size_t index = 128 + stars.size() * (84 + 44);
   auto with = [&](size_t at, uint64_t value, int size) {
     std::string b = bytes;
     if (size == 4) PutLittleEndian<uint32_t>(reinterpret_cast<unsigned char*>(&b[at]),
@@ -187,6 +187,15 @@ TEST_F(MappedStarSkyTest, ADamagedIndexIsRefusedOrReported) {
   CandidateList list;
   EXPECT_EQ(2, sky.SearchBoxes(&south_pole, 1, &list));
   EXPECT_TRUE(sky.AnyStarIn(south_pole));
+  // A search entry that is no star (an id kind no one knows): not searched with.
+  std::string entry = bytes;
+  entry[128 + stars.size() * 84 + 32] = 99;
+  umtest::WriteFile(dir.File("entry.cat"), entry);
+  auto damaged = std::make_unique<MappedStarCatalog>();
+  ASSERT_TRUE(damaged->Open(dir.File("entry.cat")));
+  const MappedStarSky entry_sky(std::move(damaged), DBL_MAX);
+  const StarSky::Box first_band{-0.0003, -M_PI / 2 - 0.01, 2 * M_PI + 0.0003, -M_PI / 2 + 0.157};
+  EXPECT_EQ(2, entry_sky.SearchBoxes(&first_band, 1, &list));
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(StellariumSky, ACalculationRefusesATruncatedCatalog) {
   EXPECT_EQ(2, run.status);
   EXPECT_NE(std::string::npos,
             run.out.find("ERROR: UMTychoReader:  File `short.cat`: index: 18 bands and 412 cells, "
-                         "but the file holds 4202 bytes (truncated or damaged)"))
+                         "but the file holds 4426 bytes (truncated or damaged)"))
       << run.out;
   EXPECT_EQ("the events of an earlier run", umtest::ReadFile(work.File("results.bin")));
 }

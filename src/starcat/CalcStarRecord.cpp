@@ -1,0 +1,107 @@
+#include "starcat/CalcStarRecord.h"
+
+#include <algorithm>
+
+#include "astro/Constants.h"
+#include "shell/LittleEndian.h"
+#include "starcat/StarCatalogFile.h"
+#include "starcat/StarMotion.h"
+
+double StarSigmaAtMas(const StarRecord& star, double t_year) {
+  if (star.SigmaTenthMas == StarRecord::kNoSigma) return std::nan("");
+  return PositionSigmaAtMas(star.SigmaTenthMas * 0.1, star.SigmaPmHundredthMasYr * 0.01,
+                            2000.0 + star.SigmaEpochHundredthYear * 0.01, t_year);
+}
+
+void StarRecord::SetSigma(double sigma_mas, double sigma_pm_mas_yr, double epoch_year) {
+  if (std::isnan(sigma_mas)) {
+    SigmaTenthMas = kNoSigma;
+    return;
+  }
+  auto units = [](double x, double unit, double top) {
+    return std::isnan(x) ? 0.0 : std::fmin(top, std::fmax(0.0, std::round(x / unit)));
+  };
+  SigmaTenthMas = static_cast<uint16_t>(units(sigma_mas, 0.1, kNoSigma - 1.0));
+  SigmaPmHundredthMasYr = static_cast<uint16_t>(units(sigma_pm_mas_yr, 0.01, UINT16_MAX));
+  const double epoch = std::isnan(epoch_year) ? 0.0 : std::round((epoch_year - 2000.0) / 0.01);
+  SigmaEpochHundredthYear = static_cast<int16_t>(std::fmin(INT16_MAX, std::fmax(INT16_MIN, epoch)));
+}
+
+double StarRecord::BMinusV() const {
+  return BvFiftieths == kNoColour ? std::nan("") : BvFiftieths * 0.02;
+}
+
+int8_t StarRecord::BvFiftiethsOf(double b_minus_v) {
+  const double fiftieths = std::round(b_minus_v * 50.0);
+  if (!(fiftieths >= -127.0 && fiftieths <= 127.0)) return kNoColour;
+  return static_cast<int8_t>(fiftieths);
+}
+
+StarRecord StarRecordOf(const CatalogStar& c) {
+  StarRecord s;
+  const double dec = c.DecDeg * kDegToRad;
+  s.RaUnits = StarRecord::RaUnitsOf(c.RaDeg * kDegToRad);
+  s.DecUnits = StarRecord::DecUnitsOf(dec);
+  // The store keeps the rate of the RA coordinate.
+  const double cos_dec = std::cos(dec);
+  s.pmRA = static_cast<float>(cos_dec > 0 ? static_cast<double>(c.PmRaMasYr) * kMasToRad / cos_dec
+                                          : 0.0);
+  s.pmDec = static_cast<float>(static_cast<double>(c.PmDecMasYr) * kMasToRad);
+  s.Parallax = static_cast<float>(static_cast<double>(c.ParallaxMas) * kMasToRad);
+  s.Mv = static_cast<int16_t>(std::lround(static_cast<double>(c.V) * 100.0));
+  s.BvFiftieths = StarRecord::BvFiftiethsOf(static_cast<double>(c.BMinusV));
+  s.Flags = c.Flags;
+  s.Id = c.Id;
+  s.SetSigma(static_cast<double>(std::fmax(c.SigmaRaMas, c.SigmaDecMas)),
+             static_cast<double>(std::fmax(c.SigmaPmRaMasYr, c.SigmaPmDecMasYr)),
+             static_cast<double>(c.ErrorEpoch));
+  return s;
+}
+
+void EncodeStarRecordEntry(const StarRecord& s, float v, unsigned char out[kStarRecordEntryBytes]) {
+  PutLittleEndian<int32_t>(out, s.RaUnits);
+  PutLittleEndian<int32_t>(out + 4, s.DecUnits);
+  PutLittleEndian<float>(out + 8, s.pmRA);
+  PutLittleEndian<float>(out + 12, s.pmDec);
+  PutLittleEndian<float>(out + 16, s.Parallax);
+  PutLittleEndian<int16_t>(out + 20, s.Mv);
+  out[22] = static_cast<unsigned char>(s.BvFiftieths);
+  out[23] = s.Flags;
+  PutLittleEndian<uint64_t>(out + 24, s.Id.Number);
+  out[32] = s.Id.Kind;
+  out[33] = s.Id.Catalogue;
+  PutLittleEndian<uint16_t>(out + 34, s.SigmaTenthMas);
+  PutLittleEndian<uint16_t>(out + 36, s.SigmaPmHundredthMasYr);
+  PutLittleEndian<int16_t>(out + 38, s.SigmaEpochHundredthYear);
+  PutLittleEndian<float>(out + 40, v);
+}
+
+StarRecord DecodeStarRecordEntry(const unsigned char in[kStarRecordEntryBytes]) {
+  StarRecord s;
+  s.RaUnits = GetLittleEndian<int32_t>(in);
+  s.DecUnits = GetLittleEndian<int32_t>(in + 4);
+  s.pmRA = GetLittleEndian<float>(in + 8);
+  s.pmDec = GetLittleEndian<float>(in + 12);
+  s.Parallax = GetLittleEndian<float>(in + 16);
+  s.Mv = GetLittleEndian<int16_t>(in + 20);
+  s.BvFiftieths = static_cast<int8_t>(in[22]);
+  s.Flags = in[23];
+  s.Id.Number = GetLittleEndian<uint64_t>(in + 24);
+  s.Id.Kind = in[32];
+  s.Id.Catalogue = in[33];
+  s.SigmaTenthMas = GetLittleEndian<uint16_t>(in + 34);
+  s.SigmaPmHundredthMasYr = GetLittleEndian<uint16_t>(in + 36);
+  s.SigmaEpochHundredthYear = GetLittleEndian<int16_t>(in + 38);
+  return s;
+}
+
+std::string CheckStarRecord(const StarRecord& s) {
+  if (s.Id.Kind >= kStarIdKinds) return "id kind " + std::to_string(s.Id.Kind) + " is none this program knows";
+  // 20"/yr and 1": beyond any star's (Barnard's star moves 10.4"/yr).
+  const double fastest = 20000.0 * kMasToRad;
+  if (!(std::fabs(static_cast<double>(s.pmRA) * std::cos(s.Dec())) <= fastest * 1.01) ||
+      !(std::fabs(static_cast<double>(s.pmDec)) <= fastest * 1.01) ||
+      !(std::fabs(static_cast<double>(s.Parallax)) <= 1000.0 * kMasToRad * 1.01))
+    return "a motion or parallax beyond any star's";
+  return "";
+}

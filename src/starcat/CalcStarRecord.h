@@ -1,0 +1,71 @@
+// A star as the calculation holds it: its catalogue place at J2000 with yearly
+// motions in the J2000 equator, its identity and what is known of its errors;
+// in 44 bytes it is also what a search of an indexed catalog reads of a star.
+#pragma once
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "starcat/PlaceUnits.h"
+#include "starcat/StarId.h"
+
+struct CatalogStar;
+
+/// A star of the run: its place in 1e-7 degree (so that the 27-byte catalog's
+/// places are kept exactly), its motion, its identity and what is known of its
+/// errors.
+struct StarRecord {
+  int32_t RaUnits = 0;             // (RA - 180 degrees) / 1e-7 degree
+  int32_t DecUnits = 0;            // Dec / 1e-7 degree
+  float pmRA = 0;                  // rad/yr of the RA coordinate (no cos Dec factor)
+  float pmDec = 0;                 // rad/yr
+  float Parallax = 0;              // rad; 0 for none
+  int16_t Mv = 0;                  // visual magnitude x 100
+  int8_t BvFiftieths = kNoColour;  // B - V in 0.02 mag (-2.54 to 2.54)
+  uint8_t Flags = 0;               // CatalogStarFlag bits (doubles, companions)
+  StarId Id;
+  // What the catalog says of the place's error, in small units (kNoSigma:
+  // unknown): the 1-sigma of the larger of RA* and Dec at the error epoch in
+  // 0.1 mas, its growth in 0.01 mas/yr, the epoch in 0.01 yr from J2000.
+  uint16_t SigmaTenthMas = kNoSigma;
+  uint16_t SigmaPmHundredthMasYr = 0;
+  int16_t SigmaEpochHundredthYear = 0;
+
+  static constexpr uint16_t kNoSigma = UINT16_MAX;
+  /// Stores a position error (mas), its growth (mas/yr) and epoch (Julian
+  /// year); NaN errors leave it unknown, large ones are held at the units' ends.
+  void SetSigma(double sigma_mas, double sigma_pm_mas_yr, double epoch_year);
+
+  /// BvFiftieths of a star without a colour.
+  static constexpr int8_t kNoColour = INT8_MIN;
+  /// B - V (mag), or NaN.
+  double BMinusV() const;
+  /// The stored form of a B - V: kNoColour outside -2.54 to 2.54 or not finite.
+  static int8_t BvFiftiethsOf(double b_minus_v);
+
+  double RA() const { return RaOfUnits(RaUnits); }     // rad
+  double Dec() const { return DecOfUnits(DecUnits); }  // rad
+  /// The units of a place in radians (rounded to 1e-7 degree).
+  static int32_t RaUnitsOf(double ra_rad) { return ::RaUnitsOf(ra_rad); }
+  static int32_t DecUnitsOf(double dec_rad) { return ::DecUnitsOf(dec_rad); }
+};
+static_assert(sizeof(StarRecord) == 40, "a star takes 40 bytes");
+
+/// The 1-sigma (mas) of a star's place at year t, or NaN when unknown.
+double StarSigmaAtMas(const StarRecord& star, double t_year);
+
+/// A catalog star as the calculation holds it (the larger of its RA* and Dec
+/// errors standing for both, as the path's direction across them is not known).
+StarRecord StarRecordOf(const CatalogStar& star);
+
+/// The star and its V (for the magnitude limit, compared as the catalog gives
+/// it) in 44 little-endian bytes, and back.
+constexpr int kStarRecordEntryBytes = 44;
+void EncodeStarRecordEntry(const StarRecord& star, float v,
+                           unsigned char out[kStarRecordEntryBytes]);
+StarRecord DecodeStarRecordEntry(const unsigned char in[kStarRecordEntryBytes]);
+/// What makes a decoded entry no star (an id kind this program does not know, a
+/// motion or parallax that is not finite), or "" for a sound one.
+std::string CheckStarRecord(const StarRecord& star);
