@@ -19,10 +19,6 @@ class MappedFile {
   const unsigned char* Data() const { return data_; }
   size_t Size() const { return size_; }
   const std::string& Error() const { return error_; }
-  /// Lets go of the pages read so far (they stay in the page cache and are
-  /// read again from there when touched): the process's resident memory stays
-  /// small while it reads a large file through.
-  void Release() const;
 
  private:
   const unsigned char* data_ = nullptr;

@@ -144,7 +144,8 @@ class StarCatalogWriter {
   bool Add(const CatalogStar& star);
   /// Sorts the stars into the grid's order, writes them with the header, their
   /// search entries and the index, and renames the file over its target. Needs
-  /// 8 bytes of memory a star and room on the disk for the stars twice.
+  /// 4 bytes of memory a star and a buffer of 512 MB, and room on the disk for
+  /// the catalog twice (the scratch files beside it).
   bool Commit();
   uint64_t Count() const { return count_; }
   std::string Error() const;
