@@ -6,7 +6,7 @@
 # run of one asteroid over the period), peak resident memory, asteroid-days per
 # second, and the events of both (which must be the same).
 #   bench/sky.sh [MILLIONS] [ASTEROIDS] [DAYS] [--indexed-only]
-#     defaults 10, 500, 1. The skies are kept in ${UMBRACAST_SKY_DIR:-/tmp/umbracast-sky}
+#     defaults 10, 500, 1 (ASTEROIDS 0: every asteroid; MILLIONS may be 0.1). The skies are kept in ${UMBRACAST_SKY_DIR:-/tmp/umbracast-sky}
 #     (27 + 84 bytes a star; the conversion needs the 84 twice while it sorts).
 #   bench/sky.sh 100 0 31 --indexed-only    every asteroid for a month, 10^8 stars
 set -euo pipefail
@@ -27,13 +27,14 @@ mkdir -p "$sky"
 dat=$sky/sky${millions}m.dat
 cat=$sky/sky${millions}m.cat
 if [ ! -s "$dat" ]; then
-  /usr/bin/time -f "%e" -o "$sky/make.t" /usr/bin/python3 bench/make_sky.py "$((millions * 1000000))" "$dat"
+  /usr/bin/time -f "%e" -o "$sky/make.t" /usr/bin/python3 bench/make_sky.py \
+    "$(awk -v m="$millions" 'BEGIN { printf "%d", m * 1000000 }')" "$dat"
   echo "sky of ${millions} million stars made in $(cat "$sky/make.t") s"
 fi
 if [ ! -s "$cat" ] || [ "$cat" -ot "$stars_bin" ]; then
-  /usr/bin/time -f "%e %M" -o "$sky/convert.t" "$stars_bin" convert --format tycho2dat --output "$cat" "$dat" > /dev/null
+  /usr/bin/time -f "%e %M" -o "$sky/convert${millions}.t" "$stars_bin" convert --format tycho2dat --output "$cat" "$dat" > /dev/null
 fi
-[ -s "$sky/convert.t" ] && read -r conv_s conv_kb < "$sky/convert.t" && \
+[ -s "$sky/convert${millions}.t" ] && read -r conv_s conv_kb < "$sky/convert${millions}.t" && \
   printf "conversion to the indexed catalog: %.1f s, peak %.0f MB (the file: %s MB)\n" "$conv_s" "$((conv_kb / 1024))" "$(($(stat -c %s "$cat") / 1048576))"
 
 work=$(mktemp -d)

@@ -352,7 +352,7 @@ bool StarCatalogWriter::Commit() {
   std::vector<unsigned char> group;
   std::vector<uint64_t> next;
   std::vector<uint32_t> by_v;
-  std::string entries;
+  std::string out, entries;
   for (uint32_t c0 = 0; c0 < grid.Cells();) {
     uint32_t c1 = c0 + 1;
     while (c1 < grid.Cells() && starts[c1 + 1] - starts[c0] <= kGroupStars) ++c1;
@@ -369,7 +369,6 @@ bool StarCatalogWriter::Commit() {
       }
     }
     if (!spilled.ok()) return failed_ = spill_.get(), false;
-    std::string out;
     for (uint32_t c = c0; c < c1; ++c) {
       const unsigned char* cell_start = group.data() + (starts[c] - group_first) * kCatalogStarBytes;
       by_v.resize(static_cast<size_t>(starts[c + 1] - starts[c]));
@@ -384,10 +383,13 @@ bool StarCatalogWriter::Commit() {
         EncodeSearchEntry(record(k), entry);
         entries.append(reinterpret_cast<const char*>(entry), sizeof entry);
       }
+      if (out.size() >= (1u << 20) || c + 1 == c1) {
+        if (!file_->Write(out.data(), out.size())) return failed_ = file_.get(), false;
+        if (!search_->Write(entries.data(), entries.size())) return failed_ = search_.get(), false;
+        out.clear();
+        entries.clear();
+      }
     }
-    if (!file_->Write(out.data(), out.size())) return failed_ = file_.get(), false;
-    if (!search_->Write(entries.data(), entries.size())) return failed_ = search_.get(), false;
-    entries.clear();
     c0 = c1;
   }
   std::vector<unsigned char>().swap(group);
