@@ -139,7 +139,8 @@ int StarCatalogReader::MapCatalog(UMRunData* store) {
   std::snprintf(text, sizeof text, "%llu records, indexed: searched in place.\n",
                 static_cast<unsigned long long>(catalog->Count()));
   module_.Info(kStart, text, nullptr);
-  store->Stars(0)->SetMappedSky(std::make_unique<MappedStarSky>(std::move(catalog), view_->MaxMv()));
+  store->Stars(0)->SetMappedSky(
+      std::make_unique<MappedStarSky>(std::move(catalog), view_->MaxMv()));
   module_.Message(kEndMarks, nullptr, nullptr);
   return 0;
 }

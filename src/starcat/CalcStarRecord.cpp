@@ -96,7 +96,8 @@ StarRecord DecodeStarRecordEntry(const unsigned char in[kStarRecordEntryBytes]) 
 }
 
 std::string CheckStarRecord(const StarRecord& s) {
-  if (s.Id.Kind >= kStarIdKinds) return "id kind " + std::to_string(s.Id.Kind) + " is none this program knows";
+  if (s.Id.Kind >= kStarIdKinds)
+    return "id kind " + std::to_string(s.Id.Kind) + " is none this program knows";
   // 20"/yr and 1": beyond any star's (Barnard's star moves 10.4"/yr).
   const double fastest = 20000.0 * kMasToRad;
   if (!(std::fabs(static_cast<double>(s.pmRA) * std::cos(s.Dec())) <= fastest * 1.01) ||

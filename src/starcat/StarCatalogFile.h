@@ -36,6 +36,9 @@ constexpr int kCatalogStarDecOffset = 24;
 constexpr int kCatalogStarVOffset = 68;
 /// A star as a search of version 2 reads it (kStarRecordEntryBytes).
 constexpr int kSearchEntryBytes = 44;
+/// The index's first bytes (its layout: starcat/StarCatalogIndex.h).
+constexpr char kStarIndexMagic[] = "UMBRACAST-INDEX\n";
+constexpr int kStarIndexHeaderBytes = 32;
 
 /// What the observer outputs warn of (CatalogStar::Flags).
 enum CatalogStarFlag : uint8_t {
@@ -73,12 +76,18 @@ struct StarCatalogHeader {
 };
 
 void EncodeCatalogStar(const CatalogStar& star, unsigned char out[kCatalogStarBytes]);
+/// A record's place (degrees) and V, read without decoding the rest.
+double CatalogRecordRaDeg(const unsigned char* record);
+double CatalogRecordDecDeg(const unsigned char* record);
+float CatalogRecordV(const unsigned char* record);
 CatalogStar DecodeCatalogStar(const unsigned char in[kCatalogStarBytes]);
 /// What makes a record no star (a place outside the sphere, a kind this
 /// program does not know, V outside -2 to 25, a proper motion beyond any
 /// star's, a negative error), or "" for a sound one.
 std::string CheckCatalogStar(const CatalogStar& star);
 
+void EncodeStarCatalogHeader(const StarCatalogHeader& header,
+                             unsigned char out[kStarCatalogHeaderBytes]);
 /// Reads a header: false, with *error saying what is wrong ("header: ..."),
 /// for another magic, a version other than 1 or 2, another record size or an
 /// epoch outside 1900 to 2100.
@@ -130,32 +139,4 @@ class StarCatalogFileReader {
   StarCatalogHeader header_;
   std::unique_ptr<BinaryInputFile> file_;
   uint64_t read_ = 0;
-};
-
-class ReplacingFile;
-
-/// Writes a catalog whole or not at all (under a temporary name, renamed at
-/// Commit), its stars in the sky grid's order with the index after them.
-class StarCatalogWriter {
- public:
-  StarCatalogWriter(const std::string& path, std::string format, std::string source, double epoch);
-  ~StarCatalogWriter();
-  bool Open();
-  bool Add(const CatalogStar& star);
-  /// Sorts the stars into the grid's order, writes them with the header, their
-  /// search entries and the index, and renames the file over its target. Needs
-  /// 4 bytes of memory a star and a buffer of 512 MB, and room on the disk for
-  /// the catalog twice (the scratch files beside it).
-  bool Commit();
-  uint64_t Count() const { return count_; }
-  std::string Error() const;
-
- private:
-  std::unique_ptr<ReplacingFile> file_;
-  std::unique_ptr<ReplacingFile> spill_;   // the stars in the order they came
-  std::unique_ptr<ReplacingFile> search_;  // their search entries, in the grid's order
-  const ReplacingFile* failed_ = nullptr;
-  StarCatalogHeader header_;
-  uint64_t count_ = 0;
-  std::string buffer_;
 };

@@ -15,7 +15,8 @@ constexpr uint32_t kMostCells = 1u << 30;
 
 SkyGrid SkyGrid::ForStars(uint64_t stars) {
   // About 4 bands^2 / pi cells of about kStarsPerCell stars each.
-  const double bands = std::round(std::sqrt(M_PI * static_cast<double>(stars) / (4.0 * kStarsPerCell)));
+  const double bands =
+      std::round(std::sqrt(M_PI * static_cast<double>(stars) / (4.0 * kStarsPerCell)));
   SkyGrid grid;
   grid.bands_ = static_cast<uint32_t>(
       std::clamp(bands, static_cast<double>(kFewestBands), static_cast<double>(kMostBands)));
@@ -152,14 +153,4 @@ uint64_t MappedStarCatalog::BrightEnd(uint64_t first, uint64_t end, double max_v
       end = mid;
   }
   return first;
-}
-
-double MappedStarCatalog::RecordRaDeg(const unsigned char* record) {
-  return GetLittleEndian<double>(record + kCatalogStarRaOffset);
-}
-double MappedStarCatalog::RecordDecDeg(const unsigned char* record) {
-  return GetLittleEndian<double>(record + kCatalogStarDecOffset);
-}
-float MappedStarCatalog::RecordV(const unsigned char* record) {
-  return GetLittleEndian<float>(record + kCatalogStarVOffset);
 }

@@ -16,8 +16,6 @@
 
 #include "starcat/StarCatalogFile.h"
 
-constexpr char kStarIndexMagic[] = "UMBRACAST-INDEX\n";
-constexpr int kStarIndexHeaderBytes = 32;
 /// About this many stars to a cell, on average over the sky.
 constexpr double kStarsPerCell = 48.0;
 
@@ -27,8 +25,7 @@ class SkyGrid {
   static SkyGrid ForStars(uint64_t stars);
   /// The grid of an index; false when the band table is not one (not rising,
   /// a band without cells, a last entry other than the cell count).
-  static bool FromTable(uint32_t bands, const uint32_t* first_cells, uint32_t cells,
-                        SkyGrid* grid);
+  static bool FromTable(uint32_t bands, const uint32_t* first_cells, uint32_t cells, SkyGrid* grid);
 
   uint32_t Bands() const { return bands_; }
   uint32_t Cells() const { return first_cell_.back(); }
@@ -80,10 +77,6 @@ class MappedStarCatalog {
   uint64_t BrightEnd(uint64_t first, uint64_t end, double max_v) const;
   const std::string& Path() const { return path_; }
   const std::string& Error() const { return error_; }
-
-  static double RecordRaDeg(const unsigned char* record);
-  static double RecordDecDeg(const unsigned char* record);
-  static float RecordV(const unsigned char* record);
 
  private:
   bool Fail(const std::string& what);

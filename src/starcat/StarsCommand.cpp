@@ -15,6 +15,7 @@
 #include "shell/ReplacingFile.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
+#include "starcat/StarCatalogWriter.h"
 #include "starcat/StarMotion.h"
 #include "starcat/StarSources.h"
 #include "starcat/StellariumStars.h"

@@ -259,8 +259,7 @@ int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
   return 0;
 }
 
-bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count,
-                         double spread_rad) {
+bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count, double spread_rad) {
   if (count < 1 || !(spread_rad >= 0.0) || spread_rad > kTwoDegrees) return true;
   const PathExtent x = ExtentOf(directions, count);
   if (!x.finite) return true;

@@ -75,8 +75,7 @@ int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
 /// Whether the box SelectStarsAlongPath makes of a day's path may hold a star:
 /// `directions` are points of the path such that every point of it lies within
 /// `spread_rad` of one of them. false only when that box surely holds none.
-bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count,
-                         double spread_rad);
+bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count, double spread_rad);
 
 /// Fills the list with the stars within 2 degrees in RA and Dec of the direction,
 /// by a scan of the whole store (or a search of its mapped sky). 0, or 1 (with

@@ -16,6 +16,7 @@
 #include "shell/LittleEndian.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
+#include "starcat/StarCatalogWriter.h"
 #include "starindex/StarKdTree.h"
 #include "support/TestSupport.h"
 
@@ -74,14 +75,14 @@ std::multiset<uint64_t> Numbers(const CandidateList& list) {
 
 TEST_F(MappedStarSkyTest, FindsWhatTheTreeFinds) {
   const StarSky::Box boxes[] = {
-      {1.0, -0.2, 1.05, -0.15},                                   // a day's path
-      {-0.0003, 0.0, 0.02, 0.02},                                 // from below RA 0
-      {2 * M_PI - 0.02, -0.02, 2 * M_PI + 0.0003, 0.02},          // to beyond 2 pi
+      {1.0, -0.2, 1.05, -0.15},                                         // a day's path
+      {-0.0003, 0.0, 0.02, 0.02},                                       // from below RA 0
+      {2 * M_PI - 0.02, -0.02, 2 * M_PI + 0.0003, 0.02},                // to beyond 2 pi
       {-0.0003, M_PI / 2 - 0.035, 2 * M_PI + 0.0003, M_PI / 2 + 0.01},  // the north pole
       {-0.0003, -M_PI / 2 - 0.01, 2 * M_PI + 0.0003, -M_PI / 2 + 0.035},
       {88.5 * kDeg - 1e-6, -7.25 * kDeg - 1e-6, 88.5 * kDeg + 1e-6, -7.25 * kDeg + 1e-6},
-      {3.0, 0.3, 3.0 + 2 * 0.0349, 0.3 + 2 * 0.0349},             // the tracer's box
-      {0.5, 0.1, 0.4, 0.2},                                       // empty: reversed
+      {3.0, 0.3, 3.0 + 2 * 0.0349, 0.3 + 2 * 0.0349},  // the tracer's box
+      {0.5, 0.1, 0.4, 0.2},                            // empty: reversed
   };
   for (double max_v : {DBL_MAX, 9.5}) {
     StarStore store(static_cast<int>(stars.size()));
@@ -135,11 +136,9 @@ TEST_F(MappedStarSkyTest, StoresEachCellsStarsBrightestFirst) {
     expected_first = end;
     for (uint64_t i = first; i < end; ++i) {
       const unsigned char* r = catalog.Record(i);
-      ASSERT_EQ(cell, grid.CellOf(MappedStarCatalog::RecordRaDeg(r) * kDeg,
-                                  MappedStarCatalog::RecordDecDeg(r) * kDeg));
+      ASSERT_EQ(cell, grid.CellOf(CatalogRecordRaDeg(r) * kDeg, CatalogRecordDecDeg(r) * kDeg));
       if (i > first) {
-        EXPECT_LE(MappedStarCatalog::RecordV(catalog.Record(i - 1)),
-                  MappedStarCatalog::RecordV(r));
+        EXPECT_LE(CatalogRecordV(catalog.Record(i - 1)), CatalogRecordV(r));
       }
       numbers.insert(DecodeCatalogStar(r).Id.Number);
     }
@@ -153,9 +152,11 @@ TEST_F(MappedStarSkyTest, ADamagedIndexIsRefusedOrReported) {
   const size_t index = 128 + stars.size() * (84 + 44);
   auto with = [&](size_t at, uint64_t value, int size) {
     std::string b = bytes;
-    if (size == 4) PutLittleEndian<uint32_t>(reinterpret_cast<unsigned char*>(&b[at]),
-                                            static_cast<uint32_t>(value));
-    else PutLittleEndian<uint64_t>(reinterpret_cast<unsigned char*>(&b[at]), value);
+    if (size == 4)
+      PutLittleEndian<uint32_t>(reinterpret_cast<unsigned char*>(&b[at]),
+                                static_cast<uint32_t>(value));
+    else
+      PutLittleEndian<uint64_t>(reinterpret_cast<unsigned char*>(&b[at]), value);
     return b;
   };
   const size_t first_cells = index + 32, cell_starts = first_cells + 4 * 21;
@@ -163,7 +164,8 @@ TEST_F(MappedStarSkyTest, ADamagedIndexIsRefusedOrReported) {
     std::string content, expected;
     bool sequential_reader_refuses;  // it reads the records in file order only
   } refused[] = {
-      {bytes.substr(0, bytes.size() - 8), "index: 20 bands and 508 cells, but the file holds", true},
+      {bytes.substr(0, bytes.size() - 8), "index: 20 bands and 508 cells, but the file holds",
+       true},
       {bytes.substr(0, index + 10), "header: 24002 stars, but the file holds", true},
       {with(index, 0x58, 4), "index: not found after the 24002 stars", true},
       {with(first_cells + 4 * 5, 3, 4), "index: the table of bands is damaged", false},

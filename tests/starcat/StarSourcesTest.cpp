@@ -11,6 +11,7 @@
 #include "astro/Constants.h"
 #include "shell/LittleEndian.h"
 #include "starcat/StarCatalogFile.h"
+#include "starcat/StarCatalogWriter.h"
 #include "starcat/StarId.h"
 #include "starcat/StarMotion.h"
 #include "starcat/StarSources.h"
