@@ -34,7 +34,9 @@ if [ ! -s "$out/Tycho2.dat" ] || [ ! -s "$out/Tycho2.names" ]; then
   mv "$out/Tycho2.dat.tmp" "$out/Tycho2.dat"
 fi
 
-if [ ! -s "$out/stars.cat" ] || [ ! -s "$out/stars.names" ]; then
+# A catalog converted before the index (version 1, bytes 16-19) is converted again.
+if [ ! -s "$out/stars.cat" ] || [ ! -s "$out/stars.names" ] ||
+   [ "$(od -An -tu4 -j16 -N4 "$out/stars.cat" | tr -d ' ')" != 2 ]; then
   echo "Converting Stellarium's stars into $out/stars.cat"
   stars=${UMBRACAST_STARS:-build/release/src/umbracast-stars}
   if [ ! -x "$stars" ]; then

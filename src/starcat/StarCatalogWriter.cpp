@@ -119,8 +119,8 @@ bool StarCatalogWriter::Commit() {
   while (const unsigned char* block = spilled.Next(&first, &n)) {
     for (uint64_t k = 0; k < n; ++k) {
       const unsigned char* r = block + k * kCatalogStarBytes;
-      const uint32_t cell = grid.CellOf(CatalogRecordRaDeg(r) * kDegToRad,
-                                        CatalogRecordDecDeg(r) * kDegToRad);
+      const uint32_t cell =
+          grid.CellOf(CatalogRecordRaDeg(r) * kDegToRad, CatalogRecordDecDeg(r) * kDegToRad);
       cell_of[first + k] = cell;
       ++starts[cell + 1];
     }
