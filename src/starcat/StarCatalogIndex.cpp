@@ -113,7 +113,8 @@ bool MappedStarCatalog::Open(const std::string& path) {
   const uint32_t cells = GetLittleEndian<uint32_t>(index + 20);
   std::vector<uint32_t> first_cells(bands + 1);
   for (uint32_t b = 0; b <= bands; ++b)
-    first_cells[b] = GetLittleEndian<uint32_t>(index + kStarIndexHeaderBytes + 4 * b);
+    first_cells[b] =
+        GetLittleEndian<uint32_t>(index + kStarIndexHeaderBytes + 4 * static_cast<size_t>(b));
   if (!SkyGrid::FromTable(bands, first_cells.data(), cells, &grid_))
     return Fail("index: the table of bands is damaged");
   search_ = data + StarSearchOffset(header_.Count);
