@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/LittleEndian.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/StarCatalogReader.h"
-#include "shell/LittleEndian.h"
+#include "events/UMRunData.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 
 namespace {
 

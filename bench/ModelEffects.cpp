@@ -22,8 +22,8 @@
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
+#include "events/UMRunData.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
+#include "base/RunLog.h"
 #include "ephem/JplEphemeris.h"
-#include "shell/RunLog.h"
 
 Mat3 PrecessionMatrix(double t_et) {
   const double t = (t_et - kMjdJ2000) / kDaysPerCentury;

@@ -5,8 +5,8 @@
 
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
+#include "base/RunLog.h"
 #include "ephem/JplEphemeris.h"
-#include "shell/RunLog.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "catalogs/AsteroidRecord.h"
+#include "catalogs/CatalogData.h"
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/TextFields.h"
-#include "shell/UMParameterView.h"
-#include "shell/UMRunData.h"
+#include "config/UMParameterView.h"
 
 namespace {
 
@@ -354,7 +354,7 @@ bool AsteroidCatalogReader::StoreOrRefuse(AsteroidTable* table, const UpdateList
   return false;
 }
 
-int AsteroidCatalogReader::Run(UMRunData* store) {
+int AsteroidCatalogReader::Run(CatalogData* store) {
   int records = 0;
   if (Open() != kFileOk) {
     module_.Error(kCantOpen, nullptr, nullptr);
@@ -453,7 +453,7 @@ int AsteroidCatalogReader::Run(UMRunData* store) {
   return result;
 }
 
-void AsteroidCatalogReader::ReadBigAsteroids(UMRunData* store) {
+void AsteroidCatalogReader::ReadBigAsteroids(CatalogData* store) {
   // The full force model needs Ceres, Pallas and Vesta whatever range is read;
   // a catalog in number order has them in its first lines.
   std::vector<AsteroidRecord>* found = store->BigAsteroidRecords();

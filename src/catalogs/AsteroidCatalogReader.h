@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "shell/FileBase.h"
-#include "shell/ZEDModule.h"
+#include "base/FileBase.h"
+#include "base/ZEDModule.h"
 
-class UMRunData;
+class CatalogData;
 class UMAstOrbReaderView;
 class AsteroidTable;
 class UpdateList;
@@ -53,7 +53,7 @@ class AsteroidCatalogReader : public AstOrbFile {
  public:
   AsteroidCatalogReader(UMAstOrbReaderView* view, const char* path);
   /// 0; 1 cannot open; 2 seek failed; 3 read failed in one-asteroid mode.
-  int Run(UMRunData* store);
+  int Run(CatalogData* store);
   /// Converts and stores the record in the buffer: 0 stored, 1 not enough data,
   /// 2 table full, 3 refused (an impossible epoch or orbit). `line` is its
   /// 1-based line number.
@@ -62,7 +62,7 @@ class AsteroidCatalogReader : public AstOrbFile {
   const char* RefusedWhy() const { return bad_; }
   /// Ceres, Pallas and Vesta, as the catalog and the updates give them, into
   /// the store's big-asteroid list; a warning for each one missing.
-  void ReadBigAsteroids(UMRunData* store);
+  void ReadBigAsteroids(CatalogData* store);
 
  private:
   ZEDTableModule module_;

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "catalogs/AsteroidRecord.h"
+#include "catalogs/CatalogData.h"
 #include "config/TextFields.h"
+#include "config/UMParameterView.h"
 #include "config/ZEDConfigFile.h"
-#include "shell/UMParameterView.h"
-#include "shell/UMRunData.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ int UpdatesFileReader::ParseUpdateLine(UpdateList* list, const char* line, int l
   return 0;
 }
 
-int UpdatesFileReader::Run(UMRunData* store) {
+int UpdatesFileReader::Run(CatalogData* store) {
   UpdateList* list = store->Updates();
   if (file_.Open() != kFileOk) {
     module_.Error(kCantOpen, nullptr, nullptr);

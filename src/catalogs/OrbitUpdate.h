@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <forward_list>
 
-#include "shell/FileBase.h"
-#include "shell/ZEDModule.h"
+#include "base/FileBase.h"
+#include "base/ZEDModule.h"
 
-class UMRunData;
+class CatalogData;
 class UMUpdatesDataReaderView;
 
 struct OrbitUpdate {
@@ -40,7 +40,7 @@ class UpdateList {
 class UpdatesFileReader {
  public:
   UpdatesFileReader(UMUpdatesDataReaderView* view, const char* path);
-  int Run(UMRunData* store);
+  int Run(CatalogData* store);
   /// 0 and the update added; 3 wrong field count; 8 to 18 the first column that
   /// does not convert. Reports its error with the line number.
   int ParseUpdateLine(UpdateList* list, const char* line, int line_number);

@@ -10,9 +10,9 @@
 
 #include "astro/Calendar.h"
 #include "astro/TimeZone.h"
+#include "catalogs/CatalogData.h"
 #include "config/TextFields.h"
-#include "shell/UMParameterView.h"
-#include "shell/UMRunData.h"
+#include "config/UMParameterView.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ int SitesFileReader::ParseSiteLine(SiteList* list, const char* line, int line_nu
   return 0;
 }
 
-int SitesFileReader::Run(UMRunData* store) {
+int SitesFileReader::Run(CatalogData* store) {
   SiteList* list = store->Sites();
   if (file_.Open() != kFileOk) {
     module_.Error(kCantOpen, nullptr, nullptr);

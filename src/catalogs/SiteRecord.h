@@ -7,11 +7,11 @@
 #include <forward_list>
 #include <string>
 
-#include "shell/FileBase.h"
-#include "shell/TwoPhaseList.h"
-#include "shell/ZEDModule.h"
+#include "base/FileBase.h"
+#include "base/TwoPhaseList.h"
+#include "base/ZEDModule.h"
 
-class UMRunData;
+class CatalogData;
 class UMSitesDataReaderView;
 struct SiteEntry;
 
@@ -50,7 +50,7 @@ int ParseAngle(const char* text, float* value);
 class SitesFileReader {
  public:
   SitesFileReader(UMSitesDataReaderView* view, const char* path);
-  int Run(UMRunData* store);
+  int Run(CatalogData* store);
   /// 0 and the site added, or the code of the first bad column (3, 8 to 19).
   int ParseSiteLine(SiteList* list, const char* line, int line_number);
 

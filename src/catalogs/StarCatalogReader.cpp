@@ -9,10 +9,10 @@
 
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
+#include "catalogs/CatalogData.h"
 #include "catalogs/MappedStarSky.h"
 #include "catalogs/StarRecord.h"
-#include "shell/UMParameterView.h"
-#include "shell/UMRunData.h"
+#include "config/UMParameterView.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarMotion.h"
@@ -65,7 +65,7 @@ int8_t ColourOf(const TychoRecord& r) {
 StarCatalogReader::StarCatalogReader(UMTychoReaderView* view, const char* path)
     : TychoFile(path), module_("UMTychoReader", view, kMessages), view_(view) {}
 
-int StarCatalogReader::RunOneStar(UMRunData* store) {
+int StarCatalogReader::RunOneStar(CatalogData* store) {
   StarStore* stars = store->Stars(1);
   const double ra =
       SexagesimalToDecimal(view_->RA_Hour(), view_->RA_Min(), view_->RA_Sec()) * 15.0 * kDegToRad;
@@ -88,7 +88,7 @@ int StarCatalogReader::RunOneStar(UMRunData* store) {
   return 0;
 }
 
-int StarCatalogReader::RunCatalog(UMRunData* store) {
+int StarCatalogReader::RunCatalog(CatalogData* store) {
   const std::string path = File().GetPath();
   StarCatalogFileReader reader;
   auto fail = [&](int code, const std::string& what) {
@@ -125,7 +125,7 @@ int StarCatalogReader::RunCatalog(UMRunData* store) {
   return 0;
 }
 
-int StarCatalogReader::MapCatalog(UMRunData* store) {
+int StarCatalogReader::MapCatalog(CatalogData* store) {
   const std::string path = File().GetPath();
   auto catalog = std::make_unique<MappedStarCatalog>();
   if (!catalog->Open(path)) {
@@ -145,7 +145,7 @@ int StarCatalogReader::MapCatalog(UMRunData* store) {
   return 0;
 }
 
-int StarCatalogReader::Run(UMRunData* store) {
+int StarCatalogReader::Run(CatalogData* store) {
   if (view_->IfOneStar() != 0) return RunOneStar(store);
   if (IsStarCatalogFile(File().GetPath())) return RunCatalog(store);
   if (Open() != kFileOk) {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/ZEDModule.h"
+#include "base/ZEDModule.h"
 #include "starcat/TychoRecord.h"
 
-class UMRunData;
+class CatalogData;
 class UMTychoReaderView;
 
 /// The record's B - V in StarRecord's form, or StarRecord::kNoColour.
@@ -19,14 +19,14 @@ class StarCatalogReader : public TychoFile {
  public:
   StarCatalogReader(UMTychoReaderView* view, const char* path);
   /// 0; 1 cannot open; 6 the configured star could not be stored.
-  int Run(UMRunData* store);
+  int Run(CatalogData* store);
 
  private:
-  int RunOneStar(UMRunData* store);
+  int RunOneStar(CatalogData* store);
   /// A catalog written by umbracast-stars.
-  int RunCatalog(UMRunData* store);
+  int RunCatalog(CatalogData* store);
   /// An indexed one (version 2): mapped, read as the calculation searches it.
-  int MapCatalog(UMRunData* store);
+  int MapCatalog(CatalogData* store);
   ZEDTableModule module_;
   UMTychoReaderView* view_;
 };

@@ -2,7 +2,7 @@
 // and the table that names each key, its type and how its value line prints.
 #pragma once
 
-#include "shell/ZEDModule.h"
+#include "base/ZEDModule.h"
 
 struct ProjectParameters {
   ProjectParameters();

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/FileBase.h"
+#include "base/ZEDModule.h"
 #include "config/TextFields.h"
 #include "config/ZEDParameterTable.h"
-#include "shell/FileBase.h"
-#include "shell/ZEDModule.h"
 
 class ZEDModuleConfigReader : public ZEDModule {
  public:

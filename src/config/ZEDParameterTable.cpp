@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shell/ZEDModule.h"
+#include "base/ZEDModule.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
+#include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
+#include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
-#include "shell/RunLog.h"
-#include "shell/UMParameterView.h"
-#include "shell/UMRunData.h"
+#include "events/UMRunData.h"
 
 namespace {
 constexpr int kChebDegree = 11;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "astro/Vec3.h"
+#include "base/ZEDModule.h"
 #include "engine/EventTrace.h"
 #include "ephem/UMAstOrbCalc.h"
-#include "shell/ZEDModule.h"
 #include "starindex/StarKdTree.h"
 
 class EventList;

@@ -9,14 +9,14 @@
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
+#include "base/RunLog.h"
 #include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
 #include "catalogs/UncertaintySource.h"
+#include "config/UMParameterView.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
-#include "shell/RunLog.h"
-#include "shell/UMParameterView.h"
 
 EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
     : view_(view), ephemeris_(ephemeris) {}

@@ -15,8 +15,10 @@
 #include "astro/Calendar.h"
 #include "astro/DeltaT.h"
 #include "astro/Frames.h"
+#include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
+#include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/CloseApproachSearch.h"
 #include "engine/OneAsteroidTracer.h"
@@ -24,9 +26,7 @@
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
-#include "shell/RunLog.h"
-#include "shell/UMParameterView.h"
-#include "shell/UMRunData.h"
+#include "events/UMRunData.h"
 
 OccultationEngine::OccultationEngine(UMCalcView* view)
     : view_(view), module_(kCalcModuleName, view, kCalcMessages) {}

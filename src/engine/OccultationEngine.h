@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "base/Owner.h"
+#include "base/ZEDModule.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/UMAstOrbCalc.h"
-#include "shell/Owner.h"
-#include "shell/ZEDModule.h"
 
 class AsteroidTable;
 class CloseApproachSearch;

@@ -16,12 +16,12 @@
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
 #include "catalogs/UncertaintySource.h"
+#include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
-#include "shell/UMParameterView.h"
 
 namespace {}  // namespace
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "astro/Vec3.h"
+#include "base/ZEDModule.h"
 #include "ephem/AdamsSolver.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "events/GroundPath.h"
-#include "shell/ZEDModule.h"
 #include "starindex/StarKdTree.h"
 
 class StarStore;

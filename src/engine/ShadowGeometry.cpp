@@ -7,9 +7,9 @@
 #include "astro/DeltaT.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
+#include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
-#include "shell/RunLog.h"
 
 long StepCount(double begin, double end, double step) {
   const double n = (end - begin) / step;

@@ -15,6 +15,7 @@
 #include "astro/GoldenSection.h"
 #include "astro/StarSize.h"
 #include "catalogs/SiteRecord.h"
+#include "config/UMParameterView.h"
 #include "engine/EventTrace.h"
 #include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
@@ -22,8 +23,7 @@
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
-#include "shell/UMParameterView.h"
-#include "shell/UMRunData.h"
+#include "events/UMRunData.h"
 
 double NormalCdf(double x) {
   const bool negative = x < 0;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/Owner.h"
+#include "base/Owner.h"
 
 /// Most doubles a data record may have, and most coefficients per series.
 constexpr int kMaxRecordDoubles = 1018;

@@ -6,9 +6,9 @@
 
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
+#include "base/RunLog.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
-#include "shell/RunLog.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "astro/Constants.h"
 #include "astro/Vec3.h"
+#include "base/ZEDModule.h"
 #include "ephem/AdamsSolver.h"
 #include "ephem/OrbitalElements.h"
-#include "shell/ZEDModule.h"
 
 struct JplEphemeris;
 class AdamsSolver;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "astro/Vec3.h"
-#include "shell/ZEDModule.h"
+#include "base/ZEDModule.h"
 
 class PositionSource;
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "astro/Calendar.h"
+#include "base/LittleEndian.h"
+#include "base/ReplacingFile.h"
 #include "catalogs/UncertaintySource.h"
+#include "config/UMParameterView.h"
+#include "events/EventData.h"
 #include "events/OccultationEvent.h"
-#include "shell/LittleEndian.h"
-#include "shell/ReplacingFile.h"
-#include "shell/UMParameterView.h"
-#include "shell/UMRunData.h"
 
 namespace {
 
@@ -327,7 +327,7 @@ int EventsFileReader::ReadHeader(int32_t* count) {
   return 0;
 }
 
-int EventsFileReader::Run(UMRunData* store) {
+int EventsFileReader::Run(EventData* store) {
   EventList* events = store->Events();
   if (file_.Open() != kFileOk) {
     module_.Error(kReadCantOpen, nullptr, nullptr);
@@ -382,7 +382,7 @@ EventsFileWriter::EventsFileWriter(UMEventDataWriterView* view, const char* path
   CopyBounded(path_, sizeof path_, path);
 }
 
-int EventsFileWriter::Run(UMRunData* store) {
+int EventsFileWriter::Run(EventData* store) {
   EventList* events = store->Events();
   // A run that stopped before the calculation froze the list still holds the
   // events read from the input file: keep them.

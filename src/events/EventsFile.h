@@ -20,10 +20,10 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/FileBase.h"
-#include "shell/ZEDModule.h"
+#include "base/FileBase.h"
+#include "base/ZEDModule.h"
 
-class UMRunData;
+class EventData;
 struct OccultationEvent;
 class UMEventDataReaderView;
 class UMEventDataWriterView;
@@ -46,7 +46,7 @@ bool EventDateFilter(double range_start_ut, double range_end_ut, double begin_ut
 class EventsFileReader {
  public:
   EventsFileReader(UMEventDataReaderView* view, const char* path);
-  int Run(UMRunData* store);
+  int Run(EventData* store);
 
  private:
   int ReadHeader(int32_t* count);
@@ -64,7 +64,7 @@ class EventsFileReader {
 class EventsFileWriter {
  public:
   EventsFileWriter(UMEventDataWriterView* view, const char* path);
-  int Run(UMRunData* store);
+  int Run(EventData* store);
 
  private:
   ZEDTableModule module_;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/TwoPhaseList.h"
 #include "events/GroundPath.h"
-#include "shell/TwoPhaseList.h"
 #include "starcat/StarId.h"
 
 struct SiteRecord;

@@ -13,19 +13,19 @@
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/TimeZone.h"
+#include "base/FileBase.h"
+#include "base/ReplacingFile.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
 #include "catalogs/UncertaintySource.h"
+#include "config/UMParameterView.h"
 #include "events/OccultationEvent.h"
+#include "events/UMRunData.h"
 #include "reports/ObserverTexts.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
 #include "reports/SiteCalendar.h"
-#include "shell/FileBase.h"
-#include "shell/ReplacingFile.h"
-#include "shell/UMParameterView.h"
-#include "shell/UMRunData.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/FileBase.h"
-#include "shell/ZEDModule.h"
+#include "base/FileBase.h"
+#include "base/ZEDModule.h"
 
 struct MapTexts;
 

@@ -13,6 +13,9 @@
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
+#include "base/FileBase.h"
+#include "base/ReplacingFile.h"
+#include "base/RunLog.h"
 #include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
 #include "config/TextFields.h"
@@ -20,14 +23,11 @@
 #include "ephem/JplEphemeris.h"
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
+#include "events/UMRunData.h"
 #include "reports/EventsExport.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
-#include "shell/FileBase.h"
-#include "shell/ReplacingFile.h"
-#include "shell/RunLog.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 
 namespace {
 

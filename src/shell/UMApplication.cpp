@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ReplacingFile.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
@@ -18,12 +19,11 @@
 #include "engine/OccultationEngine.h"
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
+#include "events/UMRunData.h"
 #include "reports/PathKml.h"
 #include "reports/SiteReportWriter.h"
 #include "shell/EventsCommands.h"
-#include "shell/ReplacingFile.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 
 UMApplication::UMApplication(const char* config_path)
     : project_(std::make_unique<UMProject>(config_path)) {}

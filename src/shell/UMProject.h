@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/ZEDModule.h"
 #include "config/ProjectParameters.h"
-#include "shell/UMParameterView.h"
-#include "shell/ZEDModule.h"
+#include "config/UMParameterView.h"
 
 class ZEDParameterTable;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "astro/Constants.h"
-#include "shell/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarMotion.h"
 

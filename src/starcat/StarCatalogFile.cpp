@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/FileBase.h"
-#include "shell/LittleEndian.h"
+#include "base/FileBase.h"
+#include "base/LittleEndian.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/LittleEndian.h"
-#include "shell/MappedFile.h"
+#include "base/LittleEndian.h"
+#include "base/MappedFile.h"
 
 namespace {
 constexpr uint32_t kFewestBands = 18;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "astro/Constants.h"
-#include "shell/FileBase.h"
-#include "shell/ReplacingFile.h"
+#include "base/FileBase.h"
+#include "base/ReplacingFile.h"
 #include "starcat/CalcStarRecord.h"
 #include "starcat/StarCatalogIndex.h"
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "astro/Constants.h"
-#include "shell/FileBase.h"
-#include "shell/LittleEndian.h"
+#include "base/FileBase.h"
+#include "base/LittleEndian.h"
 #include "starcat/SourceRows.h"
 #include "starcat/StarMotion.h"
 #include "starcat/StellariumStars.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "astro/Constants.h"
-#include "shell/FileBase.h"
-#include "shell/ReplacingFile.h"
+#include "base/FileBase.h"
+#include "base/ReplacingFile.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarCatalogWriter.h"

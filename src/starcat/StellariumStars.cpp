@@ -14,8 +14,8 @@
 #include <unordered_map>
 
 #include "astro/Constants.h"
-#include "shell/FileBase.h"
-#include "shell/LittleEndian.h"
+#include "base/FileBase.h"
+#include "base/LittleEndian.h"
 #include "starcat/SourceRows.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "astro/Constants.h"
-#include "shell/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 std::string CheckTychoRecord(const TychoRecord& r) {
   char text[160];

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/FileBase.h"
+#include "base/FileBase.h"
 
 constexpr int kStarRecordBytes = 27;
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/RunLog.h"
 #include "catalogs/StarRecord.h"
-#include "shell/RunLog.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/OrbitUpdate.h"
+#include "events/UMRunData.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 #include "support/TestSupport.h"
 
 namespace {

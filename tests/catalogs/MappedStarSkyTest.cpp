@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/LittleEndian.h"
 #include "catalogs/MappedStarSky.h"
 #include "catalogs/StarRecord.h"
-#include "shell/LittleEndian.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarCatalogWriter.h"

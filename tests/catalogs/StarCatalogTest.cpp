@@ -4,11 +4,11 @@
 #include <fstream>
 #include <string>
 
+#include "base/LittleEndian.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/StarRecord.h"
-#include "shell/LittleEndian.h"
+#include "events/UMRunData.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 #include "support/TestSupport.h"
 
 namespace {

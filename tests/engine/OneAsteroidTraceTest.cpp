@@ -19,8 +19,8 @@
 #include "ephem/ZEDCheb.h"
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
+#include "events/UMRunData.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 #include "support/EventFiles.h"
 #include "support/TestSupport.h"
 

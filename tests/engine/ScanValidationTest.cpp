@@ -16,8 +16,8 @@
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
+#include "events/UMRunData.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 #include "starindex/StarKdTree.h"
 #include "support/TestSupport.h"
 

@@ -10,8 +10,8 @@
 #include "engine/SitePositions.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
+#include "events/UMRunData.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 #include "support/EventFiles.h"
 #include "support/TestSupport.h"
 

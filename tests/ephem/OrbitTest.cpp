@@ -14,8 +14,8 @@
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
+#include "events/UMRunData.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 #include "support/ReferenceOrbit.h"
 #include "support/TestSupport.h"
 

@@ -24,9 +24,9 @@
 #include "config/ZEDConfigFile.h"
 #include "ephem/JplEphemeris.h"
 #include "events/EventsFile.h"
+#include "events/UMRunData.h"
 #include "reports/PathMap.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 #include "starcat/StarSources.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "astro/Constants.h"
-#include "shell/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogWriter.h"
 #include "starcat/StarId.h"

@@ -7,8 +7,8 @@
 
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
+#include "events/UMRunData.h"
 #include "shell/UMProject.h"
-#include "shell/UMRunData.h"
 
 namespace umtest {
 

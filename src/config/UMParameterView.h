@@ -2,10 +2,8 @@
 // project parameters it needs. One subclass per stage module.
 #pragma once
 
+#include "base/ZEDModule.h"
 #include "config/ProjectParameters.h"
-#include "shell/ZEDModule.h"
-
-class UMProject;
 
 class UMParameterView : public ZEDModuleInterface {
  public:
@@ -26,16 +24,18 @@ class UMParameterView : public ZEDModuleInterface {
   ZEDModule* target_;
 };
 
-/// A view whose target is the project, with read access to its parameters.
+/// A view whose target is the project, with read access to its parameters
+/// (which the project owns and outlives the view).
 class UMProjectView : public UMParameterView {
  public:
-  explicit UMProjectView(UMProject* project);
+  UMProjectView(ZEDModule* project, const ProjectParameters* parameters)
+      : UMParameterView(project), parameters_(parameters) {}
 
  protected:
-  const ProjectParameters& Parameters() const;
+  const ProjectParameters& Parameters() const { return *parameters_; }
 
  private:
-  UMProject* project_;
+  const ProjectParameters* parameters_;
 };
 
 #define UM_INT_GETTER(key) \

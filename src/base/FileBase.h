@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/Owner.h"
+#include "base/Owner.h"
 
 enum FileResult { kFileOk = 0, kFileFailed = 1, kFileWrongState = 2 };
 

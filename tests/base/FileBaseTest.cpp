@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/FileBase.h"
-#include "shell/ReplacingFile.h"
+#include "base/FileBase.h"
+#include "base/ReplacingFile.h"
 #include "support/TestSupport.h"
 
 namespace {

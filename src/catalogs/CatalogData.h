@@ -1,5 +1,6 @@
-// The run data store: owns every record container of one run. Containers are
-// created on first request and destroyed with the store.
+// The catalog records of one run: asteroids, stars, sites, orbit updates and
+// star names. Containers are created on first request and destroyed with
+// their owner; the readers of the catalogs fill them.
 #pragma once
 
 #include <memory>
@@ -10,19 +11,15 @@
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarNames.h"
 #include "catalogs/StarRecord.h"
-#include "events/GroundPath.h"
-#include "events/OccultationEvent.h"
 
-class UMRunData {
+class CatalogData {
  public:
-  UMRunData();
-  ~UMRunData();
-  UMRunData(const UMRunData&) = delete;
-  UMRunData& operator=(const UMRunData&) = delete;
+  CatalogData();
+  ~CatalogData();
+  CatalogData(const CatalogData&) = delete;
+  CatalogData& operator=(const CatalogData&) = delete;
 
-  EventList* Events();
   SiteList* Sites();
-  SiteEntryList* SiteEntries();
   UpdateList* Updates();
   /// The asteroid table; its capacity is set by the first request.
   AsteroidTable* Asteroids(int capacity);
@@ -30,21 +27,16 @@ class UMRunData {
   StarStore* Stars(int capacity);
   /// Ceres, Pallas and Vesta as the catalog gives them (for the full force model).
   std::vector<AsteroidRecord>* BigAsteroidRecords() { return &big_asteroids_; }
-  /// The shadows the one-asteroid mode traced, for their KML files.
-  std::vector<TracedPath>* TracedPaths() { return &traced_paths_; }
   /// The stars' names from the table beside the star catalog (empty without one).
   StarNames* Names() { return &names_; }
   /// Builds the star tree: 0, or 1 when no star store has been created.
   int BuildStarTree();
 
  private:
-  std::unique_ptr<EventList> events_;
   std::unique_ptr<SiteList> sites_;
-  std::unique_ptr<SiteEntryList> site_entries_;
   std::unique_ptr<UpdateList> updates_;
   std::unique_ptr<AsteroidTable> asteroids_;
   std::unique_ptr<StarStore> stars_;
   std::vector<AsteroidRecord> big_asteroids_;
   StarNames names_;
-  std::vector<TracedPath> traced_paths_;
 };

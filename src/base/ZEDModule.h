@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "shell/Owner.h"
+#include "base/Owner.h"
 
 // Size of every path and line buffer of the program.
 constexpr int kLineBufferSize = 1024;

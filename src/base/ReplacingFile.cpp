@@ -1,4 +1,4 @@
-#include "shell/ReplacingFile.h"
+#include "base/ReplacingFile.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/FileBase.h"
+#include "base/FileBase.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "shell/UMParameterView.h"
+#include "base/ZEDModule.h"
+#include "config/UMParameterView.h"
 #include "shell/UMProject.h"
-#include "shell/ZEDModule.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/MappedFile.h"
+#include "base/MappedFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

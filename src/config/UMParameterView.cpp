@@ -1,8 +1,6 @@
-#include "shell/UMParameterView.h"
+#include "config/UMParameterView.h"
 
 #include <limits>
-
-#include "shell/UMProject.h"
 
 int UMParameterView::Info(int code, const char* text, ZEDModuleInterface* source) {
   return target_->Info(code, text, source);
@@ -19,10 +17,6 @@ int UMParameterView::Debug(int code, const char* text, ZEDModuleInterface* sourc
 int UMParameterView::Message(int code, const char* text, ZEDModuleInterface* source) {
   return target_->Message(code, text, source);
 }
-
-UMProjectView::UMProjectView(UMProject* project) : UMParameterView(project), project_(project) {}
-
-const ProjectParameters& UMProjectView::Parameters() const { return project_->Parameters(); }
 
 int UMAstOrbReaderView::Warning(int code, const char* text, ZEDModuleInterface* source) {
   // Field labels "Asteroid ID", "Color" and "Diameter": too common in real catalogs to report.

@@ -1,11 +1,11 @@
-#include "shell/FileBase.h"
+#include "base/FileBase.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "shell/ZEDModule.h"
+#include "base/ZEDModule.h"
 
 FileBase::FileBase(const char* path, const char* mode)
     : path_(path ? path : ""), mode_(mode ? mode : "") {}

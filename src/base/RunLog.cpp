@@ -1,4 +1,4 @@
-#include "shell/RunLog.h"
+#include "base/RunLog.h"
 
 #include <cstdarg>
 #include <cstdio>

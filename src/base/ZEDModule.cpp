@@ -1,10 +1,10 @@
-#include "shell/ZEDModule.h"
+#include "base/ZEDModule.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "shell/RunLog.h"
+#include "base/RunLog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ReplacingFile.h"
+#include "base/ReplacingFile.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/Owner.h"
+#include "base/Owner.h"
 
 class ReplacingFile {
  public:

@@ -1,0 +1,9 @@
+#include "events/EventData.h"
+
+#include "base/Lazy.h"
+
+EventData::EventData() = default;
+EventData::~EventData() { DropSiteEntries(); }
+
+EventList* EventData::Events() { return Lazy(events_); }
+SiteEntryList* EventData::SiteEntries() { return Lazy(site_entries_); }
