@@ -20,6 +20,7 @@
 #include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/BigAsteroids.h"
+#include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "events/UMRunData.h"

@@ -1,12 +1,9 @@
 #include "astro/EarthRotation.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "astro/Calendar.h"
 #include "astro/Frames.h"
-#include "base/RunLog.h"
-#include "ephem/JplEphemeris.h"
 
 Mat3 PrecessionMatrix(double t_et) {
   const double t = (t_et - kMjdJ2000) / kDaysPerCentury;
@@ -21,31 +18,12 @@ Mat3 NutationMatrix(double t_et, double dpsi, double deps) {
   return RotX(-(eps + deps)) * RotZ(-dpsi) * RotX(eps);
 }
 
-bool EphemerisNutation(JplEphemeris* e, double t_et, double* dpsi, double* deps) {
-  *dpsi = *deps = 0.0;
-  if (e == nullptr) return false;
-  double out[6];
-  const int result = EphemerisQuery(e, t_et + kJdMinusMjd, kNutations, 0, out, 0);
-  if (result == -2) return false;  // a file without nutation series
-  if (result != 0) {
-    LogPrintf("JPL_ERR\n");
-    LogFlush();
-    return false;
-  }
-  *dpsi = out[0];
-  *deps = out[1];
-  return true;
-}
-
 double ApparentSiderealTime(double t_ut, double t_et, double dpsi, double deps) {
   const double eps = MeanObliquity((t_et - kMjdJ2000) / kDaysPerCentury) + deps;
   return FloorMod(GreenwichSiderealTime(t_ut) + dpsi * std::cos(eps), 2.0 * M_PI);
 }
 
-Mat3 EarthRotation(JplEphemeris* ephemeris, double t_ut, double dt_seconds) {
-  const double t_et = t_ut + dt_seconds / kSecondsPerDay;
-  double dpsi, deps;
-  EphemerisNutation(ephemeris, t_et, &dpsi, &deps);
+Mat3 EarthRotationMatrix(double t_ut, double t_et, double dpsi, double deps) {
   return RotZ(ApparentSiderealTime(t_ut, t_et, dpsi, deps)) * NutationMatrix(t_et, dpsi, deps) *
          PrecessionMatrix(t_et);
 }

@@ -1,38 +1,8 @@
 #include "astro/Frames.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "astro/Calendar.h"
-#include "astro/EarthRotation.h"
-#include "base/RunLog.h"
-#include "ephem/JplEphemeris.h"
-
-namespace {
-
-Vec3 Query(JplEphemeris* e, double t_et, int target, int centre) {
-  double out[6] = {};
-  if (e == nullptr || EphemerisQuery(e, t_et + kJdMinusMjd, target, centre, out, 0) != 0) {
-    LogPrintf("JPL_ERR\n");
-    LogFlush();
-  }
-  return Vec3(out[0], out[1], out[2]);
-}
-
-}  // namespace
-
-Vec3 EarthBarycentric(JplEphemeris* ephemeris, double t_et) {
-  return Query(ephemeris, t_et, kEarth, kSolarSystemBarycentre);
-}
-Vec3 SunGeocentric(JplEphemeris* ephemeris, double t_et) {
-  return Query(ephemeris, t_et, kSun, kEarth);
-}
-Vec3 SunGeocentricEcliptic(JplEphemeris* ephemeris, double t_et) {
-  return RotX(kJ2000ObliquityDeg * kDegToRad) * SunGeocentric(ephemeris, t_et);
-}
-Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et) {
-  return Query(ephemeris, t_et, kMoon, kEarth);
-}
 
 double MeanObliquity(double t) {
   return (kJ2000ObliquityDeg - (46.815 * t + 0.00059 * t * t - 0.001813 * t * t * t) / 3600.0) *
@@ -56,9 +26,8 @@ Mat3 EclipticPrecession(double t1, double t2) {
 
 Mat3 EquatorFromEcliptic(double t) { return Transpose(RotX(MeanObliquity(t))); }
 
-void StarParallaxShift(JplEphemeris* ephemeris, double ra, double dec, double t_et, float parallax,
-                       double* ddec, double* dra) {
-  Vec3 e = EarthBarycentric(ephemeris, t_et);
+void StarParallaxShift(const Vec3& e, double ra, double dec, float parallax, double* ddec,
+                       double* dra) {
   const double p = static_cast<double>(parallax);
   const double ca = std::cos(ra), sa = std::sin(ra), cd = std::cos(dec), sd = std::sin(dec);
   *ddec = p * ((e.x() * ca + e.y() * sa) * sd - e.z() * cd);
@@ -81,12 +50,10 @@ double GeodeticLatitude(double geocentric_lat) {
   return geocentric_lat + kGeodeticCorrectionDeg * kDegToRad * std::sin(2.0 * geocentric_lat);
 }
 
-void ShadowGroundPoints(JplEphemeris* ephemeris, double t1, double /*t2*/, const Vec3& v1,
-                        const Vec3& v2, const Vec3& s, double c, double* lon1, double* lat1,
-                        double* lon2, double* lat2, double dt_seconds) {
+void ShadowGroundPoints(const Mat3& earth, const Vec3& v1, const Vec3& v2, const Vec3& s, double c,
+                        double* lon1, double* lat1, double* lon2, double* lat2) {
   const Vec3 cross = Cross(v2 - v1, s);
   const Vec3 n = cross / Norm(cross);
-  const Mat3 earth = EarthRotation(ephemeris, t1, dt_seconds);
   auto ground = [&](const Vec3& p, double* lon, double* lat) {
     const double r = Norm(p);
     if (!(r < kEarthRadiusKm)) return;

@@ -15,6 +15,7 @@
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
 #include "engine/ShadowGeometry.h"
+#include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 

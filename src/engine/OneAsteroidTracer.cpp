@@ -20,6 +20,7 @@
 #include "engine/CalcMessages.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"
+#include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 

@@ -10,6 +10,7 @@
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarRecord.h"
+#include "ephem/EphemerisFrames.h"
 
 long StepCount(double begin, double end, double step) {
   const double n = (end - begin) / step;

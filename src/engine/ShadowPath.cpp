@@ -9,6 +9,7 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "engine/ShadowGeometry.h"
+#include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 

@@ -20,6 +20,7 @@
 #include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"
+#include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"

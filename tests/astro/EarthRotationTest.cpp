@@ -10,6 +10,7 @@
 #include "astro/EarthRotation.h"
 #include "astro/ErfaEarthRotation.h"
 #include "astro/Frames.h"
+#include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 #include "support/TestSupport.h"
 

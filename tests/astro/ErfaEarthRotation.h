@@ -13,6 +13,7 @@
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
+#include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 
 namespace umtest {

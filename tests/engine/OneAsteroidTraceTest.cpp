@@ -15,6 +15,7 @@
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/StarRecord.h"
 #include "engine/ShadowGeometry.h"
+#include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/EventsFile.h"
