@@ -10,7 +10,7 @@
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarNames.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 
 class CatalogData {
  public:

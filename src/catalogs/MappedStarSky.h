@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "starcat/StarCatalogFile.h"
 #include "starindex/StarSky.h"
 

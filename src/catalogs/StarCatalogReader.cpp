@@ -11,7 +11,7 @@
 #include "astro/Constants.h"
 #include "catalogs/CatalogData.h"
 #include "catalogs/MappedStarSky.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "config/UMParameterView.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"

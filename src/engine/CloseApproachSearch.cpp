@@ -12,7 +12,7 @@
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/ShadowGeometry.h"

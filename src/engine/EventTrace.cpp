@@ -11,7 +11,7 @@
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "catalogs/StarNames.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
 #include "engine/ShadowGeometry.h"

@@ -14,7 +14,7 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"

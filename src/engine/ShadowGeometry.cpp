@@ -9,7 +9,7 @@
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "ephem/EphemerisFrames.h"
 
 long StepCount(double begin, double end, double step) {

@@ -6,7 +6,7 @@
 #include "astro/AngleText.h"
 #include "astro/Constants.h"
 #include "catalogs/SiteRecord.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "reports/ObserverTexts.h"

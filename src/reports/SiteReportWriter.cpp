@@ -17,7 +17,7 @@
 #include "base/ReplacingFile.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarNames.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
 #include "events/OccultationEvent.h"

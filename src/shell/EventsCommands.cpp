@@ -17,7 +17,7 @@
 #include "base/ReplacingFile.h"
 #include "base/RunLog.h"
 #include "catalogs/StarNames.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "config/TextFields.h"
 #include "engine/EventSummary.h"
 #include "ephem/JplEphemeris.h"

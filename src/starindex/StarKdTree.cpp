@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/RunLog.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 
 namespace {
 

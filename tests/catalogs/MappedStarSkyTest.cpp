@@ -13,7 +13,7 @@
 
 #include "base/LittleEndian.h"
 #include "catalogs/MappedStarSky.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarCatalogWriter.h"

@@ -6,7 +6,7 @@
 
 #include "base/LittleEndian.h"
 #include "catalogs/StarCatalogReader.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "events/UMRunData.h"
 #include "shell/UMProject.h"
 #include "support/TestSupport.h"

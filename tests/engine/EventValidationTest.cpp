@@ -16,7 +16,7 @@
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarCatalogReader.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"
 #include "ephem/JplEphemeris.h"

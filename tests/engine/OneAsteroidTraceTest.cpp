@@ -13,7 +13,7 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/StarCatalogReader.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"

@@ -19,7 +19,7 @@
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/StarNames.h"
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "config/ProjectParameters.h"
 #include "config/ZEDConfigFile.h"
 #include "ephem/JplEphemeris.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "catalogs/StarRecord.h"
+#include "starindex/StarStore.h"
 #include "starindex/StarKdTree.h"
 
 namespace {
