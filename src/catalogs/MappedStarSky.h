@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "starindex/StarStore.h"
 #include "starcat/StarCatalogFile.h"
 #include "starindex/StarSky.h"
+#include "starindex/StarStore.h"
 
 class MappedStarCatalog;
 

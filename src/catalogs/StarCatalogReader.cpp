@@ -11,11 +11,11 @@
 #include "astro/Constants.h"
 #include "catalogs/CatalogData.h"
 #include "catalogs/MappedStarSky.h"
-#include "starindex/StarStore.h"
 #include "config/UMParameterView.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarMotion.h"
+#include "starindex/StarStore.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
-#include "starindex/StarStore.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/ShadowGeometry.h"
@@ -21,6 +20,7 @@
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
+#include "starindex/StarStore.h"
 
 namespace {
 constexpr int kChebDegree = 11;

@@ -11,13 +11,13 @@
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "catalogs/StarNames.h"
-#include "starindex/StarStore.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
+#include "starindex/StarStore.h"
 
 EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
     : view_(view), ephemeris_(ephemeris) {}

@@ -17,7 +17,6 @@
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
-#include "starindex/StarStore.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/CloseApproachSearch.h"
@@ -27,6 +26,7 @@
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
+#include "starindex/StarStore.h"
 
 OccultationEngine::OccultationEngine(UMCalcView* view)
     : view_(view), module_(kCalcModuleName, view, kCalcMessages) {}

@@ -14,7 +14,6 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
-#include "starindex/StarStore.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
@@ -23,6 +22,7 @@
 #include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
+#include "starindex/StarStore.h"
 
 namespace {}  // namespace
 

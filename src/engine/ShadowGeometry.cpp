@@ -9,8 +9,8 @@
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
-#include "starindex/StarStore.h"
 #include "ephem/EphemerisFrames.h"
+#include "starindex/StarStore.h"
 
 long StepCount(double begin, double end, double step) {
   const double n = (end - begin) / step;

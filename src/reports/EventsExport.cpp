@@ -14,6 +14,7 @@
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
 #include "reports/SiteReportWriter.h"
+#include "reports/TextEscapes.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "astro/AngleText.h"
 #include "astro/Constants.h"
 #include "catalogs/SiteRecord.h"
-#include "starindex/StarStore.h"
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "reports/ObserverTexts.h"
-#include "reports/SiteReportWriter.h"
+#include "reports/TextEscapes.h"
+#include "starindex/StarStore.h"
 
 namespace {
 
@@ -77,15 +77,6 @@ std::string LineGeometry(const GroundPath& path, size_t line) {
 std::string PathFileStem(const SiteRecord& site, const SiteEntry& entry) {
   return SafeFileStem(site.SiteName) + "_" + std::to_string(entry.Event->AsteroidID) + "_" +
          FileTime(entry.NearestTime);
-}
-
-std::string StarText(const StarId& id, const std::string& names) {
-  return StarIdText(id) + (names.empty() ? "" : " = " + names);
-}
-
-std::string TrimmedName(const std::string& text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
 
 std::string KmlDocument(const std::string& name, const std::string& description,

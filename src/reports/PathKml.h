@@ -13,13 +13,6 @@ struct SiteEntry;
 struct SiteRecord;
 struct TracedPath;
 
-/// "UNKNOWN 10 = HD 39801 alp Ori Betelgeuse": a star's number and its names
-/// (the names "" when unknown).
-std::string StarText(const StarId& id, const std::string& names);
-
-/// A name without the blanks that fixed-width catalogs pad it with.
-std::string TrimmedName(const std::string& text);
-
 /// A place marked in a KML document (degrees, east and north positive).
 struct KmlPlace {
   std::string name;

@@ -5,11 +5,12 @@
 #include "astro/AngleText.h"
 #include "astro/Constants.h"
 #include "catalogs/SiteRecord.h"
-#include "starindex/StarStore.h"
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "reports/PathKml.h"
 #include "reports/SiteReportWriter.h"
+#include "reports/TextEscapes.h"
+#include "starindex/StarStore.h"
 
 namespace {
 

@@ -44,25 +44,6 @@ int CompareEntries(const SiteEntry* x, const SiteEntry* y, int type);
 /// In-place quicksort with CompareEntries; not stable.
 void SortEntries(SiteEntry** a, int n, int type);
 
-/// Text escaped for LaTeX: \ { } $ & # ^ _ % ~ become commands, the Latin-1
-/// letters of UTF-8 text accent commands, and any other non-ASCII character "?",
-/// so that every name compiles.
-std::string LatexEscape(const std::string& text);
-/// The text as valid UTF-8 without control characters: every byte that starts
-/// no well-formed sequence, and every control character but tab and line end,
-/// becomes U+FFFD, so that XML (KML, SVG) stays well-formed.
-std::string ValidUtf8(const std::string& text);
-/// Text escaped for HTML and XML text: & < >, after ValidUtf8.
-std::string HtmlEscape(const std::string& text);
-/// The same for a quoted attribute's value: " and ' too.
-std::string HtmlAttribute(const std::string& text);
-/// A file-name stem that every tool takes (LaTeX's \includegraphics, shells, URLs):
-/// ASCII letters, digits, - and _ as they are; anything else becomes _, and then
-/// a hash of the whole name follows, so that two names never share a stem.
-std::string SafeFileStem(const std::string& name);
-/// Whether a site name can name report files in the working folder.
-bool IsSafeFileName(const std::string& name);
-
 class SiteReportWriter {
  public:
   /// `inputs`: the files the run reads, which no report may replace.

@@ -17,7 +17,6 @@
 #include "base/ReplacingFile.h"
 #include "base/RunLog.h"
 #include "catalogs/StarNames.h"
-#include "starindex/StarStore.h"
 #include "config/TextFields.h"
 #include "engine/EventSummary.h"
 #include "ephem/JplEphemeris.h"
@@ -28,6 +27,7 @@
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
 #include "shell/UMProject.h"
+#include "starindex/StarStore.h"
 
 namespace {
 

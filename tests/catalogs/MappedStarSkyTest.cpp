@@ -13,11 +13,11 @@
 
 #include "base/LittleEndian.h"
 #include "catalogs/MappedStarSky.h"
-#include "starindex/StarStore.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarCatalogWriter.h"
 #include "starindex/StarKdTree.h"
+#include "starindex/StarStore.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "base/LittleEndian.h"
 #include "catalogs/StarCatalogReader.h"
-#include "starindex/StarStore.h"
 #include "events/UMRunData.h"
 #include "shell/UMProject.h"
+#include "starindex/StarStore.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/StarCatalogReader.h"
-#include "starindex/StarStore.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
@@ -22,6 +21,7 @@
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
 #include "shell/UMProject.h"
+#include "starindex/StarStore.h"
 #include "support/EventFiles.h"
 #include "support/TestSupport.h"
 

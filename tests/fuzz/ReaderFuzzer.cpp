@@ -19,7 +19,6 @@
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/StarNames.h"
-#include "starindex/StarStore.h"
 #include "config/ProjectParameters.h"
 #include "config/ZEDConfigFile.h"
 #include "ephem/JplEphemeris.h"
@@ -28,6 +27,7 @@
 #include "reports/PathMap.h"
 #include "shell/UMProject.h"
 #include "starcat/StarSources.h"
+#include "starindex/StarStore.h"
 
 namespace {
 

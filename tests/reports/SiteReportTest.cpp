@@ -11,6 +11,7 @@
 
 #include "events/OccultationEvent.h"
 #include "reports/SiteReportWriter.h"
+#include "reports/TextEscapes.h"
 #include "support/TestSupport.h"
 
 namespace {

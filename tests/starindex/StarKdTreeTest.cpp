@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "starindex/StarStore.h"
 #include "starindex/StarKdTree.h"
+#include "starindex/StarStore.h"
 
 namespace {
 
