@@ -20,8 +20,11 @@
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/CloseApproachSearch.h"
+#include "engine/EventTrace.h"
 #include "engine/OneAsteroidTracer.h"
 #include "engine/ShadowGeometry.h"
+#include "engine/ShadowPath.h"
+#include "engine/SitePositions.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
@@ -370,5 +373,54 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
   }
   for (std::thread& t : pool) t.join();
   for (std::unique_ptr<OccultationEvent>& e : found) events->Add(std::move(*e));
+  return result;
+}
+
+int OccultationEngine::ProcessPositions(UMRunData* store) {
+  // The trace blocks step along each track by 1 / ScanStep day.
+  if (!CheckScanStep()) return 1;
+  EventList* events = store->Events();
+  SiteList* sites = store->Sites();
+  events->FreezeEvents();
+  sites->Freeze();
+  // Reports are written per site: without one the run would do nothing and say it succeeded.
+  if (sites->Count() == 0) {
+    module_.Error(ZEDModule::kDetailOnly,
+                  "No observing site: a report run needs SitesFilePath naming a sites file "
+                  "with at least one site.\n",
+                  nullptr);
+    return 1;
+  }
+  if (!LoadEphemeris()) return 1;
+  int result = 0;
+  SiteProcessing processing(view_, ephemeris_);
+  EventTracePrinter trace(view_, ephemeris_);
+  trace.SetStarNames(star_names_);
+  for (int i = 0; i < sites->Count(); ++i) {
+    if (processing.ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {
+      std::printf("ERROR in ProcessOnePosition\n");
+      std::fflush(stdout);
+      result = 1;
+    }
+  }
+  // The maps and KML files draw the path every 10 s at most, through the trace's
+  // rows, and a short event (a shadow that grazes the Earth) in 200 steps at least.
+  const double trace_step = 1.0 / view_->ScanStep();
+  for (int i = 0; i < events->Count(); ++i) {
+    OccultationEvent* e = events->Item(i);
+    if (e->SiteEntries.empty()) continue;
+    trace.PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
+    if (view_->PathFiles() & 3) {  // KML files or maps draw the path
+      ZEDCheb cheb(view_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),
+                   e->BeginOccTime, e->EndOccTime);
+      const double span_s = (e->EndOccTime - e->BeginOccTime) * kSecondsPerDay;
+      const double path_step =
+          GroundPathStep(trace_step, std::max(0.5, std::min(10.0, span_s / 200.0)));
+      e->Ground = std::make_shared<const GroundPath>(
+          SampleGroundPath(ephemeris_, &cheb, *e, path_step, view_->SunElev()));
+    }
+  }
+  CloseEphemeris(ephemeris_);
+  ephemeris_ = nullptr;
   return result;
 }

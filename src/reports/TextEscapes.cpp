@@ -175,4 +175,3 @@ bool IsSafeFileName(const std::string& name) {
   }
   return true;
 }
-

@@ -32,4 +32,3 @@ std::string HtmlAttribute(const std::string& text);
 std::string SafeFileStem(const std::string& name);
 /// Whether a site name can name report files in the working folder.
 bool IsSafeFileName(const std::string& name);
-

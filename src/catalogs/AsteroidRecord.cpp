@@ -1,0 +1,33 @@
+#include "catalogs/AsteroidRecord.h"
+
+#include <cmath>
+#include <cstdio>
+
+std::string CheckElements(double m, double w, double o, double i, double e, double a) {
+  char text[160];
+  for (double v : {m, w, o, i, e, a}) {
+    if (!std::isfinite(v)) return "an element is not finite";
+  }
+  if (!(e >= 0.0 && e < 1.0)) {
+    std::snprintf(text, sizeof text, "eccentricity %g is not an ellipse's (0 to 1)", e);
+    return text;
+  }
+  if (!(i >= 0.0 && i <= 180.0)) {
+    std::snprintf(text, sizeof text, "inclination %g degrees outside 0 to 180", i);
+    return text;
+  }
+  if (!(a > 0.0)) {
+    std::snprintf(text, sizeof text, "semimajor axis %g AU is not above 0", a);
+    return text;
+  }
+  return "";
+}
+
+void AsteroidRecord::Print() const {
+  std::printf(
+      "ID = %d Name = %s ObservationEpoch = %lf M = %lf W = %lf O = %lf I = %lf E = %lf "
+      "A = %lf Diameter = %lf Brigteness = %lf Slope = %lf EphemerisUncertainty = %lf\n",
+      ID, Name.c_str(), ObservationEpoch, M, W, O, I, E, A, Diameter, Brightness, Slope,
+      EphemerisUncertainty);
+  std::fflush(stdout);
+}
