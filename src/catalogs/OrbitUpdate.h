@@ -1,17 +1,11 @@
-// Newer orbit solutions that replace catalog orbits, and the reader of the
-// updates file: 11 white-space separated columns per line (asteroid number,
-// epoch MJD, M, W, O, I in degrees, E, A in AU, error ellipse Major and Minor in
-// arcsec, PA).
+// Newer orbit solutions that replace catalog orbits (read by
+// catalogs/UpdatesFileReader from the updates file: 11 white-space separated
+// columns per line: asteroid number, epoch MJD, M, W, O, I in degrees, E, A in
+// AU, error ellipse Major and Minor in arcsec, PA).
 #pragma once
 
 #include <cstdint>
 #include <forward_list>
-
-#include "base/FileBase.h"
-#include "base/ZEDModule.h"
-
-class CatalogData;
-class UMUpdatesDataReaderView;
 
 struct OrbitUpdate {
   int32_t Number = 0;
@@ -34,18 +28,4 @@ class UpdateList {
 
  private:
   std::forward_list<OrbitUpdate> updates_;
-};
-
-/// 0, 1 cannot open, 2 a bad update line.
-class UpdatesFileReader {
- public:
-  UpdatesFileReader(UMUpdatesDataReaderView* view, const char* path);
-  int Run(CatalogData* store);
-  /// 0 and the update added; 3 wrong field count; 8 to 18 the first column that
-  /// does not convert. Reports its error with the line number.
-  int ParseUpdateLine(UpdateList* list, const char* line, int line_number);
-
- private:
-  ZEDTableModule module_;
-  TextInputFile file_;
 };

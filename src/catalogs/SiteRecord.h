@@ -1,5 +1,5 @@
-// Observing sites: an observer's place and the selection rules of its report, and
-// the reader of the sites file (14 white-space separated columns per line, then
+// Observing sites: an observer's place and the selection rules of its report (read
+// by catalogs/SitesFileReader: 14 white-space separated columns per line, then
 // optionally the time zone and the height).
 #pragma once
 
@@ -7,12 +7,8 @@
 #include <forward_list>
 #include <string>
 
-#include "base/FileBase.h"
 #include "base/TwoPhaseList.h"
-#include "base/ZEDModule.h"
 
-class CatalogData;
-class UMSitesDataReaderView;
 struct SiteEntry;
 
 /// Report formats of OutputTypes.
@@ -40,21 +36,3 @@ struct SiteRecord {
 
 /// Sites prepended while read; frozen into an array in reverse file order.
 using SiteList = TwoPhaseList<SiteRecord>;
-
-/// An angle in degrees as a plain number, or as degrees, minutes and seconds
-/// marked o, ' and " (37o30'15.5"). 0; 1 the number does not convert; 2 the marks
-/// are missing or out of order; 3 the sexagesimal numbers do not convert.
-int ParseAngle(const char* text, float* value);
-
-/// 0, 1 cannot open, 2 a bad site line.
-class SitesFileReader {
- public:
-  SitesFileReader(UMSitesDataReaderView* view, const char* path);
-  int Run(CatalogData* store);
-  /// 0 and the site added, or the code of the first bad column (3, 8 to 19).
-  int ParseSiteLine(SiteList* list, const char* line, int line_number);
-
- private:
-  ZEDTableModule module_;
-  TextInputFile file_;
-};

@@ -8,7 +8,6 @@
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "reports/PathKml.h"
-#include "reports/SiteReportWriter.h"
 #include "reports/TextEscapes.h"
 #include "starindex/StarStore.h"
 

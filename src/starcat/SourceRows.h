@@ -7,7 +7,7 @@
 #include <string>
 
 #include "starcat/StarCatalogFile.h"
-#include "starcat/StarSources.h"
+#include "starcat/StarSink.h"
 
 namespace starcat_detail {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "starcat/StarSources.h"
+#include "starcat/StarSink.h"
 
 /// Reads the zone files given (or every stars_*.cat of a folder given), with
 /// the side files beside them: hip_plx_err.dat (parallax errors, used as the

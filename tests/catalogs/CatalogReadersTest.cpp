@@ -5,6 +5,8 @@
 
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/SiteRecord.h"
+#include "catalogs/SitesFileReader.h"
+#include "catalogs/UpdatesFileReader.h"
 #include "shell/UMProject.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "catalogs/SiteRecord.h"
+#include "catalogs/SitesFileReader.h"
 
 #include <cerrno>
 #include <cmath>

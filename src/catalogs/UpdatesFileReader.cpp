@@ -1,0 +1,101 @@
+#include "catalogs/UpdatesFileReader.h"
+
+#include <cstdio>
+#include <string>
+
+#include "catalogs/AsteroidRecord.h"
+#include "catalogs/CatalogData.h"
+#include "config/TextFields.h"
+#include "config/UMParameterView.h"
+#include "config/ZEDConfigFile.h"
+
+namespace {
+
+const char* const kMessages[] = {
+    "No error\n",
+    "Can't open updates file.\n",
+    "Read error.\n",
+    "Can't read update.\n",
+    "Start reading updates file.",
+    "Updates file has been read.",
+    "*",
+    "\n",
+    "Asteroid ID.\n",
+    "Epoch.\n",
+    "Mean anomaly.\n",
+    "Pericenter.\n",
+    "Node longitude.\n",
+    "Inclination.\n",
+    "Eccentricity.\n",
+    "Semimajor axis.\n",
+    "Major.\n",
+    "Minor.\n",
+    "PA.\n",
+    "Not an asteroid's orbit: ",
+};
+enum {
+  kCantOpen = 1,
+  kReadError = 2,
+  kBadFieldCount = 3,
+  kStart = 4,
+  kDone = 5,
+  kMark = 6,
+  kEnd = 7,
+  kFirstColumn = 8,
+  kBadOrbit = 19,
+};
+constexpr int kColumns = 11;
+
+}  // namespace
+
+UpdatesFileReader::UpdatesFileReader(UMUpdatesDataReaderView* view, const char* path)
+    : module_("UMModuleUpdatesDataReader", view, kMessages), file_(path) {}
+
+int UpdatesFileReader::ParseUpdateLine(UpdateList* list, const char* line, int line_number) {
+  char where[64];
+  std::snprintf(where, sizeof where, "Line %d.\n", line_number);
+  TextFields fields(line, kColumns + 1);
+  if (fields.Count() != kColumns)
+    return module_.Error(kBadFieldCount, where, nullptr), kBadFieldCount;
+  OrbitUpdate u;
+  if (!ParseIntField(fields[0], &u.Number))
+    return module_.Error(kFirstColumn, where, nullptr), kFirstColumn;
+  double* doubles[] = {&u.Epoch, &u.M, &u.W, &u.O, &u.I, &u.E, &u.A, &u.Major, &u.Minor, &u.PA};
+  for (int c = 1; c < kColumns; ++c) {
+    if (!ParseDoubleField(fields[c], doubles[c - 1])) {
+      return module_.Error(kFirstColumn + c, where, nullptr), kFirstColumn + c;
+    }
+  }
+  const std::string wrong = CheckElements(u.M, u.W, u.O, u.I, u.E, u.A);
+  // Error ellipse axes are arcseconds: not negative.
+  if (!wrong.empty() || !(u.Major >= 0.0 && u.Minor >= 0.0)) {
+    const std::string text =
+        (wrong.empty() ? std::string("a negative error ellipse axis") : wrong) + ". " + where;
+    return module_.Error(kBadOrbit, text.c_str(), nullptr), kBadOrbit;
+  }
+  list->Add(u);
+  return 0;
+}
+
+int UpdatesFileReader::Run(CatalogData* store) {
+  UpdateList* list = store->Updates();
+  if (file_.Open() != kFileOk) {
+    module_.Error(kCantOpen, nullptr, nullptr);
+    return module_.FileError(file_.GetPath(), file_.GetOpenError()), kCantOpen;
+  }
+  module_.Info(kStart, nullptr, nullptr);
+  int updates = 0;
+  const int result =
+      ReadEveryDataLine(file_, module_, kReadError, [&](const char* line, int number) {
+        if (ParseUpdateLine(list, line, number) != 0) return false;
+        if (updates % 100 == 0) module_.Message(kMark, nullptr, nullptr);
+        ++updates;
+        return true;
+      });
+  module_.Message(kEnd, nullptr, nullptr);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d updates.\n", updates);
+  module_.Info(kDone, text, nullptr);
+  file_.Close();
+  return result;
+}
