@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/RunLog.h"
-#include "starindex/StarStore.h"
+#include "starcat/CalcStarRecord.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ bool StarKdTree::AnyStarIn(const Box& box) const {
 }
 
 float StarKdTree::Coordinate(uint32_t star, int k) const {
-  const StarRecord* s = store_->Item(static_cast<int>(star));
+  const StarRecord* s = &records_[star];
   return static_cast<float>(k == 0 ? s->RA() : s->Dec());
 }
 
@@ -72,9 +72,9 @@ KdNode StarKdTree::Node(int b) const {
   return n;
 }
 
-void StarKdTree::Build(StarStore* store) {
-  store_ = store;
-  const uint32_t count = static_cast<uint32_t>(std::min<int>(store->Count(), kMaxStars));
+std::vector<uint32_t> StarKdTree::Build(StarRecord* records, uint32_t count) {
+  records_ = records;
+  count = std::min(count, kMaxStars);
   std::vector<uint32_t> stars(count);
   for (uint32_t i = 0; i < count; ++i) stars[i] = i;
   nodes_.assign(static_cast<size_t>(count) + 1, 0);
@@ -84,7 +84,7 @@ void StarKdTree::Build(StarStore* store) {
   stars.assign(building_.begin() + 1, building_.end());
   building_.clear();
   building_.shrink_to_fit();
-  store->Reorder(&stars);
+  return stars;
 }
 
 void StarKdTree::BuildNode(std::vector<uint32_t>& stars, int node, int first, int last) {
@@ -172,14 +172,14 @@ int StarKdTree::SearchBox(StarRecord** out, uint32_t* length, double ra1, double
                           double dec2) const {
   const uint32_t capacity = *length;
   *length = 0;
-  if (store_ == nullptr) return 0;
+  if (records_ == nullptr) return 0;
   const float cx = static_cast<float>((ra1 + ra2) / 2), cy = static_cast<float>((dec1 + dec2) / 2);
   const float r2 = static_cast<float>((ra1 - ra2) * (ra1 - ra2) + (dec1 - dec2) * (dec1 - dec2));
   int result = 0;
   bool full = false;
   auto visit = [&](uint32_t star, uint32_t) {
     if (full) return;
-    StarRecord* s = store_->Item(static_cast<int>(star));
+    StarRecord* s = &records_[star];
     if (!(ra1 < s->RA() && s->RA() < ra2 && dec1 < s->Dec() && s->Dec() < dec2)) return;
     if (*length >= capacity) {
       LogPrintf("WARNING: too many stars\n");
@@ -198,7 +198,7 @@ int StarKdTree::SearchBoxes(const Box* boxes, int box_count, StarRecord** out,
                             uint32_t* length) const {
   const uint32_t capacity = *length;
   *length = 0;
-  if (store_ == nullptr) return 0;
+  if (records_ == nullptr) return 0;
   std::vector<std::pair<uint32_t, StarRecord*>> found;
   for (int k = 0; k < box_count; ++k) {
     const Box& box = boxes[k];
@@ -207,7 +207,7 @@ int StarKdTree::SearchBoxes(const Box* boxes, int box_count, StarRecord** out,
     const float r2 = static_cast<float>((box.ra1 - box.ra2) * (box.ra1 - box.ra2) +
                                         (box.dec1 - box.dec2) * (box.dec1 - box.dec2));
     auto visit = [&](uint32_t star, uint32_t rank) {
-      StarRecord* s = store_->Item(static_cast<int>(star));
+      StarRecord* s = &records_[star];
       if (!(box.ra1 < s->RA() && s->RA() < box.ra2 && box.dec1 < s->Dec() && s->Dec() < box.dec2))
         return;
       found.emplace_back(rank, s);
@@ -298,38 +298,4 @@ bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count, 
   for (const StarSky::Box& box : boxes)
     if (sky.AnyStarIn(box)) return true;
   return false;
-}
-
-int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
-  const double lon = direction.Lon(), lat = direction.Lat();
-  list->count = 0;
-  if (const StarSky* mapped = stars->MappedSky()) {
-    const StarSky::Box box{lon - kTwoDegrees, lat - kTwoDegrees, lon + kTwoDegrees,
-                           lat + kTwoDegrees};
-    const int result = mapped->SearchBoxes(&box, 1, list);
-    if (result == 0) return 0;
-    LogPrintf(result == 2 ? "ERROR: the star catalog's index is damaged: its stars cannot be "
-                            "searched\n"
-                          : "ERROR: more than %u stars within two degrees: the candidate list "
-                            "cannot hold them\n",
-              kCandidateCapacity);
-    LogFlush();
-    return 1;
-  }
-  for (int i = 0; i < stars->Count(); ++i) {
-    StarRecord* s = stars->Item(i);
-    if (!(lon - kTwoDegrees < s->RA() && s->RA() < lon + kTwoDegrees &&
-          lat - kTwoDegrees < s->Dec() && s->Dec() < lat + kTwoDegrees))
-      continue;
-    if (list->count == kCandidateCapacity) {
-      LogPrintf(
-          "ERROR: more than %u stars within two degrees: the candidate list cannot hold "
-          "them\n",
-          kCandidateCapacity);
-      LogFlush();
-      return 1;
-    }
-    list->stars[list->count++] = s;
-  }
-  return 0;
 }

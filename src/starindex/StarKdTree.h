@@ -11,7 +11,6 @@
 #include "starindex/StarSky.h"
 
 struct StarRecord;
-class StarStore;
 
 /// A node of the tree as the search sees it (the tree itself keeps only the
 /// star's index and the axis: 4 bytes a star).
@@ -27,10 +26,11 @@ class StarKdTree : public StarSky {
   /// Most stars a tree holds (the index shares its 32 bits with the axis).
   static constexpr uint32_t kMaxStars = (1u << 30) - 1;
 
-  /// Builds the tree over the store's records (at most kMaxStars of them) and
-  /// puts them in its order (node b holds record b - 1); they must then stay
-  /// in place.
-  void Build(StarStore* store);
+  /// Builds the tree over `count` records (at most kMaxStars) and gives the
+  /// order to put them in: record order[k] to place k, node k + 1 (StarStore
+  /// does it). Once so ordered the records must stay in place: the tree reads
+  /// them where they are.
+  std::vector<uint32_t> Build(StarRecord* records, uint32_t count);
   int Count() const { return static_cast<int>(nodes_.size()) - 1; }
   KdNode Node(int b) const;
 
@@ -58,7 +58,7 @@ class StarKdTree : public StarSky {
   /// The coordinate of star i along axis k (0 RA, 1 Dec) as the tree orders them.
   float Coordinate(uint32_t star, int k) const;
 
-  StarStore* store_ = nullptr;
+  StarRecord* records_ = nullptr;
   // Per node (heap order, from 1; node b is record b - 1): the axis plus one
   // (0 leaf, 1 RA, 2 Dec).
   std::vector<uint8_t> nodes_ = std::vector<uint8_t>(1);
@@ -76,8 +76,3 @@ int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
 /// `directions` are points of the path such that every point of it lies within
 /// `spread_rad` of one of them. false only when that box surely holds none.
 bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count, double spread_rad);
-
-/// Fills the list with the stars within 2 degrees in RA and Dec of the direction,
-/// by a scan of the whole store (or a search of its mapped sky). 0, or 1 (with
-/// one error line) when they do not fit the list or the sky cannot be read.
-int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list);

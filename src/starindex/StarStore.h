@@ -50,7 +50,7 @@ class StarStore {
   /// The k-d tree over the stars, built once after reading; it puts the
   /// records in the tree's order (record i is node i + 1), so that a search
   /// reads them close together.
-  void BuildTree() { tree_.Build(this); }
+  void BuildTree();
   /// Puts record order[k] at k, for every k (order is used up).
   void Reorder(std::vector<uint32_t>* order) {
     std::vector<uint32_t>& o = *order;
@@ -86,3 +86,8 @@ class StarStore {
   StarKdTree tree_;
   std::unique_ptr<StarSky> mapped_;
 };
+
+/// Fills the list with the stars within 2 degrees in RA and Dec of the direction,
+/// by a scan of the whole store (or a search of its mapped sky). 0, or 1 (with
+/// one error line) when they do not fit the list or the sky cannot be read.
+int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list);

@@ -1,0 +1,49 @@
+#include "starindex/StarStore.h"
+
+#include "astro/Constants.h"
+#include "base/RunLog.h"
+
+namespace {
+// The one-asteroid trace looks at the stars within this of its direction, in
+// right ascension and in declination.
+constexpr double kTraceBoxHalfWidthRad = 2.0 * kDegToRad;
+}  // namespace
+
+void StarStore::BuildTree() {
+  std::vector<uint32_t> order = tree_.Build(stars_.data(), static_cast<uint32_t>(stars_.size()));
+  Reorder(&order);
+}
+
+int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
+  const double lon = direction.Lon(), lat = direction.Lat();
+  list->count = 0;
+  if (const StarSky* mapped = stars->MappedSky()) {
+    const StarSky::Box box{lon - kTraceBoxHalfWidthRad, lat - kTraceBoxHalfWidthRad, lon + kTraceBoxHalfWidthRad,
+                           lat + kTraceBoxHalfWidthRad};
+    const int result = mapped->SearchBoxes(&box, 1, list);
+    if (result == 0) return 0;
+    LogPrintf(result == 2 ? "ERROR: the star catalog's index is damaged: its stars cannot be "
+                            "searched\n"
+                          : "ERROR: more than %u stars within two degrees: the candidate list "
+                            "cannot hold them\n",
+              kCandidateCapacity);
+    LogFlush();
+    return 1;
+  }
+  for (int i = 0; i < stars->Count(); ++i) {
+    StarRecord* s = stars->Item(i);
+    if (!(lon - kTraceBoxHalfWidthRad < s->RA() && s->RA() < lon + kTraceBoxHalfWidthRad &&
+          lat - kTraceBoxHalfWidthRad < s->Dec() && s->Dec() < lat + kTraceBoxHalfWidthRad))
+      continue;
+    if (list->count == kCandidateCapacity) {
+      LogPrintf(
+          "ERROR: more than %u stars within two degrees: the candidate list cannot hold "
+          "them\n",
+          kCandidateCapacity);
+      LogFlush();
+      return 1;
+    }
+    list->stars[list->count++] = s;
+  }
+  return 0;
+}
