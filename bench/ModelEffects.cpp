@@ -19,6 +19,7 @@
 #include "catalogs/StarCatalogReader.h"
 #include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
+#include "ephem/BigAsteroidFit.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
@@ -78,8 +79,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) gm[i] = BigAsteroidGm(i, ncon, names, values);
   const std::vector<BigAsteroids::Body> bodies = BigAsteroidBodies(*store.BigAsteroidRecords(), gm);
   BigAsteroids big;
-  big.Build(e, full, bodies, std::min(asteroid->ObservationEpoch, t_et) - 60,
-            std::max(asteroid->ObservationEpoch, t_et) + 60);
+  FitBigAsteroids(&big, e, full, bodies, std::min(asteroid->ObservationEpoch, t_et) - 60,
+                  std::max(asteroid->ObservationEpoch, t_et) + 60);
 
   OrbitModel first = PlanetsOnlyModel();
   OrbitModel de_light = first;

@@ -17,6 +17,7 @@
 
 #include "catalogs/AsteroidCatalogReader.h"
 #include "engine/OccultationEngine.h"
+#include "ephem/BigAsteroidFit.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
@@ -79,7 +80,7 @@ OrbitModel Model(int variant) {
     for (int i = 0; i < 3; ++i) gm[i] = BigAsteroidGm(i, ncon, g_names, g_values);
     const std::vector<BigAsteroids::Body> bodies =
         BigAsteroidBodies(*store.BigAsteroidRecords(), gm);
-    big.Build(Ephemeris(), m, bodies, 59780.0, 60500.0);
+    FitBigAsteroids(&big, Ephemeris(), m, bodies, 59780.0, 60500.0);
     m.big_asteroids = &big;
     return m;
   }();

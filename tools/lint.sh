@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # The tree's static checks, as CI runs them:
+#   the layers: every include of src/ runs down the layers, no two files include
+#     each other (tools/check-layers.py),
 #   the format of every C++ file against .clang-format (clang-format --dry-run),
 #   the checks of .clang-tidy over src/ (bug-prone patterns, owning raw pointers),
 #     with the compile commands of the build folder given (default build/release).
@@ -20,6 +22,9 @@ if [ "$fix" -eq 1 ]; then
   clang-format -i "${files[@]}"
   exit 0
 fi
+echo "== layers"
+python3 tools/check-layers.py --self-test
+python3 tools/check-layers.py
 echo "== clang-format: ${#files[@]} files"
 clang-format --dry-run --Werror "${files[@]}"
 [ -f "$build/compile_commands.json" ] || { echo "lint: no $build/compile_commands.json (build first)" >&2; exit 2; }

@@ -25,6 +25,7 @@
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"
 #include "engine/SitePositions.h"
+#include "ephem/BigAsteroidFit.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
@@ -142,7 +143,8 @@ void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
   if (std::floor(first / piece) * piece >= file_first) first = std::floor(first / piece) * piece;
   if (std::ceil(last / piece) * piece <= file_last) last = std::ceil(last / piece) * piece;
   if (!(first < last)) return;
-  for (const BigAsteroids::Failure& f : big_.Build(ephemeris_, model_, bodies, first, last)) {
+  for (const BigAsteroids::Failure& f :
+       FitBigAsteroids(&big_, ephemeris_, model_, bodies, first, last)) {
     char text[kLineBufferSize];
     std::snprintf(text, sizeof text, "Asteroid %d: %s; the orbits leave out its pull.\n", f.number,
                   f.why.c_str());

@@ -1,18 +1,16 @@
 // Ceres, Pallas and Vesta as perturbers: each integrated once per run from its
 // own catalog elements (the full force model, without the three's pulls on one
-// another) and kept as Chebyshev series of its barycentric position, as the
-// ephemeris keeps the planets.
+// another: ephem/BigAsteroidFit) and kept as Chebyshev series of its
+// barycentric position, as the ephemeris keeps the planets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "astro/Vec3.h"
 #include "ephem/OrbitalElements.h"
-
-struct JplEphemeris;
-struct OrbitModel;
 
 /// Catalog numbers of the big asteroids, their ephemeris-constant names and
 /// their GM (AU^3/day^2) where a file has no such constant: DE440's
@@ -46,12 +44,28 @@ class BigAsteroids {
     std::string why;
   };
 
-  /// Integrates each body from its elements over [first_et, last_et] (MJD, ET)
-  /// with the model (its big_asteroids ignored).
-  /// A body whose orbit cannot be integrated there is left out and listed in
-  /// the result.
-  std::vector<Failure> Build(JplEphemeris* ephemeris, const OrbitModel& model,
-                             const std::vector<Body>& bodies, double first_et, double last_et);
+  /// Empties the tables and sets their span [first_et, last_et] (MJD, ET) in
+  /// pieces of at most kPieceDays (ephem/BigAsteroidFit fills them).
+  void Start(double first_et, double last_et);
+  /// A body and its coefficients (per piece, x, y and z: kNodes each, at SeriesAt).
+  void Add(const Body& body, std::vector<double> coefficients);
+  int Pieces() const { return pieces_; }
+  double PieceDays() const { return piece_days_; }
+
+  // The tables' layout: node j of piece p; the coefficients of coordinate c of
+  // piece p; coordinate c of node j of piece p.
+  static constexpr int kNodes = kDegree + 1;
+  static size_t NodeAt(int p, int j) {
+    return static_cast<size_t>(p) * kNodes + static_cast<size_t>(j);
+  }
+  static size_t SeriesAt(int p, int c) {
+    return (static_cast<size_t>(p) * 3 + static_cast<size_t>(c)) * kNodes;
+  }
+  static size_t PositionAt(int p, int j, int c) {
+    return NodeAt(p, j) * 3 + static_cast<size_t>(c);
+  }
+  /// The Chebyshev node j of a piece, in [-1, 1] (ascending with j).
+  static double NodeTau(int j);
 
   int Count() const { return static_cast<int>(bodies_.size()); }
   int32_t Number(int i) const { return bodies_[static_cast<size_t>(i)].number; }

@@ -18,8 +18,8 @@ int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* lis
   const double lon = direction.Lon(), lat = direction.Lat();
   list->count = 0;
   if (const StarSky* mapped = stars->MappedSky()) {
-    const StarSky::Box box{lon - kTraceBoxHalfWidthRad, lat - kTraceBoxHalfWidthRad, lon + kTraceBoxHalfWidthRad,
-                           lat + kTraceBoxHalfWidthRad};
+    const StarSky::Box box{lon - kTraceBoxHalfWidthRad, lat - kTraceBoxHalfWidthRad,
+                           lon + kTraceBoxHalfWidthRad, lat + kTraceBoxHalfWidthRad};
     const int result = mapped->SearchBoxes(&box, 1, list);
     if (result == 0) return 0;
     LogPrintf(result == 2 ? "ERROR: the star catalog's index is damaged: its stars cannot be "

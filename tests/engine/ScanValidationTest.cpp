@@ -12,6 +12,7 @@
 #include "catalogs/StarCatalogReader.h"
 #include "engine/CloseApproachSearch.h"
 #include "engine/OccultationEngine.h"
+#include "ephem/BigAsteroidFit.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
@@ -50,7 +51,7 @@ TEST(ScanValidation, EmptySkyBoundNeverHidesAStarOverAMonthOfRealData) {
   for (int i = 0; i < 3; ++i) gm[i] = BigAsteroidGm(i, ncon, names, values);
   const std::vector<BigAsteroids::Body> bodies = BigAsteroidBodies(*store.BigAsteroidRecords(), gm);
   BigAsteroids big;
-  ASSERT_TRUE(big.Build(e, model, bodies, 59700, 60400).empty());
+  ASSERT_TRUE(FitBigAsteroids(&big, e, model, bodies, 59700, 60400).empty());
   model.big_asteroids = &big;
 
   // Every 8th asteroid of the catalog, every day of December 2023.

@@ -11,6 +11,7 @@
 
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
+#include "ephem/BigAsteroidFit.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
@@ -69,7 +70,7 @@ TEST(LongOrbit, EightAndTenYearsAgreeWithATightIndependentIntegration) {
   }
   const double epoch = bodies[0].elements.epoch_et;
   BigAsteroids big;
-  ASSERT_TRUE(big.Build(e, model, bodies, epoch - 60, epoch + 3720).empty());
+  ASSERT_TRUE(FitBigAsteroids(&big, e, model, bodies, epoch - 60, epoch + 3720).empty());
   model.big_asteroids = &big;
 
   // Measured (km) after 8 and 10 years: Juno 0.0007, 0.0008; Hygiea 0.0007,

@@ -10,6 +10,7 @@
 #include "astro/Frames.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
+#include "ephem/BigAsteroidFit.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
@@ -56,7 +57,7 @@ class RealOrbit : public ::testing::Test {
       ASSERT_EQ(kBigAsteroidConstants[i].number, a.ID);
       bodies.push_back({a.ID, BigAsteroidGm(i, ncon, names, values), ElementsOf(a)});
     }
-    ASSERT_TRUE(big.Build(e, full, bodies, 59790.0, 60500.0).empty());
+    ASSERT_TRUE(FitBigAsteroids(&big, e, full, bodies, 59790.0, 60500.0).empty());
     full.big_asteroids = &big;
   }
   void TearDown() override { CloseEphemeris(e); }

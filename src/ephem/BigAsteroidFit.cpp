@@ -1,0 +1,89 @@
+#include "ephem/BigAsteroidFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "ephem/AdamsSolver.h"
+#include "ephem/UMAstOrbCalc.h"
+
+namespace {
+constexpr int kNodes = BigAsteroids::kNodes;
+size_t NodeAt(int p, int j) { return BigAsteroids::NodeAt(p, j); }
+size_t SeriesAt(int p, int c) { return BigAsteroids::SeriesAt(p, c); }
+size_t PositionAt(int p, int j, int c) { return BigAsteroids::PositionAt(p, j, c); }
+double NodeTau(int j) { return BigAsteroids::NodeTau(j); }
+}  // namespace
+
+std::vector<BigAsteroids::Failure> FitBigAsteroids(BigAsteroids* tables, JplEphemeris* ephemeris,
+                                                    const OrbitModel& model,
+                                                    const std::vector<BigAsteroids::Body>& bodies,
+                                                    double first_et, double last_et) {
+  using Body = BigAsteroids::Body;
+  std::vector<BigAsteroids::Failure> failures;
+  tables->Start(first_et, last_et);
+  const double first = first_et, piece_days = tables->PieceDays();
+  const int pieces = tables->Pieces();
+  OrbitModel alone = model;
+  alone.big_asteroids = nullptr;
+  // The fit's nodes, the same for every body.
+  std::vector<double> times(static_cast<size_t>(pieces) * kNodes);
+  for (int p = 0; p < pieces; ++p)
+    for (int j = 0; j < kNodes; ++j)
+      // The piece's start first (exact on a grid of whole days), so that a
+      // piece has the same nodes wherever a run's table begins.
+      times[NodeAt(p, j)] = (first + piece_days * p) + piece_days * 0.5 * (NodeTau(j) + 1.0);
+  for (const Body& body : bodies) {
+    OrbitForces forces{ephemeris, alone, body.number};
+    std::vector<double> positions(static_cast<size_t>(pieces) * kNodes * 3);
+    // Forwards from the epoch through the later nodes, backwards through the
+    // earlier ones, each in time order.
+    double y0[7] = {};
+    StateFromElements(body.elements, kGaussK2, y0);
+    const double epoch = body.elements.epoch_et;
+    if (!ToIntegrationFrame(forces, epoch, y0)) {
+      failures.push_back({body.number, "the ephemeris does not cover its epoch"});
+      continue;
+    }
+    bool integrated = true;
+    for (int direction : {1, -1}) {
+      double y[7];
+      std::copy(y0, y0 + 7, y);
+      double t = epoch;
+      AdamsSolver solver = OrbitSolver(&forces);
+      bool going_on = false;
+      const long n = static_cast<long>(times.size());
+      for (long k = 0; k < n; ++k) {
+        const long index = direction > 0 ? k : n - 1 - k;
+        const double tk = times[static_cast<size_t>(index)];
+        if ((direction > 0) != (tk >= epoch)) continue;
+        if (!integrated || IntegrateTo(&solver, &forces, y, t, tk, going_on) != 0) {
+          integrated = false;
+          break;
+        }
+        going_on = true;
+        for (int c = 0; c < 3; ++c) positions[static_cast<size_t>(index * 3 + c)] = y[c + 1];
+      }
+    }
+    if (!integrated) {
+      failures.push_back({body.number, "its orbit cannot be integrated over the period"});
+      continue;
+    }
+    std::vector<double> coefficients(static_cast<size_t>(pieces) * 3 * kNodes, 0.0);
+    for (int p = 0; p < pieces; ++p) {
+      for (int c = 0; c < 3; ++c) {
+        double* out = &coefficients[SeriesAt(p, c)];
+        for (int j = 0; j < kNodes; ++j) {
+          const double value = positions[PositionAt(p, j, c)];
+          const double theta = std::acos(NodeTau(j));
+          for (int i = 0; i < kNodes; ++i) out[i] += value * std::cos(i * theta);
+        }
+        for (int i = 0; i < kNodes; ++i) out[i] *= 2.0 / kNodes;
+        out[0] *= 0.5;
+      }
+    }
+    tables->Add(body, std::move(coefficients));
+  }
+  return failures;
+}
+
