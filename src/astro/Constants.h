@@ -68,8 +68,15 @@ constexpr double kSiderealFactor = 1.002738;
 constexpr double kJ2000ObliquityDeg = 23.43929111;
 
 // ---- The solar system --------------------------------------------------------
-/// The astronomical unit, km (IAU 1976).
+/// The astronomical unit, km (IAU 1976): the unit of this program's distances
+/// in km (shadow, sizes, events).
 constexpr double kAuKm = 149597870.0;
+/// The astronomical unit of JPL's DE405 (its header constant AU), km: the
+/// ephemeris's own AU, for comparisons with it.
+constexpr double kAuKmDe405 = 149597870.691;
+/// The astronomical unit defined by the IAU in 2012 (Resolution B2), km: the
+/// unit of GMs published in km^3/s^2 (DE440's).
+constexpr double kAuKmIau2012 = 149597870.7;
 /// The Sun's nominal radius (km), effective temperature (K) and absolute
 /// bolometric magnitude (IAU 2015 Resolutions B3 and B2), and the parsec in AU:
 /// the scale of a star's angular diameter from its bolometric flux.

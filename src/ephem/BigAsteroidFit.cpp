@@ -16,9 +16,9 @@ double NodeTau(int j) { return BigAsteroids::NodeTau(j); }
 }  // namespace
 
 std::vector<BigAsteroids::Failure> FitBigAsteroids(BigAsteroids* tables, JplEphemeris* ephemeris,
-                                                    const OrbitModel& model,
-                                                    const std::vector<BigAsteroids::Body>& bodies,
-                                                    double first_et, double last_et) {
+                                                   const OrbitModel& model,
+                                                   const std::vector<BigAsteroids::Body>& bodies,
+                                                   double first_et, double last_et) {
   using Body = BigAsteroids::Body;
   std::vector<BigAsteroids::Failure> failures;
   tables->Start(first_et, last_et);
@@ -86,4 +86,3 @@ std::vector<BigAsteroids::Failure> FitBigAsteroids(BigAsteroids* tables, JplEphe
   }
   return failures;
 }
-

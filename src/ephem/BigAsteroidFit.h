@@ -14,6 +14,6 @@ struct OrbitModel;
 /// with the model (its big_asteroids ignored) into the tables. A body whose
 /// orbit cannot be integrated there is left out and listed in the result.
 std::vector<BigAsteroids::Failure> FitBigAsteroids(BigAsteroids* tables, JplEphemeris* ephemeris,
-                                                    const OrbitModel& model,
-                                                    const std::vector<BigAsteroids::Body>& bodies,
-                                                    double first_et, double last_et);
+                                                   const OrbitModel& model,
+                                                   const std::vector<BigAsteroids::Body>& bodies,
+                                                   double first_et, double last_et);

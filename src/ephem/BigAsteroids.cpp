@@ -11,9 +11,8 @@
 namespace {
 
 // km^3/s^2 to AU^3/day^2 with the IAU 2012 astronomical unit.
-constexpr double kAuKm2012 = 149597870.7;
 constexpr double GmAuDay(double km3_s2) {
-  return km3_s2 * kSecondsPerDay * kSecondsPerDay / (kAuKm2012 * kAuKm2012 * kAuKm2012);
+  return km3_s2 * kSecondsPerDay * kSecondsPerDay / (kAuKmIau2012 * kAuKmIau2012 * kAuKmIau2012);
 }
 
 }  // namespace

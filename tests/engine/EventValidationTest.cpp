@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarCatalogReader.h"
@@ -34,7 +35,6 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-constexpr double kAuKm = 149597870.0;
 constexpr double kR = 6378.137;
 constexpr double kDeg = M_PI / 180.0;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "astro/Constants.h"
 #include "ephem/JplEphemeris.h"
 #include "support/TestSupport.h"
 
@@ -35,7 +36,7 @@ TEST_F(Ephemeris, ReadsTheHeaderAndConstants) {
   EXPECT_EQ(kStart, e->start);
   EXPECT_EQ(kEnd, e->end);
   EXPECT_EQ(32.0, e->span);
-  EXPECT_EQ(149597870.691, e->au);
+  EXPECT_EQ(kAuKmDe405, e->au);
   EXPECT_EQ(81.30056, e->emrat);
   EXPECT_EQ(405, e->de_number);
   EXPECT_EQ(899, e->triples[12][0]);  // librations, after the file's DE number slot
@@ -51,7 +52,7 @@ TEST_F(Ephemeris, ReadsTheHeaderAndConstants) {
   EXPECT_EQ(2.959122082855911e-4, FindEphemerisConstant(ncon, names, values, "GMS   "));
   EXPECT_EQ(8.997011346712499e-10, FindEphemerisConstant(ncon, names, values, "GMB   "));
   EXPECT_EQ(2.1886997654259697e-12, FindEphemerisConstant(ncon, names, values, "GM9   "));
-  EXPECT_EQ(149597870.691, FindEphemerisConstant(ncon, names, values, "AU    "));
+  EXPECT_EQ(kAuKmDe405, FindEphemerisConstant(ncon, names, values, "AU    "));
 }
 
 TEST_F(Ephemeris, MissingConstantIsNaN) {

@@ -28,8 +28,6 @@ using umtest::InitialState;
 using umtest::ReferenceForces;
 using umtest::ReferenceOrbit;
 
-constexpr double kAuKm = 149597870.691;
-
 struct Target {
   int32_t number;
   int steps_per_day;      // of the reference integration
@@ -100,7 +98,7 @@ TEST(LongOrbit, EightAndTenYearsAgreeWithATightIndependentIntegration) {
       double d = 0;
       for (int k = 0; k < 3; ++k)
         d += (calc.State()[k + 1] - s[0].r[k]) * (calc.State()[k + 1] - s[0].r[k]);
-      const double km = std::sqrt(d) * kAuKm;
+      const double km = std::sqrt(d) * kAuKmDe405;
       std::printf("(%d) %s after %d years: %.4f km\n", a->ID, TrimmedName(*a).c_str(), years, km);
       EXPECT_LT(km, years == 8 ? target.eight_years_km : target.ten_years_km)
           << a->ID << " after " << years << " years";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "astro/Constants.h"
 #include "astro/Frames.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
@@ -30,7 +31,6 @@ using umtest::InitialState;
 using umtest::ReferenceOrbit;
 using umtest::State;
 
-constexpr double kAuKm = 149597870.691;
 constexpr double kFallbackDt = 69.184;  // s; 2023 lies outside the built-in table
 // A hyperbolic "ellipse" (e = 1.5): no finite state.
 constexpr OrbitalElements kHyperbolic{59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0};
@@ -125,7 +125,7 @@ TEST_F(RealOrbit, OneYearAgreesWithAnIndependentIntegration) {
     double d = 0;
     for (int k = 0; k < 3; ++k)
       d += (calc.State()[k + 1] - ref[0].r[k]) * (calc.State()[k + 1] - ref[0].r[k]);
-    const double km = std::sqrt(d) * kAuKm;
+    const double km = std::sqrt(d) * kAuKmDe405;
     EXPECT_LT(km, b.year_km) << b.name;
     RecordProperty(std::string("year_km ") + b.name, std::to_string(km));
     std::printf("%-45s after a year: %.5f km\n", b.name, km);
@@ -147,7 +147,7 @@ TEST_F(RealOrbit, GeocentricPositionWithLightTimeAgreesWithTheIndependentModel) 
     double expected[3];
     reference.Astrometric(s, t_et, expected);
     const double dx = out.x() - expected[0], dy = out.y() - expected[1], dz = out.z() - expected[2];
-    const double km = std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKm;
+    const double km = std::sqrt(dx * dx + dy * dy + dz * dz) * kAuKmDe405;
     EXPECT_LT(km, b.geocentric_km) << b.name;
     RecordProperty(std::string("geocentric_km ") + b.name, std::to_string(km));
     std::printf("%-45s geocentric: %.5f km\n", b.name, km);
@@ -180,7 +180,7 @@ TEST_F(RealOrbit, GoingOnIsNoFartherFromTheTightIntegrationThanRestarting) {
       double d = 0;
       for (int k = 0; k < 3; ++k)
         d += (c.State()[k + 1] - ref[0].r[k]) * (c.State()[k + 1] - ref[0].r[k]);
-      return std::sqrt(d) * kAuKm;
+      return std::sqrt(d) * kAuKmDe405;
     };
     std::printf("%-45s going on %.5f km (%ld evaluations), restarting %.5f km (%ld)\n", b.name,
                 km(going_on), going_on.Solver().Evaluations(), km(restarted),
@@ -209,7 +209,7 @@ TEST_F(RealOrbit, BigAsteroidTablesFollowTheirOwnIntegration) {
       ASSERT_EQ(0, calc.ProcessAsteroid(t - kFallbackDt / 86400, &ignored));
       ASSERT_TRUE(big.Position(i, calc.Time(), &tabulated));
       const Vec3 state(calc.State()[1], calc.State()[2], calc.State()[3]);
-      worst = std::max(worst, Norm(tabulated - state) * kAuKm * 1000);
+      worst = std::max(worst, Norm(tabulated - state) * kAuKmDe405 * 1000);
     }
     EXPECT_LT(worst, 2.0) << a.ID;
     RecordProperty("table_m_" + std::to_string(a.ID), std::to_string(worst));
@@ -242,9 +242,9 @@ TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
       ASSERT_EQ(0, cheb.Value1(t, &fitted));
       ASSERT_EQ(0, calc.ProcessAsteroid(t, &exact));
       const double limit = t == ta || t == tb ? kMaxMetresAtTheEnds : kMaxMetres;
-      EXPECT_LT(Norm(fitted - exact) * kAuKm * 1000.0, limit) << b.name << " at " << t;
+      EXPECT_LT(Norm(fitted - exact) * kAuKmDe405 * 1000.0, limit) << b.name << " at " << t;
       RecordProperty("fit_m_" + std::to_string(b.index) + "_" + std::to_string(t),
-                     std::to_string(Norm(fitted - exact) * kAuKm * 1000.0));
+                     std::to_string(Norm(fitted - exact) * kAuKmDe405 * 1000.0));
     }
   }
 }
@@ -268,7 +268,7 @@ TEST_F(RealOrbit, FallbackDeltaTOnlyOutsideTheBuiltInTable) {
   ASSERT_EQ(0, one.ProcessAsteroid(60288.0, &p1));
   ASSERT_EQ(0, other.ProcessAsteroid(60288.0, &p2));
   // Ten seconds later along the geocentric path: some 100 to 400 km for Ceres.
-  const double km = Norm(p1 - p2) * kAuKm;
+  const double km = Norm(p1 - p2) * kAuKmDe405;
   EXPECT_GT(km, 50.0);
   EXPECT_LT(km, 600.0);
   EXPECT_NEAR(60288.0 + 70.0 / 86400.0, other.Time(), 1e-12);
