@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/Constants.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
 #include "ephem/BigAsteroidFit.h"
