@@ -46,6 +46,12 @@ double AsteroidMagnitude(double h, double g, const Vec3& b, const Vec3& a) {
   return h + 5.0 * std::log10(d1 * d2) - 2.5 * std::log10((1.0 - g) * phi1 + g * phi2);
 }
 
+void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat) {
+  const Vec3 r = earth * p;
+  *lon = FloorMod(r.Lon() + M_PI, 2.0 * M_PI) - M_PI;
+  *lat = GeodeticLatitude(r.Lat());
+}
+
 double GeodeticLatitude(double geocentric_lat) {
   return geocentric_lat + kGeodeticCorrectionDeg * kDegToRad * std::sin(2.0 * geocentric_lat);
 }
@@ -57,11 +63,8 @@ void ShadowGroundPoints(const Mat3& earth, const Vec3& v1, const Vec3& v2, const
   auto ground = [&](const Vec3& p, double* lon, double* lat) {
     const double r = Norm(p);
     if (!(r < kEarthRadiusKm)) return;
-    Vec3 g = p + std::sqrt(kEarthRadiusKm2 - r * r) * s;
-    g = Vec3(g.x(), g.y(), g.z() * kPolarAxisFactor);
-    const Vec3 q = earth * g;
-    *lon = FloorMod(q.Lon() + M_PI, 2.0 * M_PI) - M_PI;
-    *lat = GeodeticLatitude(q.Lat());
+    const Vec3 g = p + std::sqrt(kEarthRadiusKm2 - r * r) * s;
+    GroundPositionIn(earth, Vec3(g.x(), g.y(), g.z() * kPolarAxisFactor), lon, lat);
   };
   ground(v1 + c * n, lon1, lat1);
   ground(v1 - c * n, lon2, lat2);

@@ -42,6 +42,10 @@ double AsteroidMagnitude(double h, double g, const Vec3& b, const Vec3& a);
 void ShadowGroundPoints(const Mat3& earth_rotation, const Vec3& v1, const Vec3& v2, const Vec3& s,
                         double c, double* lon1, double* lat1, double* lon2, double* lat2);
 
+/// East longitude in [-pi, pi) and geodetic latitude (rad) of a geocentric point
+/// (km, J2000 equator), the Earth oriented by `earth` (J2000 equator to Earth-fixed).
+void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat);
+
 /// Geodetic latitude from the geocentric latitude, radians, by the program's
 /// first-order correction.
 double GeodeticLatitude(double geocentric_lat);

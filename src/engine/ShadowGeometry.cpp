@@ -72,12 +72,6 @@ Vec3 ShadowPointAt(const Vec3& a, const Vec3& s, double radius_km) {
   return Vec3(p.x(), p.y(), p.z() * kPolarAxisFactor);
 }
 
-void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat) {
-  const Vec3 r = earth * p;
-  *lon = FloorMod(r.Lon() + M_PI, 2.0 * M_PI) - M_PI;
-  *lat = GeodeticLatitude(r.Lat());
-}
-
 void GroundPosition(JplEphemeris* ephemeris, const Vec3& p, double t_ut, double dt_seconds,
                     double* lon, double* lat) {
   GroundPositionIn(EarthRotation(ephemeris, t_ut, dt_seconds), p, lon, lat);

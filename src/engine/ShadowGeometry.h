@@ -64,8 +64,7 @@ Vec3 ShadowPointAt(const Vec3& a, const Vec3& s, double radius_km);
 void GroundPosition(JplEphemeris* ephemeris, const Vec3& p, double t_ut, double dt_seconds,
                     double* lon, double* lat);
 
-/// The same with the Earth's orientation given (J2000 equator to Earth-fixed).
-void GroundPositionIn(const Mat3& earth, const Vec3& p, double* lon, double* lat);
+/// The same with the Earth's orientation given: GroundPositionIn (astro/Frames.h).
 
 /// Seconds the shadow of a body of diameter d (km) needs to cross a point: from
 /// the current and previous shadow points p and q (km), dt days apart.
