@@ -166,11 +166,12 @@ TEST(ShadowGroundPoints, EdgesLandOnTheEllipsoidAlongTheStarDirection) {
     Vec3 g = to_sky * OnEllipsoid(edge.lon, edge.lat);
     Vec3 stretched(g.x(), g.y(), g.z() / kPolarAxisFactor);
     Vec3 off_line = stretched - edge.edge - Dot(stretched - edge.edge, star) * star;
-    // The first-order latitude correction is good to about 30 m.
-    EXPECT_LT(Norm(off_line), 0.1) << "km off the shadow line";
+    // The first-order latitude correction: measured 0.038 and 0.039 km.
+    EXPECT_LT(Norm(off_line), 0.08) << "km off the shadow line";
   }
-  // The two edges are 2c apart across the track.
-  EXPECT_NEAR(2 * c, Norm(OnEllipsoid(lon1, lat1) - OnEllipsoid(lon2, lat2)), 15.0);
+  // The two edges are 2c apart across the track: measured 79.816 km for 80 (the
+  // latitude correction's error across the track).
+  EXPECT_NEAR(2 * c, Norm(OnEllipsoid(lon1, lat1) - OnEllipsoid(lon2, lat2)), 0.4);
 }
 
 TEST(ShadowGroundPoints, SubStarPointAndTheEarthsLimb) {

@@ -48,8 +48,9 @@ TEST(AdamsSolver, HarmonicOscillatorOverManyPeriods) {
     ASSERT_EQ(AdamsSolver::kReached, status);
     ASSERT_EQ(tout, t);
   }
-  EXPECT_NEAR(std::sin(t), y[1], 1e-7);
-  EXPECT_NEAR(std::cos(t), y[2], 1e-7);
+  // Measured 1.8e-9 and 2.4e-9.
+  EXPECT_NEAR(std::sin(t), y[1], 5e-9);
+  EXPECT_NEAR(std::cos(t), y[2], 5e-9);
 }
 
 TEST(AdamsSolver, KeplerOrbitAgainstTheAnalyticSolutionOverTwentyRevolutions) {
@@ -69,19 +70,20 @@ TEST(AdamsSolver, KeplerOrbitAgainstTheAnalyticSolutionOverTwentyRevolutions) {
   unused.model.relative_error = 1e-10;
   ASSERT_EQ(0, IntegrateTo(&solver, &unused, y, t, 40.0 * M_PI));
   auto [r1, v1] = analytic(0.25 + 40.0 * M_PI);
-  // Twenty revolutions at relerr 1e-10: position within 2e-7 of the orbit's size.
-  EXPECT_NEAR(r1.x(), y[1], 2e-7);
-  EXPECT_NEAR(r1.y(), y[2], 2e-7);
-  EXPECT_NEAR(r1.z(), y[3], 2e-7);
-  EXPECT_NEAR(v1.x(), y[4], 2e-7);
-  // The energy, an invariant of the motion, is kept to 1e-8.
+  // Twenty revolutions at relerr 1e-10, in units of the orbit's size: measured
+  // x 1.6e-8, y 1.3e-8, z 3.3e-10, vx 1.8e-8.
+  EXPECT_NEAR(r1.x(), y[1], 4e-8);
+  EXPECT_NEAR(r1.y(), y[2], 4e-8);
+  EXPECT_NEAR(r1.z(), y[3], 1e-9);
+  EXPECT_NEAR(v1.x(), y[4], 4e-8);
+  // The energy, an invariant of the motion: measured 1.6e-10.
   const double energy0 = 0.5 * Dot(v0, v0) - 1.0 / Norm(r0);
   const Vec3 r(y[1], y[2], y[3]), v(y[4], y[5], y[6]);
-  EXPECT_NEAR(energy0, 0.5 * Dot(v, v) - 1.0 / Norm(r), 1e-8);
-  // Backward to the start.
+  EXPECT_NEAR(energy0, 0.5 * Dot(v, v) - 1.0 / Norm(r), 4e-10);
+  // Backward to the start: measured x 2.8e-7, z 1.4e-8.
   ASSERT_EQ(0, IntegrateTo(&solver, &unused, y, t, 0.0));
-  EXPECT_NEAR(r0.x(), y[1], 4e-7);
-  EXPECT_NEAR(r0.z(), y[3], 4e-7);
+  EXPECT_NEAR(r0.x(), y[1], 6e-7);
+  EXPECT_NEAR(r0.z(), y[3], 3e-8);
 }
 
 TEST(AdamsSolver, SameTargetReturnsAtOnceWithTheStatusUnchanged) {
