@@ -44,7 +44,9 @@ double EccAnom(double m, double e) {
     const double f = ecc - e * std::sin(ecc) - m;
     ecc -= f / (1.0 - e * std::cos(ecc));
     if (i == 15) {
-      std::fprintf(stderr, " Convergence problems in EccAnom\n");
+      // Said in the run's log with everything else (it was once a line on stderr).
+      LogPrintf(" Convergence problems in EccAnom\n");
+      LogFlush();
       return ecc;
     }
     if (std::fabs(f) <= tolerance) return ecc;

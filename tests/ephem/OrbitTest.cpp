@@ -23,9 +23,7 @@
 
 namespace {
 
-using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 using umtest::InitialState;
 using umtest::ReferenceOrbit;
@@ -303,10 +301,11 @@ TEST(Kepler, EccentricAnomaly) {
 }
 
 TEST(Kepler, ConvergenceWarningAfterFifteenIterations) {
-  CaptureStderr();
+  // Said in the run's log, as every other message of a calculation.
+  CaptureStdout();
   // e = 1 and M = 1e-9: Newton from pi needs far more than 15 steps.
   EccAnom(1e-9, 1.0);
-  EXPECT_EQ(" Convergence problems in EccAnom\n", GetCapturedStderr());
+  EXPECT_EQ(" Convergence problems in EccAnom\n", GetCapturedStdout());
 }
 
 TEST(Kepler, CircularOrbitState) {
