@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "astro/Chebyshev.h"
 #include "astro/Constants.h"
 #include "ephem/JplEphemeris.h"
 
@@ -55,14 +56,7 @@ bool BigAsteroids::Position(int i, double t_et, Vec3* out) const {
   double v[3];
   for (int c = 0; c < 3; ++c) {
     const double* a = &all[SeriesAt(p, c)];
-    // Clenshaw's recurrence.
-    double b1 = 0.0, b2 = 0.0;
-    for (int k = kNodes - 1; k >= 1; --k) {
-      const double b = 2.0 * tau * b1 - b2 + a[k];
-      b2 = b1;
-      b1 = b;
-    }
-    v[c] = tau * b1 - b2 + a[0];
+    v[c] = ChebyshevSum(a, kNodes - 1, tau, a[0]);
   }
   *out = Vec3(v[0], v[1], v[2]);
   return true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "astro/Chebyshev.h"
 #include "ephem/UMAstOrbCalc.h"
 
 namespace {
@@ -51,16 +52,8 @@ int ZEDCheb::Value1(double t, Vec3* out) {
     return 1;
   }
   const double tau = (2.0 * t - ta_ - tb_) / (tb_ - ta_);
-  double f1[3] = {0, 0, 0}, f2[3] = {0, 0, 0};
-  const std::vector<double>* c[3] = {&cx_, &cy_, &cz_};
-  for (int i = n_; i >= 1; --i) {
-    for (int k = 0; k < 3; ++k) {
-      const double old = f1[k];
-      f1[k] = 2.0 * tau * f1[k] - f2[k] + (*c[k])[static_cast<size_t>(i)];
-      f2[k] = old;
-    }
-  }
-  *out = Vec3(tau * f1[0] - f2[0] + cx_[0] / 2.0, tau * f1[1] - f2[1] + cy_[0] / 2.0,
-              tau * f1[2] - f2[2] + cz_[0] / 2.0);
+  *out = Vec3(ChebyshevSum(cx_.data(), n_, tau, cx_[0] / 2.0),
+              ChebyshevSum(cy_.data(), n_, tau, cy_[0] / 2.0),
+              ChebyshevSum(cz_.data(), n_, tau, cz_[0] / 2.0));
   return 0;
 }
