@@ -1,0 +1,101 @@
+#include "reports/ReportParts.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "astro/AngleText.h"
+#include "astro/Calendar.h"
+#include "astro/Constants.h"
+#include "base/ZEDModule.h"
+#include "catalogs/SiteRecord.h"
+#include "events/OccultationEvent.h"
+#include "reports/EntrySort.h"
+
+extern const char* const kAuthor;
+const char* const kAuthor = "Author: The Umbracast developers, umbracast@example.org";
+const int kSortTypes[9] = {kSortByTime,
+                          kSortByAsteroid,
+                          kSortByDrop,
+                          kSortByDistance,
+                          kSortByDuration,
+                          kSortByProbability,
+                          kSortByCenterProbability,
+                          kSortByStarMagnitude,
+                          kSortByUncertainty};
+
+// printf into a growing string; the compiler checks the arguments against the format.
+void Append(std::string* out, const char* format, ...) {
+  char buffer[4 * kLineBufferSize];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof buffer) {
+    out->append(buffer, static_cast<size_t>(n));
+    return;
+  }
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(&big[0], big.size(), format, args);
+  va_end(args);
+  big.resize(static_cast<size_t>(n));
+  out->append(big);
+}
+
+// The parts of a value with its seconds rounded as printed (carried, never
+// 60) and its sign on the whole units ("-0o44'", never "0o-44'").
+Sexagesimal Split(double degrees, int decimals) {
+  const SexagesimalParts p = RoundedSexagesimal(degrees, decimals);
+  return {SignedWhole(p), p.m, p.s};
+}
+
+// The time to the whole second it is printed at (a hair past it, so that the
+// seconds never print as 60).
+double ToWholeSecond(double mjd) {
+  return std::floor(mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-7;
+}
+
+// "08:50:19": the time of day (UT) to the whole second.
+std::string TimeOfDay(double mjd) { return DateString(mjd, DateHourMinSec).substr(11); }
+
+// The observer's columns of the text table.
+extern const char* const kObserverHeader1;
+const char* const kObserverHeader1 =
+    "  ====================== At the site (UT) ======================  ====== Off centre =====  "
+    "===== At the site =====  == Asteroid ==  ===== Star at the asteroid =====  ==== Path ===\n";
+extern const char* const kObserverHeader2;
+const char* const kObserverHeader2 =
+    "   Closest   Disapp.    Reapp.  Dur(s)     1-sigma window   km/s       km  widths  sigmas  "
+    "Local time               Dist(AU)   (mas)      (mas)      km  Fade(s)  sigma from    "
+    "Star\n";
+// The rule spans the columns up to the star's names.
+const size_t kObserverColumnsWidth = std::strlen(kObserverHeader2) - 1;
+
+bool HasMagnitudeLimit(float max_mv) {
+  uint32_t bits;
+  std::memcpy(&bits, &max_mv, sizeof bits);
+  return bits != 0x7F7FFFFFu;
+}
+
+// Longitude and latitude of the site with their sexagesimal parts, as the header shows them.
+void HeaderLine(std::string* out, const SiteRecord& site, const char* format) {
+  const Sexagesimal lo = Split(static_cast<double>(site.Longitude), 1);
+  const Sexagesimal la = Split(static_cast<double>(site.Latitude), 1);
+  Append(out, format, static_cast<double>(site.Longitude), lo.d.c_str(), lo.m, lo.s,
+         static_cast<double>(site.Latitude), la.d.c_str(), la.m, la.s);
+}
+
+// The text report's star column: the 27-byte catalog's name and number in
+// their fixed widths, a catalogue id as observers write it.
+std::string StarColumn(const StarId& id) {
+  char text[64];
+  if (id.Kind == kStarIdLegacy)
+    std::snprintf(text, sizeof text, "%5s %-10d", CatalogueName(id.Catalogue), LegacyNumber(id));
+  else
+    std::snprintf(text, sizeof text, "%-16s", StarIdText(id).c_str());
+  return text;
+}

@@ -1,0 +1,54 @@
+// The pieces the site reports share across their formats: printf into a
+// string, sexagesimal parts as printed, times to the whole second, the
+// observer's column headings, the header line of a site, the star column, and
+// the tables' shape.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "starcat/StarId.h"
+
+struct SiteRecord;
+
+extern const char* const kAuthor;
+/// The orders of the tables, in the order they are written.
+extern const int kSortTypes[9];
+constexpr int kRowsPerPage = 20;
+/// Rows of a LaTeX table page with the observer's times at the site.
+constexpr int kObserverRowsPerPage = 6;
+
+/// printf into a growing string; the compiler checks the arguments against the format.
+void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+/// The parts of a value with its seconds rounded as printed (carried, never
+/// 60) and its sign on the whole units ("-0o44'", never "0o-44'").
+struct Sexagesimal {
+  std::string d;
+  int m;
+  double s;
+};
+Sexagesimal Split(double degrees, int decimals);
+
+/// The time to the whole second it is printed at (a hair past it, so that the
+/// seconds never print as 60).
+double ToWholeSecond(double mjd);
+
+/// "08:50:19": the time of day (UT) to the whole second.
+std::string TimeOfDay(double mjd);
+
+/// The observer's columns of the text table, and the width the rule spans (the
+/// columns up to the star's names).
+extern const char* const kObserverHeader1;
+extern const char* const kObserverHeader2;
+extern const size_t kObserverColumnsWidth;
+
+/// Whether the site sets a magnitude limit (not the float's largest value).
+bool HasMagnitudeLimit(float max_mv);
+
+/// Longitude and latitude of the site with their sexagesimal parts, as the header shows them.
+void HeaderLine(std::string* out, const SiteRecord& site, const char* format);
+
+/// The text report's star column: the 27-byte catalog's name and number in
+/// their fixed widths, a catalogue id as observers write it.
+std::string StarColumn(const StarId& id);
