@@ -11,20 +11,23 @@
 #include "astro/Constants.h"
 #include "base/ZEDModule.h"
 #include "catalogs/SiteRecord.h"
+#include "catalogs/StarNames.h"
+#include "config/UMParameterView.h"
 #include "events/OccultationEvent.h"
 #include "reports/EntrySort.h"
+#include "reports/TextEscapes.h"
 
 extern const char* const kAuthor;
 const char* const kAuthor = "Author: The Umbracast developers, umbracast@example.org";
 const int kSortTypes[9] = {kSortByTime,
-                          kSortByAsteroid,
-                          kSortByDrop,
-                          kSortByDistance,
-                          kSortByDuration,
-                          kSortByProbability,
-                          kSortByCenterProbability,
-                          kSortByStarMagnitude,
-                          kSortByUncertainty};
+                           kSortByAsteroid,
+                           kSortByDrop,
+                           kSortByDistance,
+                           kSortByDuration,
+                           kSortByProbability,
+                           kSortByCenterProbability,
+                           kSortByStarMagnitude,
+                           kSortByUncertainty};
 
 // printf into a growing string; the compiler checks the arguments against the format.
 void Append(std::string* out, const char* format, ...) {
@@ -98,4 +101,16 @@ std::string StarColumn(const StarId& id) {
   else
     std::snprintf(text, sizeof text, "%-16s", StarIdText(id).c_str());
   return text;
+}
+
+std::string StarDesignation(const ReportContext& report, const OccultationEvent& e) {
+  return report.names != nullptr ? report.names->Designation(e.Star) : "";
+}
+
+std::string HtmlTitle(const ReportContext& report, const SiteRecord& site) {
+  char period[96];
+  std::snprintf(period, sizeof period, "%d/%02d/%02d to %d/%02d/%02d (UT)",
+                report.view->StartYear(), report.view->StartMonth(), report.view->StartDay(),
+                report.view->EndYear(), report.view->EndMonth(), report.view->EndDay());
+  return "Occultation events: " + HtmlEscape(site.SiteName) + ", " + period;
 }

@@ -9,7 +9,25 @@
 
 #include "starcat/StarId.h"
 
+class StarNames;
+class UMEventPosWriterView;
+struct OccultationEvent;
 struct SiteRecord;
+
+/// What every format of a site's report reads: the run's settings and the
+/// stars' names (null without a names table).
+struct ReportContext {
+  UMEventPosWriterView* view;
+  const StarNames* names;
+};
+
+/// "HD 39801 alp Ori Betelgeuse", or "" when the names table does not know the star.
+std::string StarDesignation(const ReportContext& report, const OccultationEvent& e);
+/// "Occultation events: <site>, <start> to <end> (UT)", escaped for HTML.
+std::string HtmlTitle(const ReportContext& report, const SiteRecord& site);
+
+/// Bits of PathFiles: the files of every accepted event.
+enum PathFileType { kKmlFiles = 1, kMapFiles = 2, kCalendarFiles = 4 };
 
 extern const char* const kAuthor;
 /// The orders of the tables, in the order they are written.

@@ -1,6 +1,4 @@
 // The site report as an HTML page.
-#include "reports/SiteReportWriter.h"
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -22,20 +20,21 @@
 #include "config/UMParameterView.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
+#include "reports/EntrySort.h"
 #include "reports/ObserverTexts.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
-#include "reports/SiteCalendar.h"
 #include "reports/ReportParts.h"
+#include "reports/SiteCalendar.h"
+#include "reports/SiteReportFormats.h"
 #include "reports/TextEscapes.h"
 #include "starindex/StarStore.h"
 
-
-std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry*>& entries,
-                                         const char* program) {
+std::string HtmlReport(const ReportContext& report, SiteRecord* site,
+                       std::vector<SiteEntry*>& entries, const char* program) {
   std::string out =
       "<!DOCTYPE html>\n<HTML lang=\"en\">\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>" +
-      HtmlTitle(*site) + "</TITLE>\n";
+      HtmlTitle(report, *site) + "</TITLE>\n";
   // Two-line cells keep the table within 1400 pixels, star columns included.
   out +=
       "<STYLE>\n"
@@ -51,7 +50,7 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
       "h1 { font-size: 18px; } h2 { font-size: 15px; margin: 8px 0 4px; }\n"
       ".map { display: inline-block; margin: 0 12px 12px 0; vertical-align: top; }\n"
       "</STYLE>\n</HEAD>\n<BODY>\n";
-  out += "<H1>" + HtmlTitle(*site) + "</H1>\n<P>";
+  out += "<H1>" + HtmlTitle(report, *site) + "</H1>\n<P>";
   HeaderLine(&out, *site,
              "Longitude %.3lf (%so%02d'%04.1lf&quot;), latitude %.3lf (%so%02d'%04.1lf&quot;). ");
   Append(&out,
@@ -71,8 +70,8 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
          "uncertainty either way.</P>\n",
          site->TimeZone.empty() ? "none (UT only)" : HtmlEscape(site->TimeZone).c_str(),
          HtmlEscape(program).c_str(), static_cast<int>(entries.size()));
-  const bool maps = (view_->PathFiles() & kMapFiles) != 0;
-  const bool kml = (view_->PathFiles() & kKmlFiles) != 0;
+  const bool maps = (report.view->PathFiles() & kMapFiles) != 0;
+  const bool kml = (report.view->PathFiles() & kKmlFiles) != 0;
   for (int type : kSortTypes) {
     if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
     SortEntries(entries.data(), static_cast<int>(entries.size()), type);
@@ -145,7 +144,7 @@ std::string SiteReportWriter::HtmlReport(SiteRecord* site, std::vector<SiteEntry
              lon.d.c_str(), lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg);
       Append(&out, "<TD>%.1lf%%%s<BR>%.1lf%%</TD>", entry->Probability, sigma.c_str(),
              entry->CenterProbability);
-      const std::string designation = StarDesignation(e);
+      const std::string designation = StarDesignation(report, e);
       // A star the size of the asteroid fades: said where the star is.
       std::string fade = entry->GradualFade ? "<BR><SPAN class=\"warn\">gradual fade: " +
                                                   HtmlEscape(GradualFadeText(*entry)) + "</SPAN>"

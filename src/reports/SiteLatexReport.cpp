@@ -1,6 +1,4 @@
 // The site report as a LaTeX document.
-#include "reports/SiteReportWriter.h"
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -22,23 +20,24 @@
 #include "config/UMParameterView.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
+#include "reports/EntrySort.h"
 #include "reports/ObserverTexts.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
-#include "reports/SiteCalendar.h"
 #include "reports/ReportParts.h"
+#include "reports/SiteCalendar.h"
+#include "reports/SiteReportFormats.h"
 #include "reports/TextEscapes.h"
 #include "starindex/StarStore.h"
 
-
-std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntry*>& entries,
-                                          const char* program) {
+std::string LatexReport(const ReportContext& report, SiteRecord* site,
+                        std::vector<SiteEntry*>& entries, const char* program) {
   std::string out;
   out += "\\documentclass[10pt,a4paper]{article}\n";
   out += "\\usepackage{rotating}\n";
   out += "\\usepackage{SIunits}\n";
   out += "\\usepackage[pass]{geometry}\n";
-  if (view_->ObserverReport() != 0) out += "\\usepackage{graphicx}\n";
+  if (report.view->ObserverReport() != 0) out += "\\usepackage{graphicx}\n";
   out += "\n";
   out += "\\pagestyle{empty}\n\n";
   out += "\\begin{document}\n\n";
@@ -70,7 +69,7 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
   out += "\\newgeometry{margin=1cm}\n";
   out += "\\tabcolsep=3pt\n\n";
   const int n = static_cast<int>(entries.size());
-  const bool observer = view_->ObserverReport() != 0;
+  const bool observer = report.view->ObserverReport() != 0;
   // The observer's rows carry the times at the site too: fewer fit a page.
   const int rows_per_page = observer ? kObserverRowsPerPage : kRowsPerPage;
   int table = 0;
@@ -136,7 +135,7 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
         const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0, 3);
         const Sexagesimal dec = Split(e.StarDec * kRadToDeg, 3);
         // With the observer's columns the star's names and size join its number's cell.
-        std::string names = observer ? LatexEscape(StarDesignation(e)) : "";
+        std::string names = observer ? LatexEscape(StarDesignation(report, e)) : "";
         if (observer) {
           const SizeTexts sizes = SizesOf(*entry);
           if (!names.empty()) names += " \\linebreak ";
@@ -183,7 +182,7 @@ std::string SiteReportWriter::LatexReport(SiteRecord* site, std::vector<SiteEntr
       out += "\\end{tabular}\n\\end{sideways}\n}\n\\clearpage\n\n";
     }
   }
-  if (view_->ObserverReport() != 0 && (view_->PathFiles() & kMapFiles)) {
+  if (report.view->ObserverReport() != 0 && (report.view->PathFiles() & kMapFiles)) {
     // The maps, one a page, in time order.
     SortEntries(entries.data(), n, kSortByTime);
     for (const SiteEntry* entry : entries) {

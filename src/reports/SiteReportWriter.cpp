@@ -26,6 +26,7 @@
 #include "reports/PathMap.h"
 #include "reports/ReportParts.h"
 #include "reports/SiteCalendar.h"
+#include "reports/SiteReportFormats.h"
 #include "reports/TextEscapes.h"
 #include "starindex/StarStore.h"
 
@@ -113,16 +114,17 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
     if (!(site->OutputTypes & format.bit)) continue;
     std::string content;
     if (format.bit == kTextReport) {
-      content = TextReport(site, entries, program);
+      content = TextReport(Context(), site, entries, program);
     } else if (format.bit == kLatexReport) {
-      content = LatexReport(site, entries, program);
+      content = LatexReport(Context(), site, entries, program);
     } else if (view_->ObserverReport() != 0) {
-      content = HtmlReport(site, entries, program);
+      content = HtmlReport(Context(), site, entries, program);
     } else {
       // The charset: site names are UTF-8. The title names the site and the period.
-      content = "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>" + HtmlTitle(*site) +
+      content = "<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>" + HtmlTitle(Context(), *site) +
                 "</TITLE>\n</HEAD>\n<BODY>\n<PRE>\n" +
-                HtmlEscape(TextReport(site, entries, program)) + "</PRE>\n</BODY>\n</HTML>\n";
+                HtmlEscape(TextReport(Context(), site, entries, program)) +
+                "</PRE>\n</BODY>\n</HTML>\n";
     }
     const int written = WriteFile(site->SiteName + "." + format.extension, content);
     if (written != 0) result = written;
@@ -132,7 +134,8 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
     std::vector<SiteEntry*> by_time = entries;
     SortEntries(by_time.data(), static_cast<int>(by_time.size()), kSortByTime);
     std::vector<std::string> names;
-    for (const SiteEntry* entry : by_time) names.push_back(StarDesignation(*entry->Event));
+    for (const SiteEntry* entry : by_time)
+      names.push_back(StarDesignation(Context(), *entry->Event));
     const std::string ics = SiteCalendar(*site, by_time, names, program);
     const int written = WriteFile(site->SiteName + ".ics", ics, false);
     if (written != 0) result = written;
@@ -141,8 +144,8 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
     if (!entry->Event->Ground) continue;
     const std::string stem = PathFileStem(*site, *entry);
     if (view_->PathFiles() & kKmlFiles) {
-      const int written =
-          WriteFile(stem + ".kml", PathKml(*site, *entry, StarDesignation(*entry->Event)), false);
+      const int written = WriteFile(
+          stem + ".kml", PathKml(*site, *entry, StarDesignation(Context(), *entry->Event)), false);
       if (written != 0) result = written;
     }
     if (view_->PathFiles() & kMapFiles) {
@@ -158,20 +161,12 @@ int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
   return result;
 }
 
-std::string SiteReportWriter::HtmlTitle(const SiteRecord& site) const {
-  char period[96];
-  std::snprintf(period, sizeof period, "%d/%02d/%02d to %d/%02d/%02d (UT)", view_->StartYear(),
-                view_->StartMonth(), view_->StartDay(), view_->EndYear(), view_->EndMonth(),
-                view_->EndDay());
-  return "Occultation events: " + HtmlEscape(site.SiteName) + ", " + period;
-}
-
 std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
   const OccultationEvent& e = *entry.Event;
   char text[512];
   std::snprintf(
       text, sizeof text, "(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID,
-      TrimmedName(e.AsteroidName).c_str(), StarText(e.Star, StarDesignation(e)).c_str(),
+      TrimmedName(e.AsteroidName).c_str(), StarText(e.Star, StarDesignation(Context(), e)).c_str(),
       e.Mv * 0.01,
       DateString(entry.LocalValid ? entry.ClosestTime : entry.NearestTime, DateHourMinSec).c_str());
   return text;
@@ -239,8 +234,4 @@ int SiteReportWriter::WriteFile(const std::string& path, const std::string& cont
   }
   written_.push_back(path);
   return 0;
-}
-
-std::string SiteReportWriter::StarDesignation(const OccultationEvent& e) const {
-  return names_ != nullptr ? names_->Designation(e.Star) : "";
 }

@@ -10,6 +10,7 @@
 #include "base/FileBase.h"
 #include "base/ZEDModule.h"
 #include "reports/EntrySort.h"
+#include "reports/ReportParts.h"
 
 struct MapTexts;
 
@@ -21,9 +22,6 @@ class TextOutputFile;
 struct OccultationEvent;
 struct SiteEntry;
 struct SiteRecord;
-
-/// Bits of PathFiles: the files of every accepted event.
-enum PathFileType { kKmlFiles = 1, kMapFiles = 2, kCalendarFiles = 4 };
 
 class SiteReportWriter {
  public:
@@ -41,20 +39,12 @@ class SiteReportWriter {
  private:
   std::vector<std::string> inputs_;
   std::vector<std::string> written_;  // reports of this run so far
-  std::string TextReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
-  std::string LatexReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
-  /// The page of tables, with the local circumstances and maps (ObserverReport 1).
-  std::string HtmlReport(SiteRecord* site, std::vector<SiteEntry*>& entries, const char* program);
-  /// "Occultation events: <site>, <start> to <end> (UT)", escaped for HTML.
-  std::string HtmlTitle(const SiteRecord& site) const;
   /// Writes one file whole under a temporary name (`text`: with CR LF line
   /// ends, as the reports have; else byte for byte): 0, 1 (it would replace an
   /// input or another report, or cannot be created) or 3 (a write failed).
   int WriteFile(const std::string& path, const std::string& content, bool text = true);
-  /// The columns of the local circumstances and the star's names (no line end).
-  std::string ObserverColumns(const SiteRecord& site, const SiteEntry& entry) const;
-  /// "HD 39801 alp Ori Betelgeuse", or "" when the names table does not know the star.
-  std::string StarDesignation(const OccultationEvent& e) const;
+  /// What the formats read (reports/ReportParts.h).
+  ReportContext Context() const { return {view_, names_}; }
   ZEDTableModule module_;
   UMEventPosWriterView* view_;
   const StarNames* names_ = nullptr;        // of the run's store, while Run runs

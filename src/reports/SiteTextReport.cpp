@@ -1,6 +1,4 @@
 // The site report as a text table (and the observer's columns it shares).
-#include "reports/SiteReportWriter.h"
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -22,17 +20,18 @@
 #include "config/UMParameterView.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
+#include "reports/EntrySort.h"
 #include "reports/ObserverTexts.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
-#include "reports/SiteCalendar.h"
 #include "reports/ReportParts.h"
+#include "reports/SiteCalendar.h"
+#include "reports/SiteReportFormats.h"
 #include "reports/TextEscapes.h"
 #include "starindex/StarStore.h"
 
-
-std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry*>& entries,
-                                         const char* program) {
+std::string TextReport(const ReportContext& report, SiteRecord* site,
+                       std::vector<SiteEntry*>& entries, const char* program) {
   std::string out;
   Append(&out, "Observation point: %s EMail: %s\n", site->SiteName.c_str(), site->EMail.c_str());
   HeaderLine(&out, *site,
@@ -49,7 +48,7 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
   Append(&out, "Program: %s\n%s\n", program, kAuthor);
   Append(&out, "Events number: %d\n\n\n", static_cast<int>(entries.size()));
   // The observer's columns (local circumstances, the star's names) go after the others.
-  const bool observer = view_->ObserverReport() != 0;
+  const bool observer = report.view->ObserverReport() != 0;
   const std::string rule(observer ? 236 + kObserverColumnsWidth : 236, '-');
   for (int type : kSortTypes) {
     if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
@@ -90,7 +89,7 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
              entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
              e.MoonPhase, e.PathUncertainty);
       if (observer) {
-        out += ObserverColumns(*site, *entry);
+        out += ObserverColumns(report, *site, *entry);
       } else if (e.UncertaintySource == kUncertaintyPlaceholder) {
         // Sigma and the probabilities come from a placeholder: say so on the row.
         out += "  PLACEHOLDER sigma: not measured";
@@ -102,9 +101,8 @@ std::string SiteReportWriter::TextReport(SiteRecord* site, std::vector<SiteEntry
   return out;
 }
 
-
-std::string SiteReportWriter::ObserverColumns(const SiteRecord& site,
-                                              const SiteEntry& entry) const {
+std::string ObserverColumns(const ReportContext& report, const SiteRecord& site,
+                            const SiteEntry& entry) {
   const OccultationEvent& e = *entry.Event;
   const std::string none = "-";
   auto ratio = [](double x, double unit) {
@@ -137,7 +135,7 @@ std::string SiteReportWriter::ObserverColumns(const SiteRecord& site,
   Append(&out, "  %8.3lf  %6.1lf  %9s  %6s  %7s  %-12s", entry.AsteroidDistanceAu,
          entry.AsteroidDiameterMas, sizes.star_mas.c_str(), sizes.star_km.c_str(),
          sizes.fade_s.c_str(), SigmaSourceText(e).c_str());
-  const std::string designation = StarDesignation(e);
+  const std::string designation = StarDesignation(report, e);
   if (!designation.empty()) out += "  " + designation;
   if (entry.GradualFade) out += "  WARNING: gradual fade: " + GradualFadeText(entry);
   if (const std::string d = DoubleStarText(e); !d.empty()) out += "  WARNING: double star: " + d;
