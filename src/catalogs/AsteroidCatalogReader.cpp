@@ -266,7 +266,7 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
   if (number != 0) {
     if (const OrbitUpdate* u = updates->FindUpdate(number, epoch - view_->UpdatesExpirePeriod())) {
       epoch = u->Epoch;
-      m = u->M, w = u->W, o = u->O, i = u->I, e = u->E, a = u->A;
+      m = u->MDeg, w = u->WDeg, o = u->ODeg, i = u->IDeg, e = u->E, a = u->A;
       const double d = std::max(u->Major, u->Minor);
       if (d != 0.0) {
         uncertainty = d;
@@ -302,10 +302,10 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
   record.ID = number;
   record.Name = name;
   record.ObservationEpoch = epoch;
-  record.M = m * kDegToRad;
-  record.W = w * kDegToRad;
-  record.O = o * kDegToRad;
-  record.I = i * kDegToRad;
+  record.MRad = m * kDegToRad;
+  record.WRad = w * kDegToRad;
+  record.ORad = o * kDegToRad;
+  record.IRad = i * kDegToRad;
   record.E = e;
   record.A = a;
   record.Diameter = diameter;
@@ -454,10 +454,10 @@ void AsteroidCatalogReader::ReadBigAsteroids(CatalogData* store) {
     if (const OrbitUpdate* u =
             updates->FindUpdate(number, a.ObservationEpoch - view_->UpdatesExpirePeriod())) {
       a.ObservationEpoch = u->Epoch;
-      e[0] = u->M, e[1] = u->W, e[2] = u->O, e[3] = u->I, e[4] = u->E, e[5] = u->A;
+      e[0] = u->MDeg, e[1] = u->WDeg, e[2] = u->ODeg, e[3] = u->IDeg, e[4] = u->E, e[5] = u->A;
     }
-    a.M = e[0] * kDegToRad, a.W = e[1] * kDegToRad, a.O = e[2] * kDegToRad;
-    a.I = e[3] * kDegToRad, a.E = e[4], a.A = e[5];
+    a.MRad = e[0] * kDegToRad, a.WRad = e[1] * kDegToRad, a.ORad = e[2] * kDegToRad;
+    a.IRad = e[3] * kDegToRad, a.E = e[4], a.A = e[5];
     found->push_back(a);
   }
   for (int32_t number : {1, 2, 4}) {

@@ -27,7 +27,7 @@ void AsteroidRecord::Print() const {
   std::printf(
       "ID = %d Name = %s ObservationEpoch = %lf M = %lf W = %lf O = %lf I = %lf E = %lf "
       "A = %lf Diameter = %lf Brigteness = %lf Slope = %lf EphemerisUncertainty = %lf\n",
-      ID, Name.c_str(), ObservationEpoch, M, W, O, I, E, A, Diameter, Brightness, Slope,
+      ID, Name.c_str(), ObservationEpoch, MRad, WRad, ORad, IRad, E, A, Diameter, Brightness, Slope,
       EphemerisUncertainty);
   std::fflush(stdout);
 }

@@ -17,10 +17,10 @@ struct AsteroidRecord {
   int32_t ID = 0;                   // asteroid number; 0 when unnumbered
   std::string Name;                 // the 18 name columns as they stand
   double ObservationEpoch = 0;      // epoch of osculation, MJD
-  double M = 0;                     // mean anomaly, rad
-  double W = 0;                     // argument of perihelion, rad
-  double O = 0;                     // longitude of the ascending node, rad
-  double I = 0;                     // inclination, rad
+  double MRad = 0;                  // mean anomaly, rad
+  double WRad = 0;                  // argument of perihelion, rad
+  double ORad = 0;                  // longitude of the ascending node, rad
+  double IRad = 0;                  // inclination, rad
   double E = 0;                     // eccentricity
   double A = 0;                     // semimajor axis, AU
   double Diameter = 0;              // km
@@ -38,7 +38,7 @@ std::string CheckElements(double m_deg, double w_deg, double o_deg, double i_deg
 
 /// The record's orbit as one set of elements (J2000 ecliptic, radians).
 inline OrbitalElements ElementsOf(const AsteroidRecord& a) {
-  return {a.ObservationEpoch, a.M, a.W, a.O, a.I, a.E, a.A};
+  return {a.ObservationEpoch, a.MRad, a.WRad, a.ORad, a.IRad, a.E, a.A};
 }
 
 /// The catalog's name without the blanks that pad its column.

@@ -9,8 +9,8 @@
 
 struct OrbitUpdate {
   int32_t Number = 0;
-  double Epoch = 0;                   // MJD
-  double M = 0, W = 0, O = 0, I = 0;  // degrees
+  double Epoch = 0;                               // MJD
+  double MDeg = 0, WDeg = 0, ODeg = 0, IDeg = 0;  // mean anomaly, perihelion, node, inclination
   double E = 0;
   double A = 0;      // AU
   double Major = 0;  // arcsec

@@ -60,13 +60,14 @@ int UpdatesFileReader::ParseUpdateLine(UpdateList* list, const char* line, int l
   OrbitUpdate u;
   if (!ParseIntField(fields[0], &u.Number))
     return module_.Error(kFirstColumn, where, nullptr), kFirstColumn;
-  double* doubles[] = {&u.Epoch, &u.M, &u.W, &u.O, &u.I, &u.E, &u.A, &u.Major, &u.Minor, &u.PA};
+  double* doubles[] = {&u.Epoch, &u.MDeg, &u.WDeg,  &u.ODeg,  &u.IDeg,
+                       &u.E,     &u.A,    &u.Major, &u.Minor, &u.PA};
   for (int c = 1; c < kColumns; ++c) {
     if (!ParseDoubleField(fields[c], doubles[c - 1])) {
       return module_.Error(kFirstColumn + c, where, nullptr), kFirstColumn + c;
     }
   }
-  const std::string wrong = CheckElements(u.M, u.W, u.O, u.I, u.E, u.A);
+  const std::string wrong = CheckElements(u.MDeg, u.WDeg, u.ODeg, u.IDeg, u.E, u.A);
   // Error ellipse axes are arcseconds: not negative.
   if (!wrong.empty() || !(u.Major >= 0.0 && u.Minor >= 0.0)) {
     const std::string text =

@@ -270,7 +270,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.Diameter = asteroid.Diameter;
   e.EphemerisUncertainty = asteroid.EphemerisUncertainty;
   e.ObservationEpoch = asteroid.ObservationEpoch;
-  e.M = asteroid.M, e.W = asteroid.W, e.O = asteroid.O, e.I = asteroid.I;
+  e.MRad = asteroid.MRad, e.WRad = asteroid.WRad, e.ORad = asteroid.ORad, e.IRad = asteroid.IRad;
   e.E = asteroid.E, e.A = asteroid.A;
   e.Star = star.Id;
   e.StarFlags = star.Flags;

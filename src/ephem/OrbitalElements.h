@@ -3,11 +3,11 @@
 #pragma once
 
 struct OrbitalElements {
-  double epoch_et = 0;        // MJD (ET) of osculation
-  double mean_anomaly = 0;    // rad
-  double perihelion_arg = 0;  // argument of perihelion, rad
-  double node = 0;            // longitude of the ascending node, rad
-  double inclination = 0;     // rad
+  double epoch_et = 0;            // MJD (ET) of osculation
+  double mean_anomaly_rad = 0;    // rad
+  double perihelion_arg_rad = 0;  // argument of perihelion, rad
+  double node_rad = 0;            // longitude of the ascending node, rad
+  double inclination_rad = 0;     // rad
   double eccentricity = 0;
   double semimajor_axis_au = 0;  // AU
 };

@@ -174,9 +174,10 @@ Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r, cons
 }
 
 void StateFromElements(const OrbitalElements& elements, double gm_sun, double* y) {
-  const Mat3 p = OrbitOrientation(elements.node, elements.inclination, elements.perihelion_arg);
+  const Mat3 p =
+      OrbitOrientation(elements.node_rad, elements.inclination_rad, elements.perihelion_arg_rad);
   Vec3 r, v;
-  EllipticOrbitState(gm_sun, elements.mean_anomaly, elements.semimajor_axis_au,
+  EllipticOrbitState(gm_sun, elements.mean_anomaly_rad, elements.semimajor_axis_au,
                      elements.eccentricity, &r, &v);
   const Vec3 rp = p * r, vp = p * v;
   y[1] = rp.x(), y[2] = rp.y(), y[3] = rp.z();

@@ -129,8 +129,8 @@ std::string ReadEvent(RecordReader& in, int32_t version, OccultationEvent* e) {
   if (name_length < 0 || name_length > kMaxTextLength)
     return "name length " + std::to_string(name_length) + " outside 0 to 1023";
   if (!in.GetText(name_length, &e->AsteroidName)) return truncated;
-  for (double* v : {&e->Diameter, &e->EphemerisUncertainty, &e->ObservationEpoch, &e->M, &e->W,
-                    &e->O, &e->I, &e->E, &e->A})
+  for (double* v : {&e->Diameter, &e->EphemerisUncertainty, &e->ObservationEpoch, &e->MRad,
+                    &e->WRad, &e->ORad, &e->IRad, &e->E, &e->A})
     if (!in.Get(v)) return truncated;
   uint8_t catalogue;
   int32_t star_number;
@@ -210,8 +210,8 @@ void EncodeEvent(const OccultationEvent& e, RecordBytes* out) {
   out->Put<int32_t>(e.AsteroidID);
   out->Put<int32_t>(static_cast<int32_t>(name.size()));
   out->PutText(name);
-  for (double v :
-       {e.Diameter, e.EphemerisUncertainty, e.ObservationEpoch, e.M, e.W, e.O, e.I, e.E, e.A})
+  for (double v : {e.Diameter, e.EphemerisUncertainty, e.ObservationEpoch, e.MRad, e.WRad, e.ORad,
+                   e.IRad, e.E, e.A})
     out->Put(v);
   // Older readers see the legacy fields: a catalogue number of another kind
   // goes there as catalogue 0 with its low 32 bits.
@@ -252,10 +252,10 @@ std::string CheckEvent(const OccultationEvent& e) {
   for (double v : {e.Diameter,
                    e.EphemerisUncertainty,
                    e.ObservationEpoch,
-                   e.M,
-                   e.W,
-                   e.O,
-                   e.I,
+                   e.MRad,
+                   e.WRad,
+                   e.ORad,
+                   e.IRad,
                    e.E,
                    e.A,
                    e.DeltaT,

@@ -22,10 +22,10 @@ struct OccultationEvent {
   std::forward_list<SiteEntry*> SiteEntries;  // not owned, newest first
   int32_t AsteroidID = 0;
   std::string AsteroidName;
-  double Diameter = 0;                // km
-  double EphemerisUncertainty = 0;    // rad
-  double ObservationEpoch = 0;        // MJD
-  double M = 0, W = 0, O = 0, I = 0;  // rad
+  double Diameter = 0;                            // km
+  double EphemerisUncertainty = 0;                // rad
+  double ObservationEpoch = 0;                    // MJD
+  double MRad = 0, WRad = 0, ORad = 0, IRad = 0;  // mean anomaly, perihelion, node, inclination
   double E = 0;
   double A = 0;  // AU
   StarId Star;

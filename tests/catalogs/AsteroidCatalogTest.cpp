@@ -46,8 +46,8 @@ class AsteroidReader : public ::testing::Test {
     OrbitUpdate u;
     u.Number = number;
     u.Epoch = epoch;
-    u.M = m;
-    u.W = 1.0, u.O = 2.0, u.I = 3.0, u.E = 0.1, u.A = 2.5;
+    u.MDeg = m;
+    u.WDeg = 1.0, u.ODeg = 2.0, u.IDeg = 3.0, u.E = 0.1, u.A = 2.5;
     u.Major = major;
     u.Minor = minor;
     store.Updates()->Add(u);
@@ -89,10 +89,10 @@ TEST_F(AsteroidReader, ReadsTheConvertedExcerpt) {
     EXPECT_NEAR(s.h, r->Brightness, 1e-12);
     EXPECT_NEAR(s.g, r->Slope, 1e-12);
     EXPECT_NEAR(s.diameter, r->Diameter, 0.051);
-    EXPECT_NEAR(s.m * kDeg, r->M, 5e-7 * kDeg);
-    EXPECT_NEAR(s.w * kDeg, r->W, 5e-7 * kDeg);
-    EXPECT_NEAR(s.o * kDeg, r->O, 5e-7 * kDeg);
-    EXPECT_NEAR(s.i * kDeg, r->I, 5e-7 * kDeg);
+    EXPECT_NEAR(s.m * kDeg, r->MRad, 5e-7 * kDeg);
+    EXPECT_NEAR(s.w * kDeg, r->WRad, 5e-7 * kDeg);
+    EXPECT_NEAR(s.o * kDeg, r->ORad, 5e-7 * kDeg);
+    EXPECT_NEAR(s.i * kDeg, r->IRad, 5e-7 * kDeg);
     EXPECT_NEAR(s.e, r->E, 5e-9);
     EXPECT_NEAR(s.a, r->A, 5e-9);
     EXPECT_NEAR(0.1 / 3600 * kDeg, r->EphemerisUncertainty, 1e-18);  // the converter's default
@@ -187,7 +187,7 @@ TEST_F(AsteroidReader, UpdatesApplyWithinTheExpiryPeriod) {
   EXPECT_NE(std::string::npos, out.find("INFO: UpdatesNumber = 2\n"));
   ASSERT_EQ(3, Table()->Count());
   EXPECT_EQ(59070.0, Table()->Item(0)->ObservationEpoch);
-  EXPECT_NEAR(20.0 * kDeg, Table()->Item(0)->M, 1e-15);
+  EXPECT_NEAR(20.0 * kDeg, Table()->Item(0)->MRad, 1e-15);
   EXPECT_NEAR(0.1 / 3600 * kDeg, Table()->Item(0)->EphemerisUncertainty, 1e-18);  // kept
   EXPECT_NEAR(0.7 / 3600 * kDeg, Table()->Item(1)->EphemerisUncertainty, 1e-18);  // larger axis
   EXPECT_EQ(59800.0, Table()->Item(2)->ObservationEpoch);
@@ -206,7 +206,7 @@ TEST_F(AsteroidReader, ConfiguredOrbitGoesToItsAsteroidOnly) {
                      "Epoch = 60000.000000\n"));
   EXPECT_EQ(59800.0, Table()->Item(0)->ObservationEpoch);
   EXPECT_EQ(60000.0, Table()->Item(1)->ObservationEpoch);
-  EXPECT_NEAR(1.5 * kDeg, Table()->Item(1)->M, 1e-15);
+  EXPECT_NEAR(1.5 * kDeg, Table()->Item(1)->MRad, 1e-15);
   EXPECT_NEAR(0.7 / 3600 * kDeg, Table()->Item(1)->EphemerisUncertainty, 1e-18);
   EXPECT_EQ(59800.0, Table()->Item(2)->ObservationEpoch);
 }

@@ -99,7 +99,7 @@ TEST(UpdateList, NewestQualifyingUpdateWins) {
     OrbitUpdate u;
     u.Number = number;
     u.Epoch = epoch;
-    u.M = m;
+    u.MDeg = m;
     return u;
   };
   // In file order; of equal epochs the later line wins.
@@ -111,11 +111,11 @@ TEST(UpdateList, NewestQualifyingUpdateWins) {
   list.Add(update(9, 53300.0, 6.0));
   // Catalog epoch 53300, expiry 730 days: limit 52570.
   ASSERT_NE(nullptr, list.FindUpdate(7, 52570.0));
-  EXPECT_EQ(4.0, list.FindUpdate(7, 52570.0)->M);
+  EXPECT_EQ(4.0, list.FindUpdate(7, 52570.0)->MDeg);
   EXPECT_EQ(nullptr, list.FindUpdate(7, 53200.5));
   EXPECT_EQ(nullptr, list.FindUpdate(10, 0.0));
   // Expiry 0: only the update at the catalog epoch itself.
-  EXPECT_EQ(6.0, list.FindUpdate(9, 53300.0)->M);
+  EXPECT_EQ(6.0, list.FindUpdate(9, 53300.0)->MDeg);
 }
 
 TEST(UpdateLines, ElevenNumericColumns) {
@@ -127,10 +127,10 @@ TEST(UpdateLines, ElevenNumericColumns) {
   const OrbitUpdate* u = list.FindUpdate(433, 0.0);
   ASSERT_NE(nullptr, u);
   EXPECT_EQ(60100.5, u->Epoch);
-  EXPECT_EQ(110.0, u->M);
-  EXPECT_EQ(178.9, u->W);
-  EXPECT_EQ(304.3, u->O);
-  EXPECT_EQ(10.8, u->I);
+  EXPECT_EQ(110.0, u->MDeg);
+  EXPECT_EQ(178.9, u->WDeg);
+  EXPECT_EQ(304.3, u->ODeg);
+  EXPECT_EQ(10.8, u->IDeg);
   EXPECT_EQ(0.2229, u->E);
   EXPECT_EQ(1.458, u->A);
   EXPECT_EQ(0.01, u->Major);

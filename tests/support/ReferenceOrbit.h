@@ -244,7 +244,7 @@ class ReferenceOrbit {
 // Kepler's equation and the state in the orbit plane, written out again.
 inline State InitialState(const AsteroidRecord& a) {
   const double k2 = 0.01720209895 * 0.01720209895;
-  double m = std::fmod(a.M, 2 * M_PI), ecc = m;
+  double m = std::fmod(a.MRad, 2 * M_PI), ecc = m;
   for (int i = 0; i < 50; ++i) ecc -= (ecc - a.E * std::sin(ecc) - m) / (1 - a.E * std::cos(ecc));
   const double x = a.A * (std::cos(ecc) - a.E);
   const double y = a.A * std::sqrt(1 - a.E * a.E) * std::sin(ecc);
@@ -253,8 +253,9 @@ inline State InitialState(const AsteroidRecord& a) {
                vy = a.A * n * std::sqrt(1 - a.E * a.E) * std::cos(ecc);
   // Rotate by omega about z, i about x, node about z.
   auto rotate = [&](double px, double py, double out[3]) {
-    const double cw = std::cos(a.W), sw = std::sin(a.W), ci = std::cos(a.I), si = std::sin(a.I);
-    const double co = std::cos(a.O), so = std::sin(a.O);
+    const double cw = std::cos(a.WRad), sw = std::sin(a.WRad), ci = std::cos(a.IRad),
+                 si = std::sin(a.IRad);
+    const double co = std::cos(a.ORad), so = std::sin(a.ORad);
     const double x1 = cw * px - sw * py, y1 = sw * px + cw * py;
     const double y2 = ci * y1, z2 = si * y1;
     out[0] = co * x1 - so * y2;
