@@ -7,12 +7,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
+#include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
@@ -123,51 +123,52 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
         if (star_marker_ == nullptr) {
           star_marker_ = &star;
           const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
-          std::printf(
+          LogPrintf(
               "============================== Start extra event ===============================\n");
-          std::printf("------------------------ Start event -------------------------------\n");
-          std::printf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
-          std::printf("Star: %s", ExtraStarText(star.Id).c_str());
-          std::printf(" Mv=%5.2f", star.Mv * 0.01);
-          std::printf(" RA = ");
-          std::cout << AngleText(ra_e * kRadToDeg / 15.0, DegMinSecFrac);
-          std::printf(" Dec = ");
-          std::cout << AngleText(dec_e * kRadToDeg, DegMinSecFrac);
-          std::printf(" RA = %lf Dec = %lf\n", ra_e * kRadToDeg, dec_e * kRadToDeg);
-          std::printf(
-              "Diameter = %lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %lf( %lf )\n",
-              asteroid.Diameter, c.magnitude, c.drop, u * kArcsecPerRadian, w * u);
-          std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n\n",
-                      c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
+          LogPrintf("------------------------ Start event -------------------------------\n");
+          LogPrintf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
+          LogPrintf("Star: %s", ExtraStarText(star.Id).c_str());
+          LogPrintf(" Mv=%5.2f", star.Mv * 0.01);
+          LogPrintf(" RA = ");
+          LogStream(AngleText(ra_e * kRadToDeg / 15.0, DegMinSecFrac));
+          LogPrintf(" Dec = ");
+          LogStream(AngleText(dec_e * kRadToDeg, DegMinSecFrac));
+          LogPrintf(" RA = %lf Dec = %lf\n", ra_e * kRadToDeg, dec_e * kRadToDeg);
+          LogPrintf("Diameter = %lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %lf( %lf )\n",
+                    asteroid.Diameter, c.magnitude, c.drop, u * kArcsecPerRadian, w * u);
+          LogPrintf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n\n",
+                    c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
           double lon, lat;
           SubStarPoint(ephemeris_, s, t_ut, dt_seconds, &lon, &lat);
-          std::printf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", lat * kRadToDeg,
-                      lon * kRadToDeg, 2000.0);
+          LogPrintf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", lat * kRadToDeg,
+                    lon * kRadToDeg, 2000.0);
           // A block of its own: its first shadow edges do not come from another
           // star or an earlier event.
           previous_axis_point_ = a - w * s;
           previous_axis_time_ = t_ut;
         } else if (star_marker_ != &star) {
-          std::printf("WARNING: two stars event\n");
+          LogPrintf("WARNING: two stars event\n");
         }
-        std::fflush(stdout);
-        std::cout << DateText(t_ut, DateHourMinSec) << "\n" << std::flush;
-        std::printf("Star: %s %lf %lf\n", ExtraStarText(star.Id).c_str(), star.RA() * kRadToDeg,
-                    star.Dec() * kRadToDeg);
-        std::printf("r0 = %lf\n\n", d);
-        std::fflush(stdout);
+        LogFlush();
+        LogStream(DateText(t_ut, DateHourMinSec));
+        LogWrite("\n");
+        LogFlush();
+        LogPrintf("Star: %s %lf %lf\n", ExtraStarText(star.Id).c_str(), star.RA() * kRadToDeg,
+                  star.Dec() * kRadToDeg);
+        LogPrintf("r0 = %lf\n\n", d);
+        LogFlush();
         return 0;
       }
       if (star_marker_ == &star) {
-        std::printf("========================== End extra event ===============================\n");
-        std::fflush(stdout);
+        LogPrintf("========================== End extra event ===============================\n");
+        LogFlush();
         star_marker_ = nullptr;
       }
       return 0;
     }
     if (star_marker_ == &star) {
-      std::printf("--------------------------- End event ---------------------------------\n");
-      std::fflush(stdout);
+      LogPrintf("--------------------------- End event ---------------------------------\n");
+      LogFlush();
       star_marker_ = nullptr;
       FinishPath();
     }
@@ -179,33 +180,33 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
   double lon, lat;
   GroundPositionIn(earth, point, &lon, &lat);
   if (view_->IfExtraRadius() == 0) {
-    if (star_marker_ != nullptr && star_marker_ != &star) std::printf("WARNING: two stars event\n");
+    if (star_marker_ != nullptr && star_marker_ != &star) LogPrintf("WARNING: two stars event\n");
     if (star_marker_ == nullptr) {
       star_marker_ = &star;
-      std::printf("------------------------ Start event -------------------------------\n");
-      std::printf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
-      std::printf("Star: %s", StarIdText(star.Id).c_str());
-      std::printf(" Mv=%5.2f\n", star.Mv * 0.01);
-      std::printf(" RA = ");
-      std::cout << AngleText((ra_e + dra) * kRadToDeg / 15.0, DegMinSecFrac);
-      std::printf(" Dec = ");
-      std::cout << AngleText((dec_e + ddec) * kRadToDeg, DegMinSecFrac);
-      std::printf(" RA = %lf Dec = %lf\n", (ra_e + dra) * kRadToDeg, (dec_e + ddec) * kRadToDeg);
-      std::printf(" RA_Catalog = ");
-      std::cout << AngleText(star.RA() * kRadToDeg / 15.0, DegMinSecFrac);
-      std::printf(" Dec_Catalog = ");
-      std::cout << AngleText(star.Dec() * kRadToDeg, DegMinSecFrac);
-      std::printf(" RA_Catalog = %11.9lf Dec_Catalog = %11.9lf\n", star.RA() * kRadToDeg,
-                  star.Dec() * kRadToDeg);
-      std::printf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n",
-                  static_cast<double>(star.pmRA) * kMasPerRadian,
-                  static_cast<double>(star.pmDec) * kMasPerRadian);
-      std::printf(" Parallax = %6.2lfmas ParallaxAlpha = %7.3lfmas ParallaxDelta = %7.3lfmas\n",
-                  static_cast<double>(star.Parallax) * kMasPerRadian, dra * kMasPerRadian,
-                  ddec * kMasPerRadian);
+      LogPrintf("------------------------ Start event -------------------------------\n");
+      LogPrintf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
+      LogPrintf("Star: %s", StarIdText(star.Id).c_str());
+      LogPrintf(" Mv=%5.2f\n", star.Mv * 0.01);
+      LogPrintf(" RA = ");
+      LogStream(AngleText((ra_e + dra) * kRadToDeg / 15.0, DegMinSecFrac));
+      LogPrintf(" Dec = ");
+      LogStream(AngleText((dec_e + ddec) * kRadToDeg, DegMinSecFrac));
+      LogPrintf(" RA = %lf Dec = %lf\n", (ra_e + dra) * kRadToDeg, (dec_e + ddec) * kRadToDeg);
+      LogPrintf(" RA_Catalog = ");
+      LogStream(AngleText(star.RA() * kRadToDeg / 15.0, DegMinSecFrac));
+      LogPrintf(" Dec_Catalog = ");
+      LogStream(AngleText(star.Dec() * kRadToDeg, DegMinSecFrac));
+      LogPrintf(" RA_Catalog = %11.9lf Dec_Catalog = %11.9lf\n", star.RA() * kRadToDeg,
+                star.Dec() * kRadToDeg);
+      LogPrintf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n",
+                static_cast<double>(star.pmRA) * kMasPerRadian,
+                static_cast<double>(star.pmDec) * kMasPerRadian);
+      LogPrintf(" Parallax = %6.2lfmas ParallaxAlpha = %7.3lfmas ParallaxDelta = %7.3lfmas\n",
+                static_cast<double>(star.Parallax) * kMasPerRadian, dra * kMasPerRadian,
+                ddec * kMasPerRadian);
       const Vec3 earth_bary = EarthBarycentric(ephemeris_, t_et);
-      std::printf(" rEarthBary[ x ] = %lf rEarthBary[ y ] = %lf rEarthBary[ z ] = %lf\n",
-                  earth_bary.x(), earth_bary.y(), earth_bary.z());
+      LogPrintf(" rEarthBary[ x ] = %lf rEarthBary[ y ] = %lf rEarthBary[ z ] = %lf\n",
+                earth_bary.x(), earth_bary.y(), earth_bary.z());
       previous_axis_point_ = a - w * s;
       previous_axis_time_ = t_ut;
       const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, p, s, t_et);
@@ -223,37 +224,38 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
         path_open_ = true;
         path_has_place_ = false;
       }
-      std::printf(
+      LogPrintf(
           "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )%s\n",
           asteroid.Diameter, c.magnitude, c.drop, u * kArcsecPerRadian, w * u,
           asteroid.UncertaintySource == kUncertaintyPlaceholder ? " PLACEHOLDER: not measured"
                                                                 : "");
-      std::printf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n",
-                  c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
-      std::fflush(stdout);
-      std::cout << DateText(t_ut, DateOnly);
-      std::printf("\n\n");
+      LogPrintf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n",
+                c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
+      LogFlush();
+      LogStream(DateText(t_ut, DateOnly));
+      LogPrintf("\n\n");
       if (output == 0) {
-        std::printf(
+        LogPrintf(
             "     Date/Time            Long                    Lat               Star alt Sun "
             "alt\n");
       } else if (output == 1) {
         double slon, slat;
         SubStarPoint(ephemeris_, s, t_ut, dt_seconds, &slon, &slat);
-        std::printf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", slat * kRadToDeg,
-                    slon * kRadToDeg, 2000.0);
+        LogPrintf("location geocentricToCartesian(<%lf, %lf, %lf>)\n\n", slat * kRadToDeg,
+                  slon * kRadToDeg, 2000.0);
       } else if (output == 2) {
-        std::printf("Umbracast Shadow Path\n");
+        LogPrintf("Umbracast Shadow Path\n");
       }
     }
   }
   if (view_->IfExtraRadius() == 0)
     RecordPathStep(p, Vec3(Polar(ra_e + dra, dec_e + ddec)), t_et, t_ut);
   if (marker_counter_ % 10 == 0 && output == 1) {
-    std::printf(" TextMarker(<%f, %f, 0>, T_White, 2.5,\"", lat * kRadToDeg, lon * kRadToDeg);
-    std::fflush(stdout);
-    std::cout << DateText(t_ut, DateHourMinSec) << std::flush;
-    std::printf("\", 0)\n");
+    LogPrintf(" TextMarker(<%f, %f, 0>, T_White, 2.5,\"", lat * kRadToDeg, lon * kRadToDeg);
+    LogFlush();
+    LogStream(DateText(t_ut, DateHourMinSec));
+    LogFlush();
+    LogPrintf("\", 0)\n");
   }
   ++marker_counter_;
 
@@ -267,12 +269,12 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       CalendarTimeFromMjd(t_ut, &year, &month, &day, &hour, &minute, &seconds);
       const SexagesimalParts lo = RoundedSexagesimal(lon * kRadToDeg, 1);
       const SexagesimalParts la = RoundedSexagesimal(lat * kRadToDeg, 1);
-      std::printf("%d/%02d/%02d %02d:%02d:%04.1lf", year, month, day, hour, minute, seconds);
-      std::printf(" %8.3lf(%4so%02d'%04.1lf\") %7.3lf(%4so%02d'%04.1lf\") %7.1lf %7.1lf\n",
-                  lon * kRadToDeg, SignedWhole(lo).c_str(), lo.m, lo.s, lat * kRadToDeg,
-                  SignedWhole(la).c_str(), la.m, la.s, star_alt * kRadToDeg, sun_alt * kRadToDeg);
+      LogPrintf("%d/%02d/%02d %02d:%02d:%04.1lf", year, month, day, hour, minute, seconds);
+      LogPrintf(" %8.3lf(%4so%02d'%04.1lf\") %7.3lf(%4so%02d'%04.1lf\") %7.1lf %7.1lf\n",
+                lon * kRadToDeg, SignedWhole(lo).c_str(), lo.m, lo.s, lat * kRadToDeg,
+                SignedWhole(la).c_str(), la.m, la.s, star_alt * kRadToDeg, sun_alt * kRadToDeg);
     }
-    std::fflush(stdout);
+    LogFlush();
     return 0;
   }
 
@@ -301,23 +303,24 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
     const double pairs[4][2] = {{lat1, lon1}, {lat2, lon2}, {lat1s, lon1s}, {lat2s, lon2s}};
     for (const auto& pair : pairs) {
       if (pair[0] == DBL_MAX || pair[1] == DBL_MAX) continue;
-      std::printf("sphere {<0, 0, 0>, 5 texture { T_Gold_2E } putOnEarth(<%f, %f, 0>)}\n",
-                  pair[0] * kRadToDeg, pair[1] * kRadToDeg);
+      LogPrintf("sphere {<0, 0, 0>, 5 texture { T_Gold_2E } putOnEarth(<%f, %f, 0>)}\n",
+                pair[0] * kRadToDeg, pair[1] * kRadToDeg);
     }
   } else if (output == 2) {
     const double all[] = {lat1s, lon1s, lat1, lon1, lat2, lon2, lat2s, lon2s};
     bool set = true;
     for (double x : all) set = set && x != DBL_MAX;
     if (set) {
-      std::fflush(stdout);
-      std::cout << DateText(t_ut, DateHourMinSec) << std::flush;
-      std::printf(",%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf\n",
-                  lat1s * kRadToDeg, lon1s * kRadToDeg, lat1 * kRadToDeg, lon1 * kRadToDeg,
-                  lat * kRadToDeg, lon * kRadToDeg, lat2 * kRadToDeg, lon2 * kRadToDeg,
-                  lat2s * kRadToDeg, lon2s * kRadToDeg);
+      LogFlush();
+      LogStream(DateText(t_ut, DateHourMinSec));
+      LogFlush();
+      LogPrintf(",%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf,%8.5lf\n",
+                lat1s * kRadToDeg, lon1s * kRadToDeg, lat1 * kRadToDeg, lon1 * kRadToDeg,
+                lat * kRadToDeg, lon * kRadToDeg, lat2 * kRadToDeg, lon2 * kRadToDeg,
+                lat2s * kRadToDeg, lon2s * kRadToDeg);
     }
   }
-  std::fflush(stdout);
+  LogFlush();
   return 0;
 }
 
