@@ -8,6 +8,7 @@
 
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
+#include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/CatalogData.h"
 #include "catalogs/OrbitUpdate.h"
@@ -272,11 +273,11 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
         uncertainty = d;
         source = kUncertaintyUpdate;
       }
-      std::printf(
+      LogPrintf(
           "INFO: Updates for asteroid %d %s: M = %lf W = %lf O = %lf I = %lf E = %lf A = %lf "
           "Epoch = %lf\n",
           number, name, m, w, o, i, e, a, epoch);
-      std::fflush(stdout);
+      LogFlush();
       ++updates_number_;
     }
   }
@@ -286,11 +287,11 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
     epoch = view_->ObservationEpoch();
     m = view_->OrbitM(), w = view_->OrbitW(), o = view_->OrbitO(), i = view_->OrbitI();
     e = view_->OrbitE(), a = view_->OrbitA();
-    std::printf(
+    LogPrintf(
         "INFO: Get orbit elements for asteroid %d %s: M = %lf W = %lf O = %lf I = %lf E = %lf "
         "A = %lf Epoch = %lf\n",
         number, name, m, w, o, i, e, a, epoch);
-    std::fflush(stdout);
+    LogFlush();
   }
 
   // The orbit as it will be integrated, from the catalog, an update or the configuration.
@@ -416,8 +417,8 @@ int AsteroidCatalogReader::Run(CatalogData* store) {
       }
     }
   }
-  std::printf("INFO: UpdatesNumber = %d\n", updates_number_);
-  std::fflush(stdout);
+  LogPrintf("INFO: UpdatesNumber = %d\n", updates_number_);
+  LogFlush();
   if (result == 0 && view_->ForceModel() == 1 && view_->CalculationMode() != 0)
     ReadBigAsteroids(store);
   Close();

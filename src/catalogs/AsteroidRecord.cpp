@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/RunLog.h"
+
 std::string CheckElements(double m, double w, double o, double i, double e, double a) {
   char text[160];
   for (double v : {m, w, o, i, e, a}) {
@@ -24,10 +26,10 @@ std::string CheckElements(double m, double w, double o, double i, double e, doub
 }
 
 void AsteroidRecord::Print() const {
-  std::printf(
+  LogPrintf(
       "ID = %d Name = %s ObservationEpoch = %lf M = %lf W = %lf O = %lf I = %lf E = %lf "
       "A = %lf Diameter = %lf Brigteness = %lf Slope = %lf EphemerisUncertainty = %lf\n",
       ID, Name.c_str(), ObservationEpoch, MRad, WRad, ORad, IRad, E, A, Diameter, Brightness, Slope,
       EphemerisUncertainty);
-  std::fflush(stdout);
+  LogFlush();
 }

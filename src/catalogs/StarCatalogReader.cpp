@@ -9,6 +9,7 @@
 
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
+#include "base/RunLog.h"
 #include "catalogs/CatalogData.h"
 #include "catalogs/MappedStarSky.h"
 #include "config/UMParameterView.h"
@@ -81,10 +82,10 @@ int StarCatalogReader::RunOneStar(CatalogData* store) {
       static_cast<uint8_t>(view_->OneStarCatalog()), view_->IfOneStar(),
       static_cast<int16_t>(view_->OneStarMv() * 100.0));
   if (star == nullptr) return module_.Warning(kTooMany, nullptr, nullptr), kTooMany;
-  std::printf("RA = %d %d %5.3lf pmRA = %12.10lf Dec = %d %d %5.3lf pmDec = %12.10lf\n",
-              view_->RA_Hour(), view_->RA_Min(), view_->RA_Sec(), view_->pmRA(), view_->Dec_Deg(),
-              view_->Dec_Min(), view_->Dec_Sec(), view_->pmDec());
-  std::fflush(stdout);
+  LogPrintf("RA = %d %d %5.3lf pmRA = %12.10lf Dec = %d %d %5.3lf pmDec = %12.10lf\n",
+            view_->RA_Hour(), view_->RA_Min(), view_->RA_Sec(), view_->pmRA(), view_->Dec_Deg(),
+            view_->Dec_Min(), view_->Dec_Sec(), view_->pmDec());
+  LogFlush();
   return 0;
 }
 

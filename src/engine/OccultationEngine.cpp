@@ -400,8 +400,8 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
   trace.SetStarNames(star_names_);
   for (int i = 0; i < sites->Count(); ++i) {
     if (processing.ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {
-      std::printf("ERROR in ProcessOnePosition\n");
-      std::fflush(stdout);
+      LogPrintf("ERROR in ProcessOnePosition\n");
+      LogFlush();
       result = 1;
     }
   }

@@ -14,6 +14,7 @@
 #include "astro/Frames.h"
 #include "astro/GoldenSection.h"
 #include "astro/StarSize.h"
+#include "base/RunLog.h"
 #include "catalogs/SiteRecord.h"
 #include "config/UMParameterView.h"
 #include "engine/EventTrace.h"
@@ -139,9 +140,9 @@ void SetSizes(const OccultationEvent& e, ZEDCheb* cheb, double t_ut, SiteEntry* 
 
 int SiteProcessing::ProcessOnePosition(SiteRecord* site, EventList* events,
                                        SiteEntryList* entries) {
-  std::printf("Start processing position %s.\n", site->SiteName.c_str());
-  std::printf("Processing %d event records\n", events->Count());
-  std::fflush(stdout);
+  LogPrintf("Start processing position %s.\n", site->SiteName.c_str());
+  LogPrintf("Processing %d event records\n", events->Count());
+  LogFlush();
   const double lon = static_cast<double>(site->Longitude) * kDegToRad;
   const double lat = static_cast<double>(site->Latitude) * kDegToRad;
   for (int i = 0; i < events->Count(); ++i) {
@@ -205,11 +206,11 @@ int SiteProcessing::ProcessOnePosition(SiteRecord* site, EventList* events,
       e->SiteEntries.push_front(stored);
     }();
     if (i % 1000 == 0) {
-      std::printf("*");
-      std::fflush(stdout);
+      LogPrintf("*");
+      LogFlush();
     }
   }
-  std::printf("\n");
-  std::fflush(stdout);
+  LogPrintf("\n");
+  LogFlush();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "astro/TimeZone.h"
 #include "base/FileBase.h"
 #include "base/ReplacingFile.h"
+#include "base/RunLog.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/StarNames.h"
 #include "catalogs/UncertaintySource.h"
@@ -66,8 +67,8 @@ int SiteReportWriter::Run(UMRunData* store) {
       }
       coastlines_ = std::move(coastlines);
     } else {
-      std::printf("WARNING: no coastlines file %s: the maps show the grid only\n", path.c_str());
-      std::fflush(stdout);
+      LogPrintf("WARNING: no coastlines file %s: the maps show the grid only\n", path.c_str());
+      LogFlush();
     }
   }
   char program[kLineBufferSize] = "";
@@ -93,8 +94,8 @@ int SiteReportWriter::Run(UMRunData* store) {
 int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
   std::vector<SiteEntry*> entries(site->SiteEntries.begin(), site->SiteEntries.end());
   if (entries.empty()) {
-    std::printf("WARNING: position %s has no events\n", site->SiteName.c_str());
-    std::fflush(stdout);
+    LogPrintf("WARNING: position %s has no events\n", site->SiteName.c_str());
+    LogFlush();
     return 0;
   }
   // The name becomes a file name: it must not lead out of the working folder.
