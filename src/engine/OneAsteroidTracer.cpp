@@ -72,10 +72,7 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
     const Vec3 p = EquatorFromEcliptic(0.0) * g;
     if (k % n == 0 && SelectStarsInBox(stars, p, &candidates_) != 0) return 3;
     ++k;
-    if (TraceCandidates(asteroid, p, t, tc) != 0) {
-      module_.Error(kCalcStarProcessing, nullptr, nullptr);
-      return 3;
-    }
+    TraceCandidates(asteroid, p, t, tc);
     tc += step;
     tout = tc + delta_t(tc) / kSecondsPerDay;
     if (!(tc < end_mjd_ + step / 2)) {
@@ -92,17 +89,16 @@ std::string ExtraStarText(const StarId& id) {
 }
 }  // namespace
 
-int OneAsteroidTracer::TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
-                                       double t_ut) {
+void OneAsteroidTracer::TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
+                                        double t_ut) {
   for (uint32_t i = 0; i < candidates_.count; ++i) {
     const StarRecord& star = *candidates_.stars[i];
     TraceStar(asteroid, p, t_et, t_ut, star);
   }
-  return 0;
 }
 
-int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
-                                 double t_ut, const StarRecord& star) {
+void OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et,
+                                  double t_ut, const StarRecord& star) {
   double dra = 0.0, ddec = 0.0;
   if (star.Parallax != 0.0f)
     StarParallaxShift(ephemeris_, star.RA(), star.Dec(), t_et, star.Parallax, &ddec, &dra);
@@ -157,14 +153,14 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
                   star.Dec() * kRadToDeg);
         LogPrintf("r0 = %lf\n\n", d);
         LogFlush();
-        return 0;
+        return;
       }
       if (star_marker_ == &star) {
         LogPrintf("========================== End extra event ===============================\n");
         LogFlush();
         star_marker_ = nullptr;
       }
-      return 0;
+      return;
     }
     if (star_marker_ == &star) {
       LogPrintf("--------------------------- End event ---------------------------------\n");
@@ -172,7 +168,7 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
       star_marker_ = nullptr;
       FinishPath();
     }
-    return 0;
+    return;
   }
 
   const Vec3 point = ShadowPoint(a, s);
@@ -275,7 +271,7 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
                 SignedWhole(la).c_str(), la.m, la.s, star_alt * kRadToDeg, sun_alt * kRadToDeg);
     }
     LogFlush();
-    return 0;
+    return;
   }
 
   double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
@@ -321,7 +317,6 @@ int OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p, 
     }
   }
   LogFlush();
-  return 0;
 }
 
 void OneAsteroidTracer::RecordPathStep(const Vec3& p, const Vec3& s, double t_et, double t_ut) {

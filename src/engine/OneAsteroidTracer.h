@@ -35,10 +35,11 @@ class OneAsteroidTracer {
   void SetPathSink(std::vector<TracedPath>* paths) { paths_ = paths; }
 
  private:
-  /// p: geocentric J2000 position (AU); t_et and t_ut: MJD of the step.
-  int TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut);
-  int TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut,
-                const StarRecord& star);
+  /// p: geocentric J2000 position (AU); t_et and t_ut: MJD of the step. A
+  /// star's trace only prints: it cannot fail.
+  void TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut);
+  void TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut,
+                 const StarRecord& star);
   /// Adds the step's lines to the open traced path (s: the star's unit direction).
   void RecordPathStep(const Vec3& p, const Vec3& s, double t_et, double t_ut);
   /// Closes the open traced path.
