@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <forward_list>
 #include <string>
 
 #include "base/TwoPhaseList.h"
@@ -15,7 +14,6 @@ struct SiteEntry;
 enum SiteOutputType : uint32_t { kTextReport = 1, kLatexReport = 2, kHtmlReport = 4 };
 
 struct SiteRecord {
-  std::forward_list<SiteEntry*> SiteEntries;  // not owned, newest first
   std::string SiteName;
   std::string EMail;
   uint32_t OutputTypes = 0;         // bit set of SiteOutputType

@@ -410,7 +410,7 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
   const double trace_step = 1.0 / view_->ScanStep();
   for (int i = 0; i < events->Count(); ++i) {
     OccultationEvent* e = events->Item(i);
-    if (e->SiteEntries.empty()) continue;
+    if (!store->SiteEntries()->HasEntryFor(e)) continue;
     trace.PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
     if (view_->PathFiles() & 3) {  // KML files or maps draw the path
       ZEDCheb cheb(view_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),

@@ -201,9 +201,7 @@ int SiteProcessing::ProcessOnePosition(SiteRecord* site, EventList* events,
       entry.WindowEnd = local.window_end_ut;
       entry.PlaneSpeed = local.plane_speed_km_s;
       SetSizes(*e, &cheb, local.valid ? local.closest_ut : nearest.Time, &entry);
-      SiteEntry* stored = entries->Add(entry);
-      site->SiteEntries.push_front(stored);
-      e->SiteEntries.push_front(stored);
+      entries->Add(entry);
     }();
     if (i % 1000 == 0) {
       LogPrintf("*");

@@ -3,7 +3,7 @@
 #include "base/Lazy.h"
 
 EventData::EventData() = default;
-EventData::~EventData() { DropSiteEntries(); }
+EventData::~EventData() = default;
 
 EventList* EventData::Events() { return Lazy(events_); }
 SiteEntryList* EventData::SiteEntries() { return Lazy(site_entries_); }

@@ -21,10 +21,6 @@ class EventData {
   /// The shadows the one-asteroid mode traced, for their KML files.
   std::vector<TracedPath>* TracedPaths() { return &traced_paths_; }
 
- protected:
-  /// Site entries refer to sites and events: their owner drops them first.
-  void DropSiteEntries() { site_entries_.reset(); }
-
  private:
   std::unique_ptr<EventList> events_;
   std::unique_ptr<SiteEntryList> site_entries_;

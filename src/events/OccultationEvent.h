@@ -19,7 +19,6 @@ struct SiteEntry;
 /// One asteroid passing in front of one star: the asteroid's geocentric path over
 /// the event as Chebyshev series and the quantities the reports print.
 struct OccultationEvent {
-  std::forward_list<SiteEntry*> SiteEntries;  // not owned, newest first
   int32_t AsteroidID = 0;
   std::string AsteroidName;
   double Diameter = 0;                            // km
@@ -113,12 +112,27 @@ class EventList : public TwoPhaseList<OccultationEvent> {
   void FreezeEvents() { Freeze(); }
 };
 
-/// Owner of every SiteEntry of the run, newest first.
+/// Owner of every SiteEntry of the run, newest first: the report run's own
+/// records, which point at the sites and events they join (those know nothing
+/// of them).
 class SiteEntryList {
  public:
   SiteEntry* Add(const SiteEntry& entry) {
     entries_.push_front(std::make_unique<SiteEntry>(entry));
     return entries_.front().get();
+  }
+  /// The entries of a site, newest first.
+  std::vector<SiteEntry*> OfSite(const SiteRecord* site) const {
+    std::vector<SiteEntry*> out;
+    for (const auto& e : entries_)
+      if (e->Site == site) out.push_back(e.get());
+    return out;
+  }
+  /// Whether some site accepted the event.
+  bool HasEntryFor(const OccultationEvent* event) const {
+    for (const auto& e : entries_)
+      if (e->Event == event) return true;
+    return false;
   }
 
  private:

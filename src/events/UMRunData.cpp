@@ -1,5 +1,6 @@
 #include "events/UMRunData.h"
 
 UMRunData::UMRunData() = default;
-// Entries refer to sites and events: destroy them first.
-UMRunData::~UMRunData() { DropSiteEntries(); }
+// The stored records know nothing of the report run's entries, which only point
+// at them: any order of destruction will do.
+UMRunData::~UMRunData() = default;

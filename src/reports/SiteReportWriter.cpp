@@ -80,7 +80,8 @@ int SiteReportWriter::Run(UMRunData* store) {
   int result = 0;
   // A site whose reports failed fails the run; the other sites still get theirs.
   for (int i = 0; i < sites->Count(); ++i) {
-    if (WriteSite(sites->Item(i), program) != 0) {
+    SiteRecord* site = sites->Item(i);
+    if (WriteSite(site, store->SiteEntries()->OfSite(site), program) != 0) {
       module_.Error(kCantWriteEvent, nullptr, nullptr);
       result = kCantWriteEvent;
     }
@@ -91,8 +92,8 @@ int SiteReportWriter::Run(UMRunData* store) {
   return result;
 }
 
-int SiteReportWriter::WriteSite(SiteRecord* site, const char* program) {
-  std::vector<SiteEntry*> entries(site->SiteEntries.begin(), site->SiteEntries.end());
+int SiteReportWriter::WriteSite(SiteRecord* site, std::vector<SiteEntry*> entries,
+                                const char* program) {
   if (entries.empty()) {
     LogPrintf("WARNING: position %s has no events\n", site->SiteName.c_str());
     LogFlush();

@@ -34,7 +34,8 @@ class SiteReportWriter {
   int Run(UMRunData* store);
   /// 0, 1 a file could not be created or would replace an input or another
   /// site's report, 3 a write failed. Each file is written whole or not at all.
-  int WriteSite(SiteRecord* site, const char* program);
+  /// `entries`: the site's accepted events, newest first.
+  int WriteSite(SiteRecord* site, std::vector<SiteEntry*> entries, const char* program);
 
  private:
   std::vector<std::string> inputs_;
