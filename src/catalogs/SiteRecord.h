@@ -8,8 +8,6 @@
 
 #include "base/TwoPhaseList.h"
 
-struct SiteEntry;
-
 /// Report formats of OutputTypes.
 enum SiteOutputType : uint32_t { kTextReport = 1, kLatexReport = 2, kHtmlReport = 4 };
 
