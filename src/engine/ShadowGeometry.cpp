@@ -104,12 +104,13 @@ void SubStarPoint(JplEphemeris* ephemeris, const Vec3& s, double t_ut, double dt
                    Vec3(s.x(), s.y(), s.z() * kPolarAxisFactor), lon, lat);
 }
 
-EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord& asteroid,
-                                   int16_t star_mv_hundredths, const Vec3& geocentric_au,
-                                   const Vec3& s, double t_et) {
-  const Vec3 sun = SunGeocentric(ephemeris, t_et), moon = MoonGeocentric(ephemeris, t_et);
+EventCircumstances CircumstancesFrom(const Vec3& sun_au, const Vec3& moon_au, double h, double g,
+                                     int16_t star_mv_hundredths, const Vec3& geocentric_au,
+                                     const Vec3& s) {
+  const Vec3& sun = sun_au;
+  const Vec3& moon = moon_au;
   EventCircumstances c;
-  c.magnitude = AsteroidMagnitude(asteroid.Brightness, asteroid.Slope, sun, Stretch(geocentric_au));
+  c.magnitude = AsteroidMagnitude(h, g, sun, Stretch(geocentric_au));
   // The combined light of star and asteroid against the asteroid's alone.
   const double mv = star_mv_hundredths * 0.01;
   c.drop = std::log10(std::pow(2.512, mv) + std::pow(2.512, c.magnitude)) / std::log10(2.512) - mv;
@@ -118,6 +119,14 @@ EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord
   c.sun_dist = std::acos(Dot(s, sun) / Norm(sun));
   c.moon_dist = std::acos(Dot(s, moon) / Norm(moon));
   return c;
+}
+
+EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord& asteroid,
+                                   int16_t star_mv_hundredths, const Vec3& geocentric_au,
+                                   const Vec3& s, double t_et) {
+  return CircumstancesFrom(SunGeocentric(ephemeris, t_et), MoonGeocentric(ephemeris, t_et),
+                           asteroid.Brightness, asteroid.Slope, star_mv_hundredths, geocentric_au,
+                           s);
 }
 
 Vec3 ZenithDirection(const Mat3& earth, double lon_rad, double lat_rad) {

@@ -86,10 +86,15 @@ struct EventCircumstances {
   double moon_dist;   // rad from the star to the Moon
 };
 
-/// The circumstances at t_et (MJD, ET) of an occultation of a star of magnitude
-/// star_mv_hundredths (hundredths) by the asteroid at geocentric_au (J2000
-/// equator, AU; stretched frame as the fitted paths hold it), with the unit star
-/// direction s (stretched frame); the Sun and Moon from the ephemeris.
+/// The circumstances of an occultation of a star of magnitude star_mv_hundredths
+/// (hundredths) by an asteroid of absolute magnitude h and slope g at
+/// geocentric_au (J2000 equator, AU; stretched frame as the fitted paths hold
+/// it), with the unit star direction s (stretched frame), the Sun and the Moon at
+/// sun_au and moon_au (geocentric, J2000 equator, AU).
+EventCircumstances CircumstancesFrom(const Vec3& sun_au, const Vec3& moon_au, double h, double g,
+                                     int16_t star_mv_hundredths, const Vec3& geocentric_au,
+                                     const Vec3& s);
+/// The same at t_et (MJD, ET) for a catalog asteroid, the Sun and Moon from the ephemeris.
 EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord& asteroid,
                                    int16_t star_mv_hundredths, const Vec3& geocentric_au,
                                    const Vec3& s, double t_et);

@@ -37,6 +37,26 @@ TEST(GreatCircleDistance, NeverNaNAndNearZeroForOnePlace) {
 
 // A site placed exactly on a sample of the track: its nearest point is that
 // sample, at distance about 0 (an unclamped acos made such a sample NaN and skipped it).
+// The event header's circumstances from plain vectors, no ephemeris or project:
+// an asteroid at opposition (phase angle 0) with a full Moon beside it.
+TEST(EventCircumstances, FromPlainVectorsAtOpposition) {
+  const Vec3 sun(1.0, 0.0, 0.0);        // AU, geocentric
+  const Vec3 moon(-0.00257, 0.0, 0.0);  // opposite the Sun: full
+  const Vec3 asteroid(-1.5, 0.0, 0.0);  // AU, opposite the Sun
+  const Vec3 s(-1.0, 0.0, 0.0);         // the star behind it
+  const EventCircumstances c = CircumstancesFrom(sun, moon, 10.0, 0.15, 1200, asteroid, s);
+  // V = H + 5 log10(r delta) at phase 0: 10 + 5 log10(2.5 x 1.5).
+  EXPECT_NEAR(10.0 + 5.0 * std::log10(2.5 * 1.5), c.magnitude, 1e-12);
+  // The drop: the asteroid's magnitude alone against that of the asteroid and
+  // the star together (the program takes 2.512 for 10^0.4: measured 3.3e-5 mag).
+  const double combined =
+      -2.5 * std::log10(std::pow(10.0, -0.4 * 12.0) + std::pow(10.0, -0.4 * c.magnitude));
+  EXPECT_NEAR(c.magnitude - combined, c.drop, 7e-5);
+  EXPECT_NEAR(100.0, c.moon_phase, 1e-9);
+  EXPECT_NEAR(M_PI, c.sun_dist, 1e-9);
+  EXPECT_NEAR(0.0, c.moon_dist, 1e-6);
+}
+
 TEST(NearestPoint, ASiteOnTheTrackIsFoundAtItsSample) {
   UMRunData store;
   const OccultationEvent* leda = umtest::LoadRealEvent(&store, 38);
