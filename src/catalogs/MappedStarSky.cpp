@@ -1,11 +1,9 @@
 #include "catalogs/MappedStarSky.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
-#include "astro/Constants.h"
 #include "starcat/StarCatalogIndex.h"
 
 namespace {

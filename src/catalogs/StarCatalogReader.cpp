@@ -89,21 +89,24 @@ int StarCatalogReader::RunOneStar(CatalogData* store) {
   return 0;
 }
 
+int StarCatalogReader::FailNamingFile(int code, const std::string& what) {
+  const std::string path = File().GetPath();
+  module_.Error(code, nullptr, nullptr);
+  // The catalog readers' texts begin with the path.
+  module_.FileError(path.c_str(), what.substr(std::min(what.size(), path.size() + 2)).c_str());
+  return code;
+}
+
 int StarCatalogReader::RunCatalog(CatalogData* store) {
   const std::string path = File().GetPath();
   StarCatalogFileReader reader;
-  auto fail = [&](int code, const std::string& what) {
-    module_.Error(code, nullptr, nullptr);
-    // The reader's texts begin with the path.
-    module_.FileError(path.c_str(), what.substr(std::min(what.size(), path.size() + 2)).c_str());
-    return code;
-  };
-  if (!reader.Open(path)) return fail(kBadRecord, reader.Error());
+  if (!reader.Open(path)) return FailNamingFile(kBadRecord, reader.Error());
   if (reader.Header().Epoch != 2000.0)
-    return fail(kBadRecord, path + ": header: places at epoch " +
-                                std::to_string(reader.Header().Epoch) +
-                                "; this program's stars are at J2000.0");
-  if (reader.Header().Count == 0) return fail(kNoRecord, path + ": the catalog holds no star");
+    return FailNamingFile(kBadRecord, path + ": header: places at epoch " +
+                                          std::to_string(reader.Header().Epoch) +
+                                          "; this program's stars are at J2000.0");
+  if (reader.Header().Count == 0)
+    return FailNamingFile(kNoRecord, path + ": the catalog holds no star");
   if (reader.Header().Version >= 2) return MapCatalog(store);
   const int records = static_cast<int>(std::min<uint64_t>(reader.Header().Count, INT32_MAX));
   StarStore* stars = store->Stars(records);
@@ -119,7 +122,7 @@ int StarCatalogReader::RunCatalog(CatalogData* store) {
     if (max_mv < static_cast<double>(c.V)) continue;
     if (stars->AddStar(StarRecordOf(c)) == nullptr) module_.Warning(kTooMany, nullptr, nullptr);
   }
-  if (!reader.Error().empty()) return fail(kBadRecord, reader.Error());
+  if (!reader.Error().empty()) return FailNamingFile(kBadRecord, reader.Error());
   module_.Message(kEndMarks, nullptr, nullptr);
   std::snprintf(text, sizeof text, "%d records.\n", k);
   module_.Info(kDone, text, nullptr);
@@ -129,12 +132,7 @@ int StarCatalogReader::RunCatalog(CatalogData* store) {
 int StarCatalogReader::MapCatalog(CatalogData* store) {
   const std::string path = File().GetPath();
   auto catalog = std::make_unique<MappedStarCatalog>();
-  if (!catalog->Open(path)) {
-    module_.Error(kBadRecord, nullptr, nullptr);
-    const std::string& what = catalog->Error();
-    module_.FileError(path.c_str(), what.substr(std::min(what.size(), path.size() + 2)).c_str());
-    return kBadRecord;
-  }
+  if (!catalog->Open(path)) return FailNamingFile(kBadRecord, catalog->Error());
   // Nothing is read now: the calculation searches the file where it is mapped.
   char text[96];
   std::snprintf(text, sizeof text, "%llu records, indexed: searched in place.\n",

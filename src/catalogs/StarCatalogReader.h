@@ -27,6 +27,9 @@ class StarCatalogReader : public TychoFile {
   int RunCatalog(CatalogData* store);
   /// An indexed one (version 2): mapped, read as the calculation searches it.
   int MapCatalog(CatalogData* store);
+  /// The error `code` with the catalog reader's text `what` ("<path>: ..."),
+  /// the file named once; returns code.
+  int FailNamingFile(int code, const std::string& what);
   ZEDTableModule module_;
   UMTychoReaderView* view_;
 };

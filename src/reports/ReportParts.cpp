@@ -17,7 +17,6 @@
 #include "reports/EntrySort.h"
 #include "reports/TextEscapes.h"
 
-extern const char* const kAuthor;
 const char* const kAuthor = "Author: The Umbracast developers, umbracast@example.org";
 const int kSortTypes[9] = {kSortByTime,
                            kSortByAsteroid,
@@ -66,11 +65,9 @@ double ToWholeSecond(double mjd) {
 std::string TimeOfDay(double mjd) { return DateString(mjd, DateHourMinSec).substr(11); }
 
 // The observer's columns of the text table.
-extern const char* const kObserverHeader1;
 const char* const kObserverHeader1 =
     "  ====================== At the site (UT) ======================  ====== Off centre =====  "
     "===== At the site =====  == Asteroid ==  ===== Star at the asteroid =====  ==== Path ===\n";
-extern const char* const kObserverHeader2;
 const char* const kObserverHeader2 =
     "   Closest   Disapp.    Reapp.  Dur(s)     1-sigma window   km/s       km  widths  sigmas  "
     "Local time               Dist(AU)   (mas)      (mas)      km  Fade(s)  sigma from    "

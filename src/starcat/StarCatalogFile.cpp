@@ -55,8 +55,8 @@ void EncodeCatalogStar(const CatalogStar& s, unsigned char out[kCatalogStarBytes
   out[13] = s.ProximityTenths;
   out[14] = s.NonSingleStar;
   out[15] = 0;
-  PutLittleEndian<double>(out + 16, s.RaDeg);
-  PutLittleEndian<double>(out + 24, s.DecDeg);
+  PutLittleEndian<double>(out + kCatalogStarRaOffset, s.RaDeg);
+  PutLittleEndian<double>(out + kCatalogStarDecOffset, s.DecDeg);
   const float floats[] = {s.PmRaMasYr,        s.PmDecMasYr,  s.ParallaxMas,    s.RvKmS,
                           s.SigmaRaMas,       s.SigmaDecMas, s.SigmaPmRaMasYr, s.SigmaPmDecMasYr,
                           s.SigmaParallaxMas, s.V,           s.BMinusV,        s.Ruwe,
@@ -75,8 +75,8 @@ CatalogStar DecodeCatalogStar(const unsigned char in[kCatalogStarBytes]) {
   s.Components = in[12];
   s.ProximityTenths = in[13];
   s.NonSingleStar = in[14];
-  s.RaDeg = GetLittleEndian<double>(in + 16);
-  s.DecDeg = GetLittleEndian<double>(in + 24);
+  s.RaDeg = GetLittleEndian<double>(in + kCatalogStarRaOffset);
+  s.DecDeg = GetLittleEndian<double>(in + kCatalogStarDecOffset);
   float* const floats[] = {
       &s.PmRaMasYr,        &s.PmDecMasYr,  &s.ParallaxMas,    &s.RvKmS,
       &s.SigmaRaMas,       &s.SigmaDecMas, &s.SigmaPmRaMasYr, &s.SigmaPmDecMasYr,

@@ -33,7 +33,8 @@ constexpr size_t kStarCatalogSourceBytes = 64;
 // Where a record keeps its place and V.
 constexpr int kCatalogStarRaOffset = 16;
 constexpr int kCatalogStarDecOffset = 24;
-constexpr int kCatalogStarVOffset = 68;
+constexpr int kCatalogStarVOffset = 68;  // the tenth float32 from byte 32
+static_assert(kCatalogStarVOffset == 32 + 4 * 9, "V is the tenth float of a record");
 /// A star as a search of version 2 reads it (kStarRecordEntryBytes).
 constexpr int kSearchEntryBytes = 44;
 /// The index's first bytes (its layout: starcat/StarCatalogIndex.h).

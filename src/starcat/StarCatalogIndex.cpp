@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/LittleEndian.h"
 #include "base/MappedFile.h"

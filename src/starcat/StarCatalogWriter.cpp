@@ -104,7 +104,7 @@ bool StarCatalogWriter::Commit() {
     return failed_ = spill_.get(), false;
   buffer_.clear();
   std::string().swap(buffer_);
-  if (!spill_->Flush() || !search_->Flush()) return failed_ = spill_.get(), false;
+  if (!spill_->Flush()) return failed_ = spill_.get(), false;
   ScratchReader spilled(spill_->TempPath(), count_, kCatalogStarBytes);
   if (!spilled.Open()) return failed_ = spill_.get(), false;
 

@@ -244,7 +244,7 @@ int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
   }
   const int result = sky.SearchBoxes(boxes, box_count, list);
   if (result == 2) {
-    LogPrintf("ERROR: the star catalog's index is damaged: its stars cannot be searched\n");
+    LogPrintf("%s", kUnsearchableSkyLine);
     LogFlush();
     return 1;
   }

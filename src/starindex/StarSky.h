@@ -24,6 +24,10 @@ struct CandidateList {
   std::vector<StarRecord> decoded;
 };
 
+/// The log line of a sky whose index is damaged (StarSky::SearchBoxes gave 2).
+constexpr char kUnsearchableSkyLine[] =
+    "ERROR: the star catalog's index is damaged: its stars cannot be searched\n";
+
 class StarSky {
  public:
   /// A box of right ascension and declination (rad), open at its edges.

@@ -17,33 +17,32 @@ void StarStore::BuildTree() {
 int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
   const double lon = direction.Lon(), lat = direction.Lat();
   list->count = 0;
+  int result = 0;
   if (const StarSky* mapped = stars->MappedSky()) {
     const StarSky::Box box{lon - kTraceBoxHalfWidthRad, lat - kTraceBoxHalfWidthRad,
                            lon + kTraceBoxHalfWidthRad, lat + kTraceBoxHalfWidthRad};
-    const int result = mapped->SearchBoxes(&box, 1, list);
-    if (result == 0) return 0;
-    LogPrintf(result == 2 ? "ERROR: the star catalog's index is damaged: its stars cannot be "
-                            "searched\n"
-                          : "ERROR: more than %u stars within two degrees: the candidate list "
-                            "cannot hold them\n",
-              kCandidateCapacity);
-    LogFlush();
-    return 1;
-  }
-  for (int i = 0; i < stars->Count(); ++i) {
-    StarRecord* s = stars->Item(i);
-    if (!(lon - kTraceBoxHalfWidthRad < s->RA() && s->RA() < lon + kTraceBoxHalfWidthRad &&
-          lat - kTraceBoxHalfWidthRad < s->Dec() && s->Dec() < lat + kTraceBoxHalfWidthRad))
-      continue;
-    if (list->count == kCandidateCapacity) {
-      LogPrintf(
-          "ERROR: more than %u stars within two degrees: the candidate list cannot hold "
-          "them\n",
-          kCandidateCapacity);
-      LogFlush();
-      return 1;
+    result = mapped->SearchBoxes(&box, 1, list);
+  } else {
+    for (int i = 0; i < stars->Count() && result == 0; ++i) {
+      StarRecord* s = stars->Item(i);
+      if (!(lon - kTraceBoxHalfWidthRad < s->RA() && s->RA() < lon + kTraceBoxHalfWidthRad &&
+            lat - kTraceBoxHalfWidthRad < s->Dec() && s->Dec() < lat + kTraceBoxHalfWidthRad))
+        continue;
+      if (list->count == kCandidateCapacity)
+        result = 1;
+      else
+        list->stars[list->count++] = s;
     }
-    list->stars[list->count++] = s;
   }
-  return 0;
+  if (result == 0) return 0;
+  if (result == 2) {
+    LogPrintf("%s", kUnsearchableSkyLine);
+  } else {
+    LogPrintf(
+        "ERROR: more than %u stars within two degrees: the candidate list cannot hold "
+        "them\n",
+        kCandidateCapacity);
+  }
+  LogFlush();
+  return 1;
 }
