@@ -17,6 +17,7 @@
 #include "astro/Frames.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/StarCatalogReader.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/BigAsteroidFit.h"

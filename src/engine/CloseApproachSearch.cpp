@@ -14,6 +14,7 @@
 #include "catalogs/AsteroidRecord.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"

@@ -5,6 +5,7 @@
 
 #include "astro/Constants.h"
 #include "astro/GoldenSection.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"

@@ -17,6 +17,7 @@
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"
 #include "ephem/EphemerisFrames.h"

@@ -8,9 +8,6 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "base/RunLog.h"
-#include "catalogs/AsteroidRecord.h"
-#include "ephem/EphemerisFrames.h"
-#include "starindex/StarStore.h"
 
 long StepCount(double begin, double end, double step) {
   const double n = (end - begin) / step;
@@ -29,32 +26,22 @@ Vec3 StretchedDirection(double ra, double dec) {
   return s / Norm(s);
 }
 
-void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* dec_rad) {
+void StarPlaceAt(const StarMotion& star, double t_et, double* ra_rad, double* dec_rad) {
   const double years = (t_et - kMjdJ2000) / kDaysPerJulianYear;
-  *ra_rad = star.RA() + static_cast<double>(star.pmRA) * years;
-  *dec_rad = star.Dec() + static_cast<double>(star.pmDec) * years;
+  *ra_rad = star.ra_rad + star.pm_ra_rad_per_year * years;
+  *dec_rad = star.dec_rad + star.pm_dec_rad_per_year * years;
 }
 
-void StarPlaceFromEarth(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
+void StarPlaceFromEarth(const Vec3& earth_barycentric_au, const StarMotion& star, double t_et,
                         double* ra_rad, double* dec_rad) {
   StarPlaceAt(star, t_et, ra_rad, dec_rad);
-  if (star.Parallax != 0.0f) {
+  if (star.parallax_rad != 0.0f) {
     double ddec = 0.0, dra = 0.0;
-    StarParallaxShift(ephemeris, star.RA(), star.Dec(), t_et, star.Parallax, &ddec, &dra);
+    StarParallaxShift(earth_barycentric_au, star.ra_rad, star.dec_rad, star.parallax_rad, &ddec,
+                      &dra);
     *ra_rad += dra;
     *dec_rad += ddec;
   }
-}
-
-Vec3 StarDirection(JplEphemeris* ephemeris, const StarRecord& star, double epoch,
-                   bool with_parallax) {
-  double ra, dec;
-  if (with_parallax) {
-    StarPlaceFromEarth(ephemeris, star, epoch, &ra, &dec);
-  } else {
-    StarPlaceAt(star, epoch, &ra, &dec);
-  }
-  return StretchedDirection(ra, dec);
 }
 
 double AxisDistance(const Vec3& a, const Vec3& s, double* w_out) {
@@ -70,11 +57,6 @@ Vec3 ShadowPointAt(const Vec3& a, const Vec3& s, double radius_km) {
   const double lambda = std::sqrt((w * w + radius_km * radius_km) - Dot(a, a)) - w;
   const Vec3 p = a + lambda * s;
   return Vec3(p.x(), p.y(), p.z() * kPolarAxisFactor);
-}
-
-void GroundPosition(JplEphemeris* ephemeris, const Vec3& p, double t_ut, double dt_seconds,
-                    double* lon, double* lat) {
-  GroundPositionIn(EarthRotation(ephemeris, t_ut, dt_seconds), p, lon, lat);
 }
 
 double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt) {
@@ -98,10 +80,8 @@ Vec3 SiteVector(double lon, double lat, double height_km) {
               (n * kSiteOneMinusEccentricitySquared + height_km) * sl);
 }
 
-void SubStarPoint(JplEphemeris* ephemeris, const Vec3& s, double t_ut, double dt_seconds,
-                  double* lon, double* lat) {
-  GroundPositionIn(EarthRotation(ephemeris, t_ut, dt_seconds),
-                   Vec3(s.x(), s.y(), s.z() * kPolarAxisFactor), lon, lat);
+void SubStarPoint(const Mat3& earth, const Vec3& s, double* lon, double* lat) {
+  GroundPositionIn(earth, Vec3(s.x(), s.y(), s.z() * kPolarAxisFactor), lon, lat);
 }
 
 EventCircumstances CircumstancesFrom(const Vec3& sun_au, const Vec3& moon_au, double h, double g,
@@ -119,14 +99,6 @@ EventCircumstances CircumstancesFrom(const Vec3& sun_au, const Vec3& moon_au, do
   c.sun_dist = std::acos(Dot(s, sun) / Norm(sun));
   c.moon_dist = std::acos(Dot(s, moon) / Norm(moon));
   return c;
-}
-
-EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord& asteroid,
-                                   int16_t star_mv_hundredths, const Vec3& geocentric_au,
-                                   const Vec3& s, double t_et) {
-  return CircumstancesFrom(SunGeocentric(ephemeris, t_et), MoonGeocentric(ephemeris, t_et),
-                           asteroid.Brightness, asteroid.Slope, star_mv_hundredths, geocentric_au,
-                           s);
 }
 
 Vec3 ZenithDirection(const Mat3& earth, double lon_rad, double lat_rad) {

@@ -1,17 +1,14 @@
 // The shadow geometry shared by the calculation, the traces and the per-site
 // processing. Positions in km, geocentric, J2000 equator; the StretchedFrame
 // multiplies z by kStretch so that the Earth ellipsoid becomes a sphere of
-// radius kEarthRadiusKm.
+// radius kEarthRadiusKm. Everything here takes plain values: the forms that read
+// the ephemeris or a star or asteroid record are in engine/EphemerisGeometry.h.
 #pragma once
 
 #include <cstdint>
 
 #include "astro/Constants.h"
 #include "astro/Vec3.h"
-
-struct AsteroidRecord;
-struct JplEphemeris;
-struct StarRecord;
 
 /// How many samples a walk from `begin` by `step` up to `end` takes at most (with
 /// one to spare for rounding); 0 for an empty, reversed or non-finite span. A
@@ -26,21 +23,24 @@ double DeltaTFor(double mjd_ut, double given_seconds);
 /// (x, y, z * kStretch).
 Vec3 Stretch(const Vec3& v);
 
+/// What the geometry takes of a star: its catalog place at J2000 and its motion.
+struct StarMotion {
+  double ra_rad = 0, dec_rad = 0;  // J2000 equator, at J2000
+  double pm_ra_rad_per_year = 0;   // of the RA coordinate (no cos Dec factor)
+  double pm_dec_rad_per_year = 0;
+  float parallax_rad = 0;  // 0 for none
+};
+
 /// The star's place (rad, J2000 equator) at t_et (MJD, ET), moved by its proper
 /// motion since J2000.
-void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* dec_rad);
+void StarPlaceAt(const StarMotion& star, double t_et, double* ra_rad, double* dec_rad);
 
 /// The star's place (rad, J2000 equator) seen from the Earth at t_et (MJD, ET):
 /// moved by its proper motion since J2000 and, where it has one, its annual
-/// parallax (the Earth from the ephemeris). The place an event stores.
-void StarPlaceFromEarth(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
+/// parallax seen from the Earth at earth_barycentric_au (J2000 equator, AU). The
+/// place an event stores.
+void StarPlaceFromEarth(const Vec3& earth_barycentric_au, const StarMotion& star, double t_et,
                         double* ra_rad, double* dec_rad);
-
-/// Unit direction of the star at t_et (MJD, ET), moved by its proper motion since
-/// J2000 and, when asked and the star has one, its annual parallax (the Earth from
-/// the ephemeris); in the StretchedFrame, normalised.
-Vec3 StarDirection(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
-                   bool with_parallax);
 
 /// Unit direction of (ra, dec) in the StretchedFrame, normalised.
 Vec3 StretchedDirection(double ra, double dec);
@@ -58,13 +58,7 @@ Vec3 ShadowPoint(const Vec3& a, const Vec3& s);
 /// central line at a site's height.
 Vec3 ShadowPointAt(const Vec3& a, const Vec3& s, double radius_km);
 
-/// East longitude in [-pi, pi) and geodetic latitude (rad) of a geocentric point
-/// (km, J2000 equator) at t_ut (MJD, UT), the Earth oriented by precession,
-/// nutation (of the ephemeris) and sidereal time (ET - UT dt_seconds).
-void GroundPosition(JplEphemeris* ephemeris, const Vec3& p, double t_ut, double dt_seconds,
-                    double* lon, double* lat);
-
-/// The same with the Earth's orientation given: GroundPositionIn (astro/Frames.h).
+/// The ground point of a geocentric point: GroundPositionIn (astro/Frames.h).
 
 /// Seconds the shadow of a body of diameter d (km) needs to cross a point: from
 /// the current and previous shadow points p and q (km), dt days apart.
@@ -72,10 +66,9 @@ void GroundPosition(JplEphemeris* ephemeris, const Vec3& p, double t_ut, double 
 double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt);
 
 /// The point below the star: east longitude in [-pi, pi) and geodetic latitude
-/// (rad) where the unit star direction s (stretched frame) is at the zenith, at
-/// t_ut (MJD, UT) with ET - UT dt_seconds.
-void SubStarPoint(JplEphemeris* ephemeris, const Vec3& s, double t_ut, double dt_seconds,
-                  double* lon, double* lat);
+/// (rad) where the unit star direction s (stretched frame) is at the zenith, the
+/// Earth oriented by `earth` (J2000 to Earth-fixed).
+void SubStarPoint(const Mat3& earth, const Vec3& s, double* lon, double* lat);
 
 /// What an event's header prints besides its geometry.
 struct EventCircumstances {
@@ -94,11 +87,6 @@ struct EventCircumstances {
 EventCircumstances CircumstancesFrom(const Vec3& sun_au, const Vec3& moon_au, double h, double g,
                                      int16_t star_mv_hundredths, const Vec3& geocentric_au,
                                      const Vec3& s);
-/// The same at t_et (MJD, ET) for a catalog asteroid, the Sun and Moon from the ephemeris.
-EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord& asteroid,
-                                   int16_t star_mv_hundredths, const Vec3& geocentric_au,
-                                   const Vec3& s, double t_et);
-
 /// The unit zenith of a place at east longitude lon and geodetic latitude lat
 /// (rad) in the J2000 equator, the Earth oriented by `earth` (J2000 to Earth-fixed).
 Vec3 ZenithDirection(const Mat3& earth, double lon_rad, double lat_rad);

@@ -17,6 +17,7 @@
 #include "base/RunLog.h"
 #include "catalogs/SiteRecord.h"
 #include "config/UMParameterView.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/EventTrace.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"

@@ -17,6 +17,7 @@
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/StarCatalogReader.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"
 #include "ephem/JplEphemeris.h"

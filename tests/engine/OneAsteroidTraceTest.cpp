@@ -13,6 +13,7 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "catalogs/StarCatalogReader.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/EphemerisGeometry.h"
 #include "engine/OccultationEngine.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/SitePositions.h"

@@ -1,0 +1,57 @@
+#include "engine/EphemerisGeometry.h"
+
+#include "astro/Frames.h"
+#include "catalogs/AsteroidRecord.h"
+#include "ephem/EphemerisFrames.h"
+#include "starcat/CalcStarRecord.h"
+
+StarMotion StarMotionOf(const StarRecord& star) {
+  StarMotion m;
+  m.ra_rad = star.RA();
+  m.dec_rad = star.Dec();
+  m.pm_ra_rad_per_year = static_cast<double>(star.pmRA);
+  m.pm_dec_rad_per_year = static_cast<double>(star.pmDec);
+  m.parallax_rad = star.Parallax;
+  return m;
+}
+
+void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* dec_rad) {
+  StarPlaceAt(StarMotionOf(star), t_et, ra_rad, dec_rad);
+}
+
+void StarPlaceFromEarth(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
+                        double* ra_rad, double* dec_rad) {
+  const StarMotion motion = StarMotionOf(star);
+  // A star without a parallax needs no Earth: no ephemeris read per star and step.
+  const Vec3 earth = motion.parallax_rad != 0.0f ? EarthBarycentric(ephemeris, t_et) : Vec3();
+  StarPlaceFromEarth(earth, motion, t_et, ra_rad, dec_rad);
+}
+
+Vec3 StarDirection(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
+                   bool with_parallax) {
+  double ra, dec;
+  if (with_parallax) {
+    StarPlaceFromEarth(ephemeris, star, t_et, &ra, &dec);
+  } else {
+    StarPlaceAt(star, t_et, &ra, &dec);
+  }
+  return StretchedDirection(ra, dec);
+}
+
+void GroundPosition(JplEphemeris* ephemeris, const Vec3& p, double t_ut, double dt_seconds,
+                    double* lon, double* lat) {
+  GroundPositionIn(EarthRotation(ephemeris, t_ut, dt_seconds), p, lon, lat);
+}
+
+void SubStarPoint(JplEphemeris* ephemeris, const Vec3& s, double t_ut, double dt_seconds,
+                  double* lon, double* lat) {
+  SubStarPoint(EarthRotation(ephemeris, t_ut, dt_seconds), s, lon, lat);
+}
+
+EventCircumstances CircumstancesAt(JplEphemeris* ephemeris, const AsteroidRecord& asteroid,
+                                   int16_t star_mv_hundredths, const Vec3& geocentric_au,
+                                   const Vec3& s, double t_et) {
+  return CircumstancesFrom(SunGeocentric(ephemeris, t_et), MoonGeocentric(ephemeris, t_et),
+                           asteroid.Brightness, asteroid.Slope, star_mv_hundredths, geocentric_au,
+                           s);
+}
