@@ -3,10 +3,13 @@
 // path traced as a ground-track table, POV-Ray scene lines or shadow-path lines.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "astro/Vec3.h"
 #include "base/ZEDModule.h"
+#include "engine/TracePrinters.h"
+#include "engine/TraceStep.h"
 #include "ephem/AdamsSolver.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "events/GroundPath.h"
@@ -40,6 +43,12 @@ class OneAsteroidTracer {
   void TraceCandidates(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut);
   void TraceStar(const AsteroidRecord& asteroid, const Vec3& p, double t_et, double t_ut,
                  const StarRecord& star);
+  /// Opens an event's block at a step on the ground: its header, its traced path.
+  void StartEvent(const AsteroidRecord& asteroid, const StarRecord& star, const TraceStep& step,
+                  const TraceGround& ground);
+  /// A step whose axis misses the Earth: closes the star's block, or (with the
+  /// extra radius) opens or continues a block of a near passage.
+  void TraceOffEarth(const AsteroidRecord& asteroid, const StarRecord& star, const TraceStep& step);
   /// Adds the step's lines to the open traced path (s: the star's unit direction).
   void RecordPathStep(const Vec3& p, const Vec3& s, double t_et, double t_ut);
   /// Closes the open traced path.
@@ -51,7 +60,8 @@ class OneAsteroidTracer {
   OrbitForces forces_;
   AdamsSolver solver_;
   double state_[7] = {};
-  double start_mjd_, end_mjd_;  // MJD (UT)
+  double start_mjd_, end_mjd_;             // MJD (UT)
+  std::unique_ptr<TracePrinter> printer_;  // the output chosen by OutputType
   CandidateList candidates_;
   const StarRecord* star_marker_ = nullptr;  // star of the open trace block, null for none
   // The count of on-Earth steps of all stars (for the POV-Ray text markers) and

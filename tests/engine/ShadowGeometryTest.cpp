@@ -1,8 +1,7 @@
 // The star's place as an event stores it, from plain values (no ephemeris, no
 // project), against ERFA's proper motion and parallax (eraPmpx).
-#include <gtest/gtest.h>
-
 #include <erfa.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
