@@ -105,17 +105,12 @@ class ShadowPathLines : public TracePrinter {
 
 }  // namespace
 
-std::unique_ptr<TracePrinter> TracePrinter::ForOutputType(int output_type,
-                                                          double max_sun_alt_deg) {
+std::unique_ptr<TracePrinter> TracePrinter::ForOutputType(int output_type, double max_sun_alt_deg) {
   switch (output_type) {
-    case 0:
-      return std::make_unique<GroundTrackTable>(max_sun_alt_deg);
-    case 1:
-      return std::make_unique<PovRayScene>();
-    case 2:
-      return std::make_unique<ShadowPathLines>();
-    default:
-      return std::make_unique<TracePrinter>();
+    case 0: return std::make_unique<GroundTrackTable>(max_sun_alt_deg);
+    case 1: return std::make_unique<PovRayScene>();
+    case 2: return std::make_unique<ShadowPathLines>();
+    default: return std::make_unique<TracePrinter>();
   }
 }
 
@@ -154,8 +149,8 @@ void PrintTraceEventStart(const AsteroidRecord& asteroid, const StarRecord& star
       "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )%s\n",
       asteroid.Diameter, c.magnitude, c.drop, u * kArcsecPerRadian, step.sigma_km,
       asteroid.UncertaintySource == kUncertaintyPlaceholder ? " PLACEHOLDER: not measured" : "");
-  LogPrintf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n",
-            c.sun_dist * kRadToDeg, c.moon_dist * kRadToDeg, c.moon_phase);
+  LogPrintf("Sun dist = %5.1lf Moon dist = %5.1lf Moon phase = %5.1lf%%\n", c.sun_dist * kRadToDeg,
+            c.moon_dist * kRadToDeg, c.moon_phase);
   LogFlush();
   LogStream(DateText(step.t_ut, DateOnly));
   LogPrintf("\n\n");

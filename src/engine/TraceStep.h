@@ -12,11 +12,11 @@ struct StarRecord;
 
 /// A star's shadow at one step.
 struct TraceStep {
-  double t_et = 0, t_ut = 0;    // MJD
-  double dt_seconds = 0;        // ET - UT
-  double ra_rad = 0;            // the star's place moved by its proper motion
-  double dec_rad = 0;           //   (J2000 equator)
-  double dra_rad = 0;           // its annual parallax shift (0 for none)
+  double t_et = 0, t_ut = 0;  // MJD
+  double dt_seconds = 0;      // ET - UT
+  double ra_rad = 0;          // the star's place moved by its proper motion
+  double dec_rad = 0;         //   (J2000 equator)
+  double dra_rad = 0;         // its annual parallax shift (0 for none)
   double ddec_rad = 0;
   Vec3 p_au;                    // the asteroid, geocentric, J2000 equator, AU
   Vec3 s;                       // the star's unit direction, StretchedFrame
