@@ -9,7 +9,7 @@
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/OrbitUpdate.h"
 #include "events/UMRunData.h"
-#include "shell/UMProject.h"
+#include "support/PlainViews.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -31,11 +31,11 @@ std::string CeresLine(std::initializer_list<std::pair<int, std::string>> patches
 
 class AsteroidReader : public ::testing::Test {
  protected:
-  ProjectParameters& Params() { return project.MutableParameters(); }
+  ProjectParameters& Params() { return views.parameters; }
   // Runs the reader on `content`; returns what it printed.
   std::string Read(const std::string& content, int* result = nullptr) {
     umtest::WriteFile(dir.File("astorb.dat"), content);
-    AsteroidCatalogReader reader(project.AstOrbReaderView(), dir.File("astorb.dat").c_str());
+    AsteroidCatalogReader reader(&views.astorb, dir.File("astorb.dat").c_str());
     CaptureStdout();
     int r = reader.Run(&store);
     if (result) *result = r;
@@ -53,7 +53,7 @@ class AsteroidReader : public ::testing::Test {
     store.Updates()->Add(u);
   }
   umtest::TempDir dir;
-  UMProject project{"p.config"};
+  umtest::PlainViews views;
   UMRunData store;
 };
 
@@ -108,7 +108,7 @@ TEST_F(AsteroidReader, CrLfRecordsOf269BytesReadTheSame) {
   UMRunData other;
   {
     umtest::WriteFile(dir.File("lf.dat"), umtest::ReadFile(kExcerpt));
-    AsteroidCatalogReader reader(project.AstOrbReaderView(), dir.File("lf.dat").c_str());
+    AsteroidCatalogReader reader(&views.astorb, dir.File("lf.dat").c_str());
     CaptureStdout();
     reader.Run(&other);
     GetCapturedStdout();
@@ -270,7 +270,7 @@ TEST_F(AsteroidReader, MissingFileOrDirectoryIsAnErrorNamingThePath) {
     const char* why;
   } cases[] = {{dir.File("none.dat"), "No such file or directory"}, {dir.Path(), "Is a directory"}};
   for (const auto& c : cases) {
-    AsteroidCatalogReader reader(project.AstOrbReaderView(), c.path.c_str());
+    AsteroidCatalogReader reader(&views.astorb, c.path.c_str());
     CaptureStdout();
     EXPECT_EQ(1, reader.Run(&store));
     EXPECT_EQ(

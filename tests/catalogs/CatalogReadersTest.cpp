@@ -7,7 +7,7 @@
 #include "catalogs/SiteRecord.h"
 #include "catalogs/SitesFileReader.h"
 #include "catalogs/UpdatesFileReader.h"
-#include "shell/UMProject.h"
+#include "support/PlainViews.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SiteLines : public ::testing::Test {
  protected:
-  UMProject project{"p.config"};
-  SitesFileReader reader{project.SitesDataReaderView(), "unused"};
+  umtest::PlainViews views;
+  SitesFileReader reader{&views.sites, "unused"};
   SiteList list;
 };
 
@@ -119,8 +119,8 @@ TEST(UpdateList, NewestQualifyingUpdateWins) {
 }
 
 TEST(UpdateLines, ElevenNumericColumns) {
-  UMProject project("p.config");
-  UpdatesFileReader reader(project.UpdatesDataReaderView(), "unused");
+  umtest::PlainViews views;
+  UpdatesFileReader reader(&views.updates, "unused");
   UpdateList list;
   ASSERT_EQ(0, reader.ParseUpdateLine(
                    &list, "433 60100.5 110 178.9 304.3 10.8 0.2229 1.458 0.01 0.02 7", 1));

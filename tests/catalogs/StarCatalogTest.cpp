@@ -7,8 +7,8 @@
 #include "base/LittleEndian.h"
 #include "catalogs/StarCatalogReader.h"
 #include "events/UMRunData.h"
-#include "shell/UMProject.h"
 #include "starindex/StarStore.h"
+#include "support/PlainViews.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -36,10 +36,10 @@ std::string Record(int32_t ra, float pm_ra, int32_t dec, float pm_dec, int16_t p
 
 class StarReader : public ::testing::Test {
  protected:
-  ProjectParameters& Params() { return project.MutableParameters(); }
+  ProjectParameters& Params() { return views.parameters; }
   std::string Read(const std::string& content, int* result = nullptr) {
     umtest::WriteFile(dir.File("Tycho2.dat"), content);
-    StarCatalogReader reader(project.TychoReaderView(), dir.File("Tycho2.dat").c_str());
+    StarCatalogReader reader(&views.tycho, dir.File("Tycho2.dat").c_str());
     CaptureStdout();
     int r = reader.Run(&store);
     if (result) *result = r;
@@ -47,7 +47,7 @@ class StarReader : public ::testing::Test {
   }
   StarStore* Stars() { return store.Stars(0); }
   umtest::TempDir dir;
-  UMProject project{"p.config"};
+  umtest::PlainViews views;
   UMRunData store;
 };
 
@@ -164,7 +164,7 @@ TEST_F(StarReader, OneStarIntoAFullStoreFails) {
 
 TEST_F(StarReader, MissingFileOrDirectoryIsAnErrorNamingThePath) {
   for (const std::string& path : {dir.File("none.dat"), dir.Path()}) {
-    StarCatalogReader reader(project.TychoReaderView(), path.c_str());
+    StarCatalogReader reader(&views.tycho, path.c_str());
     CaptureStdout();
     EXPECT_EQ(1, reader.Run(&store));
     const char* why = path == dir.Path() ? "Is a directory" : "No such file or directory";

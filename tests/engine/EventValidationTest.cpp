@@ -25,9 +25,9 @@
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
-#include "shell/UMProject.h"
 #include "starindex/StarStore.h"
 #include "support/EventFiles.h"
+#include "support/PlainViews.h"
 #include "support/ReferenceOrbit.h"
 #include "support/TestSupport.h"
 
@@ -51,11 +51,11 @@ class CalculationRun {
     run_ = umtest::RunUmbracast(work_.Path(), {"p.config"});
     EXPECT_EQ(0, run_.status) << run_.out.substr(0, 3000);
     // Read the events back over the whole of 2023-2024.
-    project_.MutableParameters().StartYear = 2023;
-    project_.MutableParameters().EndYear = 2024;
-    project_.MutableParameters().EndMonth = 12;
-    project_.MutableParameters().EndDay = 31;
-    EventsFileReader reader(project_.EventDataReaderView(), work_.File("results.bin").c_str());
+    views_.parameters.StartYear = 2023;
+    views_.parameters.EndYear = 2024;
+    views_.parameters.EndMonth = 12;
+    views_.parameters.EndDay = 31;
+    EventsFileReader reader(&views_.events, work_.File("results.bin").c_str());
     CaptureStdout();
     EXPECT_EQ(0, reader.Run(&store_));
     GetCapturedStdout();
@@ -63,12 +63,12 @@ class CalculationRun {
   }
   EventList* Events() { return store_.Events(); }
   const std::string& Output() const { return run_.out; }
-  UMProject& Project() { return project_; }
+  umtest::PlainViews& Views() { return views_; }
 
  private:
   umtest::TempDir work_;
   umtest::RunResult run_;
-  UMProject project_{"p.config"};
+  umtest::PlainViews views_;
   UMRunData store_;
 };
 
@@ -214,8 +214,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
   // The asteroids and stars, from the same files.
   UMRunData catalogs;
   {
-    AsteroidCatalogReader asteroids(run.Project().AstOrbReaderView(), astorb.c_str());
-    StarCatalogReader stars(run.Project().TychoReaderView(), tycho.c_str());
+    AsteroidCatalogReader asteroids(&run.Views().astorb, astorb.c_str());
+    StarCatalogReader stars(&run.Views().tycho, tycho.c_str());
     CaptureStdout();
     ASSERT_EQ(0, asteroids.Run(&catalogs));
     ASSERT_EQ(0, stars.Run(&catalogs));

@@ -21,9 +21,9 @@
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
-#include "shell/UMProject.h"
 #include "starindex/StarStore.h"
 #include "support/EventFiles.h"
+#include "support/PlainViews.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -36,11 +36,11 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
   UMRunData store;
   const OccultationEvent* leda = umtest::LoadRealEvent(&store, 38);
   ASSERT_NE(nullptr, leda);
-  UMProject project("p.config");
+  umtest::PlainViews views;
   ZEDCheb cheb(nullptr, leda->ChebDegree, leda->ChebX.data(), leda->ChebY.data(),
                leda->ChebZ.data(), leda->BeginOccTime, leda->EndOccTime);
   // The trace places the star with its parallax at each step: so does this test.
-  StarCatalogReader stars(project.TychoReaderView(),
+  StarCatalogReader stars(&views.tycho,
                           umtest::TestData("data/catalogs/tycho2_events.dat").c_str());
   CaptureStdout();
   ASSERT_EQ(0, stars.Run(&store));

@@ -18,8 +18,8 @@
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
 #include "events/UMRunData.h"
-#include "shell/UMProject.h"
 #include "starindex/StarKdTree.h"
+#include "support/PlainViews.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,10 +35,10 @@ TEST(ScanValidation, EmptySkyBoundNeverHidesAStarOverAMonthOfRealData) {
   JplEphemeris* e = OpenEphemeris(jpl.c_str(), names, values);
   ASSERT_NE(nullptr, e);
   const int ncon = EphemerisHeaderInt(e, 24);
-  UMProject project("p.config");
+  umtest::PlainViews views;
   UMRunData store;
-  AsteroidCatalogReader asteroids(project.AstOrbReaderView(), astorb.c_str());
-  StarCatalogReader stars(project.TychoReaderView(), tycho.c_str());
+  AsteroidCatalogReader asteroids(&views.astorb, astorb.c_str());
+  StarCatalogReader stars(&views.tycho, tycho.c_str());
   CaptureStdout();
   ASSERT_EQ(0, asteroids.Run(&store));
   ASSERT_EQ(0, stars.Run(&store));

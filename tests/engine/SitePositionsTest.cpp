@@ -12,8 +12,8 @@
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
-#include "shell/UMProject.h"
 #include "support/EventFiles.h"
+#include "support/PlainViews.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -62,10 +62,10 @@ TEST(NearestPoint, ASiteOnTheTrackIsFoundAtItsSample) {
   UMRunData store;
   const OccultationEvent* leda = umtest::LoadRealEvent(&store, 38);
   ASSERT_NE(nullptr, leda);
-  UMProject project("p.config");
-  std::snprintf(project.MutableParameters().JPLEphemFilePath, kLineBufferSize, "%s",
+  umtest::PlainViews views;
+  std::snprintf(views.parameters.JPLEphemFilePath, kLineBufferSize, "%s",
                 umtest::TestData("data/ephem/de405_2022_2024.405").c_str());
-  OccultationEngine engine(project.CalcView());
+  OccultationEngine engine(&views.calc);
   engine.LoadEphemeris();
 
   // A sample of the track, as the search computes it, where the unclamped cosine
@@ -88,7 +88,7 @@ TEST(NearestPoint, ASiteOnTheTrackIsFoundAtItsSample) {
   ASSERT_TRUE(found);
 
   NearestPoint nearest;
-  SiteProcessing processing(project.CalcView(), engine.Ephemeris());
+  SiteProcessing processing(&views.calc, engine.Ephemeris());
   processing.IfDistance(dt, lon, lat, 0.0, *leda, &nearest);
   EXPECT_LT(nearest.Distance, 2e-4);  // km; the cosine formula's resolution
   // The search goes on to a millisecond; a sample on the site is already best.

@@ -12,12 +12,12 @@
 #include "astro/Constants.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
+#include "catalogs/CatalogData.h"
 #include "ephem/BigAsteroidFit.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
-#include "events/UMRunData.h"
-#include "shell/UMProject.h"
+#include "support/PlainViews.h"
 #include "support/ReferenceOrbit.h"
 #include "support/TestSupport.h"
 
@@ -45,9 +45,9 @@ TEST(LongOrbit, EightAndTenYearsAgreeWithATightIndependentIntegration) {
   JplEphemeris* e = OpenEphemeris(jpl.c_str(), names, values);
   ASSERT_NE(nullptr, e);
   const int ncon = EphemerisHeaderInt(e, 24);
-  UMProject project("p.config");
-  UMRunData store;
-  AsteroidCatalogReader reader(project.AstOrbReaderView(), astorb.c_str());
+  umtest::PlainViews views;
+  CatalogData store;
+  AsteroidCatalogReader reader(&views.astorb, astorb.c_str());
   CaptureStdout();
   ASSERT_EQ(0, reader.Run(&store));
   GetCapturedStdout();

@@ -11,13 +11,13 @@
 #include "astro/Frames.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
+#include "catalogs/CatalogData.h"
 #include "ephem/BigAsteroidFit.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
-#include "events/UMRunData.h"
-#include "shell/UMProject.h"
+#include "support/PlainViews.h"
 #include "support/ReferenceOrbit.h"
 #include "support/TestSupport.h"
 
@@ -42,7 +42,7 @@ class RealOrbit : public ::testing::Test {
     e = OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), names, values);
     ASSERT_NE(nullptr, e);
     ncon = EphemerisHeaderInt(e, 24);
-    AsteroidCatalogReader reader(project.AstOrbReaderView(),
+    AsteroidCatalogReader reader(&views.astorb,
                                  umtest::TestData("data/catalogs/astorb_excerpt.dat").c_str());
     CaptureStdout();
     ASSERT_EQ(0, reader.Run(&store));
@@ -61,7 +61,7 @@ class RealOrbit : public ::testing::Test {
   void TearDown() override { CloseEphemeris(e); }
   const AsteroidRecord& Asteroid(int index) { return *store.Asteroids(0)->Item(index); }
   UMAstOrbCalc Calc(const AsteroidRecord& a, const OrbitModel& model) {
-    return UMAstOrbCalc(project.CalcView(), e, model, a.ID, ElementsOf(a), kFallbackDt, 0.0, 0.0);
+    return UMAstOrbCalc(&views.calc, e, model, a.ID, ElementsOf(a), kFallbackDt, 0.0, 0.0);
   }
   UMAstOrbCalc Calc(const AsteroidRecord& a) { return Calc(a, full); }
   // The independent model of one of the program's models.
@@ -84,8 +84,8 @@ class RealOrbit : public ::testing::Test {
   int ncon = 0;
   OrbitModel planets, full;
   BigAsteroids big;
-  UMProject project{"p.config"};
-  UMRunData store;
+  umtest::PlainViews views;
+  CatalogData store;
 };
 
 struct Body {
@@ -200,7 +200,7 @@ TEST_F(RealOrbit, BigAsteroidTablesFollowTheirOwnIntegration) {
   alone.big_asteroids = nullptr;
   for (int i = 0; i < 3; ++i) {
     const AsteroidRecord& a = Asteroid(kBigIndex[i]);
-    UMAstOrbCalc calc(project.CalcView(), e, alone, a.ID, ElementsOf(a), kFallbackDt, 0.0, 0.0);
+    UMAstOrbCalc calc(&views.calc, e, alone, a.ID, ElementsOf(a), kFallbackDt, 0.0, 0.0);
     double worst = 0;
     for (double t : {59800.3, 59807.99, 60001.0, 60288.77, 60499.5}) {
       Vec3 ignored, tabulated;
@@ -230,10 +230,9 @@ TEST_F(RealOrbit, ChebyshevFitOfOneDayReproducesTheOrbitBetweenTheNodes) {
     const AsteroidRecord& a = Asteroid(b.index);
     const double ta = 60288.0, tb = 60289.0;
     double cx[12], cy[12], cz[12];
-    AsteroidPositionSource source(project.CalcView(), e, full, a.ID, ElementsOf(a), kFallbackDt,
-                                  0.0, 0.0);
+    AsteroidPositionSource source(&views.calc, e, full, a.ID, ElementsOf(a), kFallbackDt, 0.0, 0.0);
     ChebFit(&source, 11, ta, tb, cx, cy, cz);
-    ZEDCheb cheb(project.CalcView(), 11, cx, cy, cz, ta, tb);
+    ZEDCheb cheb(&views.calc, 11, cx, cy, cz, ta, tb);
     UMAstOrbCalc calc = Calc(a);
     for (double t : {60288.0, 60288.013, 60288.25, 60288.4999, 60288.77, 60288.9876, 60289.0}) {
       Vec3 fitted, exact;
@@ -260,8 +259,8 @@ TEST_F(RealOrbit, SameTimeTwiceDoesNotIntegrate) {
 
 TEST_F(RealOrbit, FallbackDeltaTOnlyOutsideTheBuiltInTable) {
   const AsteroidRecord& a = Asteroid(0);
-  UMAstOrbCalc one(project.CalcView(), e, full, a.ID, ElementsOf(a), 60.0, 0.0, 0.0);
-  UMAstOrbCalc other(project.CalcView(), e, full, a.ID, ElementsOf(a), 70.0, 0.0, 0.0);
+  UMAstOrbCalc one(&views.calc, e, full, a.ID, ElementsOf(a), 60.0, 0.0, 0.0);
+  UMAstOrbCalc other(&views.calc, e, full, a.ID, ElementsOf(a), 70.0, 0.0, 0.0);
   Vec3 p1, p2;
   ASSERT_EQ(0, one.ProcessAsteroid(60288.0, &p1));
   ASSERT_EQ(0, other.ProcessAsteroid(60288.0, &p2));
@@ -274,13 +273,13 @@ TEST_F(RealOrbit, FallbackDeltaTOnlyOutsideTheBuiltInTable) {
 
 TEST_F(RealOrbit, FailedIntegrationIsReported) {
   // A hyperbolic "ellipse" gives no finite state: the computation fails instead of hanging.
-  UMAstOrbCalc calc(project.CalcView(), e, full, 0, kHyperbolic, kFallbackDt, 0.0, 0.0);
+  UMAstOrbCalc calc(&views.calc, e, full, 0, kHyperbolic, kFallbackDt, 0.0, 0.0);
   Vec3 out(1, 2, 3);
   CaptureStdout();
   EXPECT_EQ(2, calc.ProcessAsteroid(60000.0, &out));
   EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\n", GetCapturedStdout());
   EXPECT_EQ(1.0, out.x());
-  AsteroidPositionSource source(project.CalcView(), e, full, 0, kHyperbolic, kFallbackDt, 0.0, 0.0);
+  AsteroidPositionSource source(&views.calc, e, full, 0, kHyperbolic, kFallbackDt, 0.0, 0.0);
   CaptureStdout();
   Vec3 zero = source.Position(60000.0);
   EXPECT_EQ("ERROR: UMAstOrbCalc: Integration.\nERROR: pUMAstOrbCalc->ProcessAsteroid\n",

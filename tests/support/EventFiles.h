@@ -8,15 +8,15 @@
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
-#include "shell/UMProject.h"
+#include "support/PlainViews.h"
 
 namespace umtest {
 
 /// Reads and freezes the events of `path` into `store` (as a calculation reads
 /// them, so that no date range applies). False when the file could not be read.
 inline bool LoadEvents(const std::string& path, UMRunData* store) {
-  UMProject project("p.config");
-  EventsFileReader reader(project.EventDataReaderView(), path.c_str());
+  umtest::PlainViews views;
+  EventsFileReader reader(&views.events, path.c_str());
   testing::internal::CaptureStdout();
   const int result = reader.Run(store);
   testing::internal::GetCapturedStdout();
