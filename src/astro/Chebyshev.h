@@ -1,6 +1,35 @@
-// The sum of a Chebyshev series by Clenshaw's recurrence: the one evaluation
-// of the daily path fits (ephem/ZEDCheb) and the big asteroids' tables.
+// Chebyshev series: the fit through values at the Chebyshev nodes and the sum by
+// Clenshaw's recurrence; the one home of both for the daily path fits
+// (ephem/ZEDCheb) and the big asteroids' tables (ephem/BigAsteroidFit).
 #pragma once
+
+#include <cmath>
+
+/// Node j (0..degree) of a fit of `degree` on [-1, 1]: cos(pi (2j + 1) / (2 degree
+/// + 2)); j = degree is the earliest, j = 0 the latest.
+inline double ChebyshevNode(int j, int degree) {
+  return std::cos(M_PI * (2 * j + 1) / (2 * degree + 2));
+}
+
+/// The coefficients c[0..degree] of the series of `degree` through values[j] at
+/// ChebyshevNode(j, degree); c[0] in full (the sum takes c[0] / 2).
+inline void ChebyshevFit(const double* values, int degree, double* c) {
+  for (int i = 0; i <= degree; ++i) c[i] = 0.0;
+  for (int j = degree; j >= 0; --j) {
+    const double tau = ChebyshevNode(j, degree);
+    double t0 = 1.0, t1 = tau;
+    for (int i = 0; i <= degree; ++i) {
+      const double ti = i == 0 ? 1.0 : i == 1 ? tau : 2.0 * tau * t1 - t0;
+      if (i >= 2) {
+        t0 = t1;
+        t1 = ti;
+      }
+      c[i] += values[j] * ti;
+    }
+  }
+  const double scale = 2.0 / (degree + 1);
+  for (int i = 0; i <= degree; ++i) c[i] *= scale;
+}
 
 /// sum_{k=1..degree} c[k] T_k(tau) + c0_term, tau in [-1, 1]; c0_term is c[0]
 /// or c[0] / 2, as the series' convention has it.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "astro/Chebyshev.h"
 #include "ephem/AdamsSolver.h"
 #include "ephem/UMAstOrbCalc.h"
 
@@ -72,14 +73,11 @@ std::vector<BigAsteroids::Failure> FitBigAsteroids(BigAsteroids* tables, JplEphe
     std::vector<double> coefficients(static_cast<size_t>(pieces) * 3 * kNodes, 0.0);
     for (int p = 0; p < pieces; ++p) {
       for (int c = 0; c < 3; ++c) {
-        double* out = &coefficients[SeriesAt(p, c)];
-        for (int j = 0; j < kNodes; ++j) {
-          const double value = positions[PositionAt(p, j, c)];
-          const double theta = std::acos(NodeTau(j));
-          for (int i = 0; i < kNodes; ++i) out[i] += value * std::cos(i * theta);
-        }
-        for (int i = 0; i < kNodes; ++i) out[i] *= 2.0 / kNodes;
-        out[0] *= 0.5;
+        // Node j of the piece, ascending in time, is the fit's node kDegree - j.
+        double values[kNodes];
+        for (int j = 0; j < kNodes; ++j)
+          values[BigAsteroids::kDegree - j] = positions[PositionAt(p, j, c)];
+        ChebyshevFit(values, BigAsteroids::kDegree, &coefficients[SeriesAt(p, c)]);
       }
     }
     tables->Add(body, std::move(coefficients));

@@ -30,7 +30,7 @@ double BigAsteroidGm(int i, int ncon, const char (*names)[6], const double* valu
   return gm;
 }
 
-double BigAsteroids::NodeTau(int j) { return -std::cos(M_PI * (2 * j + 1) / (2.0 * kNodes)); }
+double BigAsteroids::NodeTau(int j) { return ChebyshevNode(kDegree - j, kDegree); }
 
 void BigAsteroids::Start(double first_et, double last_et) {
   bodies_.clear();
@@ -56,7 +56,7 @@ bool BigAsteroids::Position(int i, double t_et, Vec3* out) const {
   double v[3];
   for (int c = 0; c < 3; ++c) {
     const double* a = &all[SeriesAt(p, c)];
-    v[c] = ChebyshevSum(a, kNodes - 1, tau, a[0]);
+    v[c] = ChebyshevSum(a, kDegree, tau, a[0] / 2.0);
   }
   *out = Vec3(v[0], v[1], v[2]);
   return true;

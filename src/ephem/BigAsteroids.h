@@ -64,7 +64,8 @@ class BigAsteroids {
   static size_t PositionAt(int p, int j, int c) {
     return NodeAt(p, j) * 3 + static_cast<size_t>(c);
   }
-  /// The Chebyshev node j of a piece, in [-1, 1] (ascending with j).
+  /// The Chebyshev node j of a piece, in [-1, 1] (ascending with j): the fit's
+  /// node kDegree - j (astro/Chebyshev).
   static double NodeTau(int j);
 
   int Count() const { return static_cast<int>(bodies_.size()); }

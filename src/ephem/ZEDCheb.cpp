@@ -1,6 +1,7 @@
 #include "ephem/ZEDCheb.h"
 
 #include <cmath>
+#include <vector>
 
 #include "astro/Chebyshev.h"
 #include "ephem/UMAstOrbCalc.h"
@@ -11,29 +12,18 @@ const char* const kMessages[] = {"No error\n", "Wrong time interval.\n"};
 
 void ChebFit(PositionSource* source, int n, double ta, double tb, double* cx, double* cy,
              double* cz) {
-  for (int i = 0; i <= n; ++i) cx[i] = cy[i] = cz[i] = 0.0;
+  // The source moves forwards: its positions are asked in time order.
+  std::vector<double> x(static_cast<size_t>(n) + 1), y(x.size()), z(x.size());
   for (int j = n; j >= 0; --j) {
-    const double tau = std::cos(M_PI * (2 * j + 1) / (2 * n + 2));
-    const double t = (tb - ta) / 2.0 * tau + (tb + ta) / 2.0;
+    const double t = (tb - ta) / 2.0 * ChebyshevNode(j, n) + (tb + ta) / 2.0;
     const Vec3 r = source->Position(t);
-    double t0 = 1.0, t1 = tau;
-    for (int i = 0; i <= n; ++i) {
-      const double ti = i == 0 ? 1.0 : i == 1 ? tau : 2.0 * tau * t1 - t0;
-      if (i >= 2) {
-        t0 = t1;
-        t1 = ti;
-      }
-      cx[i] += r.x() * ti;
-      cy[i] += r.y() * ti;
-      cz[i] += r.z() * ti;
-    }
+    x[static_cast<size_t>(j)] = r.x();
+    y[static_cast<size_t>(j)] = r.y();
+    z[static_cast<size_t>(j)] = r.z();
   }
-  const double scale = 2.0 / (n + 1);
-  for (int i = 0; i <= n; ++i) {
-    cx[i] *= scale;
-    cy[i] *= scale;
-    cz[i] *= scale;
-  }
+  ChebyshevFit(x.data(), n, cx);
+  ChebyshevFit(y.data(), n, cy);
+  ChebyshevFit(z.data(), n, cz);
 }
 
 ZEDCheb::ZEDCheb(ZEDModuleInterface* parent, int n, const double* cx, const double* cy,
