@@ -14,6 +14,7 @@
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
 #include "engine/ShadowGeometry.h"
+#include "engine/TracePrinters.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
@@ -28,11 +29,7 @@ void EventTracePrinter::PrintEventHeader(const OccultationEvent& e) {
   const std::string designation = names_ != nullptr ? names_->Designation(e.Star) : "";
   if (!designation.empty()) LogPrintf(" = %s", designation.c_str());
   LogPrintf(" Mv=%5.2f", e.Mv * 0.01);
-  LogPrintf(" RA = ");
-  LogStream(AngleText(e.StarRA * kRadToDeg / 15.0, DegMinSecFrac));
-  LogPrintf(" Dec = ");
-  LogStream(AngleText(e.StarDec * kRadToDeg, DegMinSecFrac));
-  LogPrintf(" RA = %lf Dec = %lf\n", e.StarRA * kRadToDeg, e.StarDec * kRadToDeg);
+  PrintStarPlace(e.StarRA, e.StarDec);
   LogPrintf(
       "Diameter = %5.1lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %5.3lf( %3.0lf )%s\n",
       e.Diameter, e.AstMag, e.Drop, e.EphemerisUncertainty * kRadToDeg * 3600.0, e.PathUncertainty,

@@ -118,6 +118,14 @@ void TracePrinter::Header(const TraceStep&, const TraceGround&) const {}
 
 void TracePrinter::Step(const TraceStep&, const TraceGround&, const TraceEdges&, int) const {}
 
+void PrintStarPlace(double ra_rad, double dec_rad) {
+  LogPrintf(" RA = ");
+  LogStream(AngleText(ra_rad * kRadToDeg / 15.0, DegMinSecFrac));
+  LogPrintf(" Dec = ");
+  LogStream(AngleText(dec_rad * kRadToDeg, DegMinSecFrac));
+  LogPrintf(" RA = %lf Dec = %lf\n", ra_rad * kRadToDeg, dec_rad * kRadToDeg);
+}
+
 void PrintTraceEventStart(const AsteroidRecord& asteroid, const StarRecord& star,
                           const TraceStep& step, const Vec3& earth_barycentric_au,
                           const EventCircumstances& c) {
@@ -125,11 +133,7 @@ void PrintTraceEventStart(const AsteroidRecord& asteroid, const StarRecord& star
   LogPrintf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
   LogPrintf("Star: %s", StarIdText(star.Id).c_str());
   LogPrintf(" Mv=%5.2f\n", star.Mv * 0.01);
-  LogPrintf(" RA = ");
-  LogStream(AngleText(step.SeenRa() * kRadToDeg / 15.0, DegMinSecFrac));
-  LogPrintf(" Dec = ");
-  LogStream(AngleText(step.SeenDec() * kRadToDeg, DegMinSecFrac));
-  LogPrintf(" RA = %lf Dec = %lf\n", step.SeenRa() * kRadToDeg, step.SeenDec() * kRadToDeg);
+  PrintStarPlace(step.SeenRa(), step.SeenDec());
   LogPrintf(" RA_Catalog = ");
   LogStream(AngleText(star.RA() * kRadToDeg / 15.0, DegMinSecFrac));
   LogPrintf(" Dec_Catalog = ");
@@ -169,11 +173,7 @@ void PrintExtraEventStart(const AsteroidRecord& asteroid, const StarRecord& star
   LogPrintf("Asteroid: %d %s\n", asteroid.ID, asteroid.Name.c_str());
   LogPrintf("Star: %s", ExtraStarText(star.Id).c_str());
   LogPrintf(" Mv=%5.2f", star.Mv * 0.01);
-  LogPrintf(" RA = ");
-  LogStream(AngleText(step.ra_rad * kRadToDeg / 15.0, DegMinSecFrac));
-  LogPrintf(" Dec = ");
-  LogStream(AngleText(step.dec_rad * kRadToDeg, DegMinSecFrac));
-  LogPrintf(" RA = %lf Dec = %lf\n", step.ra_rad * kRadToDeg, step.dec_rad * kRadToDeg);
+  PrintStarPlace(step.ra_rad, step.dec_rad);
   LogPrintf("Diameter = %lf Brightness = %5.2lf Delta = %5.2lf Uncertainty = %lf( %lf )\n",
             asteroid.Diameter, c.magnitude, c.drop,
             asteroid.EphemerisUncertainty * kArcsecPerRadian, step.sigma_km);

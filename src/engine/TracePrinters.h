@@ -13,6 +13,10 @@
 struct AsteroidRecord;
 struct StarRecord;
 
+/// The star's place (rad) as the trace blocks print it after the star's name:
+/// " RA = <h m s> Dec = <d m s> RA = <deg> Dec = <deg>" and the line's end.
+void PrintStarPlace(double ra_rad, double dec_rad);
+
 /// The header of an event: the asteroid, the star's places and motion, the Earth
 /// (barycentric, AU) for its parallax, the circumstances, up to the date line.
 void PrintTraceEventStart(const AsteroidRecord& asteroid, const StarRecord& star,
