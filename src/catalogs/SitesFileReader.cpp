@@ -141,22 +141,8 @@ int SitesFileReader::ParseSiteLine(SiteList* list, const char* line, int line_nu
 
 int SitesFileReader::Run(CatalogData* store) {
   SiteList* list = store->Sites();
-  if (file_.Open() != kFileOk) {
-    module_.Error(kCantOpen, nullptr, nullptr);
-    return module_.FileError(file_.GetPath(), file_.GetOpenError()), kCantOpen;
-  }
-  module_.Info(kStart, nullptr, nullptr);
-  int sites = 0;
-  const int result =
-      ReadEveryDataLine(file_, module_, kReadError, [&](const char* line, int number) {
-        if (ParseSiteLine(list, line, number) != 0) return false;
-        ++sites;
-        return true;
-      });
-  module_.Message(kEnd, nullptr, nullptr);
-  char text[64];
-  std::snprintf(text, sizeof text, "%d sites.\n", sites);
-  module_.Info(kDone, text, nullptr);
-  file_.Close();
-  return result;
+  return ReadDataFile(file_, module_, {kCantOpen, kReadError, kStart, kEnd, kDone}, "%d sites.\n",
+                      [&](const char* line, int number, int /*taken*/) {
+                        return ParseSiteLine(list, line, number) == 0;
+                      });
 }

@@ -80,23 +80,10 @@ int UpdatesFileReader::ParseUpdateLine(UpdateList* list, const char* line, int l
 
 int UpdatesFileReader::Run(CatalogData* store) {
   UpdateList* list = store->Updates();
-  if (file_.Open() != kFileOk) {
-    module_.Error(kCantOpen, nullptr, nullptr);
-    return module_.FileError(file_.GetPath(), file_.GetOpenError()), kCantOpen;
-  }
-  module_.Info(kStart, nullptr, nullptr);
-  int updates = 0;
-  const int result =
-      ReadEveryDataLine(file_, module_, kReadError, [&](const char* line, int number) {
-        if (ParseUpdateLine(list, line, number) != 0) return false;
-        if (updates % 100 == 0) module_.Message(kMark, nullptr, nullptr);
-        ++updates;
-        return true;
-      });
-  module_.Message(kEnd, nullptr, nullptr);
-  char text[64];
-  std::snprintf(text, sizeof text, "%d updates.\n", updates);
-  module_.Info(kDone, text, nullptr);
-  file_.Close();
-  return result;
+  return ReadDataFile(file_, module_, {kCantOpen, kReadError, kStart, kEnd, kDone}, "%d updates.\n",
+                      [&](const char* line, int number, int taken) {
+                        if (ParseUpdateLine(list, line, number) != 0) return false;
+                        if (taken % 100 == 0) module_.Message(kMark, nullptr, nullptr);
+                        return true;
+                      });
 }

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "base/FileBase.h"
 
 /// Splits a line into at most `limit` fields (the count stops there).
 class TextFields {
@@ -72,6 +75,39 @@ int ReadEveryDataLine(File& file, Module& module, int read_error, Take take) {
                      ("line " + std::to_string(too_long) + ": longer than a megabyte").c_str());
     result = read_error;
   }
+  return result;
+}
+
+/// The messages of a run over a whole data file (a reader's message codes).
+struct DataFileCodes {
+  int cant_open, read_error, start, end, done;
+};
+
+/// Reads a whole data file: opens it (an error naming the file when it cannot),
+/// says it starts, takes every data line through take(line, number, taken) as
+/// ReadEveryDataLine does (`taken`: the lines taken before it), says it ended
+/// and, with done_format ("%d sites.\n"), how many lines were taken; closes it.
+/// 0, cant_open or read_error.
+template <typename File, typename Module, typename Take>
+int ReadDataFile(File& file, Module& module, const DataFileCodes& codes, const char* done_format,
+                 Take take) {
+  if (file.Open() != kFileOk) {
+    module.Error(codes.cant_open, nullptr, nullptr);
+    return module.FileError(file.GetPath(), file.GetOpenError()), codes.cant_open;
+  }
+  module.Info(codes.start, nullptr, nullptr);
+  int taken = 0;
+  const int result =
+      ReadEveryDataLine(file, module, codes.read_error, [&](const char* line, int number) {
+        if (!take(line, number, taken)) return false;
+        ++taken;
+        return true;
+      });
+  module.Message(codes.end, nullptr, nullptr);
+  char text[64];
+  std::snprintf(text, sizeof text, done_format, taken);
+  module.Info(codes.done, text, nullptr);
+  file.Close();
   return result;
 }
 
