@@ -57,6 +57,18 @@ Sexagesimal Split(double degrees, int decimals) {
 
 // The time to the whole second it is printed at (a hair past it, so that the
 // seconds never print as 60).
+RowParts RowPartsOf(const SiteEntry& entry, int place_decimals, int ra_decimals, int dec_decimals) {
+  const OccultationEvent& e = *entry.Event;
+  RowParts r;
+  CalendarTimeFromMjd(ToWholeSecond(entry.NearestTime), &r.year, &r.month, &r.day, &r.hour,
+                      &r.minute, &r.seconds);
+  r.lon = Split(entry.NearestLongitude * kRadToDeg, place_decimals);
+  r.lat = Split(entry.NearestLatitude * kRadToDeg, place_decimals);
+  r.ra = Split(e.StarRA * kRadToDeg / 15.0, ra_decimals);
+  r.dec = Split(e.StarDec * kRadToDeg, dec_decimals);
+  return r;
+}
+
 double ToWholeSecond(double mjd) {
   return std::floor(mjd * kSecondsPerDay + 0.5) / kSecondsPerDay + 1e-7;
 }

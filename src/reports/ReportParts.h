@@ -12,6 +12,7 @@
 class StarNames;
 class UMEventPosWriterView;
 struct OccultationEvent;
+struct SiteEntry;
 struct SiteRecord;
 
 /// What every format of a site's report reads: the run's settings and the
@@ -47,6 +48,16 @@ struct Sexagesimal {
   double s;
 };
 Sexagesimal Split(double degrees, int decimals);
+
+/// What a table row shows in calendar and sexagesimal parts: the entry's nearest
+/// time to the whole second; the nearest point split to place_decimals, the
+/// star's RA (hours) and Dec to ra_decimals and dec_decimals.
+struct RowParts {
+  int year, month, day, hour, minute;
+  double seconds;
+  Sexagesimal lon, lat, ra, dec;
+};
+RowParts RowPartsOf(const SiteEntry& entry, int place_decimals, int ra_decimals, int dec_decimals);
 
 /// The time to the whole second it is printed at (a hair past it, so that the
 /// seconds never print as 60).

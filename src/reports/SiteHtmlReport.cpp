@@ -91,17 +91,10 @@ std::string HtmlReport(const ReportContext& report, SiteRecord* site,
     out += "</TR>\n";
     for (const SiteEntry* entry : entries) {
       const OccultationEvent& e = *entry->Event;
-      int year, month, day, hour, minute;
-      double seconds;
-      CalendarTimeFromMjd(ToWholeSecond(entry->NearestTime), &year, &month, &day, &hour, &minute,
-                          &seconds);
-      const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg, 0);
-      const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg, 0);
-      const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0, 2);
-      const Sexagesimal dec = Split(e.StarDec * kRadToDeg, 1);
+      const RowParts r = RowPartsOf(*entry, 0, 2, 1);
       out += entry->Inside ? "<TR class=\"in\">" : "<TR>";
-      Append(&out, "<TD>%d/%02d/%02d<BR>%02d:%02d:%02.0lf</TD>", year, month, day, hour, minute,
-             seconds);
+      Append(&out, "<TD>%d/%02d/%02d<BR>%02d:%02d:%02.0lf</TD>", r.year, r.month, r.day, r.hour,
+             r.minute, r.seconds);
       // The event's map and KML file are linked under the asteroid.
       std::string files;
       if (e.Ground) {
@@ -120,7 +113,7 @@ std::string HtmlReport(const ReportContext& report, SiteRecord* site,
                                 ? std::string("-")
                                 : LocalTimeText(site->TimeZone, entry->ClosestTime);
         char ut_date[16];
-        std::snprintf(ut_date, sizeof ut_date, "%d/%02d/%02d ", year, month, day);
+        std::snprintf(ut_date, sizeof ut_date, "%d/%02d/%02d ", r.year, r.month, r.day);
         if (local.compare(0, std::strlen(ut_date), ut_date) == 0)
           local.erase(0, std::strlen(ut_date));
         Append(&out, "<TD>%s<BR>%s</TD>", TimeOfDay(entry->ClosestTime).c_str(),
@@ -141,7 +134,8 @@ std::string HtmlReport(const ReportContext& report, SiteRecord* site,
              e.AstMag, e.Drop);
       Append(&out, "<TD>%.0lf</TD>", entry->Distance);
       Append(&out, "<TD>%so%02d'%02.0lf&quot;<BR>%so%02d'%02.0lf&quot;</TD><TD>%.0lf</TD>",
-             lon.d.c_str(), lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg);
+             r.lon.d.c_str(), r.lon.m, r.lon.s, r.lat.d.c_str(), r.lat.m, r.lat.s,
+             entry->Azimuth * kRadToDeg);
       Append(&out, "<TD>%.1lf%%%s<BR>%.1lf%%</TD>", entry->Probability, sigma.c_str(),
              entry->CenterProbability);
       const std::string designation = StarDesignation(report, e);
@@ -154,8 +148,8 @@ std::string HtmlReport(const ReportContext& report, SiteRecord* site,
         fade += "<BR><SPAN class=\"warn\">double star: " + HtmlEscape(doubles) + "</SPAN>";
       Append(&out, "<TD class=\"star\">%s (%.2lf)<BR>%s%s</TD>", StarIdText(e.Star).c_str(),
              e.Mv * 0.01, HtmlEscape(designation).c_str(), fade.c_str());
-      Append(&out, "<TD>%sh%02dm%05.2lfs<BR>%so%02d'%04.1lf&quot;</TD>", ra.d.c_str(), ra.m, ra.s,
-             dec.d.c_str(), dec.m, dec.s);
+      Append(&out, "<TD>%sh%02dm%05.2lfs<BR>%so%02d'%04.1lf&quot;</TD>", r.ra.d.c_str(), r.ra.m,
+             r.ra.s, r.dec.d.c_str(), r.dec.m, r.dec.s);
       Append(&out,
              "<TD>%.1lf<BR>%.0lf</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.1lf<BR>%.1lf (%.0lf%%)</TD>",
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,

@@ -107,11 +107,9 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
       for (int r = (page - 1) * rows_per_page; r < n && r < page * rows_per_page; ++r) {
         const SiteEntry* entry = entries[static_cast<size_t>(r)];
         const OccultationEvent& e = *entry->Event;
-        int year, month, day, hour, minute;
-        double seconds;
-        CalendarTimeFromMjd(ToWholeSecond(entry->NearestTime), &year, &month, &day, &hour, &minute,
-                            &seconds);
-        Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf", year, month, day, hour, minute, seconds);
+        const RowParts row = RowPartsOf(*entry, 0, 3, 3);
+        Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf", row.year, row.month, row.day, row.hour,
+               row.minute, row.seconds);
         if (observer && entry->LocalValid) {
           // The times at the site: closest, disappearance and reappearance, local.
           Append(&out, " \\linebreak C %s", TimeOfDay(entry->ClosestTime).c_str());
@@ -125,15 +123,11 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
         Append(&out, " &\n%d %s &\n%6.1lf &\n %6.2lf &\n%5.2lf &\n%5.0lf &\n%5.1lf &\n",
                e.AsteroidID, LatexEscape(e.AsteroidName).c_str(), e.Diameter, e.AstMag, e.Drop,
                entry->Distance, e.Duration);
-        const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg, 0);
-        const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg, 0);
         Append(&out,
                "$%s\\ensuremath{^{\\circ}}%02d'%02.0lf''$ \\linebreak "
                "$%s\\ensuremath{^{\\circ}}%02d'%02.0lf''$ &\n %3.0lf &\n%5.1lf %5.1lf &\n",
-               lon.d.c_str(), lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg,
-               entry->Probability, entry->CenterProbability);
-        const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0, 3);
-        const Sexagesimal dec = Split(e.StarDec * kRadToDeg, 3);
+               row.lon.d.c_str(), row.lon.m, row.lon.s, row.lat.d.c_str(), row.lat.m, row.lat.s,
+               entry->Azimuth * kRadToDeg, entry->Probability, entry->CenterProbability);
         // With the observer's columns the star's names and size join its number's cell.
         std::string names = observer ? LatexEscape(StarDesignation(report, e)) : "";
         if (observer) {
@@ -153,8 +147,8 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
                "%s%s%s &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
                "$%s\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
                StarIdText(e.Star).c_str(), names.empty() ? "" : " \\linebreak ", names.c_str(),
-               e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s, dec.d.c_str(), dec.m, dec.s,
-               entry->StarAlt * kRadToDeg);
+               e.Mv * 0.01, row.ra.d.c_str(), row.ra.m, row.ra.s, row.dec.d.c_str(), row.dec.m,
+               row.dec.s, entry->StarAlt * kRadToDeg);
         const bool unmeasured = e.UncertaintySource == kUncertaintyPlaceholder;
         placeholder = placeholder || unmeasured;
         Append(&out,

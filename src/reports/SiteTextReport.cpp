@@ -68,22 +68,15 @@ std::string TextReport(const ReportContext& report, SiteRecord* site,
     SortEntries(entries.data(), static_cast<int>(entries.size()), type);
     for (const SiteEntry* entry : entries) {
       const OccultationEvent& e = *entry->Event;
-      int year, month, day, hour, minute;
-      double seconds;
-      CalendarTimeFromMjd(ToWholeSecond(entry->NearestTime), &year, &month, &day, &hour, &minute,
-                          &seconds);
-      const Sexagesimal lon = Split(entry->NearestLongitude * kRadToDeg, 1);
-      const Sexagesimal lat = Split(entry->NearestLatitude * kRadToDeg, 1);
-      const Sexagesimal ra = Split(e.StarRA * kRadToDeg / 15.0, 3);
-      const Sexagesimal dec = Split(e.StarDec * kRadToDeg, 3);
+      const RowParts r = RowPartsOf(*entry, 1, 3, 3);
       Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf %6d %-18s %6.1lf %6.2lf %5.2lf %5.0lf %5.1lf ",
-             year, month, day, hour, minute, seconds, e.AsteroidID, e.AsteroidName.c_str(),
-             e.Diameter, e.AstMag, e.Drop, entry->Distance, e.Duration);
-      Append(&out, "%4so%02d'%04.1lf\" %4so%02d'%04.1lf\" %6.1lf %5.1lf%% %5.1lf%% ", lon.d.c_str(),
-             lon.m, lon.s, lat.d.c_str(), lat.m, lat.s, entry->Azimuth * kRadToDeg,
-             entry->Probability, entry->CenterProbability);
+             r.year, r.month, r.day, r.hour, r.minute, r.seconds, e.AsteroidID,
+             e.AsteroidName.c_str(), e.Diameter, e.AstMag, e.Drop, entry->Distance, e.Duration);
+      Append(&out, "%4so%02d'%04.1lf\" %4so%02d'%04.1lf\" %6.1lf %5.1lf%% %5.1lf%% ",
+             r.lon.d.c_str(), r.lon.m, r.lon.s, r.lat.d.c_str(), r.lat.m, r.lat.s,
+             entry->Azimuth * kRadToDeg, entry->Probability, entry->CenterProbability);
       Append(&out, "%s %5.2lf %4sh%02dm%06.3lfs %4so%02d'%06.3lf\" ", StarColumn(e.Star).c_str(),
-             e.Mv * 0.01, ra.d.c_str(), ra.m, ra.s, dec.d.c_str(), dec.m, dec.s);
+             e.Mv * 0.01, r.ra.d.c_str(), r.ra.m, r.ra.s, r.dec.d.c_str(), r.dec.m, r.dec.s);
       Append(&out, "%5.1lf %7.1lf %5.1lf %6.1lf %5.1lf %6.1lf %5.1lf%% %7.0lf",
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
              entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
