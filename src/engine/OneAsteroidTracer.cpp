@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
@@ -19,7 +18,6 @@
 #include "engine/TracePrinters.h"
 #include "engine/TraceStep.h"
 #include "ephem/EphemerisFrames.h"
-#include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "starindex/StarStore.h"
 

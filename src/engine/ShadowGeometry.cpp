@@ -1,11 +1,9 @@
 #include "engine/ShadowGeometry.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "astro/Calendar.h"
 #include "astro/DeltaT.h"
-#include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 
