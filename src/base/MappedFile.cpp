@@ -5,10 +5,90 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include "base/ReplacingFile.h"
+
+namespace {
+
+// The mappings, for the SIGBUS handler: fixed slots with the message made in
+// advance, since a handler may not allocate.
+constexpr int kSlots = 32;
+constexpr size_t kMessageBytes = 4200;
+struct Slot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> ready{false};
+  const unsigned char* begin = nullptr;
+  size_t size = 0;
+  char message[kMessageBytes];
+  size_t length = 0;
+};
+Slot g_slots[kSlots];
+std::atomic<bool> g_handler_installed{false};
+struct sigaction g_previous {};
+
+extern "C" void MappedFileChanged(int signal_number, siginfo_t* info, void* context) {
+  const auto* address =
+      static_cast<const unsigned char*>(info != nullptr ? info->si_addr : nullptr);
+  for (Slot& slot : g_slots) {
+    if (!slot.ready.load() || address < slot.begin || address >= slot.begin + slot.size) continue;
+    ssize_t ignored = ::write(STDOUT_FILENO, slot.message, slot.length);
+    (void)ignored;
+    RemoveReplacingTemporaries();
+    ::_exit(2);
+  }
+  // Not a mapped file's page: what the process would have done without us.
+  if ((g_previous.sa_flags & SA_SIGINFO) != 0 && g_previous.sa_sigaction != nullptr) {
+    g_previous.sa_sigaction(signal_number, info, context);
+    return;
+  }
+  if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN &&
+      g_previous.sa_handler != nullptr) {
+    g_previous.sa_handler(signal_number);
+    return;
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+int Register(const unsigned char* begin, size_t size, const std::string& path) {
+  if (!g_handler_installed.exchange(true)) {
+    struct sigaction action {};
+    action.sa_sigaction = MappedFileChanged;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &g_previous);
+  }
+  const std::string message = "ERROR: File `" + path +
+                              "` changed while it was read (cut short or rewritten in place); "
+                              "the run stops, its outputs are not written.\n";
+  if (message.size() > kMessageBytes) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    bool expected = false;
+    if (!g_slots[i].taken.compare_exchange_strong(expected, true)) continue;
+    std::memcpy(g_slots[i].message, message.data(), message.size());
+    g_slots[i].length = message.size();
+    g_slots[i].begin = begin;
+    g_slots[i].size = size;
+    g_slots[i].ready.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void Unregister(int slot) {
+  if (slot < 0) return;
+  g_slots[slot].ready.store(false);
+  g_slots[slot].taken.store(false);
+}
+
+}  // namespace
+
 MappedFile::~MappedFile() {
+  Unregister(slot_);
   if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
 }
 
@@ -35,6 +115,7 @@ bool MappedFile::Open(const std::string& path) {
       return false;
     }
     data_ = static_cast<const unsigned char*>(p);
+    slot_ = Register(data_, size_, path);
   }
   ::close(fd);
   return true;

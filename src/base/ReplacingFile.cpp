@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -30,8 +31,7 @@ Slot g_slots[kSlots];
 std::atomic<bool> g_handlers_installed{false};
 
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
-  for (Slot& slot : g_slots)
-    if (slot.ready.load()) ::unlink(slot.path);
+  RemoveReplacingTemporaries();
   // Then die of the signal, as the process would have.
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
@@ -39,7 +39,8 @@ extern "C" void RemoveTemporariesAndDie(int signal_number) {
 
 void InstallHandlers() {
   if (g_handlers_installed.exchange(true)) return;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGXFSZ: a file-size limit stops the process as surely as an interrupt.
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndDie;
     sigemptyset(&action.sa_mask);
@@ -78,13 +79,33 @@ std::string HostName() {
   return out;
 }
 
+// The start of the temporary names of a target: "<dir>/<name>.tmp.<host>.", the
+// name cut short when the whole ("<pid>.XXXXXX" after it) would pass the
+// system's 255 bytes, so that a long target name fails, if at all, for itself.
+std::string TemporaryPrefix(const std::string& target, std::string* dir) {
+  const size_t slash = target.rfind('/');
+  *dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string tail = ".tmp." + HostName() + ".";
+  constexpr size_t kNameMax = 255, kPidAndRandom = 10 + 1 + 6;
+  if (name.size() + tail.size() + kPidAndRandom > kNameMax) {
+    const size_t room =
+        kNameMax > tail.size() + kPidAndRandom ? kNameMax - tail.size() - kPidAndRandom : 1;
+    name.resize(std::min(name.size(), room));
+  }
+  return name + tail;
+}
+
 }  // namespace
 
+void RemoveReplacingTemporaries() {
+  for (Slot& slot : g_slots)
+    if (slot.ready.load()) ::unlink(slot.path);
+}
+
 int ReplacingFile::SweepStale(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string prefix =
-      (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp." + HostName() + ".";
+  std::string dir;
+  const std::string prefix = TemporaryPrefix(target, &dir);
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return 0;
   int removed = 0;
@@ -103,6 +124,13 @@ int ReplacingFile::SweepStale(const std::string& target) {
   }
   ::closedir(d);
   return removed;
+}
+
+std::string ReplacingFile::TargetRefusal(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  return "not a regular file (a device, FIFO or socket), never replaced by an output";
 }
 
 ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target)) {}
@@ -128,9 +156,16 @@ bool ReplacingFile::Open() {
   Discard();
   error_.clear();
   failed_ = false;
+  if (std::string refusal = TargetRefusal(target_); !refusal.empty()) {
+    error_ = std::move(refusal);
+    return false;
+  }
   InstallHandlers();
   SweepStale(target_);
-  std::string name = target_ + ".tmp." + HostName() + "." + std::to_string(::getpid()) + ".XXXXXX";
+  std::string dir;
+  const std::string prefix = TemporaryPrefix(target_, &dir);
+  std::string name = (target_.find('/') == std::string::npos ? "" : dir) + prefix +
+                     std::to_string(::getpid()) + ".XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   // mkstemp never follows a planted link and gives every process its own name.
@@ -179,7 +214,7 @@ bool ReplacingFile::WriteText(const std::string& text) {
   return Write(crlf.data(), crlf.size());
 }
 
-bool ReplacingFile::Commit() {
+bool ReplacingFile::Complete() {
   if (file_ == nullptr || failed_) {
     Discard();
     return false;
@@ -196,6 +231,17 @@ bool ReplacingFile::Commit() {
     Discard();
     return false;
   }
+  return true;
+}
+
+bool ReplacingFile::Place() {
+  // The target may have changed since Open: still never put a file over a device.
+  if (std::string refusal = TargetRefusal(target_); !refusal.empty()) {
+    error_ = std::move(refusal);
+    failed_ = true;
+    Discard();
+    return false;
+  }
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
     Fail();
     Discard();
@@ -204,5 +250,47 @@ bool ReplacingFile::Commit() {
   temp_.clear();
   Unregister(slot_);
   slot_ = -1;
+  return true;
+}
+
+bool ReplacingFile::Commit() { return Complete() && Place(); }
+
+bool ReplacingFile::CommitAll(ReplacingFile* const* files, size_t count, std::string* error) {
+  for (size_t k = 0; k < count; ++k)
+    if (!files[k]->Complete()) {
+      *error = files[k]->Target() + ": " + files[k]->Error();
+      for (size_t j = 0; j < count; ++j) files[j]->Discard();
+      return false;
+    }
+  // The old targets are kept under a second name (a hard link) until every new
+  // file is in place.
+  std::vector<std::string> kept(count);
+  std::vector<bool> existed(count, false);
+  auto drop_kept = [&]() {
+    for (const std::string& k : kept)
+      if (!k.empty()) ::unlink(k.c_str());
+  };
+  for (size_t k = 0; k < count; ++k) {
+    struct stat st {};
+    if (::stat(files[k]->Target().c_str(), &st) != 0) continue;
+    existed[k] = true;
+    const std::string aside = files[k]->TempPath() + ".old";
+    if (::link(files[k]->Target().c_str(), aside.c_str()) == 0) kept[k] = aside;
+  }
+  for (size_t k = 0; k < count; ++k) {
+    if (files[k]->Place()) continue;
+    *error = files[k]->Target() + ": " + files[k]->Error();
+    for (size_t j = 0; j < k; ++j) {
+      if (!kept[j].empty())
+        std::rename(kept[j].c_str(), files[j]->Target().c_str());
+      else if (!existed[j])
+        ::unlink(files[j]->Target().c_str());  // there was none before
+      kept[j].clear();
+    }
+    for (size_t j = k + 1; j < count; ++j) files[j]->Discard();
+    drop_kept();
+    return false;
+  }
+  drop_kept();
   return true;
 }

@@ -14,6 +14,10 @@
 
 #include "base/Owner.h"
 
+/// Removes the temporary files of every ReplacingFile of the process; safe in a
+/// signal handler (a process about to die of a fault).
+void RemoveReplacingTemporaries();
+
 class ReplacingFile {
  public:
   explicit ReplacingFile(std::string target);
@@ -23,7 +27,11 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   /// Creates the temporary file (exclusively, with the permissions a new file of
-  /// this process gets). False on failure, with Error() saying why.
+  /// this process gets). False on failure, with Error() saying why; an existing
+  /// target that is not a regular file (a device, a FIFO, a socket, a folder) is
+  /// refused, since the rename would put a file in its place. A symbolic link
+  /// is looked through: one to a regular file is replaced by the new file (the
+  /// file it named stays as it was), one to anything else is refused.
   bool Open();
   /// Raw bytes; false once any write has failed.
   bool Write(const void* bytes, size_t n);
@@ -39,17 +47,29 @@ class ReplacingFile {
   /// Flushes, closes and renames over the target. False on any failure; the
   /// temporary file is then removed and the target is untouched.
   bool Commit();
+  /// Commits every file or none: each is completed, then renamed over its
+  /// target with the previous target kept aside until all have been renamed;
+  /// if a rename fails, the targets already replaced get their old files back.
+  /// False with the failing file's Error().
+  static bool CommitAll(ReplacingFile* const* files, size_t count, std::string* error);
 
   const std::string& Target() const { return target_; }
   /// Removes the temporary files of `target` left by processes of this host that
   /// no longer run; their number.
   static int SweepStale(const std::string& target);
+  /// Why `path` may not be replaced by a new file: empty when it does not exist
+  /// or is (a link to) a regular file.
+  static std::string TargetRefusal(const std::string& path);
   /// The system's reason for the last failure, empty if none.
   const std::string& Error() const { return error_; }
 
  private:
   bool Fail();
   void Discard();
+  /// Writes out, syncs and closes the temporary file; false (and discarded) on failure.
+  bool Complete();
+  /// Renames the completed temporary file over the target.
+  bool Place();
 
   std::string target_;
   std::string temp_;

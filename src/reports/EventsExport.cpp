@@ -1,7 +1,7 @@
 #include "reports/EventsExport.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,10 +9,12 @@
 
 #include "astro/AngleText.h"
 #include "astro/Constants.h"
+#include "base/ReplacingFile.h"
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
+#include "reports/ReportParts.h"
 #include "reports/SiteReportWriter.h"
 #include "reports/TextEscapes.h"
 
@@ -116,9 +118,13 @@ std::string NumberText(double x) {
 std::string CsvField(const Value& v) {
   if (v.null) return "";
   if (!v.text) return NumberText(v.number);
-  if (v.string.find_first_of(",\"\r\n") == std::string::npos) return v.string;
+  std::string text = PlainText(v.string);
+  // A spreadsheet runs a cell that starts with = + - @ as a formula: such a
+  // text is kept a text by a leading apostrophe.
+  if (!text.empty() && std::string("=+-@").find(text[0]) != std::string::npos) text = "'" + text;
+  if (text.find_first_of(",\"") == std::string::npos) return text;
   std::string out = "\"";
-  for (char c : v.string) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
 
@@ -168,21 +174,69 @@ std::string EventsJson(const std::vector<ExportRow>& rows) {
   return out + (rows.empty() ? "]\n" : "\n]\n");
 }
 
+namespace {
+
+// Why an existing file may not be replaced by an export: empty for none, an
+// empty file, or a database holding only what an earlier export wrote.
+std::string ForeignDatabase(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0)) return "";
+  if (!S_ISREG(st.st_mode)) return "";  // the replacing file gives the reason
+  sqlite3* db = nullptr;
+  std::string why;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    why = "cannot be read as a database";
+  } else {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master", -1, &statement, nullptr) !=
+        SQLITE_OK) {
+      why = "not an SQLite database";
+    } else {
+      static const char* const kOurs[] = {"events", "central_line", "events_by_time",
+                                          "events_by_asteroid", "central_line_by_event"};
+      int step;
+      while (why.empty() && (step = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        const std::string n = name != nullptr ? name : "";
+        bool ours = n.rfind("sqlite_autoindex_", 0) == 0;
+        for (const char* o : kOurs) ours = ours || n == o;
+        if (!ours) why = "holds '" + n + "', which no export of events writes";
+      }
+      if (why.empty() && step != SQLITE_DONE) why = "not an SQLite database";
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return why.empty() ? "" : why + "; refusing to replace it";
+}
+
+}  // namespace
+
 bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows,
                        std::string* error) {
-  // Built under a temporary name beside the target, renamed when complete.
-  const std::string temp = path + ".tmp.sqlite." + std::to_string(::getpid());
-  ::unlink(temp.c_str());
+  if (std::string foreign = ForeignDatabase(path); !foreign.empty()) {
+    *error = foreign;
+    return false;
+  }
+  // Built in a replacing file's temporary (an empty file is an empty
+  // database), renamed when complete; an interrupt removes it.
+  ReplacingFile file(path);
+  if (!file.Open()) {
+    *error = file.Error();
+    return false;
+  }
+  const std::string& temp = file.TempPath();
   sqlite3* db = nullptr;
   auto fail = [&](const std::string& why) {
     *error = why;
     if (db != nullptr) sqlite3_close(db);
-    ::unlink(temp.c_str());
     return false;
   };
-  if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK)
+  if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     return fail(db != nullptr ? sqlite3_errmsg(db) : "cannot create the database");
+  // The file is thrown away whole on failure: no journal beside it.
+  if (sqlite3_exec(db, "PRAGMA journal_mode=MEMORY;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail(sqlite3_errmsg(db));
   std::string create = "CREATE TABLE events (id INTEGER PRIMARY KEY";
   for (const Column& c : Columns()) create += std::string(", ") + c.name + " " + c.sql_type;
   create +=
@@ -259,13 +313,13 @@ bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& ro
     return fail("the database could not be closed");
   }
   db = nullptr;
-  if (std::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename it into place");
+  if (!file.Commit()) return fail(file.Error());
   return true;
 }
 
 std::string EventListLine(const ExportRow& r) {
   const OccultationEvent& e = *r.event;
-  char text[512];
+  std::string text;
   std::string track = "no ground track";
   if (!r.summary.line.empty()) {
     char t[128];
@@ -276,18 +330,17 @@ std::string EventListLine(const ExportRow& r) {
     track = t;
   }
   const std::string source = UncertaintySourceText(e.UncertaintySource);
-  std::snprintf(text, sizeof text,
-                "%s  (%d) %-18s %-14s V %5.2f  drop %5.2f  %5.1f s  %4.0f km  sigma %4.0f km%s  %s",
-                IsoDateTime(r.summary.closest_ut).c_str(), e.AsteroidID,
-                TrimmedName(e.AsteroidName).c_str(), r.star.c_str(), e.Mv * 0.01, e.Drop,
-                e.Duration, e.Diameter, e.PathUncertainty,
-                e.UncertaintySource == kUncertaintyPlaceholder ? " (placeholder)"
-                : source.empty()                               ? ""
-                                                               : (" (" + source + ")").c_str(),
-                track.c_str());
+  text = Formatted(
+      "%s  (%d) %-18s %-14s V %5.2f  drop %5.2f  %5.1f s  %4.0f km  sigma %4.0f km%s  %s",
+      IsoDateTime(r.summary.closest_ut).c_str(), e.AsteroidID, TrimmedName(e.AsteroidName).c_str(),
+      r.star.c_str(), e.Mv * 0.01, e.Drop, e.Duration, e.Diameter, e.PathUncertainty,
+      e.UncertaintySource == kUncertaintyPlaceholder ? " (placeholder)"
+      : source.empty()                               ? ""
+                                                     : (" (" + source + ")").c_str(),
+      track.c_str());
   std::string line = text;
   if (!r.star_names.empty()) line += "  " + r.star_names;
-  return line;
+  return PlainText(line);
 }
 
 namespace {
@@ -369,26 +422,26 @@ std::string EventsHtml(const std::vector<ExportRow>& rows, const Coastlines* coa
   for (size_t k = 0; k < rows.size(); ++k) {
     const ExportRow& r = rows[k];
     const OccultationEvent& e = *r.event;
-    char text[1024];
+    std::string text;
     std::string track = "-";
     if (!r.summary.line.empty()) {
-      std::snprintf(text, sizeof text, "%.1f %.1f to %.1f %.1f", r.summary.line.front().lon_deg,
-                    r.summary.line.front().lat_deg, r.summary.line.back().lon_deg,
-                    r.summary.line.back().lat_deg);
+      text = Formatted("%.1f %.1f to %.1f %.1f", r.summary.line.front().lon_deg,
+                       r.summary.line.front().lat_deg, r.summary.line.back().lon_deg,
+                       r.summary.line.back().lat_deg);
       track = text;
     }
     const bool placeholder = e.UncertaintySource == kUncertaintyPlaceholder;
-    std::snprintf(text, sizeof text,
-                  "<tr><td>%s</td><td class=\"l\">(%d) %s <a href=\"#event-%zu\">map</a></td>"
-                  "<td class=\"l\">%s%s%s</td><td>%.2f</td><td>%.2f</td><td>%.1f</td>"
-                  "<td>%.1f</td><td%s>%.0f%s</td><td>%.0f</td><td>%.0f</td><td>%s</td></tr>\n",
-                  HtmlEscape(IsoDateTime(r.summary.closest_ut)).c_str(), e.AsteroidID,
-                  HtmlEscape(TrimmedName(e.AsteroidName)).c_str(), k + 1,
-                  HtmlEscape(r.star).c_str(), r.star_names.empty() ? "" : " = ",
-                  HtmlEscape(r.star_names).c_str(), e.Mv * 0.01, e.Drop, e.Duration, e.Diameter,
-                  placeholder ? " class=\"placeholder\" title=\"placeholder: not measured\"" : "",
-                  e.PathUncertainty, placeholder ? "?" : "", e.SunDist * kRadToDeg,
-                  e.MoonDist * kRadToDeg, track.c_str());
+    text = Formatted(
+        "<tr><td>%s</td><td class=\"l\">(%d) %s <a href=\"#event-%zu\">map</a></td>"
+        "<td class=\"l\">%s%s%s</td><td>%.2f</td><td>%.2f</td><td>%.1f</td>"
+        "<td>%.1f</td><td%s>%.0f%s</td><td>%.0f</td><td>%.0f</td><td>%s</td></tr>\n",
+        HtmlEscape(IsoDateTime(r.summary.closest_ut)).c_str(), e.AsteroidID,
+        HtmlEscape(TrimmedName(e.AsteroidName)).c_str(), k + 1, HtmlEscape(r.star).c_str(),
+        r.star_names.empty() ? "" : " = ", HtmlEscape(r.star_names).c_str(), e.Mv * 0.01, e.Drop,
+        e.Duration, e.Diameter,
+        placeholder ? " class=\"placeholder\" title=\"placeholder: not measured\"" : "",
+        e.PathUncertainty, placeholder ? "?" : "", e.SunDist * kRadToDeg, e.MoonDist * kRadToDeg,
+        track.c_str());
     out += text;
   }
   out +=

@@ -26,7 +26,9 @@ std::string EventsJson(const std::vector<ExportRow>& rows);
 /// Writes an SQLite database at `path`, whole or not at all (built beside it and
 /// renamed): table `events` (indexed by time and asteroid number) and table
 /// `central_line` (event_id, t_utc, lon, lat, whole_minute: the points at the
-/// whole minutes, 1, and every 10 s, 0). False with *error.
+/// whole minutes, 1, and every 10 s, 0). An existing file is replaced only
+/// when it is empty or holds just those tables (an earlier export): another
+/// database is refused. False with *error.
 bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows,
                        std::string* error);
 /// One page for the run that works offline: a table of every event (sorted by

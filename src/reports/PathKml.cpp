@@ -9,6 +9,7 @@
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "reports/ObserverTexts.h"
+#include "reports/ReportParts.h"
 #include "reports/TextEscapes.h"
 #include "starindex/StarStore.h"
 
@@ -124,44 +125,43 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
   const OccultationEvent& e = *entry.Event;
   const std::string star_text = StarText(e.Star, star);
   const std::string asteroid = TrimmedName(e.AsteroidName);
-  char text[1024];
-  std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", e.AsteroidID, asteroid.c_str(),
-                star_text.c_str(), DateTime(entry.NearestTime).c_str());
+  std::string text;
+  text = Formatted("(%d) %s occults %s, %s UT", e.AsteroidID, asteroid.c_str(), star_text.c_str(),
+                   DateTime(entry.NearestTime).c_str());
   const std::string name = text;
   std::string description;
-  std::snprintf(text, sizeof text,
-                "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
-                "Star: %s, magnitude %.2f\n"
-                "Magnitude drop: %.2f\nGreatest duration: %.1f s\n"
-                "Path uncertainty (1 sigma): %.0f km%s%s\n",
-                e.AsteroidID, asteroid.c_str(), e.Diameter, e.AstMag, star_text.c_str(),
-                e.Mv * 0.01, e.Drop, e.Duration, e.PathUncertainty,
-                e.UncertaintySource != kUncertaintyUnknown ? ", from the " : "",
-                e.UncertaintySource == kUncertaintyPlaceholder
-                    ? "catalog's PLACEHOLDER: not measured, nor are the probabilities"
-                    : UncertaintySourceText(e.UncertaintySource));
+  text = Formatted(
+      "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
+      "Star: %s, magnitude %.2f\n"
+      "Magnitude drop: %.2f\nGreatest duration: %.1f s\n"
+      "Path uncertainty (1 sigma): %.0f km%s%s\n",
+      e.AsteroidID, asteroid.c_str(), e.Diameter, e.AstMag, star_text.c_str(), e.Mv * 0.01, e.Drop,
+      e.Duration, e.PathUncertainty,
+      e.UncertaintySource != kUncertaintyUnknown ? ", from the " : "",
+      e.UncertaintySource == kUncertaintyPlaceholder
+          ? "catalog's PLACEHOLDER: not measured, nor are the probabilities"
+          : UncertaintySourceText(e.UncertaintySource));
   description += text;
   const SizeTexts sizes = SizesOf(entry);
-  std::snprintf(text, sizeof text,
-                "Asteroid %.3f AU away, %.1f mas across; star %s mas across, %s km at the "
-                "asteroid, fade %s s\n",
-                entry.AsteroidDistanceAu, entry.AsteroidDiameterMas, sizes.star_mas.c_str(),
-                sizes.star_km.c_str(), sizes.fade_s.c_str());
+  text = Formatted(
+      "Asteroid %.3f AU away, %.1f mas across; star %s mas across, %s km at the "
+      "asteroid, fade %s s\n",
+      entry.AsteroidDistanceAu, entry.AsteroidDiameterMas, sizes.star_mas.c_str(),
+      sizes.star_km.c_str(), sizes.fade_s.c_str());
   description += text;
   if (entry.GradualFade) description += "WARNING: gradual fade: " + GradualFadeText(entry) + "\n";
   if (const std::string d = DoubleStarText(*entry.Event); !d.empty())
     description += "WARNING: double star: " + d + "\n";
-  std::snprintf(text, sizeof text,
-                "At %s: nearest %s UT, %.0f km from the central line (%.1f km across the "
-                "shadow), probability %.1f%%\n",
-                site.SiteName.c_str(),
-                DateTime(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str(),
-                entry.Distance, entry.LocalValid ? entry.PlaneDistance : entry.Distance,
-                entry.Probability);
+  text = Formatted(
+      "At %s: nearest %s UT, %.0f km from the central line (%.1f km across the "
+      "shadow), probability %.1f%%\n",
+      site.SiteName.c_str(),
+      DateTime(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str(), entry.Distance,
+      entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability);
   description += text;
   if (entry.Inside) {
-    std::snprintf(text, sizeof text, "Disappearance %s UT, reappearance %s UT\n",
-                  DateTime(entry.DisappearTime).c_str(), DateTime(entry.ReappearTime).c_str());
+    text = Formatted("Disappearance %s UT, reappearance %s UT\n",
+                     DateTime(entry.DisappearTime).c_str(), DateTime(entry.ReappearTime).c_str());
     description += text;
   }
   const KmlPlace place{site.SiteName, static_cast<double>(site.Longitude),
@@ -172,17 +172,17 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
 std::string TracedPathKml(const TracedPath& traced, const std::string& star) {
   const std::string star_text = StarText(traced.star, star);
   const std::string asteroid = TrimmedName(traced.asteroid_name);
-  char text[1024];
-  std::snprintf(text, sizeof text, "(%d) %s occults %s, %s UT", traced.asteroid, asteroid.c_str(),
-                star_text.c_str(), DateTime(traced.path.mid_ut).c_str());
+  std::string text;
+  text = Formatted("(%d) %s occults %s, %s UT", traced.asteroid, asteroid.c_str(),
+                   star_text.c_str(), DateTime(traced.path.mid_ut).c_str());
   const std::string name = text;
-  std::snprintf(text, sizeof text,
-                "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
-                "Star: %s, magnitude %.2f\n"
-                "Magnitude drop: %.2f\nPath uncertainty (1 sigma): %.0f km\n"
-                "Traced by the one-asteroid mode, a point every trace step.\n",
-                traced.asteroid, asteroid.c_str(), traced.diameter_km, traced.magnitude,
-                star_text.c_str(), traced.star_mv, traced.drop, traced.sigma_km);
+  text = Formatted(
+      "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
+      "Star: %s, magnitude %.2f\n"
+      "Magnitude drop: %.2f\nPath uncertainty (1 sigma): %.0f km\n"
+      "Traced by the one-asteroid mode, a point every trace step.\n",
+      traced.asteroid, asteroid.c_str(), traced.diameter_km, traced.magnitude, star_text.c_str(),
+      traced.star_mv, traced.drop, traced.sigma_km);
   return KmlDocument(name, text, traced.path, nullptr);
 }
 

@@ -48,6 +48,23 @@ void Append(std::string* out, const char* format, ...) {
   out->append(big);
 }
 
+std::string Formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(&out[0], out.size(), format, again);
+    out.resize(static_cast<size_t>(n));
+  }
+  va_end(again);
+  return out;
+}
+
 // The parts of a value with its seconds rounded as printed (carried, never
 // 60) and its sign on the whole units ("-0o44'", never "0o-44'").
 Sexagesimal Split(double degrees, int decimals) {

@@ -39,6 +39,9 @@ constexpr int kObserverRowsPerPage = 6;
 
 /// printf into a growing string; the compiler checks the arguments against the format.
 void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// printf into a string of whatever length the text needs (names of any length
+/// are never cut).
+std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// The parts of a value with its seconds rounded as printed (carried, never
 /// 60) and its sign on the whole units ("-0o44'", never "0o-44'").

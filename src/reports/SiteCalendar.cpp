@@ -8,6 +8,7 @@
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "reports/PathKml.h"
+#include "reports/ReportParts.h"
 #include "reports/TextEscapes.h"
 #include "starindex/StarStore.h"
 
@@ -83,12 +84,11 @@ std::string SiteCalendar(const SiteRecord& site, const std::vector<SiteEntry*>& 
     const double begin = entry.LocalValid ? entry.WindowBegin : entry.NearestTime - second;
     const double end = entry.LocalValid ? entry.WindowEnd : entry.NearestTime + second;
     const std::string star = StarText(e.Star, star_names[k]);
-    char text[1024];
-    std::snprintf(text, sizeof text, "(%d) %s occults %s (mag %.2f)", e.AsteroidID,
-                  TrimmedName(e.AsteroidName).c_str(), star.c_str(), e.Mv * 0.01);
+    std::string text;
+    text = Formatted("(%d) %s occults %s (mag %.2f)", e.AsteroidID,
+                     TrimmedName(e.AsteroidName).c_str(), star.c_str(), e.Mv * 0.01);
     const std::string summary = text;
-    std::snprintf(
-        text, sizeof text,
+    text = Formatted(
         "%.0f km from the central line (%.1f km across the shadow)\nprobability %.1f%%%s\n"
         "duration up to %.1f s, magnitude drop %.2f\npath %.0f km wide, 1 sigma %.0f km%s\n",
         entry.Distance, entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability,

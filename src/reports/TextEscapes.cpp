@@ -175,3 +175,10 @@ bool IsSafeFileName(const std::string& name) {
   }
   return true;
 }
+
+std::string PlainText(const std::string& text) {
+  std::string out = ValidUtf8(text);
+  for (char& c : out)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = '?';
+  return out;
+}

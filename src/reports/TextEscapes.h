@@ -22,6 +22,9 @@ std::string LatexEscape(const std::string& text);
 /// no well-formed sequence, and every control character but tab and line end,
 /// becomes U+FFFD, so that XML (KML, SVG) stays well-formed.
 std::string ValidUtf8(const std::string& text);
+/// Text for a terminal or a plain-text file: valid UTF-8 with the control
+/// characters but tab (ESC among them, which could drive a terminal) shown as '?'.
+std::string PlainText(const std::string& text);
 /// Text escaped for HTML and XML text: & < >, after ValidUtf8.
 std::string HtmlEscape(const std::string& text);
 /// The same for a quoted attribute's value: " and ' too.

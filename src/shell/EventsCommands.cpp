@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "astro/AngleText.h"
@@ -83,8 +84,11 @@ bool ParseOptions(int argc, char** argv, int first, bool list, Options* o) {
       o->coastlines_given = true;
     } else if (list && option == "--near") {
       o->near = number(&o->lon) && number(&o->lat) && number(&o->km);
-      if (!o->near || std::fabs(o->lat) > 90.0 || !(o->km >= 0.0))
-        return Fail("--near takes a longitude, a latitude (degrees) and a distance (km)");
+      if (!o->near || !(std::fabs(o->lon) <= 360.0) || !(std::fabs(o->lat) <= 90.0) ||
+          !(o->km >= 0.0 && o->km <= 1e6))
+        return Fail(
+            "--near takes a longitude (-360 to 360), a latitude (-90 to 90, degrees) and a "
+            "distance (0 to 1000000 km)");
     } else if (list && (option == "--from" || option == "--to") && i + 1 < argc) {
       const bool is_from = option == "--from";
       double mjd;
@@ -98,6 +102,8 @@ bool ParseOptions(int argc, char** argv, int first, bool list, Options* o) {
       return Fail("Unknown or incomplete option `" + option + "`");
     }
   }
+  if (o->from && o->to && o->from_mjd >= o->to_mjd)
+    return Fail("--from is after --to: no day lies between them");
   return true;
 }
 
@@ -121,38 +127,43 @@ bool ReadEvents(const char* path, UMRunData* store) {
   return true;
 }
 
-std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
-  *ok = true;
-  std::unique_ptr<JplEphemeris, Closer> ephemeris;
-  struct stat st;
-  if (o.ephemeris_given || ::stat(o.ephemeris.c_str(), &st) == 0) {
-    std::string why;
-    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it.
-    ephemeris.reset(OpenEphemeris(o.ephemeris.c_str(), nullptr, nullptr, &why));
-    if (!ephemeris) {
-      *ok = Fail("ERROR: File `" + o.ephemeris + "`: " + why);
-      return {};
+// What the rows of a file's events are made with: the ephemeris and the names.
+class RowMaker {
+ public:
+  bool Open(const Options& o) {
+    struct stat st;
+    if (o.ephemeris_given || ::stat(o.ephemeris.c_str(), &st) == 0) {
+      std::string why;
+      // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it.
+      ephemeris_.reset(OpenEphemeris(o.ephemeris.c_str(), nullptr, nullptr, &why));
+      if (!ephemeris_) return Fail("ERROR: File `" + o.ephemeris + "`: " + why);
     }
+    std::string error;
+    if (!o.names.empty() && !names_.Read(o.names, &error)) return Fail("ERROR: " + error);
+    return true;
   }
-  StarNames names;
-  std::string error;
-  if (!o.names.empty() && !names.Read(o.names, &error)) {
-    *ok = Fail("ERROR: " + error);
-    return {};
-  }
-  // In the file's order, then by time.
-  std::vector<ExportRow> rows;
-  for (int i = store->Events()->Count() - 1; i >= 0; --i) {
-    const OccultationEvent* e = store->Events()->Item(i);
+  ExportRow Row(const OccultationEvent* e) const {
     ExportRow row;
     row.event = e;
-    char star[48];
-    std::snprintf(star, sizeof star, "%s", StarIdText(e->Star).c_str());
-    row.star = star;
-    row.star_names = names.Designation(e->Star);
-    row.summary = SummarizeEvent(ephemeris.get(), *e, 2.0);
-    rows.push_back(std::move(row));
+    row.star = StarIdText(e->Star);
+    row.star_names = names_.Designation(e->Star);
+    row.summary = SummarizeEvent(ephemeris_.get(), *e, 2.0);
+    return row;
   }
+
+ private:
+  std::unique_ptr<JplEphemeris, Closer> ephemeris_;
+  StarNames names_;
+};
+
+std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
+  RowMaker maker;
+  *ok = maker.Open(o);
+  if (!*ok) return {};
+  // In the file's order, then by time.
+  std::vector<ExportRow> rows;
+  for (int i = store->Events()->Count() - 1; i >= 0; --i)
+    rows.push_back(maker.Row(store->Events()->Item(i)));
   std::stable_sort(rows.begin(), rows.end(), [](const ExportRow& a, const ExportRow& b) {
     return a.summary.closest_ut < b.summary.closest_ut;
   });
@@ -265,11 +276,14 @@ int ListCommand(int argc, char** argv) {
   if (!ParseOptions(argc, argv, 3, true, &o)) return 1;
   UMRunData store;
   if (!ReadEvents(argv[2], &store)) return 2;
-  bool ok = true;
-  const std::vector<ExportRow> rows = Rows(&store, o, &ok);
-  if (!ok) return 2;
-  int shown = 0;
-  for (const ExportRow& r : rows) {
+  RowMaker maker;
+  if (!maker.Open(o)) return 2;
+  // Each event's path is sampled, looked at and let go: only the lines shown
+  // are held (a path of a day holds 43,000 samples).
+  std::vector<std::pair<double, std::string>> shown;
+  const int count = store.Events()->Count();
+  for (int i = count - 1; i >= 0; --i) {
+    const ExportRow r = maker.Row(store.Events()->Item(i));
     const double t = r.summary.closest_ut;
     if (o.from && t < o.from_mjd) continue;
     if (o.to && t >= o.to_mjd) continue;
@@ -282,10 +296,13 @@ int ListCommand(int argc, char** argv) {
       std::snprintf(text, sizeof text, "  [%.0f km from the place]", km);
       line += text;
     }
-    std::printf("%s\n", line.c_str());
-    ++shown;
+    shown.emplace_back(t, std::move(line));
   }
-  std::printf("%d of %zu events\n", shown, rows.size());
+  // By time, events of one time in the file's order.
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& s : shown) std::printf("%s\n", s.second.c_str());
+  std::printf("%zu of %d events\n", shown.size(), count);
   std::fflush(stdout);
   return 0;
 }

@@ -2,6 +2,9 @@
 // the queries the README shows), the CSV and JSON by Python's own readers.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -164,3 +167,106 @@ TEST_F(Exports, HtmlPageInChromium) {
 }
 
 }  // namespace
+
+// Outputs never replace what is not a regular file (a rename would put a file
+// where a device or a FIFO was), nor a database this program did not write.
+TEST_F(Exports, OutputsThatAreNotOursAreRefused) {
+  ASSERT_EQ(0, mkfifo(work.File("fifo").c_str(), 0644));
+  umtest::MakeDir(work.File("folder"));
+  // A character device as root (CI): the /dev/null of the report.
+  const bool device = mknod(work.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  ASSERT_EQ(0, symlink("results.bin.copy", work.File("link").c_str()));
+  umtest::WriteFile(work.File("results.bin.copy"), "a file the link names\n");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(work.File("my.db").c_str(), &db));
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_exec(db, "CREATE TABLE observations (t TEXT);", nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+  }
+  umtest::WriteFile(work.File("notes.txt"), "not a database\n");
+  const struct {
+    std::string format, target, message;
+  } refused[] = {
+      {"csv", "fifo", "not a regular file (a device, FIFO or socket)"},
+      {"json", "folder", "Is a directory"},
+      {"sqlite", "fifo", "not a regular file (a device, FIFO or socket)"},
+      {"sqlite", "my.db", "holds 'observations', which no export of events writes; refusing"},
+      {"sqlite", "notes.txt", "not an SQLite database; refusing to replace it"},
+      {"csv", "null", "not a regular file (a device, FIFO or socket)"},
+  };
+  for (const auto& c : refused) {
+    if (c.target == "null" && !device) continue;
+    SCOPED_TRACE(c.format + " onto " + c.target);
+    const std::string before =
+        c.target == "my.db" || c.target == "notes.txt" ? umtest::ReadFile(work.File(c.target)) : "";
+    const umtest::RunResult r = Export(c.format, c.target);
+    EXPECT_EQ(2, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("ERROR: File `" + c.target + "`: " + c.message))
+        << r.out;
+    struct stat st {};
+    ASSERT_EQ(0, lstat(work.File(c.target).c_str(), &st));
+    if (c.target == "fifo") {
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    } else if (c.target == "null") {
+      EXPECT_TRUE(S_ISCHR(st.st_mode));
+    } else if (c.target == "folder") {
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+    } else {
+      EXPECT_EQ(before, umtest::ReadFile(work.File(c.target)));
+    }
+  }
+  for (const auto& name : umtest::ListFiles(work.Path()))
+    EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+  // A link to a regular file is replaced by the new file; the file it named stays.
+  const umtest::RunResult linked = Export("csv", "link");
+  EXPECT_EQ(0, linked.status) << linked.out;
+  struct stat st {};
+  ASSERT_EQ(0, lstat(work.File("link").c_str(), &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ("a file the link names\n", umtest::ReadFile(work.File("results.bin.copy")));
+  // An earlier export is replaced (and an interrupted one leaves no journal).
+  ASSERT_EQ(0, Export("sqlite", "events.sqlite").status);
+  const umtest::RunResult again = Export("sqlite", "events.sqlite");
+  EXPECT_EQ(0, again.status) << again.out;
+  // A database with other tables can still be written under another name.
+  EXPECT_EQ(0, Export("sqlite", "my2.db").status);
+}
+
+// Names of any length and any bytes reach the outputs whole and harmless: the
+// HTML rows are not cut, a spreadsheet does not run a name as a formula, and a
+// terminal gets no escape sequence.
+TEST_F(Exports, LongAndHostileNamesPassWhole) {
+  // The events file's asteroid name field is 17 bytes; the names table's star
+  // designations are free text: a 1 KB one with a formula's start and an ESC
+  // (the names table leads with its Bayer field, so the formula comes first).
+  std::string long_name = "\x1b[31m";
+  while (long_name.size() < 1000) long_name += "A&";
+  std::string names = "# catalogue\tnumber\tHD\tBayer\tname\n";
+  for (const char* star : {"34096", "72711", "124540"})
+    names += std::string("0\t") + star + "\t0\t=cmd|' /C calc'!A0\t" + long_name + "\n";
+  umtest::WriteFile(work.File("stars.names"), names);
+  const umtest::RunResult csv = umtest::RunUmbracast(
+      work.Path(), {"--export", "csv", "results.bin", "e.csv", "--names", "stars.names"});
+  ASSERT_EQ(0, csv.status) << csv.out;
+  const std::string csv_text = umtest::ReadFile(work.File("e.csv"));
+  EXPECT_EQ(std::string::npos, csv_text.find(",=cmd")) << "a formula left raw";
+  EXPECT_EQ(std::string::npos, csv_text.find('\x1b'));
+  const umtest::RunResult html = umtest::RunUmbracast(
+      work.Path(), {"--export", "html", "results.bin", "e.html", "--names", "stars.names"});
+  ASSERT_EQ(0, html.status) << html.out;
+  const std::string page = umtest::ReadFile(work.File("e.html"));
+  // Each row whole: as many row ends as row starts, the name's last characters in it.
+  size_t rows = 0, ends = 0;
+  for (size_t at = page.find("<tr><td>"); at != std::string::npos;
+       at = page.find("<tr><td>", at + 1))
+    ++rows;
+  for (size_t at = page.find("</td></tr>"); at != std::string::npos;
+       at = page.find("</td></tr>", at + 1))
+    ++ends;
+  EXPECT_EQ(rows, ends);
+  const umtest::RunResult named =
+      umtest::RunUmbracast(work.Path(), {"--list", "results.bin", "--names", "stars.names"});
+  ASSERT_EQ(0, named.status);
+  EXPECT_EQ(std::string::npos, named.out.find('\x1b'));
+}
