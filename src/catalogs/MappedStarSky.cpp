@@ -78,3 +78,5 @@ bool MappedStarSky::AnyStarIn(const Box& box) const {
   });
   return any || !sound;
 }
+
+std::string MappedStarSky::FilePath() const { return catalog_->Path(); }

@@ -22,6 +22,7 @@ class MappedStarSky : public StarSky {
 
   int SearchBoxes(const Box* boxes, int box_count, CandidateList* list) const override;
   bool AnyStarIn(const Box& box) const override;
+  std::string FilePath() const override;
 
  private:
   /// Calls visit(record number) for each star of the box, in file order, until

@@ -133,10 +133,14 @@ std::string NamesPathBeside(const std::string& star_catalog_path) {
 bool IsStarCatalogFile(const std::string& path) {
   // Only a regular file is looked into (FileBase refuses the rest): opening a
   // pipe would wait for a writer.
+  // A mark with a byte or few damaged is still this program's catalog (and is
+  // then refused as damaged), never read as 27-byte records.
   BinaryInputFile file(path.c_str());
   unsigned char magic[16] = {};
-  return file.Open() == kFileOk && file.Read(magic, sizeof magic) == kFileOk &&
-         std::memcmp(magic, kStarCatalogMagic, sizeof magic) == 0;
+  if (file.Open() != kFileOk || file.Read(magic, sizeof magic) != kFileOk) return false;
+  int same = 0;
+  for (size_t k = 0; k < sizeof magic; ++k) same += magic[k] == kStarCatalogMagic[k] ? 1 : 0;
+  return same >= 12;
 }
 
 StarCatalogFileReader::StarCatalogFileReader() = default;
@@ -153,7 +157,8 @@ bool DecodeStarCatalogHeader(const unsigned char h[kStarCatalogHeaderBytes],
     *error = "header: " + what;
     return false;
   };
-  if (std::memcmp(h, kStarCatalogMagic, 16) != 0) return fail("not a star catalog");
+  if (std::memcmp(h, kStarCatalogMagic, 16) != 0)
+    return fail("not a star catalog (its first 16 bytes are not \"UMBRACAST-STARS\\n\": damaged?)");
   header->Version = static_cast<int>(GetLittleEndian<uint32_t>(h + 16));
   if (header->Version != 1 && header->Version != kStarCatalogVersion)
     return fail("version " + std::to_string(header->Version) + ", this program reads 1 and " +

@@ -1,5 +1,7 @@
 #include "starcat/StarCatalogIndex.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,7 +83,25 @@ std::string EncodeStarIndex(const SkyGrid& grid, const std::vector<uint64_t>& ce
     PutLittleEndian<uint64_t>(p, start);
     p += 8;
   }
+  // The tables' checksum in the header's spare bytes, with its mark (catalogs
+  // written before it hold zeros there).
+  auto* head = reinterpret_cast<unsigned char*>(out.data());
+  PutLittleEndian<uint32_t>(head + 24, IndexTablesCrc(head, out.size()));
+  std::copy_n(kStarIndexCrcMark, 4, head + 28);
   return out;
+}
+
+uint32_t IndexTablesCrc(const unsigned char* index, uint64_t bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  const unsigned char* p = index + kStarIndexHeaderBytes;
+  uint64_t left = bytes - kStarIndexHeaderBytes;
+  while (left > 0) {
+    const auto n = static_cast<uInt>(std::min<uint64_t>(left, 1u << 30));
+    crc = crc32(crc, p, n);
+    p += n;
+    left -= n;
+  }
+  return static_cast<uint32_t>(crc);
 }
 
 MappedStarCatalog::MappedStarCatalog() = default;
@@ -118,6 +138,21 @@ bool MappedStarCatalog::Open(const std::string& path) {
     return Fail("index: the table of bands is damaged");
   search_ = data + StarSearchOffset(header_.Count);
   cell_starts_ = index + kStarIndexHeaderBytes + 4 * (static_cast<uint64_t>(bands) + 1);
+  // A changed table could hide stars and still look whole: its checksum, then
+  // every cell's range (8 bytes a cell: 16 MB at 10^8 stars).
+  if (std::equal(kStarIndexCrcMark, kStarIndexCrcMark + 4, index + 28) &&
+      GetLittleEndian<uint32_t>(index + 24) !=
+          IndexTablesCrc(index, size - StarIndexOffset(header_.Count)))
+    return Fail("index: the checksum of its tables does not match (the file is damaged)");
+  uint64_t previous = 0;
+  for (uint32_t c = 0; c <= cells; ++c) {
+    const uint64_t start = GetLittleEndian<uint64_t>(cell_starts_ + 8 * static_cast<uint64_t>(c));
+    if (start < previous || start > header_.Count || (c == 0 && start != 0) ||
+        (c == cells && start != header_.Count))
+      return Fail("index: cell " + std::to_string(c) + " starts at record " +
+                  std::to_string(start) + ", out of order (the file is damaged)");
+    previous = start;
+  }
   return true;
 }
 

@@ -3,7 +3,8 @@
 // records says where each cell's stars begin, so that a search reads only the
 // cells of its box and, within them, only the stars bright enough:
 //   index, at 128 + (84 + 44) x count: "UMBRACAST-INDEX\n", uint32 band count, uint32
-//     cell count, 8 bytes 0; uint32 first cell of each band and the cell count
+//     cell count, uint32 CRC-32 of the two tables and "CRC1" (or 8 bytes 0 in
+//     catalogs written before the checksum); uint32 first cell of each band and the cell count
 //     (bands + 1); uint64 first record of each cell and the star count (cells + 1)
 // The grid: declination bands of equal height from the south pole, each cut
 // into equal cells of right ascension from 0 about as wide as they are high.
@@ -45,6 +46,11 @@ class SkyGrid {
 /// The bytes of a version-2 catalog after its records for a grid and the first
 /// record of each cell (cells + 1 entries, the last the star count).
 std::string EncodeStarIndex(const SkyGrid& grid, const std::vector<uint64_t>& cell_starts);
+
+/// Marks the index header's CRC-32 of its tables.
+constexpr char kStarIndexCrcMark[4] = {'C', 'R', 'C', '1'};
+/// The CRC-32 of an index's band and cell tables (`bytes` the whole index's size).
+uint32_t IndexTablesCrc(const unsigned char* index, uint64_t bytes);
 
 class MappedFile;
 

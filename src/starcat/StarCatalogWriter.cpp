@@ -36,15 +36,12 @@ StarCatalogWriter::~StarCatalogWriter() = default;
 bool StarCatalogWriter::Open() {
   // The stars go to a scratch file in the order they come and are put in the
   // grid's order at Commit; the scratch file is never kept.
-  for (const auto& scratch : {spill_.get(), search_.get()}) {
-    if (!scratch->Open()) {
-      failed_ = scratch;
+  // The catalog first: a missing or read-only folder is reported by its name.
+  for (const auto& f : {file_.get(), spill_.get(), search_.get()}) {
+    if (!f->Open()) {
+      failed_ = f;
       return false;
     }
-  }
-  if (!file_->Open()) {
-    failed_ = file_.get();
-    return false;
   }
   return true;
 }
@@ -99,7 +96,7 @@ class ScratchReader {
 
 }  // namespace
 
-bool StarCatalogWriter::Commit() {
+bool StarCatalogWriter::Commit(ReplacingFile* side) {
   if (!buffer_.empty() && !spill_->Write(buffer_.data(), buffer_.size()))
     return failed_ = spill_.get(), false;
   buffer_.clear();
@@ -190,12 +187,15 @@ bool StarCatalogWriter::Commit() {
       return failed_ = file_.get(), false;
   if (!searched.ok()) return failed_ = search_.get(), false;
   const std::string index = EncodeStarIndex(grid, starts);
-  if (!file_->Write(index.data(), index.size()) || !file_->Commit())
+  if (!file_->Write(index.data(), index.size())) return failed_ = file_.get(), false;
+  ReplacingFile* const together[] = {file_.get(), side};
+  if (!ReplacingFile::CommitAll(together, side != nullptr ? 2 : 1, &commit_error_))
     return failed_ = file_.get(), false;
   return true;
 }
 
 std::string StarCatalogWriter::Error() const {
+  if (!commit_error_.empty()) return commit_error_;
   const ReplacingFile* f = failed_ != nullptr ? failed_ : file_.get();
   return f->Target() + ": " + (f->Error().empty() ? "cannot write" : f->Error());
 }

@@ -21,9 +21,12 @@ class StarCatalogWriter {
   /// Sorts the stars into the grid's order, writes them with the header, their
   /// search entries and the index, and renames the file over its target. Needs
   /// 4 bytes of memory a star and a buffer of 512 MB, and room on the disk for
-  /// the catalog twice (the scratch files beside it).
-  bool Commit();
+  /// the catalog twice (the scratch files beside it). A side file (the names
+  /// table) given here is committed with the catalog: both or neither.
+  bool Commit(ReplacingFile* side = nullptr);
   uint64_t Count() const { return count_; }
+  /// True once writing has failed (Error() says where and why).
+  bool Failed() const { return failed_ != nullptr; }
   std::string Error() const;
 
  private:
@@ -31,6 +34,7 @@ class StarCatalogWriter {
   std::unique_ptr<ReplacingFile> spill_;   // the stars in the order they came
   std::unique_ptr<ReplacingFile> search_;  // their search entries, in the grid's order
   const ReplacingFile* failed_ = nullptr;
+  std::string commit_error_;  // a failed joint commit's, naming its file
   StarCatalogHeader header_;
   uint64_t count_ = 0;
   std::string buffer_;

@@ -46,6 +46,15 @@ class LineReader {
   }
   bool Open(const std::string& path, std::string* error) {
     path_ = path;
+    // A pipe would block for ever and /dev/zero never ends: regular files only.
+    {
+      TextInputFile check(path.c_str());
+      if (check.Open() != kFileOk) {
+        *error = path + ": " + check.GetOpenError();
+        return false;
+      }
+    }
+    errno = 0;
     file_ = gzopen(path.c_str(), "rb");
     if (file_ == nullptr) {
       *error = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot open");
@@ -67,6 +76,17 @@ class LineReader {
           return false;
         }
         if (n == 0) {
+          // zlib ends a cut compressed stream quietly; its error says so.
+          int code = Z_OK;
+          const char* why = gzerror(file_, &code);
+          if (code != Z_OK) {
+            *error =
+                path_ + ": line " + std::to_string(number_ + 1) + ": " +
+                (code == Z_BUF_ERROR ? std::string("the compressed file is cut short (") + why + ")"
+                                     : std::string(why));
+            failed_ = true;
+            return false;
+          }
           if (line->empty()) return false;
           break;
         }
@@ -131,26 +151,49 @@ bool FixedNumber(const std::string& line, int from, int to, bool blank_ok, doubl
   return true;
 }
 
-/// Reads the fixed columns named in a table, failing with the column named.
+/// A fixed column: its name, bytes (1-based), whether it may be blank, and for
+/// an integer column (max > min) the catalogue's range of values.
 struct FixedColumn {
   const char* name;
   int from, to;
   bool blank_ok;
+  double min = 0, max = 0;  // an integer column when max > min
 };
 
+/// An integer field: an optional sign and digits only, within [min, max].
+bool IntegerText(const std::string& line, const FixedColumn& c, double value) {
+  const int n = static_cast<int>(line.size());
+  const std::string field = line.substr(static_cast<size_t>(c.from - 1),
+                                        static_cast<size_t>(std::min(c.to, n) - c.from + 1));
+  size_t a = field.find_first_not_of(' ');
+  const size_t b = field.find_last_not_of(' ');
+  if (field[a] == '+' || field[a] == '-') ++a;
+  if (a > b) return false;
+  for (size_t k = a; k <= b; ++k)
+    if (field[k] < '0' || field[k] > '9') return false;
+  return value >= c.min && value <= c.max;
+}
+
+/// Reads the fixed columns named in a table, failing with the column named.
 bool ReadFixed(const LineReader& in, const std::string& line, const FixedColumn* columns,
                size_t count, double* values, std::string* error) {
   for (size_t k = 0; k < count; ++k) {
     const FixedColumn& c = columns[k];
-    if (!FixedNumber(line, c.from, c.to, c.blank_ok, &values[k])) {
+    const bool number = FixedNumber(line, c.from, c.to, c.blank_ok, &values[k]);
+    const bool integer = c.max > c.min;
+    if (!number || (integer && !std::isnan(values[k]) && !IntegerText(line, c, values[k]))) {
       const int n = static_cast<int>(line.size());
       const std::string text =
           c.from > n ? ""
                      : line.substr(static_cast<size_t>(c.from - 1),
                                    static_cast<size_t>(std::min(c.to, n) - c.from + 1));
+      char range[64] = "";
+      if (integer) std::snprintf(range, sizeof range, "an integer from %.0f to %.0f", c.min, c.max);
       *error = Where(in.Path(), in.Number(), c.name) + " (bytes " + std::to_string(c.from) + "-" +
                std::to_string(c.to) + "): '" + text + "' is not " +
-               (c.from > n ? "there (short line)" : "a number");
+               (c.from > n ? "there (short line)"
+                : integer  ? range
+                           : "a number");
       return false;
     }
   }
@@ -218,6 +261,37 @@ const char* const kGaiaNames[kGaiaColumns] = {"source_id",
                                               "non_single_star",
                                               "ref_epoch"};
 
+/// What a real gaia_source row can hold in each numeric column: a value outside
+/// is damage (a ref_epoch of 1e30 would move a star anywhere, a radial velocity
+/// of 1e300 would zero its motion). Wide enough for every real star: Barnard's
+/// star moves 10.4"/yr, Proxima's parallax is 768 mas, the fastest stars run
+/// under 1,000 km/s.
+struct GaiaRange {
+  double min, max;
+};
+constexpr GaiaRange kGaiaRanges[kGaiaColumns] = {
+    {0, 0},               // source_id, an integer read apart
+    {0, 360.0},           // ra (deg), checked again as a place
+    {-90.0, 90.0},        // dec (deg)
+    {0, 1e6},             // ra_error (mas)
+    {0, 1e6},             // dec_error (mas)
+    {-20000.0, 20000.0},  // pmra (mas/yr)
+    {-20000.0, 20000.0},  // pmdec (mas/yr)
+    {0, 1e6},             // pmra_error
+    {0, 1e6},             // pmdec_error
+    {-1000.0, 1000.0},    // parallax (mas)
+    {0, 1e6},             // parallax_error
+    {-1000.0, 1000.0},    // radial_velocity (km/s)
+    {-2.0, 25.0},         // phot_g_mean_mag
+    {-10.0, 15.0},        // bp_rp
+    {-2.0, 30.0},         // phot_bp_mean_mag
+    {-2.0, 30.0},         // phot_rp_mean_mag
+    {0, 1e6},             // ruwe
+    {0, 1},               // duplicated_source
+    {0, 255},             // non_single_star
+    {1990.0, 2100.0},     // ref_epoch (yr): DR2 2015.5, DR3 2016.0
+};
+
 /// A field as a number (from_chars: no locale, no allocation); false when it is none.
 bool ParseNumber(std::string_view f, double* value) {
   while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
@@ -279,6 +353,13 @@ bool GaiaRow(std::string_view line, const GaiaLayout& layout, const std::string&
     }
     if (!ok) {
       *error = where + ": column " + kGaiaNames[c] + ": '" + std::string(f) + "' is not a number";
+      return false;
+    }
+    const GaiaRange& range = kGaiaRanges[c];
+    if (c != kSourceId && !(value[c] >= range.min && value[c] <= range.max)) {
+      char text[96];
+      std::snprintf(text, sizeof text, " is outside %g to %g", range.min, range.max);
+      *error = where + ": column " + kGaiaNames[c] + ": '" + std::string(f) + "'" + text;
       return false;
     }
   }
@@ -382,6 +463,8 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
       if (!in.Failed()) *error = path + ": no header line naming the columns";
       return false;
     }
+    // A byte-order mark some tools write before the first column's name.
+    if (in.Number() == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (!line.empty() && line[0] == '#') continue;
     SplitCsv(line, &fields);
     layout.columns = fields.size();
@@ -471,21 +554,44 @@ bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, Con
   std::string line;
   uint64_t no_mean = 0, supplement = 0, no_colour = 0;
   // catalog.dat (206 bytes a line) and suppl_1.dat (122 bytes) differ in layout.
-  static const FixedColumn kMain[] = {
-      {"TYC1", 1, 4, false},        {"TYC2", 6, 10, false},         {"TYC3", 12, 12, false},
-      {"RAmdeg", 16, 27, true},     {"DEmdeg", 29, 40, true},       {"pmRA", 42, 48, true},
-      {"pmDE", 50, 56, true},       {"e_RAmdeg", 58, 60, true},     {"e_DEmdeg", 62, 64, true},
-      {"e_pmRA", 66, 69, true},     {"e_pmDE", 71, 74, true},       {"EpRAm", 76, 82, true},
-      {"EpDEm", 84, 90, true},      {"BTmag", 111, 116, true},      {"VTmag", 124, 129, true},
-      {"prox", 137, 139, false},    {"HIP", 143, 148, true},        {"RAdeg", 153, 164, false},
-      {"DEdeg", 166, 177, false},   {"EpRA-1990", 179, 182, false}, {"EpDE-1990", 184, 187, false},
-      {"e_RAdeg", 189, 193, false}, {"e_DEdeg", 195, 199, false}};
-  static const FixedColumn kSupplement[] = {
-      {"TYC1", 1, 4, false},    {"TYC2", 6, 10, false},    {"TYC3", 12, 12, false},
-      {"RAdeg", 16, 27, false}, {"DEdeg", 29, 40, false},  {"pmRA", 42, 48, true},
-      {"pmDE", 50, 56, true},   {"e_RAdeg", 58, 62, true}, {"e_DEdeg", 64, 68, true},
-      {"e_pmRA", 70, 74, true}, {"e_pmDE", 76, 80, true},  {"BTmag", 84, 89, true},
-      {"VTmag", 99, 104, true}, {"prox", 112, 114, false}, {"HIP", 118, 123, true}};
+  static const FixedColumn kMain[] = {{"TYC1", 1, 4, false, 1, 9537},
+                                      {"TYC2", 6, 10, false, 1, 12121},
+                                      {"TYC3", 12, 12, false, 1, 4},
+                                      {"RAmdeg", 16, 27, true},
+                                      {"DEmdeg", 29, 40, true},
+                                      {"pmRA", 42, 48, true},
+                                      {"pmDE", 50, 56, true},
+                                      {"e_RAmdeg", 58, 60, true},
+                                      {"e_DEmdeg", 62, 64, true},
+                                      {"e_pmRA", 66, 69, true},
+                                      {"e_pmDE", 71, 74, true},
+                                      {"EpRAm", 76, 82, true},
+                                      {"EpDEm", 84, 90, true},
+                                      {"BTmag", 111, 116, true},
+                                      {"VTmag", 124, 129, true},
+                                      {"prox", 137, 139, false, 0, 999},
+                                      {"HIP", 143, 148, true, 1, 120404},
+                                      {"RAdeg", 153, 164, false},
+                                      {"DEdeg", 166, 177, false},
+                                      {"EpRA-1990", 179, 182, false},
+                                      {"EpDE-1990", 184, 187, false},
+                                      {"e_RAdeg", 189, 193, false},
+                                      {"e_DEdeg", 195, 199, false}};
+  static const FixedColumn kSupplement[] = {{"TYC1", 1, 4, false, 1, 9537},
+                                            {"TYC2", 6, 10, false, 1, 12121},
+                                            {"TYC3", 12, 12, false, 1, 4},
+                                            {"RAdeg", 16, 27, false},
+                                            {"DEdeg", 29, 40, false},
+                                            {"pmRA", 42, 48, true},
+                                            {"pmDE", 50, 56, true},
+                                            {"e_RAdeg", 58, 62, true},
+                                            {"e_DEdeg", 64, 68, true},
+                                            {"e_pmRA", 70, 74, true},
+                                            {"e_pmDE", 76, 80, true},
+                                            {"BTmag", 84, 89, true},
+                                            {"VTmag", 99, 104, true},
+                                            {"prox", 112, 114, false, 0, 999},
+                                            {"HIP", 118, 123, true, 1, 120404}};
   while (in.Next(&line, error)) {
     ++stats->Read;
     CatalogStar s;
@@ -579,16 +685,17 @@ bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, Conve
               std::string* error) {
   LineReader in;
   if (!in.Open(path, error)) return false;
+  // The columns of the catalogue's byte-by-byte description (I/311, hip2.dat).
   static const FixedColumn kColumns[] = {
-      {"HIP", 1, 6, false},       {"Sn", 8, 10, false},       {"Nc", 14, 14, false},
-      {"RArad", 16, 28, false},   {"DErad", 30, 42, false},   {"Plx", 44, 50, false},
-      {"pmRA", 52, 59, false},    {"pmDE", 61, 68, false},    {"e_RArad", 70, 75, false},
-      {"e_DErad", 77, 82, false}, {"e_Plx", 84, 89, false},   {"e_pmRA", 91, 96, false},
-      {"e_pmDE", 98, 103, false}, {"Hpmag", 132, 138, false}, {"B-V", 157, 162, false}};
+      {"HIP", 1, 6, false, 1, 120404}, {"Sn", 8, 10, false, 0, 159}, {"Nc", 14, 14, false, 0, 9},
+      {"RArad", 16, 28, false},        {"DErad", 30, 42, false},     {"Plx", 44, 50, false},
+      {"pmRA", 52, 59, false},         {"pmDE", 61, 68, false},      {"e_RArad", 70, 75, false},
+      {"e_DErad", 77, 82, false},      {"e_Plx", 84, 89, false},     {"e_pmRA", 91, 96, false},
+      {"e_pmDE", 98, 103, false},      {"Hpmag", 130, 136, false},   {"B-V", 153, 158, false}};
   std::string line;
   while (in.Next(&line, error)) {
     ++stats->Read;
-    if (line.size() < 170) {
+    if (line.size() < 158) {
       *error = Where(path, in.Number(), "(line length)") + ": " + std::to_string(line.size()) +
                " bytes, a hip2.dat line has 276";
       return false;
@@ -648,6 +755,22 @@ bool ReadUcac4(const std::string& path, double max_v, const StarSink& sink, Conv
   BinaryInputFile file(path.c_str());
   if (file.Open() != kFileOk) {
     *error = path + ": " + file.GetOpenError();
+    return false;
+  }
+  // The zones are distributed compressed (bzip2 on the DVD, gzip in mirrors).
+  unsigned char magic[3] = {0, 0, 0};
+  if (file.GetLength() >= 3 && file.Read(magic, 3) == kFileOk) {
+    const bool gzip = magic[0] == 0x1f && magic[1] == 0x8b;
+    const bool bzip2 = magic[0] == 'B' && magic[1] == 'Z' && magic[2] == 'h';
+    if (gzip || bzip2) {
+      *error = path + ": a " + (gzip ? "gzip" : "bzip2") +
+               "-compressed file; UCAC4 zones are read uncompressed (" +
+               (gzip ? "gunzip" : "bunzip2") + " it first)";
+      return false;
+    }
+  }
+  if (file.Seek(0, 0) != 0) {
+    *error = path + ": cannot be read";
     return false;
   }
   const uint64_t records = file.GetLength() / kUcac4RecordBytes;
@@ -757,6 +880,11 @@ const std::vector<std::string>& StarSourceFormats() {
   static const std::vector<std::string> formats = {"stellarium", "gaia-csv", "tycho2",
                                                    "hip2",       "ucac4",    "tycho2dat"};
   return formats;
+}
+
+std::vector<std::string> StarSourceFiles(const std::string& format,
+                                         const std::vector<std::string>& inputs) {
+  return format == "stellarium" ? StellariumInputFiles(inputs) : inputs;
 }
 
 bool ReadStarSource(const std::string& format, const std::vector<std::string>& inputs, double max_v,

@@ -19,6 +19,11 @@
 /// Names of the formats, in the order above.
 const std::vector<std::string>& StarSourceFormats();
 
+/// Every file a conversion of these inputs reads (a folder's files and side
+/// files included), so that no output is written over one.
+std::vector<std::string> StarSourceFiles(const std::string& format,
+                                         const std::vector<std::string>& inputs);
+
 /// Reads the inputs of a format, passing every star not fainter than max_v to
 /// the sink. False with *error naming the file and the line (or record) and the
 /// column on a damaged input; an unknown format is an error too.

@@ -64,11 +64,24 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const auto& formats = StarSourceFormats();
   if (std::find(formats.begin(), formats.end(), format) == formats.end())
     return Usage(err, "unknown format '" + format + "'");
-  for (const std::string& in : inputs)
-    if (SameFile(in, output)) {
-      err << "umbracast-stars: " << output << ": the output is an input; nothing written\n";
-      return 1;
-    }
+  // What the conversion writes (the catalog, and for Stellarium its names
+  // table) may be neither what it reads nor each other.
+  std::vector<std::string> outputs = {output};
+  if (format == "stellarium") outputs.push_back(NamesPathBeside(output));
+  if (outputs.size() == 2 && SameFile(outputs[0], outputs[1])) {
+    err << "umbracast-stars: " << output << ": the names table would be written over the "
+        << "catalog (" << outputs[1] << "); nothing written\n";
+    return 1;
+  }
+  for (const std::string& out_path : outputs)
+    for (const std::string& in : StarSourceFiles(format, inputs))
+      if (SameFile(in, out_path)) {
+        const bool given = std::find(inputs.begin(), inputs.end(), in) != inputs.end();
+        err << "umbracast-stars: " << out_path
+            << (given ? ": the output is an input" : ": the conversion reads it as " + in)
+            << "; nothing written\n";
+        return 1;
+      }
   std::string source = format;
   for (const std::string& in : inputs) {
     const size_t slash = in.find_last_of('/');
@@ -91,7 +104,8 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       },
       &stats, &error);
   if (!read) {
-    err << "umbracast-stars: " << error << "\n";
+    // A write that failed (a full disk) is the output's fault, not the input's.
+    err << "umbracast-stars: " << (writer.Failed() ? writer.Error() : error) << "\n";
     err << "umbracast-stars: " << output << " not written\n";
     return 1;
   }
@@ -100,26 +114,26 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         << " not written\n";
     return 1;
   }
-  // The names go beside the catalog, as umbracast looks for them.
+  // The names go beside the catalog, as umbracast looks for them; the two are
+  // committed together.
   std::unique_ptr<ReplacingFile> names;
   if (format == "stellarium") {
     std::string table;
     if (!StellariumNamesTable(StellariumFolder(inputs), &table, &error)) {
       err << "umbracast-stars: " << error << "\n";
+      err << "umbracast-stars: " << output << " not written\n";
       return 1;
     }
-    names = std::make_unique<ReplacingFile>(NamesPathBeside(output));
+    names = std::make_unique<ReplacingFile>(outputs[1]);
     if (!names->Open() || !names->Write(table.data(), table.size())) {
       err << "umbracast-stars: " << names->Target() << ": " << names->Error() << "\n";
+      err << "umbracast-stars: " << output << " not written\n";
       return 1;
     }
   }
-  if (!writer.Commit()) {
+  if (!writer.Commit(names.get())) {
     err << "umbracast-stars: " << writer.Error() << "\n";
-    return 1;
-  }
-  if (names && !names->Commit()) {
-    err << "umbracast-stars: " << names->Target() << ": " << names->Error() << "\n";
+    err << "umbracast-stars: " << output << " not written\n";
     return 1;
   }
   char line[256];
@@ -150,8 +164,14 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   }
   double ra = 0, dec = 0, radius = 0;
   if (positional.size() != 4 || !Number(positional[1], &ra) || !Number(positional[2], &dec) ||
-      !Number(positional[3], &radius) || dec < -90 || dec > 90 || radius <= 0)
+      !Number(positional[3], &radius))
     return Usage(err, "find needs FILE RA_DEG DEC_DEG RADIUS_ARCSEC");
+  // A right ascension past 360 or a radius past the whole sky is a typing error,
+  // not a place to wrap around.
+  if (ra < 0 || ra >= 360 || dec < -90 || dec > 90 || radius <= 0 || radius > 648000)
+    return Usage(err,
+                 "find needs RA_DEG from 0 to 360, DEC_DEG from -90 to 90 and RADIUS_ARCSEC "
+                 "above 0 and at most 648000 (180 degrees)");
   StarCatalogFileReader reader;
   if (!reader.Open(positional[0])) {
     err << "umbracast-stars: " << reader.Error() << "\n";
@@ -188,15 +208,21 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     unit(ra_t, dec_t, v);
     const double c = v[0] * target[0] + v[1] * target[1] + v[2] * target[2];
     if (c < cos_radius) continue;
+    // An error the catalog does not know is "-", never 0.0 mas.
+    auto sigma_text = [&](float sigma, float sigma_pm) {
+      if (!(sigma > 0)) return std::string("-");
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f",
+                    PositionSigmaAtMas(static_cast<double>(sigma),
+                                       std::isnan(sigma_pm) ? 0.0 : static_cast<double>(sigma_pm),
+                                       static_cast<double>(s.ErrorEpoch), epoch));
+      return std::string(text);
+    };
     char line[256];
-    std::snprintf(
-        line, sizeof line, "%s\t%.9f\t%.9f\t%.2f\t%.1f\t%.1f\n", StarIdText(s.Id).c_str(), ra_t,
-        dec_t, static_cast<double>(s.V),
-        PositionSigmaAtMas(static_cast<double>(s.SigmaRaMas), static_cast<double>(s.SigmaPmRaMasYr),
-                           static_cast<double>(s.ErrorEpoch), epoch),
-        PositionSigmaAtMas(static_cast<double>(s.SigmaDecMas),
-                           static_cast<double>(s.SigmaPmDecMasYr),
-                           static_cast<double>(s.ErrorEpoch), epoch));
+    std::snprintf(line, sizeof line, "%s\t%.9f\t%.9f\t%.2f\t%s\t%s\n", StarIdText(s.Id).c_str(),
+                  ra_t, dec_t, static_cast<double>(s.V),
+                  sigma_text(s.SigmaRaMas, s.SigmaPmRaMasYr).c_str(),
+                  sigma_text(s.SigmaDecMas, s.SigmaPmDecMasYr).c_str());
     found.emplace_back(-c, line);
   }
   if (!reader.Error().empty()) {

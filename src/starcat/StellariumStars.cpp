@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -162,30 +165,84 @@ std::vector<std::string> ZoneFiles(const std::vector<std::string>& inputs) {
   return files;
 }
 
-/// Whitespace-separated lines of a side file ('#' comments), or an empty table.
-std::vector<std::vector<std::string>> SideTable(const std::string& path, char separator = 0) {
-  std::vector<std::vector<std::string>> rows;
+/// A line of a side file: its number and its fields.
+struct SideRow {
+  uint64_t line = 0;
+  std::vector<std::string> fields;
+};
+
+/// Whitespace-separated lines of a side file ('#' comments); a missing file is
+/// an empty table (the side files are optional), one that is not a regular
+/// file or cannot be read is an error.
+bool SideTable(const std::string& path, char separator, std::vector<SideRow>* rows,
+               std::string* error) {
+  rows->clear();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  TextInputFile file(path.c_str());
+  if (file.Open() != kFileOk) {
+    *error = path + ": " + file.GetOpenError();
+    return false;
+  }
   std::ifstream in(path);
   std::string line;
+  uint64_t number = 0;
   while (std::getline(in, line)) {
+    ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
+    SideRow row;
+    row.line = number;
     if (separator != 0) {
       std::string f;
       std::istringstream s(line);
-      while (std::getline(s, f, separator)) fields.push_back(f);
+      while (std::getline(s, f, separator)) row.fields.push_back(f);
     } else {
       std::istringstream s(line);
       std::string f;
-      while (s >> f) fields.push_back(f);
+      while (s >> f) row.fields.push_back(f);
     }
-    rows.push_back(fields);
+    rows->push_back(std::move(row));
   }
-  return rows;
+  if (in.bad()) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  return true;
 }
 
 long Long(const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); }
+
+/// The numbers of a side file's row: a HIP number (1 to 120416) in field 0 and
+/// finite numbers in the other fields named; false with *error naming the file,
+/// line and field on anything else (a damaged line is never read as 0).
+bool SideNumbers(const std::string& path, const SideRow& row, std::initializer_list<size_t> columns,
+                 uint32_t* hip, double* values, std::string* error) {
+  auto bad = [&](size_t column, const std::string& why) {
+    *error = path + ": line " + std::to_string(row.line) + ": field " + std::to_string(column + 1) +
+             ": " + why;
+    return false;
+  };
+  if (row.fields.empty()) return bad(0, "missing");
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(row.fields[0].c_str(), &end, 10);
+  if (end != row.fields[0].c_str() + row.fields[0].size() || errno != 0 || number < 1 ||
+      number > 120416)
+    return bad(0, "'" + row.fields[0] + "' is not a HIP number");
+  *hip = static_cast<uint32_t>(number);
+  size_t k = 0;
+  for (size_t column : columns) {
+    if (column >= row.fields.size()) return bad(column, "missing");
+    const std::string& f = row.fields[column];
+    errno = 0;
+    const double v = std::strtod(f.c_str(), &end);
+    if (f.empty() || end != f.c_str() + f.size() || errno != 0 || !std::isfinite(v))
+      return bad(column, "'" + f + "' is not a number");
+    values[k++] = v;
+  }
+  return true;
+}
 
 struct HipSide {
   std::unordered_map<uint32_t, double> plx_error_mas;
@@ -356,21 +413,29 @@ bool ReadStellarium(const std::vector<std::string>& inputs, double max_v, const 
   }
   const std::string folder = StellariumFolder(inputs);
   HipSide side;
-  for (const auto& row : SideTable(folder + "/hip_plx_err.dat"))
-    if (row.size() >= 2)
-      side.plx_error_mas[static_cast<uint32_t>(Long(row[0]))] = std::atof(row[1].c_str());
-  for (const auto& row : SideTable(folder + "/wds_hip_part.dat"))
-    if (row.size() >= 5) {
-      const auto hip = static_cast<uint32_t>(Long(row[0]));
-      const double sep = std::atof(row[4].c_str());
-      auto it = side.wds_separation_arcsec.find(hip);
-      if (it == side.wds_separation_arcsec.end() || sep < it->second)
-        side.wds_separation_arcsec[hip] = sep;
-    }
-  for (const auto& row : SideTable(folder + "/hip_pm.dat"))
-    if (row.size() >= 3)
-      side.pm[static_cast<uint32_t>(Long(row[0]))] = {std::atof(row[1].c_str()),
-                                                      std::atof(row[2].c_str())};
+  std::vector<SideRow> rows;
+  uint32_t hip = 0;
+  double v[2];
+  const std::string plx_errors = folder + "/hip_plx_err.dat";
+  if (!SideTable(plx_errors, 0, &rows, error)) return false;
+  for (const SideRow& row : rows) {
+    if (!SideNumbers(plx_errors, row, {1}, &hip, v, error)) return false;
+    side.plx_error_mas[hip] = v[0];
+  }
+  const std::string doubles = folder + "/wds_hip_part.dat";
+  if (!SideTable(doubles, 0, &rows, error)) return false;
+  for (const SideRow& row : rows) {
+    if (!SideNumbers(doubles, row, {4}, &hip, v, error)) return false;
+    auto it = side.wds_separation_arcsec.find(hip);
+    if (it == side.wds_separation_arcsec.end() || v[0] < it->second)
+      side.wds_separation_arcsec[hip] = v[0];
+  }
+  const std::string motions = folder + "/hip_pm.dat";
+  if (!SideTable(motions, 0, &rows, error)) return false;
+  for (const SideRow& row : rows) {
+    if (!SideNumbers(motions, row, {1, 2}, &hip, v, error)) return false;
+    side.pm[hip] = {v[0], v[1]};
+  }
   std::vector<double> differences;
   uint64_t tycho_level = 0;
   for (const std::string& file : files)
@@ -400,17 +465,29 @@ bool ReadStellarium(const std::vector<std::string>& inputs, double max_v, const 
   return true;
 }
 
+std::vector<std::string> StellariumInputFiles(const std::vector<std::string>& inputs) {
+  std::vector<std::string> files = ZoneFiles(inputs);
+  const std::string folder = StellariumFolder(inputs);
+  for (const char* side :
+       {"/hip_plx_err.dat", "/wds_hip_part.dat", "/hip_pm.dat", "/cross-id.dat", "/name.fab",
+        "/../../skycultures/western/star_names.fab", "/../skycultures/western/star_names.fab"})
+    files.push_back(folder + side);
+  return files;
+}
+
 bool StellariumNamesTable(const std::string& folder, std::string* table, std::string* error) {
   struct Names {
     std::string sao, hd, hr, bayer, name;
   };
   std::map<uint32_t, Names> names;
-  const auto cross = SideTable(folder + "/cross-id.dat", '\t');
+  std::vector<SideRow> cross;
+  if (!SideTable(folder + "/cross-id.dat", '\t', &cross, error)) return false;
   if (cross.empty()) {
     *error = folder + "/cross-id.dat: missing or empty";
     return false;
   }
-  for (const auto& row : cross) {
+  for (const SideRow& side_row : cross) {
+    const std::vector<std::string>& row = side_row.fields;
     if (row.size() < 4) continue;
     const auto hip = static_cast<uint32_t>(Long(row[0]));
     // The first component's numbers name the star.
@@ -420,7 +497,10 @@ bool StellariumNamesTable(const std::string& folder, std::string* table, std::st
     n.hd = row[3];
     n.hr = row.size() > 4 ? row[4] : "";
   }
-  for (const auto& row : SideTable(folder + "/name.fab", '|')) {
+  std::vector<SideRow> designations;
+  if (!SideTable(folder + "/name.fab", '|', &designations, error)) return false;
+  for (const SideRow& side_row : designations) {
+    const std::vector<std::string>& row = side_row.fields;
     if (row.size() < 2) continue;
     const auto hip = static_cast<uint32_t>(Long(row[0]));
     std::string d = row[1];
@@ -433,8 +513,10 @@ bool StellariumNamesTable(const std::string& folder, std::string* table, std::st
   }
   for (const char* culture :
        {"/../../skycultures/western/star_names.fab", "/../skycultures/western/star_names.fab"}) {
-    const auto rows = SideTable(folder + culture, '|');
-    for (const auto& row : rows) {
+    std::vector<SideRow> rows;
+    if (!SideTable(folder + culture, '|', &rows, error)) return false;
+    for (const SideRow& side_row : rows) {
+      const std::vector<std::string>& row = side_row.fields;
       if (row.size() < 2) continue;
       const auto hip = static_cast<uint32_t>(Long(row[0]));
       const size_t a = row[1].find('"'), b = row[1].rfind('"');

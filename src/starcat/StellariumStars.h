@@ -26,3 +26,7 @@ bool StellariumNamesTable(const std::string& folder, std::string* table, std::st
 
 /// The folder of the zone files named by the inputs.
 std::string StellariumFolder(const std::vector<std::string>& inputs);
+
+/// Every file a conversion of these inputs reads: the zone files and the side
+/// files beside them (present or not).
+std::vector<std::string> StellariumInputFiles(const std::vector<std::string>& inputs);

@@ -244,7 +244,7 @@ int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
   }
   const int result = sky.SearchBoxes(boxes, box_count, list);
   if (result == 2) {
-    LogPrintf("%s", kUnsearchableSkyLine);
+    LogPrintf("%s", UnsearchableSkyLine(sky).c_str());
     LogFlush();
     return 1;
   }
@@ -298,4 +298,11 @@ bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count, 
   for (const StarSky::Box& box : boxes)
     if (sky.AnyStarIn(box)) return true;
   return false;
+}
+
+std::string UnsearchableSkyLine(const StarSky& sky) {
+  const std::string path = sky.FilePath();
+  if (path.empty()) return kUnsearchableSkyLine;
+  return "ERROR: File `" + path +
+         "`: the star catalog's index is damaged: its stars cannot be searched\n";
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct StarRecord;
@@ -28,6 +29,10 @@ struct CandidateList {
 constexpr char kUnsearchableSkyLine[] =
     "ERROR: the star catalog's index is damaged: its stars cannot be searched\n";
 
+class StarSky;
+/// The line that says a sky's index is damaged, naming its file when it has one.
+std::string UnsearchableSkyLine(const StarSky& sky);
+
 class StarSky {
  public:
   /// A box of right ascension and declination (rad), open at its edges.
@@ -41,4 +46,6 @@ class StarSky {
   virtual int SearchBoxes(const Box* boxes, int box_count, CandidateList* list) const = 0;
   /// Whether a star lies in the box (true also when the sky cannot tell).
   virtual bool AnyStarIn(const Box& box) const = 0;
+  /// The file the stars come from, when they come from one file; empty otherwise.
+  virtual std::string FilePath() const { return ""; }
 };

@@ -36,7 +36,7 @@ int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* lis
   }
   if (result == 0) return 0;
   if (result == 2) {
-    LogPrintf("%s", kUnsearchableSkyLine);
+    LogPrintf("%s", UnsearchableSkyLine(*stars->MappedSky()).c_str());
   } else {
     LogPrintf(
         "ERROR: more than %u stars within two degrees: the candidate list cannot hold "

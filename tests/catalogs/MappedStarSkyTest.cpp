@@ -4,8 +4,10 @@
 // index is refused or reported, never read out of bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -180,11 +182,52 @@ TEST_F(MappedStarSkyTest, ADamagedIndexIsRefusedOrReported) {
     StarCatalogFileReader reader;
     EXPECT_EQ(!d.sequential_reader_refuses, reader.Open(dir.File("bad.cat"))) << d.expected;
   }
-  // A cell that claims stars past the end: the search says the sky cannot be read.
-  umtest::WriteFile(dir.File("bad.cat"), with(cell_starts + 8 * 1, uint64_t{1} << 40, 8));
+  // A changed cell table is refused at open: by its checksum, or (a catalog
+  // written before the checksum, zeros in its place) by the cells' order. A
+  // change that keeps the cells in order would hide stars silently: the
+  // checksum catches it.
+  auto without_crc = [&](std::string b) {
+    std::fill(b.begin() + static_cast<std::ptrdiff_t>(index + 24),
+              b.begin() + static_cast<std::ptrdiff_t>(index + 32), '\0');
+    return b;
+  };
+  const uint64_t cell1 = GetLittleEndian<uint64_t>(
+      reinterpret_cast<const unsigned char*>(bytes.data() + cell_starts + 8));
+  const struct {
+    std::string content, expected;
+  } changed[] = {
+      {with(cell_starts + 8 * 1, uint64_t{1} << 40, 8), "index: the checksum of its tables"},
+      {with(cell_starts + 8 * 1, cell1 + 1, 8), "index: the checksum of its tables"},
+      {without_crc(with(cell_starts + 8 * 1, uint64_t{1} << 40, 8)), "index: cell 1 starts at"},
+  };
+  for (const auto& d : changed) {
+    umtest::WriteFile(dir.File("bad.cat"), d.content);
+    MappedStarCatalog bad;
+    EXPECT_FALSE(bad.Open(dir.File("bad.cat"))) << d.expected;
+    EXPECT_NE(std::string::npos, bad.Error().find(dir.File("bad.cat") + ": " + d.expected))
+        << bad.Error();
+  }
+  // A catalog written before the checksum opens as it did.
+  umtest::WriteFile(dir.File("old.cat"), without_crc(bytes));
+  MappedStarCatalog old;
+  EXPECT_TRUE(old.Open(dir.File("old.cat"))) << old.Error();
+  // Changed in place after it was opened (another program writing into it): the
+  // search says the sky cannot be read, and names the file.
+  umtest::WriteFile(dir.File("bad.cat"), bytes);
   auto catalog = std::make_unique<MappedStarCatalog>();
   ASSERT_TRUE(catalog->Open(dir.File("bad.cat")));
+  {
+    const std::string changed_bytes = with(cell_starts + 8 * 1, uint64_t{1} << 40, 8);
+    FILE* f = std::fopen(dir.File("bad.cat").c_str(), "r+b");
+    ASSERT_NE(nullptr, f);
+    std::fseek(f, static_cast<long>(cell_starts + 8), SEEK_SET);
+    std::fwrite(changed_bytes.data() + cell_starts + 8, 1, 8, f);
+    std::fclose(f);
+  }
   const MappedStarSky sky(std::move(catalog), DBL_MAX);
+  EXPECT_EQ("ERROR: File `" + dir.File("bad.cat") +
+                "`: the star catalog's index is damaged: its stars cannot be searched\n",
+            UnsearchableSkyLine(sky));
   const StarSky::Box south_pole{-0.0003, -M_PI / 2 - 0.01, 2 * M_PI + 0.0003, -M_PI / 2 + 0.1};
   CandidateList list;
   EXPECT_EQ(2, sky.SearchBoxes(&south_pole, 1, &list));

@@ -2,6 +2,7 @@
 // ids as observers write them, and the places checked against ERFA.
 #include <erfa.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -282,6 +283,17 @@ TEST(StarSources, DamagedInputsNameFileLineAndColumn) {
       umtest::ReadFile(umtest::TestData("data/catalogs/tycho2_catalog_excerpt.dat"));
   std::string bad_pm = tycho;
   bad_pm.replace(tycho.find('\n') + 1 + 41, 7, "   abc ");
+  // Integer columns: a number that is no integer of the catalogue's range was
+  // cast (undefined behaviour) and stored as TYC 18444596590061-... or HIP 4294967295.
+  auto at = [](std::string line, size_t from, const std::string& text) {
+    line.replace(from - 1, text.size(), text);
+    return line;
+  };
+  const std::string tycho_line = tycho.substr(0, tycho.find('\n'));
+  const std::string hip2 = umtest::ReadFile(umtest::TestData("data/catalogs/hip2_excerpt.dat"));
+  const std::string hip2_line = hip2.substr(0, hip2.find('\n'));
+  const std::string gaia_head =
+      "source_id,ra,dec,pmra,pmdec,parallax,radial_velocity,phot_g_mean_mag,ref_epoch\n";
   const struct {
     const char* format;
     const char* file;
@@ -300,6 +312,24 @@ TEST(StarSources, DamagedInputsNameFileLineAndColumn) {
        "gaia.csv: line 1: no column 'ra'"},
       {"ucac4", "z001", std::string(78 + 77, '\0'), "z001: record 2: 77 bytes"},
       {"hip2", "hip2.dat", "  27989\n", "hip2.dat: line 1: column (line length): 7 bytes"},
+      {"tycho2", "catalog.dat", at(tycho_line, 1, "9e99") + "\n",
+       "catalog.dat: line 1: column TYC1 (bytes 1-4): '9e99' is not an integer from 1 to 9537"},
+      {"tycho2", "catalog.dat", at(tycho_line, 137, " -5") + "\n",
+       "column prox (bytes 137-139): ' -5' is not an integer from 0 to 999"},
+      {"hip2", "hip2.dat", at(hip2_line, 1, "    -1") + "\n",
+       "hip2.dat: line 1: column HIP (bytes 1-6): '    -1' is not an integer from 1 to 120404"},
+      {"hip2", "hip2.dat", at(hip2_line, 8, " -9") + "\n",
+       "column Sn (bytes 8-10): ' -9' is not an integer from 0 to 159"},
+      {"hip2", "hip2.dat", at(hip2_line, 8, "5.5") + "\n",
+       "column Sn (bytes 8-10): '5.5' is not an integer"},
+      {"gaia-csv", "gaia.csv", gaia_head + "1,10,20,1,1,1,0,12,1e30\n",
+       "gaia.csv: line 2: column ref_epoch: '1e30' is outside 1990 to 2100"},
+      {"gaia-csv", "gaia.csv", gaia_head + "1,10,20,1,1,1,1e300,12,2016\n",
+       "gaia.csv: line 2: column radial_velocity: '1e300' is outside -1000 to 1000"},
+      {"gaia-csv", "gaia.csv", "\xEF\xBB\xBFsource_id,ra,dec,phot_g_mean_mag\n1,10,20,30\n",
+       "gaia.csv: line 2: column phot_g_mean_mag: '30' is outside -2 to 25"},
+      {"ucac4", "z001", "\x1f\x8b" + std::string(76, '\0'),
+       "z001: a gzip-compressed file; UCAC4 zones are read uncompressed (gunzip it first)"},
       {"tycho2dat", "Tycho2.dat", std::string(30, '\0'), "Tycho2.dat: record 2: 3 bytes"},
       {"nosuch", "x", "", "unknown format 'nosuch'"},
   };
@@ -310,6 +340,78 @@ TEST(StarSources, DamagedInputsNameFileLineAndColumn) {
     EXPECT_FALSE(r.ok) << c.expected;
     EXPECT_NE(std::string::npos, r.error.find(c.expected)) << r.error;
   }
+}
+
+// The first line of the real hip2.dat (HIP 32349, Sirius), as public copies of
+// the catalogue quote it: read at the columns of its byte-by-byte description
+// (the reader once took Hpmag from bytes 132-138 and failed on it).
+TEST(StarSources, Hip2ReadsTheRealFilesFirstLine) {
+  const Converted c = Convert("hip2", {umtest::TestData("data/catalogs/hip2_sirius.dat")});
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(1u, c.stars.size());
+  const CatalogStar& s = c.stars[0];
+  EXPECT_EQ("HIP 32349", StarIdText(s.Id));
+  EXPECT_FLOAT_EQ(379.21f, s.ParallaxMas);
+  EXPECT_FLOAT_EQ(1.58f, s.SigmaParallaxMas);
+  EXPECT_FLOAT_EQ(0.009f, s.BMinusV);
+  EXPECT_FLOAT_EQ(static_cast<float>(VFromHipparcos(-1.0876, 0.009)), s.V);
+  EXPECT_NEAR(101.287, s.RaDeg, 0.01);
+  EXPECT_NEAR(-16.716, s.DecDeg, 0.01);
+}
+
+// Inputs that would block, never end, or end early without saying so.
+TEST(StarSources, InputsThatAreNotWholeFilesAreRefused) {
+  umtest::TempDir dir;
+  ASSERT_EQ(0, mkfifo(dir.File("fifo.csv").c_str(), 0644));
+  for (const char* format : {"gaia-csv", "tycho2", "hip2"}) {
+    SCOPED_TRACE(format);
+    const Converted fifo = Convert(format, {dir.File("fifo.csv")});
+    EXPECT_FALSE(fifo.ok);
+    EXPECT_NE(std::string::npos, fifo.error.find("fifo.csv: Not a regular file")) << fifo.error;
+  }
+  // A gzip cut after a flush point: every block before it reads, then the end
+  // is missing (gzip -t: "unexpected end of file").
+  std::string rows = "source_id,ra,dec,phot_g_mean_mag\n";
+  for (int k = 1; k <= 2000; ++k) rows += std::to_string(k) + ",10,20,12\n";
+  const std::string gz = dir.File("gaia.csv.gz");
+  {
+    gzFile f = gzopen(gz.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    gzwrite(f, rows.data(), static_cast<unsigned>(rows.size() / 2));
+    gzflush(f, Z_FULL_FLUSH);
+    gzwrite(f, rows.data() + rows.size() / 2, static_cast<unsigned>(rows.size() - rows.size() / 2));
+    gzclose(f);
+  }
+  const Converted whole = Convert("gaia-csv", {gz});
+  ASSERT_TRUE(whole.ok) << whole.error;
+  EXPECT_EQ(2000u, whole.stars.size());
+  const std::string bytes = umtest::ReadFile(gz);
+  umtest::WriteFile(gz, bytes.substr(0, bytes.size() * 3 / 4));
+  const Converted cut = Convert("gaia-csv", {gz});
+  EXPECT_FALSE(cut.ok);
+  EXPECT_NE(std::string::npos, cut.error.find("gaia.csv.gz: line ")) << cut.error;
+  EXPECT_NE(std::string::npos, cut.error.find("the compressed file is cut short")) << cut.error;
+}
+
+// Stellarium's side files: a damaged number is an error naming the file, line
+// and field (x27.54 was read as 0).
+TEST(StarSources, StellariumSideFileDamageIsAnError) {
+  umtest::TempDir dir;
+  const std::string source = umtest::TestData("data/catalogs/stellarium/stars/default");
+  for (const std::string& name : umtest::ListFiles(source))
+    umtest::WriteFile(dir.File(name), umtest::ReadFile(source + "/" + name));
+  ASSERT_TRUE(Convert("stellarium", {dir.Path()}).ok);
+  std::string pm = umtest::ReadFile(dir.File("hip_pm.dat"));
+  const size_t row = pm.find("27989");
+  ASSERT_NE(std::string::npos, row) << pm;
+  const size_t field = pm.find_first_of(" \t", row);
+  const size_t value = pm.find_first_not_of(" \t", field);
+  pm.insert(value, "x");
+  umtest::WriteFile(dir.File("hip_pm.dat"), pm);
+  const Converted bad = Convert("stellarium", {dir.Path()});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_NE(std::string::npos, bad.error.find("hip_pm.dat: line ")) << bad.error;
+  EXPECT_NE(std::string::npos, bad.error.find(": field 2: 'x")) << bad.error;
 }
 
 TEST(StarCatalogFile, WrittenAndReadBackAndDamageRefused) {
