@@ -5,6 +5,8 @@
 # OutputEventsFilePath: the same events as one run of the whole project.
 #   tools/shard.sh <project.config> <shards> [GNU parallel options]
 #   tools/shard.sh --prepare <project.config> <shards>   only write the shard files
+# A split replaces the shard files of an earlier one in the folder (shard-N.config,
+# .bin, .log), so that shard-*.bin holds this split's events only.
 # Examples: `tools/shard.sh december.config 8 -j 2` on this machine;
 # `tools/shard.sh december.config 64 --sshloginfile hosts` across machines, which
 # then need umbracast and the data at the same paths and this folder shared
@@ -46,6 +48,23 @@ records=$(awk 'END { print NR }' "$astorb")
 # Each shard: the project's lines less the record range and the events files,
 # then its own range and output.
 per=$(( (last - first + shards) / shards ))
+count=$(( (last - first + per) / per ))
+# The shard files are written here, and an earlier split's are removed: a
+# project that is itself a shard's file would be lost or overwritten, and its
+# sibling shards with it. Re-splitting a slow shard: copy it to another name in
+# a folder of its own and split that there.
+if [[ "$(basename -- "$project")" =~ ^shard-[0-9]+\.config$ ]] && [ "$(cd "$(dirname -- "$project")" && pwd -P)" = "$(pwd -P)" ]; then
+  echo "shard: $project is a shard of an earlier split, whose files this split replaces; copy it to another name in a folder of its own and split that" >&2
+  exit 1
+fi
+# The files of an earlier split go (the project excepted), so that shard-*.bin (the merge of
+# tools/shard.slurm) holds this split's events only.
+for old in shard-*.config shard-*.bin shard-*.log shard-*.slurm.log; do
+  [ -e "$old" ] || continue
+  [ "$old" -ef "$project" ] && continue
+  [[ "$old" =~ ^shard-[0-9]+\.(config|bin|log|slurm\.log)$ ]] || continue
+  rm -f -- "$old"
+done
 configs=()
 for ((k = 1; k <= shards; ++k)); do
   from=$(( first + (k - 1) * per ))

@@ -11,6 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 shards=${1:-4}
+# The argument is checked before anything is installed or started.
+[[ "$shards" =~ ^[1-9][0-9]*$ ]] || { echo "test-slurm: the number of shards must be a whole number above 0" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "test-slurm: run as root (it starts munged, slurmctld and slurmd)" >&2; exit 2; }
 tools/install-deps.sh slurm data
 bin=$root/build/release/src/umbracast

@@ -139,7 +139,8 @@ bool IsStarCatalogFile(const std::string& path) {
   unsigned char magic[16] = {};
   if (file.Open() != kFileOk || file.Read(magic, sizeof magic) != kFileOk) return false;
   int same = 0;
-  for (size_t k = 0; k < sizeof magic; ++k) same += magic[k] == kStarCatalogMagic[k] ? 1 : 0;
+  for (size_t k = 0; k < sizeof magic; ++k)
+    same += magic[k] == static_cast<unsigned char>(kStarCatalogMagic[k]) ? 1 : 0;
   return same >= 12;
 }
 

@@ -291,3 +291,37 @@ TEST_F(ChainedRuns, APipeAsTheStarCatalogIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// tools/shard.sh never writes over the project it splits (re-splitting a slow
+// shard-2.config once emptied it), and a new split clears the files of an
+// earlier, larger one, so that the Slurm merge of shard-*.bin takes this
+// split's only.
+TEST_F(ChainedRuns, ShardFilesNeverReplaceTheProjectNorMixSplits) {
+  const std::string script = std::string(UMBRACAST_TEST_DATA) + "/../tools/shard.sh";
+  auto shard = [&](const std::string& args) {
+    const std::string command =
+        "cd '" + work.Path() + "' && '" + script + "' --prepare " + args + " > shard.out 2>&1";
+    return std::system(command.c_str());
+  };
+  umtest::WriteFile(work.File("month.config"), "int StartDay 20\nint EndDay 31\n");
+  ASSERT_EQ(0, shard("month.config 3")) << umtest::ReadFile(work.File("shard.out"));
+  ASSERT_TRUE(umtest::FileExists(work.File("shard-3.config")));
+  umtest::WriteFile(work.File("shard-3.bin"), "events of the 3-way split");
+  const std::string shard2 = umtest::ReadFile(work.File("shard-2.config"));
+  EXPECT_NE(0, shard("shard-2.config 3"));
+  EXPECT_NE(std::string::npos, umtest::ReadFile(work.File("shard.out"))
+                                   .find("shard: shard-2.config is a shard of an earlier split, "
+                                         "whose files this split replaces"))
+      << umtest::ReadFile(work.File("shard.out"));
+  EXPECT_EQ(shard2, umtest::ReadFile(work.File("shard-2.config")));
+  EXPECT_TRUE(umtest::FileExists(work.File("shard-3.bin")));  // the first split kept whole
+  ASSERT_EQ(0, shard("month.config 2")) << umtest::ReadFile(work.File("shard.out"));
+  EXPECT_TRUE(umtest::FileExists(work.File("shard-2.config")));
+  EXPECT_FALSE(umtest::FileExists(work.File("shard-3.config")));
+  EXPECT_FALSE(umtest::FileExists(work.File("shard-3.bin")));
+  EXPECT_TRUE(umtest::FileExists(work.File("month.config")));
+}
+
+}  // namespace

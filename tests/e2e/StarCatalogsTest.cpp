@@ -190,3 +190,57 @@ TEST_F(StellariumSky, ACalculationRefusesATruncatedCatalog) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a conversion writes is never what it reads, nor one of its own outputs,
+// and a catalog with its names table is written both or neither.
+TEST_F(StellariumSky, ConvertNeverWritesOverItsInputsOrItself) {
+  const std::string source = umtest::TestData("data/catalogs/stellarium/stars/default");
+  umtest::MakeDir(work.File("stars"));
+  for (const std::string& name : umtest::ListFiles(source))
+    umtest::WriteFile(work.File("stars/" + name), umtest::ReadFile(source + "/" + name));
+  const std::string catalog = umtest::ReadFile(work.File("stars.cat"));
+  const std::string names = umtest::ReadFile(work.File("stars.names"));
+  const std::string pm = umtest::ReadFile(work.File("stars/hip_pm.dat"));
+  umtest::MakeDir(work.File("x.names"));
+  const struct {
+    std::string output, expected;
+  } cases[] = {
+      {"stars.names",
+       "umbracast-stars: stars.names: the names table would be written over the catalog "
+       "(stars.names); nothing written\n"},
+      {"stars/hip_pm.dat",
+       "umbracast-stars: stars/hip_pm.dat: the conversion reads it as stars/hip_pm.dat; "
+       "nothing written\n"},
+      {"x.cat", "umbracast-stars: x.names: Is a directory\numbracast-stars: x.cat not written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const umtest::RunResult r = umtest::RunUmbracastStars(
+        work.Path(), {"convert", "--format", "stellarium", "--output", c.output, "stars"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(c.expected, r.err);
+  }
+  EXPECT_EQ(catalog, umtest::ReadFile(work.File("stars.cat")));
+  EXPECT_EQ(names, umtest::ReadFile(work.File("stars.names")));
+  EXPECT_EQ(pm, umtest::ReadFile(work.File("stars/hip_pm.dat")));
+  EXPECT_FALSE(umtest::FileExists(work.File("x.cat")));
+  for (const auto& name : umtest::ListFiles(work.Path()))
+    EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+}
+
+// find: a right ascension past 360 and a radius past the whole sky are errors.
+TEST_F(StellariumSky, FindRefusesImpossibleArguments) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"448.79", "7.4", "5"},
+                                               {"88.79", "7.4", "700000"},
+                                               {"-1", "7.4", "5"}}) {
+    std::vector<std::string> call = {"find", "stars.cat"};
+    call.insert(call.end(), args.begin(), args.end());
+    const umtest::RunResult r = umtest::RunUmbracastStars(work.Path(), call);
+    EXPECT_EQ(2, r.status) << args[0] << " " << args[2];
+    EXPECT_NE(std::string::npos, r.err.find("RA_DEG from 0 to 360")) << r.err;
+  }
+}
+
+}  // namespace
