@@ -41,6 +41,7 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
 class LineReader {
  public:
+  static constexpr size_t kMostLineBytes = 1u << 20;
   ~LineReader() {
     if (file_ != nullptr) gzclose(file_);
   }
@@ -98,6 +99,14 @@ class LineReader {
       if (nl == nullptr) {
         line->append(start, end_ - pos_);
         pos_ = end_;
+        // No catalog's line is near this long: a file without line ends (or the
+        // wrong file) is refused before it fills the memory.
+        if (line->size() > kMostLineBytes) {
+          *error = path_ + ": line " + std::to_string(number_ + 1) + ": longer than " +
+                   std::to_string(kMostLineBytes) + " bytes (not a catalog of lines)";
+          failed_ = true;
+          return false;
+        }
         continue;
       }
       line->append(start, static_cast<size_t>(nl - start));

@@ -75,4 +75,23 @@ TEST(ReplacingFile, SweepsTheTemporariesOfProcessesThatAreGone) {
   EXPECT_EQ("new", umtest::ReadFile(dir.File("out.bin")));
 }
 
+// A target name near the system's 255 bytes: the temporary name is cut to fit,
+// so the file is written (it once failed for the temporary's suffix alone),
+// and a stale temporary of that name is still swept.
+TEST(ReplacingFile, ALongTargetNameIsWritten) {
+  umtest::TempDir dir;
+  const std::string name = std::string(250, 's') + ".txt";
+  ReplacingFile file(dir.File(name));
+  ASSERT_TRUE(file.Open()) << file.Error();
+  EXPECT_LE(file.TempPath().size() - dir.Path().size() - 1, 255u);
+  ASSERT_TRUE(file.Write("report", 6));
+  ASSERT_TRUE(file.Commit()) << file.Error();
+  EXPECT_EQ("report", umtest::ReadFile(dir.File(name)));
+  EXPECT_TRUE(Temporaries(dir).empty());
+  // A name past 255 bytes fails for itself.
+  ReplacingFile too_long(dir.File(std::string(300, 'l')));
+  EXPECT_TRUE(!too_long.Open() || !too_long.Commit());
+  EXPECT_EQ("File name too long", too_long.Error());
+}
+
 }  // namespace

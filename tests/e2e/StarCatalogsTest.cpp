@@ -230,6 +230,24 @@ TEST_F(StellariumSky, ConvertNeverWritesOverItsInputsOrItself) {
     EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
 }
 
+// A write that fails (here a file-size limit: EFBIG, as a full disk gives
+// ENOSPC) is blamed on the output, not on the input being read, and leaves no
+// scratch file.
+TEST_F(StellariumSky, AFailedWriteNamesTheOutput) {
+  std::string rows = "source_id,ra,dec,phot_g_mean_mag\n";
+  for (int k = 1; k <= 30000; ++k) rows += std::to_string(k) + ",10,20,12\n";
+  umtest::WriteFile(work.File("g.csv"), rows);
+  const umtest::RunResult r = umtest::RunProgram(
+      UMBRACAST_STARS_BINARY, "umbracast-stars", work.Path(),
+      {"convert", "--format", "gaia-csv", "--output", "big.cat", "g.csv"}, 1 << 20, 0, 0);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0u, r.err.find("umbracast-stars: big.cat")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("File too large")) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("g.csv")) << r.err;
+  for (const auto& name : umtest::ListFiles(work.Path()))
+    EXPECT_EQ(std::string::npos, name.find("big.cat")) << name;
+}
+
 // find: a right ascension past 360 and a radius past the whole sky are errors.
 TEST_F(StellariumSky, FindRefusesImpossibleArguments) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"448.79", "7.4", "5"},

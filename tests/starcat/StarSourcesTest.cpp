@@ -382,6 +382,12 @@ TEST(StarSources, InputsThatAreNotWholeFilesAreRefused) {
     gzwrite(f, rows.data() + rows.size() / 2, static_cast<unsigned>(rows.size() - rows.size() / 2));
     gzclose(f);
   }
+  // A file of one endless line (a binary file given as CSV).
+  umtest::WriteFile(dir.File("one.csv"), std::string(3u << 20, 'x'));
+  const Converted endless = Convert("gaia-csv", {dir.File("one.csv")});
+  EXPECT_FALSE(endless.ok);
+  EXPECT_NE(std::string::npos, endless.error.find("one.csv: line 1: longer than 1048576 bytes"))
+      << endless.error;
   const Converted whole = Convert("gaia-csv", {gz});
   ASSERT_TRUE(whole.ok) << whole.error;
   EXPECT_EQ(2000u, whole.stars.size());
