@@ -70,6 +70,7 @@ void AdamsSolver::Integrate(double* y, double& t, double tout, double& relerr, d
       status = kReached;
       t = tout;
       told_ = t;
+      has_run_ = true;
       old_permit_ = permit_past;
       return;
     }
@@ -80,6 +81,7 @@ void AdamsSolver::Integrate(double* y, double& t, double tout, double& relerr, d
       status = kReached;
       t = tout;
       told_ = t;
+      has_run_ = true;
       old_permit_ = false;
       return;
     }
@@ -88,6 +90,7 @@ void AdamsSolver::Integrate(double* y, double& t, double tout, double& relerr, d
       for (int l = 1; l <= neqn_; ++l) y[l] = yy_[l];
       t = x_;
       told_ = t;
+      has_run_ = true;
       old_permit_ = true;
       return;
     }
@@ -100,6 +103,7 @@ void AdamsSolver::Integrate(double* y, double& t, double tout, double& relerr, d
       for (int l = 1; l <= neqn_; ++l) y[l] = yy_[l];
       t = x_;
       told_ = t;
+      has_run_ = true;
       old_permit_ = true;
       return;
     }

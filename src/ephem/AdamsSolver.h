@@ -34,6 +34,9 @@ class AdamsSolver {
   void Integrate(double* y, double& t, double tout, double& relerr, double& abserr, int& status,
                  bool permit_past, double limit = std::numeric_limits<double>::quiet_NaN());
 
+  /// Whether a call has stepped and left a point to go on from (a call asked
+  /// for the time it stood at returns at once and leaves none).
+  bool HasRun() const { return has_run_; }
   /// Derivative at the last output point (after status 2 by interpolation).
   const double* OutputDerivative() const { return ypout_.data(); }
   /// Right-hand side evaluations since construction.
@@ -64,5 +67,6 @@ class AdamsSolver {
   double x_ = 0, h_ = 0, hold_ = 0, told_ = 0, delsgn_ = 1;
   int ns_ = 0, kold_ = 0, k_ = 0;
   bool old_permit_ = false, phase1_ = false, start_ = false, nornd_ = false;
+  bool has_run_ = false;  // a call has ended after stepping, with told_ set
   long evaluations_ = 0;
 };

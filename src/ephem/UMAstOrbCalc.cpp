@@ -280,7 +280,9 @@ int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, 
   // A time that is not finite would never be reached.
   if (!std::isfinite(t) || !std::isfinite(tout)) return 1;
   double relerr = forces->model.relative_error, abserr = 0.0;
-  int status = going_on ? AdamsSolver::kReached : AdamsSolver::kStart;
+  // Going on needs a point to go on from: a solver whose only call asked for
+  // the time it stood at (a table's node on an orbit's epoch) starts afresh.
+  int status = going_on && solver->HasRun() ? AdamsSolver::kReached : AdamsSolver::kStart;
   // The solver steps past tout and interpolates back, but never past the
   // ephemeris's ends: there are no planets there (so every day the period
   // check accepts is computable).
