@@ -101,6 +101,20 @@ bool OccultationEngine::LoadEphemeris() {
   }
   model_.continuous = view_->ContinuousOrbits() != 0;
   for (int i = 0; i < 3; ++i) big_gm_[i] = BigAsteroidGm(i, ncon, names, values);
+  // The masses, AU and Earth/Moon ratio come from the file; what it lacks of
+  // the rest is said (an SPK or an old file may hold no CLIGHT or MA....).
+  std::string defaults;
+  double ignored = 0;
+  if (!LookUpEphemerisConstant(ncon, names, values, "CLIGHT", &ignored)) defaults += " CLIGHT";
+  for (const BigAsteroidConstant& big : kBigAsteroidConstants)
+    if (!LookUpEphemerisConstant(ncon, names, values, big.name, &ignored))
+      defaults += std::string(" ") + big.name;
+  if (!defaults.empty()) {
+    const std::string text = "The ephemeris holds no" + defaults +
+                             ": the program's values are used (the IAU's speed of light, "
+                             "DE440's masses of Ceres, Pallas and Vesta).\n";
+    module_.Info(ZEDModule::kDetailOnly, text.c_str(), nullptr);
+  }
   return true;
 }
 

@@ -15,6 +15,15 @@ namespace {
 // Byte positions in the file's header record.
 constexpr long kHeaderDataOffset = 2652;
 constexpr long kNamesOffset = 252;
+// The header's fixed part ends here (400 names, then start, end, span, the
+// constant count, AU, EMRAT and 13 triples with the DE number); a file with
+// more than 400 constants continues with the other names, then the 14th and
+// 15th triples.
+constexpr long kHeaderFixedEnd = 2856;
+constexpr int kNamesInFixedPart = 400;
+// Components of each series: three for the bodies, two nutations, three
+// librations, three for the mantle's angular velocity, one for TT - TDB.
+constexpr int kSeriesComponents[kEphemerisSeries] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 1};
 constexpr int kTitlePosition = 26;  // where the DE number begins in the first title line
 constexpr int kHeaderDataBytes = 204;
 
@@ -48,12 +57,21 @@ bool ReadAt(FILE* file, long offset, void* buffer, size_t n) {
 bool LayoutFits(const JplEphemeris* e) {
   if (e->record_doubles < 2 || e->record_doubles > kMaxRecordDoubles) return false;
   if (!(e->span > 0.0) || !(e->end >= e->start) || !(e->au > 0.0)) return false;
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < kEphemerisSeries; ++i) {
     const int32_t* t = e->triples[i];
-    if (t[1] == 0 && i >= 11) continue;  // no nutations or librations
+    if (t[1] == 0 && i >= 11) continue;  // no nutations, librations, mantle or TT - TDB
+    if (i >= 13) {
+      // Read past, never evaluated: they need only fit the record.
+      if (t[1] < 1 || t[2] < 1 || t[0] < 3 || t[1] > kMaxRecordDoubles || t[2] > kMaxRecordDoubles)
+        return false;
+      const long last = static_cast<long>(t[0]) - 1 +
+                        static_cast<long>(t[1]) * kSeriesComponents[i] * static_cast<long>(t[2]);
+      if (last > e->record_doubles) return false;
+      continue;
+    }
     if (t[1] < 2 || t[1] > kMaxSeriesCoefficients) return false;
     if (t[2] != 1 && t[2] != 2 && t[2] != 4 && t[2] != 8) return false;
-    int components = i == 11 ? 2 : 3;
+    int components = kSeriesComponents[i];
     long last = static_cast<long>(t[0]) - 1 + static_cast<long>(t[1]) * components * t[2];
     if (t[0] < 3 || last > e->record_doubles) return false;
   }
@@ -186,16 +204,30 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
     for (auto& triple : e->triples)
       for (int32_t& v : triple) v = Swapped(v);
   }
+  if (e->ncon < 0 || e->ncon > kMaxEphemerisConstants)
+    return refuse("the header's constant count (" + std::to_string(e->ncon) +
+                  ") is not one a DE file has");
+  // DE430 and later: the names past the 400th, then the 14th and 15th triples.
+  {
+    const long extra_names = std::max(0, e->ncon - kNamesInFixedPart);
+    int32_t more[6];
+    if (!ReadAt(file, kHeaderFixedEnd + 6 * extra_names, more, sizeof more))
+      return refuse("shorter than the header of a JPL DE file");
+    for (int k = 0; k < 6; ++k) {
+      const int32_t v = e->swap ? Swapped(more[k]) : more[k];
+      e->triples[13 + k / 3][k % 3] = v;
+    }
+  }
 
   // Sizes in 4-byte units; a triple out of any sensible range makes the record too large.
   long kernel = 4;
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < kEphemerisSeries; ++i) {
     const int32_t* t = e->triples[i];
     if (t[1] < 0 || t[1] > kMaxRecordDoubles || t[2] < 0 || t[2] > kMaxRecordDoubles) {
       kernel = 4L * kMaxRecordDoubles + 2;
       break;
     }
-    kernel += static_cast<long>(t[1]) * t[2] * (i == 11 ? 4 : 6);
+    kernel += static_cast<long>(t[1]) * t[2] * 2 * kSeriesComponents[i];
     if (kernel > 4L * kMaxRecordDoubles) break;
   }
   e->kernel = static_cast<int32_t>(kernel);
@@ -231,17 +263,22 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
     }
   }
 
-  int count = e->ncon < kMaxEphemerisConstants ? e->ncon : kMaxEphemerisConstants;
+  const int count = e->ncon;
   if (values != nullptr) {
-    if (!ReadAt(file, e->record_bytes, values, sizeof(double) * count)) {
+    // The values fill the second record: a count that overflows it is damage.
+    if (sizeof(double) * static_cast<size_t>(count) > static_cast<size_t>(e->record_bytes) ||
+        !ReadAt(file, e->record_bytes, values, sizeof(double) * count)) {
       return refuse("its constants cannot be read");
     }
     if (e->swap)
       for (int i = 0; i < count; ++i) values[i] = Swapped(values[i]);
   }
-  if (names != nullptr &&
-      !ReadAt(file, kNamesOffset, names, size_t{6} * static_cast<size_t>(count))) {
-    return refuse("the names of its constants cannot be read");
+  if (names != nullptr) {
+    const int first = std::min(count, kNamesInFixedPart);
+    if (!ReadAt(file, kNamesOffset, names, size_t{6} * static_cast<size_t>(first)) ||
+        (count > first && !ReadAt(file, kHeaderFixedEnd, names + first,
+                                  size_t{6} * static_cast<size_t>(count - first))))
+      return refuse("the names of its constants cannot be read");
   }
   for (int i = 0; values != nullptr && i < count; ++i) {
     if (std::isfinite(values[i])) continue;

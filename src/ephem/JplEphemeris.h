@@ -10,10 +10,15 @@
 #include "base/Owner.h"
 
 /// Most doubles a data record may have, and most coefficients per series.
-constexpr int kMaxRecordDoubles = 1018;
+constexpr int kMaxRecordDoubles = 3000;
 constexpr int kMaxSeriesCoefficients = 18;
-/// Room for constant names and values.
-constexpr int kMaxEphemerisConstants = 400;
+/// Room for constant names and values: DE430 and later carry more than 400
+/// (DE440 645, most of them asteroid masses MA....).
+constexpr int kMaxEphemerisConstants = 1000;
+/// The series a header may declare: Mercury .. Pluto, the Moon, the Sun,
+/// nutations, librations, and (DE430 and later) the lunar mantle's angular
+/// velocity and TT - TDB.
+constexpr int kEphemerisSeries = 15;
 
 /// Body numbers of EphemerisQuery.
 enum EphemerisBody {
@@ -41,13 +46,13 @@ struct JplEphemeris {
   /// Closes the file.
   ~JplEphemeris();
 
-  double start;            // JD (ET) of the first record's start
-  double end;              // JD (ET) of the last record's end
-  double span;             // days per record
-  int32_t ncon;            // number of constants; at byte 24 of the handle
-  double au;               // km per AU
-  double emrat;            // Earth/Moon mass ratio
-  int32_t triples[13][3];  // first double (from 1), coefficients, sub-intervals
+  double start;                          // JD (ET) of the first record's start
+  double end;                            // JD (ET) of the last record's end
+  double span;                           // days per record
+  int32_t ncon;                          // number of constants; at byte 24 of the handle
+  double au;                             // km per AU
+  double emrat;                          // Earth/Moon mass ratio
+  int32_t triples[kEphemerisSeries][3];  // first double (from 1), coefficients, sub-intervals
   int32_t de_number;
   int32_t kernel;
   int32_t record_bytes;
@@ -69,9 +74,11 @@ struct JplEphemeris {
 /// Opens a DE file; null if it cannot be opened, is a directory, its header is
 /// not sane or its layout does not fit the handle (then `why`, if given, says
 /// which). The usable span ends with the last whole record the file holds, even
-/// where the header claims more. names (room for 400 six-character names) and
-/// values (400 doubles) may be null; otherwise they receive the constants (at
-/// most 400).
+/// where the header claims more. Files of any generation (DE200 .. DE441, either
+/// byte order): more than 400 constants (the names past the 400th follow the
+/// header's fixed part) and the 14th and 15th series after them. names (room
+/// for kMaxEphemerisConstants six-character names) and values (as many
+/// doubles) may be null; otherwise they receive every constant.
 gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], double* values,
                                         std::string* why = nullptr);
 

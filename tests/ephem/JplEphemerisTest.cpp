@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -311,6 +312,62 @@ TEST(EphemerisFiles, HeaderIntOutsideTheHandleIsZero) {
   EXPECT_EQ(0, EphemerisHeaderInt(e, -4));
   EXPECT_EQ(0, EphemerisHeaderInt(e, static_cast<int>(sizeof(JplEphemeris))));
   CloseEphemeris(e);
+}
+
+}  // namespace
+
+namespace {
+
+// The layout of DE430 and later (more than 400 constants, 15 series), written
+// from the DE405 excerpt by tools/relayout_de.py in both byte orders: every
+// constant read (the asteroid masses past the 400th), the two new series read
+// past, and every body, nutation and libration the old file's to the bit.
+TEST(EphemerisFiles, TheLayoutOfDe430AndLaterReadsAsTheOldOne) {
+  if (std::system("command -v python3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  umtest::TempDir dir;
+  static char old_names[kMaxEphemerisConstants][6], new_names[kMaxEphemerisConstants][6];
+  static double old_values[kMaxEphemerisConstants], new_values[kMaxEphemerisConstants];
+  JplEphemeris* old = OpenEphemeris(kLittle.c_str(), old_names, old_values);
+  ASSERT_NE(nullptr, old);
+  for (const char* order : {"little", "big"}) {
+    SCOPED_TRACE(order);
+    const std::string file = dir.File(std::string("de_") + order + ".440");
+    const std::string command = "python3 '" + umtest::TestData("../tools/relayout_de.py") + "' '" +
+                                kLittle + "' '" + file + "' --byte-order " + order + " > /dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    std::string why;
+    JplEphemeris* e = OpenEphemeris(file.c_str(), new_names, new_values, &why);
+    ASSERT_NE(nullptr, e) << why;
+    EXPECT_EQ(420, e->ncon);
+    EXPECT_EQ(1242, e->record_doubles);
+    EXPECT_EQ(1019, e->triples[13][0]);  // the mantle, after the DE405 layout's 1018 doubles
+    EXPECT_EQ(13, e->triples[14][1]);    // TT - TDB
+    for (const char* name : {"MA0001", "MA0002", "MA0004", "GMS   ", "CLIGHT", "FIL001"}) {
+      const double was = FindEphemerisConstant(old->ncon, old_names, old_values, name);
+      const double now = FindEphemerisConstant(e->ncon, new_names, new_values, name);
+      if (std::string(name) == "FIL001") {
+        EXPECT_EQ(1.0, now);
+      } else {
+        EXPECT_EQ(was, now) << name;
+      }
+    }
+    // The masses past the 400th constant.
+    int ma0001 = -1;
+    for (int k = 0; k < e->ncon; ++k)
+      if (std::strncmp(new_names[k], "MA0001", 6) == 0) ma0001 = k;
+    EXPECT_GE(ma0001, 400);
+    for (double jd = kStart; jd <= kEnd; jd += 2.71) {
+      for (int target = 1; target <= 15; ++target) {
+        double a[6], b[6];
+        const int centre = target <= 13 ? kEarth : 0;
+        ASSERT_EQ(EphemerisQuery(old, jd, target, centre, a, 1),
+                  EphemerisQuery(e, jd, target, centre, b, 1));
+        ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "body " << target << " at JD " << jd;
+      }
+    }
+    CloseEphemeris(e);
+  }
+  CloseEphemeris(old);
 }
 
 }  // namespace
