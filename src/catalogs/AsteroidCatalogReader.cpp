@@ -1,9 +1,12 @@
 #include "catalogs/AsteroidCatalogReader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "astro/Calendar.h"
@@ -11,6 +14,7 @@
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/CatalogData.h"
+#include "catalogs/MpcorbLine.h"
 #include "catalogs/OrbitUpdate.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/TextFields.h"
@@ -123,9 +127,119 @@ constexpr int kMaxColumnWidth = 18;
 
 }  // namespace
 
+AstOrbFile::~AstOrbFile() {
+  if (gz_ != nullptr) gzclose(gz_);
+}
+
+int AstOrbFile::Open() {
+  const int result = file_.Open();
+  if (result != kFileOk) return result;
+  counted_ = has_record_ = false;
+  record_error_.clear();
+  FILE* f = file_.GetHandle();
+  unsigned char magic[2] = {0, 0};
+  const size_t got = std::fread(magic, 1, 2, f);
+  std::rewind(f);
+  if (got == 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
+    // zlib reads its own descriptor, so that closing it leaves ours to FileBase.
+    const int fd = ::dup(fileno(f));
+    gz_ = fd >= 0 ? gzdopen(fd, "rb") : nullptr;
+    if (gz_ == nullptr) {
+      if (fd >= 0) ::close(fd);
+      file_.Close();
+      return kFileFailed;
+    }
+    gzbuffer(gz_, 1u << 18);
+  }
+  // MPCORB.DAT opens with a header that names it and ends with a line of
+  // dashes, or (its excerpts) with orbit lines; astorb.dat's lines are neither.
+  mpcorb_ = mpcorb_header_ = false;
+  std::string line;
+  for (int k = 0; k < 100 && RawLine(&line); ++k) {
+    if (line.find("MPCORB") != std::string::npos || line.compare(0, 5, "-----") == 0) {
+      mpcorb_ = mpcorb_header_ = true;
+      break;
+    }
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    mpcorb_ = LooksLikeMpcorbLine(line);
+    break;
+  }
+  Rewind();
+  return kFileOk;
+}
+
+int AstOrbFile::Close() {
+  if (gz_ != nullptr) gzclose(gz_);
+  gz_ = nullptr;
+  return file_.Close();
+}
+
+bool AstOrbFile::Rewind() {
+  raw_line_ = 0;
+  past_header_ = !mpcorb_header_;
+  if (gz_ != nullptr) return gzrewind(gz_) == 0;
+  FILE* f = file_.GetHandle();
+  return f != nullptr && std::fseek(f, 0, SEEK_SET) == 0;
+}
+
+bool AstOrbFile::RawLine(std::string* line) {
+  line->clear();
+  bool any = false;
+  int c;
+  if (gz_ != nullptr) {
+    while ((c = gzgetc(gz_)) != -1) {
+      any = true;
+      if (c == '\n') break;
+      line->push_back(static_cast<char>(c));
+    }
+    // A compressed stream cut short ends quietly: zlib's error says so.
+    int code = Z_OK;
+    gzerror(gz_, &code);
+    if (code != Z_OK && code != Z_STREAM_END) {
+      record_error_ = "the compressed file is cut short or damaged";
+      return false;
+    }
+  } else {
+    FILE* f = file_.GetHandle();
+    if (f == nullptr) return false;
+    while ((c = getc(f)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      line->push_back(static_cast<char>(c));
+    }
+  }
+  if (!any) return false;
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  ++raw_line_;
+  return true;
+}
+
+bool AstOrbFile::NextRecordLine(std::string* line) {
+  while (RawLine(line)) {
+    if (!mpcorb_) return true;
+    if (!past_header_) {
+      if (line->compare(0, 5, "-----") == 0) past_header_ = true;
+      continue;
+    }
+    if (line->find_first_not_of(' ') != std::string::npos) return true;
+  }
+  return false;
+}
+
 int AstOrbFile::MeasureRecords(int* count) {
-  // Records are lines: count the line ends, and a last line without one.
   *count = 0;
+  if (!Plain()) {
+    // Read through: the records of MPCORB.DAT, or the lines of a compressed file.
+    if (!Rewind()) return 1;
+    record_error_.clear();
+    int64_t records = 0;
+    std::string line;
+    while (NextRecordLine(&line)) ++records;
+    *count = static_cast<int>(std::min<int64_t>(records, INT32_MAX));
+    counted_ = true;
+    return record_error_.empty() && Rewind() ? 0 : 1;
+  }
+  // Records are lines: count the line ends, and a last line without one.
   FILE* f = file_.GetHandle();
   if (f == nullptr || std::fseek(f, 0, SEEK_SET) != 0) return 1;
   std::vector<char> block(1 << 16);
@@ -146,6 +260,13 @@ int AstOrbFile::MeasureRecords(int* count) {
 int AstOrbFile::Seek(int index) {
   if (!counted_) return 1;
   if (index < 0) return 2;
+  if (!Plain()) {
+    if (!Rewind()) return 2;
+    std::string line;
+    for (int skipped = 0; skipped < index; ++skipped)
+      if (!NextRecordLine(&line)) return 2;
+    return 0;
+  }
   FILE* f = file_.GetHandle();
   if (f == nullptr || std::fseek(f, 0, SEEK_SET) != 0) return 2;
   for (int skipped = 0; skipped < index;) {
@@ -157,6 +278,20 @@ int AstOrbFile::Seek(int index) {
 }
 
 int AstOrbFile::ReadRecord() {
+  if (!Plain()) {
+    std::string line;
+    record_error_.clear();
+    if (!NextRecordLine(&line)) return 1;
+    record_line_ = raw_line_;
+    std::string astorb;
+    if (mpcorb_ && !AstorbLineOfMpcorb(line, &astorb, &record_error_)) astorb.clear();
+    if (!mpcorb_) astorb = line;
+    const size_t n = std::min(astorb.size(), sizeof record_ - 1);
+    std::memcpy(record_, astorb.data(), n);
+    record_[n] = '\0';
+    has_record_ = true;
+    return 0;
+  }
   // A whole line of any length: its first kLineBufferSize - 1 characters are
   // the record (the columns end at 268), the rest is passed over.
   FILE* f = file_.GetHandle();
@@ -210,6 +345,11 @@ AsteroidCatalogReader::AsteroidCatalogReader(UMAstOrbReaderView* view, const cha
     : AstOrbFile(path), module_("UMAstOrbReader", view, kMessages), view_(view) {}
 
 int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* updates, int line) {
+  if (RecordLine() > 0) line = RecordLine();
+  if (!RecordError().empty()) {
+    std::snprintf(bad_, sizeof bad_, "line %d: %s", line, RecordError().c_str());
+    return 3;
+  }
   char where[64];
   std::snprintf(where, sizeof where, "Line %d\n", line);
   int32_t ints[60] = {};
@@ -262,7 +402,9 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
   double uncertainty = ok[43] ? doubles[43] : 0.0;  // arcsec
   // A line that counts no observations has no measured uncertainty: whatever
   // stands in its column is a placeholder (the converted catalog writes one).
-  uint8_t source = ok[30] && ints[30] == 0 ? kUncertaintyPlaceholder : kUncertaintyCatalog;
+  uint8_t source = ok[30] && ints[30] == 0 ? kUncertaintyPlaceholder
+                   : IsMpcorb()            ? kUncertaintyFromU
+                                           : kUncertaintyCatalog;
 
   if (number != 0) {
     if (const OrbitUpdate* u = updates->FindUpdate(number, epoch - view_->UpdatesExpirePeriod())) {

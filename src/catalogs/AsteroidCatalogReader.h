@@ -1,10 +1,16 @@
 // Reader of the Lowell asteroid orbit file astorb.dat: fixed columns, one asteroid
-// a line (268 bytes with LF, 269 with CR LF; read by lines, whatever their length). Reads one
+// a line (268 bytes with LF, 269 with CR LF; read by lines, whatever their length),
+// or of the Minor Planet Center's MPCORB.DAT (told apart by its content: its lines
+// are turned into astorb.dat's columns, catalogs/MpcorbLine.h), either of them
+// plain or gzip-compressed (read through zlib as it streams). Reads one
 // record (AsteroidNumber) or a range of records (StartAsteroidNumber .. EndAsteroidNumber), applies
 // newer orbits from the updates and the orbit of the configuration, and fills the asteroid table.
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdint>
+#include <string>
 
 #include "base/FileBase.h"
 #include "base/ZEDModule.h"
@@ -18,10 +24,21 @@ class UpdateList;
 class AstOrbFile {
  public:
   explicit AstOrbFile(const char* path) : file_(path) {}
-  virtual ~AstOrbFile() = default;
+  virtual ~AstOrbFile();
+  AstOrbFile(const AstOrbFile&) = delete;
+  AstOrbFile& operator=(const AstOrbFile&) = delete;
 
-  int Open() { return file_.Open(); }
-  int Close() { return file_.Close(); }
+  /// Opens the file and tells its compression and format from its content.
+  int Open();
+  int Close();
+  /// The file is MPCORB.DAT (its lines are handed on in astorb.dat's columns).
+  bool IsMpcorb() const { return mpcorb_; }
+  /// Why the last record could not be turned into astorb.dat's columns (an
+  /// MPCORB line whose field is damaged); empty when it could.
+  const std::string& RecordError() const { return record_error_; }
+  /// The line of the file the last record stood on (1-based); 0 where the
+  /// plain astorb.dat path does not count them (its records are its lines).
+  int RecordLine() const { return record_line_; }
   const FileBase& File() const { return file_; }
   /// Counts the records, one a line (a last line without a line end is one);
   /// the file must be open. 0, or 1 when it cannot be read.
@@ -42,8 +59,23 @@ class AstOrbFile {
  private:
   /// Copies the columns into a zero-filled buffer of at least width + 1 bytes.
   bool Columns(char* out, int offset, int width) const;
+  /// The plain astorb.dat file: its lines are its records, read with stdio.
+  bool Plain() const { return gz_ == nullptr && !mpcorb_; }
+  bool Rewind();
+  /// The next line of the file (compressed or not) without its line end;
+  /// false at the end.
+  bool RawLine(std::string* line);
+  /// The next line that is a record (MPCORB: past its header, not blank).
+  bool NextRecordLine(std::string* line);
 
   TextInputFile file_;
+  gzFile gz_ = nullptr;
+  bool mpcorb_ = false;
+  bool mpcorb_header_ = false;  // the file opens with a header ended by a line of dashes
+  bool past_header_ = false;
+  int raw_line_ = 0;
+  int record_line_ = 0;
+  std::string record_error_;
   char record_[kLineBufferSize] = {};
   bool counted_ = false;  // the records have been counted
   bool has_record_ = false;

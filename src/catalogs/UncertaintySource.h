@@ -9,14 +9,16 @@ enum UncertaintySource : uint8_t {
   kUncertaintyCatalog = 1,      // the catalog's current ephemeris uncertainty
   kUncertaintyUpdate = 2,       // the error ellipse of an orbit update
   kUncertaintyPlaceholder = 3,  // a catalog line that counts no observations: not measured
+  kUncertaintyFromU = 4,        // MPCORB.DAT's uncertainty parameter U (catalogs/MpcorbLine.h)
 };
 
-/// "catalog", "orbit update", "placeholder" or "" (unknown).
+/// "catalog", "orbit update", "placeholder", "MPC U" or "" (unknown).
 inline const char* UncertaintySourceText(uint8_t source) {
   switch (source) {
     case kUncertaintyCatalog: return "catalog";
     case kUncertaintyUpdate: return "orbit update";
     case kUncertaintyPlaceholder: return "placeholder";
+    case kUncertaintyFromU: return "MPC U";
     default: return "";
   }
 }

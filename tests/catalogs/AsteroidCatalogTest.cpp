@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <initializer_list>
@@ -7,7 +8,9 @@
 
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
+#include "catalogs/MpcorbLine.h"
 #include "catalogs/OrbitUpdate.h"
+#include "catalogs/UncertaintySource.h"
 #include "events/UMRunData.h"
 #include "support/PlainViews.h"
 #include "support/TestSupport.h"
@@ -304,6 +307,90 @@ TEST(AstOrbFile, FieldsBeforeAnyRecordAndShortLines) {
   EXPECT_EQ(3, file.ParseDouble(&d, 42, 5));  // beyond the short line
   EXPECT_EQ(0, file.CopyText(text, 7, 18));
   EXPECT_STREQ("Iris", text);
+}
+
+// MPCORB.DAT as the MPC publishes it: real lines quoted from the file (Ceres and
+// Pallas of 2024 with the file's header, and Ceres of 2014 after a blank line),
+// its packed numbers and epochs, told apart from astorb.dat by its content.
+TEST_F(AsteroidReader, MpcorbLinesAreReadAsTheirColumnsSay) {
+  const std::string excerpt =
+      umtest::ReadFile(umtest::TestData("data/catalogs/mpcorb_excerpt.dat"));
+  int result = -1;
+  Read(excerpt, &result);
+  ASSERT_EQ(0, result);
+  ASSERT_EQ(3, Table()->Count());
+  const AsteroidRecord* ceres = Table()->Item(0);
+  EXPECT_EQ(1, ceres->ID);
+  EXPECT_EQ("Ceres", TrimmedName(*ceres));
+  EXPECT_EQ(60400.0, ceres->ObservationEpoch);  // K243V: 2024 March 31
+  EXPECT_NEAR(102.95074 * kDeg, ceres->MRad, 1e-12);
+  EXPECT_NEAR(73.36090 * kDeg, ceres->WRad, 1e-12);
+  EXPECT_NEAR(80.25352 * kDeg, ceres->ORad, 1e-12);
+  EXPECT_NEAR(10.58760 * kDeg, ceres->IRad, 1e-12);
+  EXPECT_DOUBLE_EQ(0.0790273, ceres->E);
+  EXPECT_DOUBLE_EQ(2.7670775, ceres->A);
+  EXPECT_DOUBLE_EQ(3.34, ceres->Brightness);
+  EXPECT_DOUBLE_EQ(0.15, ceres->Slope);
+  EXPECT_NEAR(std::pow(10.0, 3.52 - 0.2 * 3.34), ceres->Diameter, 1e-9);  // from H
+  EXPECT_EQ(kUncertaintyFromU, ceres->UncertaintySource);
+  EXPECT_NEAR(0.1 / 3600 * kDeg, ceres->EphemerisUncertainty, 1e-15);  // U 0
+  EXPECT_EQ(2, Table()->Item(1)->ID);
+  EXPECT_EQ(56600.0, Table()->Item(2)->ObservationEpoch);  // K13B4: 2013 November 4
+  // The same file compressed: the same orbits.
+  const std::string gz = dir.File("MPCORB.DAT.gz");
+  gzFile f = gzopen(gz.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  gzwrite(f, excerpt.data(), static_cast<unsigned>(excerpt.size()));
+  gzclose(f);
+  UMRunData again;
+  AsteroidCatalogReader reader(&views.astorb, gz.c_str());
+  CaptureStdout();
+  ASSERT_EQ(0, reader.Run(&again));
+  GetCapturedStdout();
+  ASSERT_EQ(3, again.Asteroids(0)->Count());
+  EXPECT_EQ(ceres->MRad, again.Asteroids(0)->Item(0)->MRad);
+  EXPECT_EQ(Table()->Item(2)->A, again.Asteroids(0)->Item(2)->A);
+}
+
+// The packed forms and U, from the MPC's descriptions.
+TEST(MpcorbLine, PackedNumbersEpochsAndU) {
+  const std::pair<const char*, long> numbers[] = {
+      {"00001", 1},      {"99999", 99999},  {"A0000", 100000}, {"a7943", 367943}, {"z9999", 619999},
+      {"~0000", 620000}, {"~000z", 620061}, {"K14A00A", -1},   {"0001x", -1}};
+  for (const auto& [packed, number] : numbers)
+    EXPECT_EQ(number, UnpackedMpcNumber(packed)) << packed;
+  int y = 0, m = 0, d = 0;
+  ASSERT_TRUE(UnpackedMpcEpoch("K243V", &y, &m, &d));
+  EXPECT_EQ(2024 * 10000 + 3 * 100 + 31, y * 10000 + m * 100 + d);
+  ASSERT_TRUE(UnpackedMpcEpoch("J9611", &y, &m, &d));
+  EXPECT_EQ(1996 * 10000 + 1 * 100 + 1, y * 10000 + m * 100 + d);
+  for (const char* bad : {"K24DV", "L2431", "K2430", "K24", "K2A31"})
+    EXPECT_FALSE(UnpackedMpcEpoch(bad, &y, &m, &d)) << bad;
+  EXPECT_DOUBLE_EQ(0.1, SkyUncertaintyOfU('0'));
+  EXPECT_NEAR(64800.0, SkyUncertaintyOfU('9'), 1e-6);
+  EXPECT_NEAR(std::pow(648000.0, 5.0 / 9.0) / 10, SkyUncertaintyOfU('5'), 1e-9);
+  EXPECT_EQ(SkyUncertaintyOfU('9'), SkyUncertaintyOfU(' '));
+}
+
+// A damaged MPCORB field is an error naming the file, its line and the column.
+TEST_F(AsteroidReader, ADamagedMpcorbLineNamesItsColumn) {
+  std::string excerpt = umtest::ReadFile(umtest::TestData("data/catalogs/mpcorb_excerpt.dat"));
+  const size_t pallas = excerpt.find("00002 ");
+  struct Case {
+    size_t column;  // 1-based in the line
+    std::string text, expected;
+  } cases[] = {
+      {21, "K24?V", "line 11: column Epoch (21-25): 'K24?V' is not a packed date"},
+      {74, "x", "line 11: column e (71-79): '0.2x03399' is not a number"},
+  };
+  for (const Case& c : cases) {
+    std::string damaged = excerpt;
+    damaged.replace(pallas + c.column - 1, c.text.size(), c.text);
+    int result = -1;
+    const std::string said = Read(damaged, &result);
+    EXPECT_NE(0, result);
+    EXPECT_NE(std::string::npos, said.find(c.expected)) << said;
+  }
 }
 
 }  // namespace
