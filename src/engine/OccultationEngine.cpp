@@ -109,7 +109,13 @@ bool OccultationEngine::LoadEphemeris() {
   for (const BigAsteroidConstant& big : kBigAsteroidConstants)
     if (!LookUpEphemerisConstant(ncon, names, values, big.name, &ignored))
       defaults += std::string(" ") + big.name;
-  if (!defaults.empty()) {
+  if (ephemeris_->spk != nullptr) {
+    module_.Info(ZEDModule::kDetailOnly,
+                 "The ephemeris is an SPK kernel: it carries no constants, DE440's are used "
+                 "(AU, EMRAT, CLIGHT, GMS, GM1 ... GM9, GMB and the masses of Ceres, Pallas and "
+                 "Vesta), and no nutations: the IAU 2000B model's are used.\n",
+                 nullptr);
+  } else if (!defaults.empty()) {
     const std::string text = "The ephemeris holds no" + defaults +
                              ": the program's values are used (the IAU's speed of light, "
                              "DE440's masses of Ceres, Pallas and Vesta).\n";

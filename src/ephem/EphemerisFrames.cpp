@@ -1,5 +1,7 @@
 #include "ephem/EphemerisFrames.h"
 
+#include <erfa.h>
+
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/EarthRotation.h"
@@ -38,7 +40,12 @@ bool EphemerisNutation(JplEphemeris* e, double t_et, double* dpsi, double* deps)
   if (e == nullptr) return false;
   double out[6];
   const int result = EphemerisQuery(e, t_et + kJdMinusMjd, kNutations, 0, out, 0);
-  if (result == -2) return false;  // a file without nutation series
+  if (result == -2) {
+    // A file without nutation series (an SPK kernel): the IAU 2000B model
+    // (within 1 mas of the full series 1995-2050; TDB taken as TT).
+    eraNut00b(kJdMinusMjd, t_et, dpsi, deps);
+    return true;
+  }
   if (result != 0) {
     LogPrintf("JPL_ERR\n");
     LogFlush();

@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "astro/Constants.h"
+#include "ephem/SpkKernel.h"
 
 namespace {
 
@@ -141,12 +146,107 @@ void InterpolateEntry(JplEphemeris* e, int entry, int components, int flag, doub
   InterpolateBlock(e, e->record + triple[0] - 1, triple[1], components, triple[2], flag, t, out);
 }
 
+// The bodies an SPK kernel must chain to the barycentre: Mercury .. Pluto
+// (barycentres), the Sun, the Moon and the Earth.
+const std::vector<int>& SpkBodies() {
+  static const std::vector<int> bodies = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 301, 399};
+  return bodies;
+}
+
+constexpr double kJ2000Jd = 2451545.0;
+
+gsl::owner<JplEphemeris*> OpenSpk(const char* path, char (*names)[6], double* values,
+                                  std::string* why) {
+  auto spk = std::make_unique<SpkKernel>();
+  if (!spk->Open(path)) {
+    *why = spk->Error();
+    return nullptr;
+  }
+  double first = 0, last = 0;
+  if (!spk->CommonSpan(SpkBodies(), &first, &last)) {
+    *why =
+        "the kernel does not chain the Sun, the planets, the Moon and the Earth to the "
+        "barycentre over a common span (segments of bodies 1-10, 301, 399)";
+    return nullptr;
+  }
+  gsl::owner<JplEphemeris*> e = new JplEphemeris{};
+  e->file = nullptr;
+  e->record = e->record_area;
+  e->spk = static_cast<gsl::owner<SpkKernel*>>(spk.release());
+  e->start = kJ2000Jd + first / kSecondsPerDay;
+  e->end = kJ2000Jd + last / kSecondsPerDay;
+  e->span = e->end - e->start;
+  e->ncon = kDe440ConstantCount;
+  for (int k = 0; k < kDe440ConstantCount; ++k) {
+    if (names != nullptr) std::memcpy(names[k], kDe440Constants[k].name, 6);
+    if (values != nullptr) values[k] = kDe440Constants[k].value;
+    if (std::strncmp(kDe440Constants[k].name, "AU    ", 6) == 0) e->au = kDe440Constants[k].value;
+    if (std::strncmp(kDe440Constants[k].name, "EMRAT ", 6) == 0)
+      e->emrat = kDe440Constants[k].value;
+  }
+  e->de_number = 0;
+  e->cached_record = -1;
+  e->position_poly[0] = 1.0;
+  e->velocity_poly[1] = 1.0;
+  e->valid_position = 2;
+  e->valid_velocity = 3;
+  return e;
+}
+
+// EphemerisState from an SPK kernel: the same rows, in AU and AU/day.
+int SpkState(JplEphemeris* e, double jd, const int list[12], double pv[13][6], int barycentric) {
+  if (!(jd >= e->start && jd <= e->end)) return -1;
+  const double et = (jd - kJ2000Jd) * kSecondsPerDay;
+  auto to_au = [e](double state[6]) {
+    for (int j = 0; j < 3; ++j) state[j] /= e->au;
+    for (int j = 3; j < 6; ++j) state[j] *= kSecondsPerDay / e->au;
+  };
+  if (!e->spk->Barycentric(10, et, e->sun_state)) return -1;
+  to_au(e->sun_state);
+  for (int i = 0; i <= 8; ++i) {
+    if (list[i] == 0) continue;
+    if (!e->spk->Barycentric(i + 1, et, pv[i])) return -1;
+    to_au(pv[i]);
+  }
+  if (list[9] != 0) {
+    // The files' Moon is geocentric.
+    double moon[6], earth[6];
+    if (!e->spk->Barycentric(301, et, moon) || !e->spk->Barycentric(399, et, earth)) return -1;
+    for (int j = 0; j < 6; ++j) pv[9][j] = moon[j] - earth[j];
+    to_au(pv[9]);
+  }
+  if (!barycentric) {
+    for (int i = 0; i <= 8; ++i)
+      for (int j = 0; j < list[i] * 3; ++j) pv[i][j] -= e->sun_state[j];
+  }
+  return 0;
+}
+
 }  // namespace
+
+// DE440's constants (JPL IOM 392R-21-005, the header of DE440): GM in AU^3/day^2.
+const DefaultEphemerisConstant kDe440Constants[] = {
+    {"AU    ", 149597870.7},
+    {"EMRAT ", 81.3005682214972154},
+    {"CLIGHT", 299792.458},
+    {"GMS   ", 0.295912208284119560e-03},
+    {"GM1   ", 0.491250019488931820e-10},
+    {"GM2   ", 0.724345233264411870e-09},
+    {"GMB   ", 0.899701139294734660e-09},
+    {"GM4   ", 0.954954882972581190e-10},
+    {"GM5   ", 0.282534582522579170e-06},
+    {"GM6   ", 0.845970599337629030e-07},
+    {"GM7   ", 0.129202656496823990e-07},
+    {"GM8   ", 0.152435734788519390e-07},
+    {"GM9   ", 0.217509646489335810e-11},
+};
+const int kDe440ConstantCount = sizeof kDe440Constants / sizeof kDe440Constants[0];
 
 gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], double* values,
                                         std::string* why) {
   std::string ignored;
   if (why == nullptr) why = &ignored;
+  if (SpkKernel::IsSpkFile(path)) return OpenSpk(path, names, values, why);
   gsl::owner<FILE*> file = std::fopen(path, "rb");
   if (file == nullptr) {
     *why = std::strerror(errno);
@@ -291,6 +391,7 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
 
 JplEphemeris::~JplEphemeris() {
   if (file != nullptr) std::fclose(file);
+  delete spk;
 }
 
 void CloseEphemeris(gsl::owner<JplEphemeris*> ephemeris) { delete ephemeris; }
@@ -326,6 +427,7 @@ double FindEphemerisConstant(int ncon, const char (*names)[6], const double* val
 
 int EphemerisState(JplEphemeris* e, double jd, const int list[12], double pv[13][6],
                    double nutations[4], int barycentric) {
+  if (e->spk != nullptr) return SpkState(e, jd, list, pv, barycentric);
   if (!(jd >= e->start && jd <= e->end)) return -1;
   double m = std::floor(jd - 0.5) + 0.5;
   double f = (jd - 0.5) - std::floor(jd - 0.5);

@@ -39,6 +39,17 @@ enum EphemerisBody {
   kLibrations = 15,
 };
 
+class SpkKernel;
+
+/// The constants the program takes for a file that does not carry them (an SPK
+/// kernel carries none): DE440's (JPL IOM 392R-21-005), as names and values.
+struct DefaultEphemerisConstant {
+  const char* name;  // six characters, blank-padded
+  double value;
+};
+extern const DefaultEphemerisConstant kDe440Constants[];
+extern const int kDe440ConstantCount;
+
 struct JplEphemeris {
   JplEphemeris() = default;
   JplEphemeris(const JplEphemeris&) = delete;
@@ -68,10 +79,13 @@ struct JplEphemeris {
   int32_t valid_position;
   int32_t valid_velocity;
   gsl::owner<FILE*> file;
+  gsl::owner<SpkKernel*> spk = nullptr;  // an SPK kernel's segments, instead of records
   double record_area[kMaxRecordDoubles];
 };
 
-/// Opens a DE file; null if it cannot be opened, is a directory, its header is
+/// Opens a DE file, or an SPK kernel (told apart by its first bytes: its bodies
+/// chained to the barycentre through their segments, DE440's constants, no
+/// nutations or librations); null if it cannot be opened, is a directory, its header is
 /// not sane or its layout does not fit the handle (then `why`, if given, says
 /// which). The usable span ends with the last whole record the file holds, even
 /// where the header claims more. Files of any generation (DE200 .. DE441, either

@@ -144,4 +144,36 @@ TEST(InputFormats, AstorbAndMpcorbPlainOrGzippedGiveTheSameEvents) {
   for (int j = 1; j < 4; ++j) EXPECT_EQ(files[0], files[j]) << "file " << j;
 }
 
+// The golden calculation with its ephemeris written as an SPK kernel by
+// tools/de_to_spk.py: the log says what the kernel lacks, and the events are
+// the DE file's as --list prints them (to the second and 0.1 degree; the
+// kernel's run takes DE440's masses and the IAU 2000B nutations).
+TEST(InputFormats, AnSpkKernelGivesTheEventsOfItsDeFile) {
+  if (std::system("command -v python3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  umtest::TempDir work;
+  Copy(std::string(kCase) + "input/project.config", work.File("project.config"));
+  Copy(std::string(kCase) + "input/umbracast.config", work.File("umbracast.config"));
+  Copy("data/catalogs/astorb_events.dat", work.File("astorb.dat"));
+  Copy("data/catalogs/tycho2_events.dat", work.File("Tycho2.dat"));
+  Copy("data/ephem/de405_2022_2024.405", work.File("de.405"));
+  Copy(std::string(kCase) + "expected/results.bin", work.File("expected.bin"));
+  const std::string command = "python3 '" + umtest::TestData("../tools/de_to_spk.py") + "' '" +
+                              work.File("de.405") + "' '" + work.File("unxp2000.405") +
+                              "' > /dev/null";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
+  ASSERT_EQ(0, run.status) << run.out;
+  EXPECT_NE(std::string::npos,
+            run.out.find("INFO: UMCalc:  The ephemeris is an SPK kernel: it carries no "
+                         "constants, DE440's are used"))
+      << run.out;
+  const umtest::RunResult from_spk =
+      umtest::RunUmbracast(work.Path(), {"--list", "results.bin", "--ephemeris", "unxp2000.405"});
+  const umtest::RunResult from_de =
+      umtest::RunUmbracast(work.Path(), {"--list", "expected.bin", "--ephemeris", "de.405"});
+  ASSERT_EQ(0, from_spk.status) << from_spk.out;
+  EXPECT_NE(std::string::npos, from_de.out.find("3 of 3 events")) << from_de.out;
+  EXPECT_EQ(from_de.out, from_spk.out);
+}
+
 }  // namespace

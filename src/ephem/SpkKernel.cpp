@@ -1,0 +1,227 @@
+#include "ephem/SpkKernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "base/FileBase.h"
+#include "base/MappedFile.h"
+
+namespace {
+
+constexpr long kRecordBytes = 1024;  // a DAF record: 128 double words
+
+bool MachineIsLittle() {
+  const uint16_t one = 1;
+  unsigned char first = 0;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+double SwapDouble(double v) {
+  unsigned char b[8];
+  std::memcpy(b, &v, 8);
+  std::reverse(b, b + 8);
+  std::memcpy(&v, b, 8);
+  return v;
+}
+
+int32_t SwapInt(int32_t v) {
+  unsigned char b[4];
+  std::memcpy(b, &v, 4);
+  std::reverse(b, b + 4);
+  std::memcpy(&v, b, 4);
+  return v;
+}
+
+}  // namespace
+
+SpkKernel::SpkKernel() = default;
+SpkKernel::~SpkKernel() = default;
+
+bool SpkKernel::IsSpkFile(const std::string& path) {
+  BinaryInputFile file(path.c_str());
+  char id[8] = {};
+  if (file.Open() != kFileOk || file.Read(id, sizeof id) != kFileOk) return false;
+  return std::memcmp(id, "DAF/SPK ", 8) == 0 || std::memcmp(id, "NAIF/DAF", 8) == 0;
+}
+
+bool SpkKernel::Fail(const std::string& why) {
+  error_ = why;
+  return false;
+}
+
+double SpkKernel::Double(long index) const {
+  double v;
+  std::memcpy(&v, file_->Data() + index * 8, 8);
+  return swap_ ? SwapDouble(v) : v;
+}
+
+bool SpkKernel::Open(const std::string& path) {
+  path_ = path;
+  segments_.clear();
+  file_ = std::make_unique<MappedFile>();
+  if (!file_->Open(path)) return Fail(file_->Error());
+  const unsigned char* data = file_->Data();
+  const auto size = static_cast<long>(file_->Size());
+  if (size < kRecordBytes) return Fail("file record: shorter than a DAF record");
+  if (std::memcmp(data, "DAF/SPK ", 8) != 0 && std::memcmp(data, "NAIF/DAF", 8) != 0)
+    return Fail("file record: not an SPK kernel (no \"DAF/SPK\")");
+  // The byte order: "LTL-IEEE" or "BIG-IEEE" at byte 88 (older files leave it
+  // blank: then the summary sizes tell).
+  const std::string format(reinterpret_cast<const char*>(data + 88), 8);
+  if (format == "LTL-IEEE" || format == "BIG-IEEE") {
+    swap_ = (format == "LTL-IEEE") != MachineIsLittle();
+  } else {
+    int32_t nd;
+    std::memcpy(&nd, data + 8, 4);
+    swap_ = nd != 2;
+  }
+  auto read_int = [&](long offset) {
+    int32_t v;
+    std::memcpy(&v, data + offset, 4);
+    return swap_ ? SwapInt(v) : v;
+  };
+  const int32_t nd = read_int(8), ni = read_int(12), forward = read_int(76);
+  if (nd != 2 || ni != 6)
+    return Fail("file record: ND " + std::to_string(nd) + " and NI " + std::to_string(ni) +
+                ", an SPK has 2 and 6");
+  const long records = size / kRecordBytes;
+  const long words = size / 8;
+  // The summary records: a chain of records, each with its next and its count.
+  long record = forward;
+  for (int visited = 0; record != 0; ++visited) {
+    if (record < 2 || record > records || visited > records)
+      return Fail("summary record " + std::to_string(record) + ": outside the file");
+    const long base = (record - 1) * (kRecordBytes / 8);
+    const double next = Double(base), count = Double(base + 2);
+    if (!(count >= 0 && count <= 25) || !(next >= 0 && next <= records) || next != std::floor(next))
+      return Fail("summary record " + std::to_string(record) + ": damaged");
+    for (int k = 0; k < static_cast<int>(count); ++k) {
+      // Each summary: two doubles (the span), then six integers in three.
+      const long at = base + 3 + k * 5;
+      Segment s;
+      s.first = Double(at);
+      s.last = Double(at + 1);
+      int32_t ints[6];
+      for (int j = 0; j < 6; ++j) ints[j] = read_int((at + 2) * 8 + j * 4);
+      s.target = ints[0];
+      s.centre = ints[1];
+      s.frame = ints[2];
+      s.type = ints[3];
+      const long begin = ints[4], end = ints[5];
+      const std::string where = "segment " + std::to_string(segments_.size() + 1) + " (body " +
+                                std::to_string(s.target) + " from " + std::to_string(s.centre) +
+                                ")";
+      if (!(s.first <= s.last) || !std::isfinite(s.first) || !std::isfinite(s.last))
+        return Fail(where + ": its span is not one");
+      if (begin < 1 || end < begin + 3 || end > words)
+        return Fail(where + ": its data lie outside the file (words " + std::to_string(begin) +
+                    " to " + std::to_string(end) + ")");
+      if (s.type != 2 && s.type != 3) continue;  // types a planetary kernel does not use
+      if (s.frame != 1)
+        return Fail(where + ": frame " + std::to_string(s.frame) + ", not J2000 (1)");
+      // The directory at the segment's end: INIT, INTLEN, RSIZE, N.
+      s.init = Double(end - 4);
+      s.interval = Double(end - 3);
+      const double rsize = Double(end - 2), n = Double(end - 1);
+      const int components = s.type == 2 ? 3 : 6;
+      if (!(s.interval > 0) || !(rsize >= 2 + components) || !(n >= 1) ||
+          rsize != std::floor(rsize) || n != std::floor(n) || !std::isfinite(s.init) ||
+          static_cast<long>(rsize - 2) % components != 0 ||
+          begin - 1 + static_cast<long>(rsize) * static_cast<long>(n) > end - 4)
+        return Fail(where + ": its directory (INIT, INTLEN, RSIZE, N) is damaged");
+      s.data = begin - 1;
+      s.record_doubles = static_cast<long>(rsize);
+      s.records = static_cast<long>(n);
+      s.coefficients = (s.record_doubles - 2) / components;
+      segments_.push_back(s);
+    }
+    record = static_cast<long>(next);
+  }
+  if (segments_.empty()) return Fail("no segment of type 2 or 3");
+  return true;
+}
+
+const SpkKernel::Segment* SpkKernel::Find(int body, double et) const {
+  // The last segment that covers the time wins, as NAIF's readers take it.
+  for (auto it = segments_.rbegin(); it != segments_.rend(); ++it)
+    if (it->target == body && et >= it->first && et <= it->last) return &*it;
+  return nullptr;
+}
+
+bool SpkKernel::Evaluate(const Segment& s, double et, double state[6]) const {
+  long index = static_cast<long>(std::floor((et - s.init) / s.interval));
+  index = std::min(std::max(index, 0L), s.records - 1);
+  const long record = s.data + index * s.record_doubles;
+  const double mid = Double(record), radius = Double(record + 1);
+  if (!(radius > 0)) return false;
+  const double tau = (et - mid) / radius;
+  const long n = s.coefficients;
+  // Chebyshev values and derivatives by their recurrences.
+  double t[64], dt[64];
+  if (n > 64) return false;
+  t[0] = 1, t[1] = tau, dt[0] = 0, dt[1] = 1;
+  for (long k = 2; k < n; ++k) {
+    t[k] = 2 * tau * t[k - 1] - t[k - 2];
+    dt[k] = 2 * t[k - 1] + 2 * tau * dt[k - 1] - dt[k - 2];
+  }
+  for (int c = 0; c < 3; ++c) {
+    double p = 0, v = 0;
+    for (long k = 0; k < n; ++k) {
+      const double a = Double(record + 2 + c * n + k);
+      p += a * t[k];
+      v += a * dt[k];
+    }
+    state[c] = p;
+    state[c + 3] = v / radius;
+  }
+  if (s.type == 3) {
+    for (int c = 0; c < 3; ++c) {
+      double v = 0;
+      for (long k = 0; k < n; ++k) v += Double(record + 2 + (3 + c) * n + k) * t[k];
+      state[c + 3] = v;
+    }
+  }
+  return true;
+}
+
+bool SpkKernel::Barycentric(int body, double et_seconds, double state[6]) const {
+  for (int j = 0; j < 6; ++j) state[j] = 0;
+  for (int link = 0; body != 0; ++link) {
+    if (link > 16) return false;  // a loop of centres
+    const Segment* s = Find(body, et_seconds);
+    if (s == nullptr) return false;
+    double part[6];
+    if (!Evaluate(*s, et_seconds, part)) return false;
+    for (int j = 0; j < 6; ++j) state[j] += part[j];
+    body = s->centre;
+  }
+  return true;
+}
+
+bool SpkKernel::CommonSpan(const std::vector<int>& bodies, double* first, double* last) const {
+  *first = -1e300;
+  *last = 1e300;
+  for (int body : bodies) {
+    // The chain at its widest: each link's segments' union (the common case
+    // of one segment a body), intersected along the chain.
+    double f = -1e300, l = 1e300;
+    for (int link = 0; body != 0; ++link) {
+      if (link > 16) return false;
+      double bf = 1e300, bl = -1e300;
+      int centre = -1;
+      for (const Segment& s : segments_)
+        if (s.target == body)
+          bf = std::min(bf, s.first), bl = std::max(bl, s.last), centre = s.centre;
+      if (centre < 0) return false;
+      f = std::max(f, bf);
+      l = std::min(l, bl);
+      body = centre;
+    }
+    *first = std::max(*first, f);
+    *last = std::min(*last, l);
+  }
+  return *first < *last;
+}
