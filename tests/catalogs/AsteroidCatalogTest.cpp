@@ -309,6 +309,31 @@ TEST(AstOrbFile, FieldsBeforeAnyRecordAndShortLines) {
   EXPECT_STREQ("Iris", text);
 }
 
+// The sample record of Lowell's own description of astorb.dat (Ceres, 1996):
+// every column where the reader takes it, the current uncertainty written as
+// 2.3E-02.
+TEST_F(AsteroidReader, ReadsLowellsSampleRecord) {
+  int result = -1;
+  Read(umtest::ReadFile(umtest::TestData("data/catalogs/astorb_lowell_ceres.dat")), &result);
+  ASSERT_EQ(0, result);
+  ASSERT_EQ(1, Table()->Count());
+  const AsteroidRecord* a = Table()->Item(0);
+  EXPECT_EQ(1, a->ID);
+  EXPECT_EQ("Ceres", TrimmedName(*a));
+  EXPECT_DOUBLE_EQ(3.34, a->Brightness);
+  EXPECT_DOUBLE_EQ(0.12, a->Slope);
+  EXPECT_DOUBLE_EQ(913.0, a->Diameter);
+  EXPECT_EQ(50200.0, a->ObservationEpoch);  // 1996 April 27
+  EXPECT_NEAR(80.477333 * kDeg, a->MRad, 1e-12);
+  EXPECT_NEAR(71.802404 * kDeg, a->WRad, 1e-12);
+  EXPECT_NEAR(80.659857 * kDeg, a->ORad, 1e-12);
+  EXPECT_NEAR(10.600303 * kDeg, a->IRad, 1e-12);
+  EXPECT_DOUBLE_EQ(0.07604100, a->E);
+  EXPECT_DOUBLE_EQ(2.76788714, a->A);
+  EXPECT_NEAR(0.023 / 3600 * kDeg, a->EphemerisUncertainty, 1e-15);
+  EXPECT_EQ(kUncertaintyCatalog, a->UncertaintySource);
+}
+
 // MPCORB.DAT as the MPC publishes it: real lines quoted from the file (Ceres and
 // Pallas of 2024 with the file's header, and Ceres of 2014 after a blank line),
 // its packed numbers and epochs, told apart from astorb.dat by its content.

@@ -359,6 +359,26 @@ TEST(StarSources, Hip2ReadsTheRealFilesFirstLine) {
   EXPECT_NEAR(-16.716, s.DecDeg, 0.01);
 }
 
+// Three real lines of Tycho-2's catalog.dat, as public copies of I/259 quote
+// them (TYC 1-8-1 and 1-13-1 with mean positions, 1-41-1 flagged X): read at
+// the columns of the catalogue's description.
+TEST(StarSources, Tycho2ReadsRealLines) {
+  const Converted c = Convert("tycho2", {umtest::TestData("data/catalogs/tycho2_real_lines.dat")});
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(3u, c.stars.size());
+  EXPECT_EQ("TYC 1-8-1", StarIdText(c.stars[0].Id));
+  EXPECT_DOUBLE_EQ(2.31750494, c.stars[0].RaDeg);
+  EXPECT_DOUBLE_EQ(2.23184345, c.stars[0].DecDeg);
+  EXPECT_FLOAT_EQ(-16.3f, c.stars[0].PmRaMasYr);
+  EXPECT_FLOAT_EQ(-9.0f, c.stars[0].PmDecMasYr);
+  EXPECT_FLOAT_EQ(68.0f, c.stars[0].SigmaRaMas);
+  EXPECT_FLOAT_EQ(12.146f, c.stars[0].V);  // BT = VT
+  EXPECT_NEAR(8.670 - 0.090 * (10.488 - 8.670), c.stars[1].V, 1e-5);
+  EXPECT_EQ("TYC 1-41-1", StarIdText(c.stars[2].Id));
+  EXPECT_DOUBLE_EQ(1.80874194, c.stars[2].RaDeg);  // the observed place
+  EXPECT_DOUBLE_EQ(2.31573611, c.stars[2].DecDeg);
+}
+
 // Inputs that would block, never end, or end early without saying so.
 TEST(StarSources, InputsThatAreNotWholeFilesAreRefused) {
   umtest::TempDir dir;
