@@ -156,7 +156,8 @@ int AstOrbFile::Open() {
   mpcorb_ = mpcorb_header_ = false;
   std::string line;
   for (int k = 0; k < 100 && RawLine(&line); ++k) {
-    if (line.find("MPCORB") != std::string::npos || line.compare(0, 5, "-----") == 0) {
+    if (line.find("MINOR PLANET CENTER ORBIT DATABASE") != std::string::npos ||
+        line.compare(0, 5, "-----") == 0) {
       mpcorb_ = mpcorb_header_ = true;
       break;
     }
@@ -184,13 +185,14 @@ bool AstOrbFile::Rewind() {
 
 bool AstOrbFile::RawLine(std::string* line) {
   line->clear();
+  char buffer[512];
   bool any = false;
-  int c;
   if (gz_ != nullptr) {
-    while ((c = gzgetc(gz_)) != -1) {
+    // A line in pieces of the buffer's size, whatever its length.
+    while (gzgets(gz_, buffer, sizeof buffer) != nullptr) {
       any = true;
-      if (c == '\n') break;
-      line->push_back(static_cast<char>(c));
+      line->append(buffer);
+      if (!line->empty() && line->back() == '\n') break;
     }
     // A compressed stream cut short ends quietly: zlib's error says so.
     int code = Z_OK;
@@ -202,13 +204,14 @@ bool AstOrbFile::RawLine(std::string* line) {
   } else {
     FILE* f = file_.GetHandle();
     if (f == nullptr) return false;
-    while ((c = getc(f)) != EOF) {
+    while (std::fgets(buffer, sizeof buffer, f) != nullptr) {
       any = true;
-      if (c == '\n') break;
-      line->push_back(static_cast<char>(c));
+      line->append(buffer);
+      if (!line->empty() && line->back() == '\n') break;
     }
   }
   if (!any) return false;
+  if (!line->empty() && line->back() == '\n') line->pop_back();
   if (!line->empty() && line->back() == '\r') line->pop_back();
   ++raw_line_;
   return true;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -128,33 +129,41 @@ bool AstorbLineOfMpcorb(const std::string& line, std::string* astorb, std::strin
     if (!left) t = std::string(static_cast<size_t>(width) - t.size(), ' ') + t;
     out.replace(static_cast<size_t>(offset), t.size(), t);
   };
-  auto number = [](const char* format, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return std::string(text);
-  };
   auto date = [&](int offset) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
-    out.replace(static_cast<size_t>(offset), 8, text);
+    // YYYYMMDD without printf: a catalog has a million of them.
+    char text[8] = {
+        static_cast<char>('0' + year / 1000 % 10), static_cast<char>('0' + year / 100 % 10),
+        static_cast<char>('0' + year / 10 % 10),   static_cast<char>('0' + year % 10),
+        static_cast<char>('0' + month / 10),       static_cast<char>('0' + month % 10),
+        static_cast<char>('0' + day / 10),         static_cast<char>('0' + day % 10)};
+    out.replace(static_cast<size_t>(offset), 8, text, 8);
   };
+  // The numbers go over as the MPC wrote them (checked above): no round trip
+  // through binary and back.
   if (number_value > 0) put(0, 6, std::to_string(number_value));
   put(7, 18, name, true);
   put(26, 15, "MPCORB", true);
-  if (has_h) put(42, 5, number("%.2f", h));
-  put(48, 5, number("%.2f", g));
+  if (has_h) put(42, 5, Trimmed(Field(line, 9, 13)));
+  put(48, 5, Trimmed(Field(line, 15, 19)).empty() ? "0.15" : Trimmed(Field(line, 15, 19)));
   for (int offset : {70, 74, 78, 82, 86, 90}) put(offset, 4, "0");
   put(95, 5, "0");
   put(100, 5, std::to_string(static_cast<long>(observations)));
   date(106);
-  put(115, 10, number("%.6f", e[0]));
-  put(126, 10, number("%.6f", e[1]));
-  put(137, 10, number("%.6f", e[2]));
-  put(147, 10, number("%.6f", e[3]));
-  put(158, 10, number("%.8f", e[4]));
-  put(169, 12, number("%.8f", e[5]));
+  static const int kOffsets[6][2] = {{115, 10}, {126, 10}, {137, 10},
+                                     {147, 10}, {158, 10}, {169, 12}};
+  for (int k = 0; k < 6; ++k)
+    put(kOffsets[k][0], kOffsets[k][1], Trimmed(Field(line, kElements[k].from, kElements[k].to)));
   date(182);
-  put(191, 7, number("%.2f", SkyUncertaintyOfU(u)));
+  static const std::vector<std::string> kUncertainties = [] {
+    std::vector<std::string> texts;
+    for (char grade = '0'; grade <= '9'; ++grade) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", SkyUncertaintyOfU(grade));
+      texts.emplace_back(text);
+    }
+    return texts;
+  }();
+  put(191, 7, kUncertainties[u >= '0' && u <= '9' ? static_cast<size_t>(u - '0') : 9]);
   put(199, 8, "0.00");
   date(208);
   for (int offset : {217, 234, 251}) {
