@@ -98,14 +98,14 @@ bool SpkKernel::Open(const std::string& path) {
     const double next = Double(base), count = Double(base + 2);
     if (!(count >= 0 && count <= 25) || !(next >= 0 && next <= records) || next != std::floor(next))
       return Fail("summary record " + std::to_string(record) + ": damaged");
-    for (int k = 0; k < static_cast<int>(count); ++k) {
+    for (long k = 0; k < static_cast<long>(count); ++k) {
       // Each summary: two doubles (the span), then six integers in three.
       const long at = base + 3 + k * 5;
       Segment s;
       s.first = Double(at);
       s.last = Double(at + 1);
       int32_t ints[6];
-      for (int j = 0; j < 6; ++j) ints[j] = read_int((at + 2) * 8 + j * 4);
+      for (long j = 0; j < 6; ++j) ints[j] = read_int((at + 2) * 8 + j * 4);
       s.target = ints[0];
       s.centre = ints[1];
       s.frame = ints[2];
