@@ -191,8 +191,11 @@ bool AstOrbFile::RawLine(std::string* line) {
     // A line in pieces of the buffer's size, whatever its length.
     while (gzgets(gz_, buffer, sizeof buffer) != nullptr) {
       any = true;
-      line->append(buffer);
-      if (!line->empty() && line->back() == '\n') break;
+      const size_t n = std::strlen(buffer);
+      // A line past any record's length is passed over beyond it, as the
+      // plain file's are: a file without line ends never fills the memory.
+      if (line->size() < kLineBufferSize) line->append(buffer, n);
+      if (n > 0 && buffer[n - 1] == '\n') break;
     }
     // A compressed stream cut short ends quietly: zlib's error says so.
     int code = Z_OK;
@@ -206,11 +209,13 @@ bool AstOrbFile::RawLine(std::string* line) {
     if (f == nullptr) return false;
     while (std::fgets(buffer, sizeof buffer, f) != nullptr) {
       any = true;
-      line->append(buffer);
-      if (!line->empty() && line->back() == '\n') break;
+      const size_t n = std::strlen(buffer);
+      if (line->size() < kLineBufferSize) line->append(buffer, n);
+      if (n > 0 && buffer[n - 1] == '\n') break;
     }
   }
   if (!any) return false;
+  if (line->size() > kLineBufferSize) line->resize(kLineBufferSize);
   if (!line->empty() && line->back() == '\n') line->pop_back();
   if (!line->empty() && line->back() == '\r') line->pop_back();
   ++raw_line_;
