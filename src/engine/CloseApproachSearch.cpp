@@ -55,18 +55,20 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   // before the day's fit: the same orbit the day was scanned with (or, when
   // the integration restarts at every output, the catalog's state).
   const OrbitState catalog_state = source.Calc().Snapshot();
+  bool incomplete = false;
   for (double t = start_mjd_; t < end_mjd_;) {
     const double t1 = t + 1.0;
     day_start_ = model_.continuous ? source.Calc().Snapshot() : catalog_state;
     ChebFit(&source, kChebDegree, t, t1, cx, cy, cz);
     if (source.Failed()) {
-      // Every later day would fail the same way; the run cannot be complete.
+      // Every later day would fail the same way: the asteroid ends here, the
+      // run goes on without it.
       std::snprintf(text, sizeof text,
                     "Asteroid %d %s: its orbit cannot be computed from MJD %.1f (epoch MJD "
-                    "%.1f); the calculation stops.\n",
+                    "%.1f); skipped from that day on, the run is incomplete.\n",
                     asteroid.ID, TrimmedName(asteroid).c_str(), t, asteroid.ObservationEpoch);
-      module_.Error(ZEDModule::kDetailOnly, text, nullptr);
-      return 1;
+      module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+      return kIncomplete;
     }
     if (!skip_empty_sky_ || PathMayMeetStars(stars->Sky(), kChebDegree, cx, cy, cz, t, t1)) {
       ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t, t1);
@@ -80,8 +82,17 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
         }
       }
       if (result != 0) break;
-      // A full candidate list would lose stars: the calculation cannot be complete.
-      if (SelectStarsAlongPath(stars->Sky(), path_samples_.data(), n, &candidates_) != 0) return 1;
+      // A full candidate list would lose stars: the day is skipped whole, and said.
+      if (SelectStarsAlongPath(stars->Sky(), path_samples_.data(), n, &candidates_) != 0) {
+        std::snprintf(text, sizeof text,
+                      "Asteroid %d %s, MJD %.1f: the day's stars cannot all be searched; the "
+                      "day is skipped, the run is incomplete.\n",
+                      asteroid.ID, TrimmedName(asteroid).c_str(), t);
+        module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+        incomplete = true;
+        t = t1;
+        continue;
+      }
       for (uint32_t c = 0; c < candidates_.count; ++c) {
         const int r = ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
         // A passage shorter than the fine step (3) was said and stores nothing;
@@ -89,17 +100,17 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
         if (r != 0 && r != 3) {
           std::snprintf(text, sizeof text,
                         "Asteroid %d %s and star %s: the passage could not be computed; the "
-                        "calculation stops.\n",
+                        "star is skipped, the run is incomplete.\n",
                         asteroid.ID, TrimmedName(asteroid).c_str(),
                         StarIdText(candidates_.stars[c]->Id).c_str());
-          module_.Error(ZEDModule::kDetailOnly, text, nullptr);
-          return 1;
+          module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+          incomplete = true;
         }
       }
     }
     t = t1;
   }
-  return result;
+  return result == 0 && incomplete ? kIncomplete : result;
 }
 
 bool PathMayMeetStars(const StarSky& sky, int degree, const double* cx, const double* cy,

@@ -44,11 +44,18 @@ class CloseApproachSearch {
   CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris, const OrbitModel& model,
                       double start_mjd_ut, double end_mjd_ut, int scan_step);
 
-  /// Every day of the period: 0, 1 when the orbit cannot be computed (one line
-  /// says so), or 1000 when a Chebyshev evaluation failed. New events go to
+  /// Every day of the period: 0; kIncomplete when a part could not be computed
+  /// and was skipped, each said in a warning line (the orbit from some day on,
+  /// a day whose path holds more stars than a candidate list, a passage); 1
+  /// when the candidate list cannot be searched, 1000 when a Chebyshev
+  /// evaluation failed. New events go to
   /// `events`; an event already there or among the earlier ones (see below)
   /// is not found again.
   int ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars, EventList* events);
+  /// ScanAsteroid's result for an asteroid computed in part: a catalog of a
+  /// million orbits holds some that cannot be integrated, which must not cost
+  /// the run.
+  static constexpr int kIncomplete = 4;
   /// Events of the run so far that ScanAsteroid only reads (a worker thread's
   /// new events go to a list of its own); null for none.
   void SetEarlierEvents(const EventList* earlier) { earlier_ = earlier; }

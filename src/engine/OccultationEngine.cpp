@@ -235,6 +235,19 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
       store->Events()->FreezeEvents();
     }
   }
+  if (result == kIncomplete) {
+    // The events found are good and are written; the run says what it lacks.
+    std::string list;
+    for (const std::string& name : skipped_) list += (list.empty() ? "" : ", ") + name;
+    const std::string text = "The run is incomplete: " + std::to_string(skipped_.size()) +
+                             (skipped_.size() == 1 ? " asteroid was" : " asteroids were") +
+                             " computed in part (see the warnings above): " + list + ".\n";
+    module_.Warning(ZEDModule::kDetailOnly, text.c_str(), nullptr);
+    module_.Info(kCalcFinished, nullptr, nullptr);
+    CloseEphemeris(ephemeris_);
+    ephemeris_ = nullptr;
+    return kIncomplete;
+  }
   if (result != 0) {
     module_.Error(kCalcProcessAsteroid, nullptr, nullptr);
     result = 1;
@@ -299,9 +312,20 @@ int OccultationEngine::ScanOnOneThread(const std::vector<const AsteroidRecord*>&
                                        StarStore* stars, EventList* events) {
   CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
   search.SetStarNames(star_names_);
-  for (const AsteroidRecord* a : work)
-    if (int result = ScanOneAsteroid(&search, *a, stars, events)) return result;
-  return 0;
+  for (const AsteroidRecord* a : work) {
+    const int result = ScanOneAsteroid(&search, *a, stars, events);
+    if (result != 0 && !Skip(result, *a)) return result;
+  }
+  return skipped_.empty() ? 0 : kIncomplete;
+}
+
+static_assert(OccultationEngine::kIncomplete == CloseApproachSearch::kIncomplete,
+              "one code for a calculation computed in part");
+
+bool OccultationEngine::Skip(int result, const AsteroidRecord& a) {
+  if (result != kIncomplete) return false;
+  skipped_.push_back("(" + std::to_string(a.ID) + ") " + TrimmedName(a));
+  return true;
 }
 
 int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& work, int threads,
@@ -379,14 +403,14 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
       changed.wait(lock, [&] { return done[i] != nullptr; });
       d = std::move(done[i]);
       next_out = i + 1;
-      if (d->result != 0) stop = true;
+      if (d->result != 0 && d->result != kIncomplete) stop = true;
       changed.notify_all();
     }
     LogWrite(d->log);
     LogFlush();
     for (std::unique_ptr<OccultationEvent>& e : d->events.TakeBuilding())
       found.push_back(std::move(e));
-    result = d->result;
+    result = d->result != 0 && Skip(d->result, *work[i]) ? 0 : d->result;
   }
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -395,7 +419,7 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
   }
   for (std::thread& t : pool) t.join();
   for (std::unique_ptr<OccultationEvent>& e : found) events->Add(std::move(*e));
-  return result;
+  return result == 0 && !skipped_.empty() ? kIncomplete : result;
 }
 
 int OccultationEngine::ProcessPositions(UMRunData* store) {

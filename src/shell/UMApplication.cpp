@@ -157,7 +157,10 @@ int UMApplication::RunCalculation(UMRunData* store) {
   if (ReadStarNames(store) != UMProject::kNoError) return UMProject::kTychoReadError;
   OccultationEngine engine(project_->CalcView());
   engine.SetStarNames(store->Names());
-  if (engine.RunCalculation(store) != 0) {
+  const int calculated = engine.RunCalculation(store);
+  if (calculated == OccultationEngine::kIncomplete) {
+    incomplete_ = true;  // the events found are written; the status says the rest
+  } else if (calculated != 0) {
     exit_status_request_ = engine.FatalStatus();
     return UMProject::kCalculationError;
   }
@@ -261,5 +264,6 @@ int UmbracastMain(int argc, char** argv) {
   UMApplication application(argv[1]);
   const int result = application.Run();
   if (application.ExitStatusRequest() != 0) return application.ExitStatusRequest();
+  if (result == 0 && application.Incomplete()) return kIncompleteRunStatus;
   return result != 0 ? 2 : 0;
 }

@@ -23,6 +23,9 @@ class UMApplication {
   /// The exit status a stage asked for in place of the usual ones (255: the
   /// ephemeris could not be opened; 1: a GM constant is missing), or 0.
   int ExitStatusRequest() const { return exit_status_request_; }
+  /// Whether the calculation skipped parts it could not compute (an orbit, a
+  /// day, a passage): its events were written all the same.
+  bool Incomplete() const { return incomplete_; }
 
  private:
   int RunStages(UMRunData* store);
@@ -43,7 +46,12 @@ class UMApplication {
 
   std::unique_ptr<UMProject> project_;
   int exit_status_request_ = 0;
+  bool incomplete_ = false;
 };
+
+/// The exit status of a run that finished and wrote its events but skipped
+/// parts it could not compute (the log's warnings and its last lines say which).
+constexpr int kIncompleteRunStatus = 3;
 
 /// Joins events files (the shards of a calculation split by asteroid records)
 /// into `output`, each event once: 0, or 2 when a file could not be read or the

@@ -118,6 +118,7 @@ TEST_F(ChainedRuns, ThreadsGiveTheLogAndEventsOfOneThread) {
     return out;
   };
   const std::string astorb = umtest::ReadFile(work.File("astorb.dat"));
+  std::string one_events_of_two;
   for (const std::string& catalog : {astorb, astorb + astorb}) {
     umtest::WriteFile(work.File("astorb.dat"), catalog);
     std::string one_log, one_events;
@@ -129,6 +130,7 @@ TEST_F(ChainedRuns, ThreadsGiveTheLogAndEventsOfOneThread) {
       if (threads == 1) {
         one_log = out;
         one_events = events;
+        one_events_of_two = events;
         EXPECT_EQ(3u, Records(events).size());
         continue;
       }
@@ -136,7 +138,11 @@ TEST_F(ChainedRuns, ThreadsGiveTheLogAndEventsOfOneThread) {
       EXPECT_EQ(one_events, events) << threads << " threads";
     }
   }
-  // The second asteroid's epoch outside the ephemeris: the run stops there.
+  // The second asteroid's epoch outside the ephemeris: that asteroid is
+  // skipped with a warning, every other one is computed and the events are
+  // written; the status (3) and the log's last warning say the run is
+  // incomplete. (One such orbit once stopped a catalog-scale run with nothing
+  // written.)
   std::string broken = astorb + astorb;
   const size_t second = broken.find('\n') + 1;
   broken.replace(second + 106, 8, "19000101");
@@ -144,13 +150,21 @@ TEST_F(ChainedRuns, ThreadsGiveTheLogAndEventsOfOneThread) {
   std::string stopped;
   for (int threads : {1, 2, 7}) {
     umtest::WriteFile(work.File("p.config"), "int StartDay 20\nint EndDay 31\nint Threads " +
-                                                 std::to_string(threads) + "\n");
+                                                 std::to_string(threads) +
+                                                 "\nstring OutputEventsFilePath s.bin\n");
     const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"p.config"});
-    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(3, run.status);
     if (threads == 1) {
       stopped = without_key(run.out);
-      EXPECT_NE(std::string::npos, stopped.find("the calculation stops")) << stopped;
-      EXPECT_EQ(std::string::npos, stopped.find("79 Eurynome")) << "no asteroid after the stop";
+      EXPECT_NE(std::string::npos, stopped.find("skipped from that day on, the run is incomplete"))
+          << stopped;
+      EXPECT_NE(std::string::npos, stopped.find("79 Eurynome")) << "the asteroids after it";
+      EXPECT_NE(std::string::npos,
+                stopped.find("WARNING: UMCalc:  The run is incomplete: 1 asteroid was computed "
+                             "in part (see the warnings above): (47) Aglaja."))
+          << stopped;
+      // The same catalog's later copy of the asteroid still finds its event.
+      EXPECT_EQ(Records(one_events_of_two), Records(umtest::ReadFile(work.File("s.bin"))));
     } else {
       EXPECT_EQ(stopped, without_key(run.out)) << threads << " threads";
     }
