@@ -2,7 +2,7 @@
 """Writes the bodies of a JPL DE binary ephemeris as an SPK kernel (NAIF DAF).
 
 Usage:
-  tools/de_to_spk.py INPUT OUTPUT
+  tools/de_to_spk.py INPUT OUTPUT [--byte-order little|big]
 
 The kernel holds what JPL's planetary kernels (de440s.bsp) hold, as type 2
 segments (Chebyshev position): Mercury .. Pluto (barycentres 1-9) and the Sun
@@ -10,8 +10,9 @@ segments (Chebyshev position): Mercury .. Pluto (barycentres 1-9) and the Sun
 and the Moon (301) and the Earth (399) relative to it. The DE file's series are
 copied, one SPK record per sub-interval (the Moon's and the Earth's scaled from
 the file's geocentric Moon by the Earth/Moon mass ratio), so that the kernel
-gives the file's bodies to the last bits of the arithmetic. Little-endian; the
-input may be either (tools/de405_to_jpl.py writes one from Debian's DE405).
+gives the file's bodies to the last bits of the arithmetic. Little-endian
+("LTL-IEEE") unless asked; the input may be either (tools/de405_to_jpl.py
+writes one from Debian's DE405).
 """
 import argparse
 import struct
@@ -26,7 +27,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("input")
     parser.add_argument("output")
+    parser.add_argument("--byte-order", choices=["little", "big"], default="little")
     args = parser.parse_args()
+    e = "<" if args.byte_order == "little" else ">"
 
     data = open(args.input, "rb").read()
     order = "<"
@@ -79,19 +82,19 @@ def main():
         begin = address
         address += len(words)
         segments.append((et0, et1, target, centre, 1, 2, begin, address - 1))
-        payload += struct.pack("<%dd" % len(words), *words)
+        payload += struct.pack(e + "%dd" % len(words), *words)
 
     file_record = bytearray(RECORD)
     file_record[0:8] = b"DAF/SPK "
-    struct.pack_into("<ii", file_record, 8, 2, 6)
+    struct.pack_into(e + "ii", file_record, 8, 2, 6)
     file_record[16:76] = b"umbracast de_to_spk".ljust(60)
-    struct.pack_into("<iii", file_record, 76, 2, 2, address)
-    file_record[88:96] = b"LTL-IEEE"
+    struct.pack_into(e + "iii", file_record, 76, 2, 2, address)
+    file_record[88:96] = b"LTL-IEEE" if e == "<" else b"BIG-IEEE"
     file_record[699:699 + len(FTPSTR)] = FTPSTR
     summary = bytearray(RECORD)
-    struct.pack_into("<3d", summary, 0, 0.0, 0.0, float(len(segments)))
+    struct.pack_into(e + "3d", summary, 0, 0.0, 0.0, float(len(segments)))
     for k, (f, l, target, centre, frame, kind, begin, last) in enumerate(segments):
-        struct.pack_into("<2d6i", summary, 24 + 40 * k, f, l, target, centre, frame, kind,
+        struct.pack_into(e + "2d6i", summary, 24 + 40 * k, f, l, target, centre, frame, kind,
                          begin, last)
     names = bytearray(b" " * RECORD)
     for k, (_, _, target, centre, _, _, _, _) in enumerate(segments):

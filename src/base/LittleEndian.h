@@ -1,4 +1,5 @@
-// Fixed-size little-endian values in byte buffers, whatever the host's order.
+// Fixed-size little-endian (and big-endian) values in byte buffers, whatever
+// the host's order.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,16 @@ inline T GetLittleEndian(const unsigned char* in) {
   U bits = 0;
   for (size_t i = 0; i < sizeof(T); ++i)
     bits = static_cast<U>(bits | static_cast<U>(in[i]) << (8 * i));
+  T value;
+  std::memcpy(&value, &bits, sizeof(T));
+  return value;
+}
+
+template <typename T>
+inline T GetBigEndian(const unsigned char* in) {
+  using U = typename little_endian_detail::Unsigned<sizeof(T)>::type;
+  U bits = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) bits = static_cast<U>(bits << 8 | static_cast<U>(in[i]));
   T value;
   std::memcpy(&value, &bits, sizeof(T));
   return value;

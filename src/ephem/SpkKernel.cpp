@@ -6,35 +6,11 @@
 #include <cstring>
 
 #include "base/FileBase.h"
+#include "base/LittleEndian.h"
 #include "base/MappedFile.h"
 
 namespace {
-
 constexpr long kRecordBytes = 1024;  // a DAF record: 128 double words
-
-bool MachineIsLittle() {
-  const uint16_t one = 1;
-  unsigned char first = 0;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
-}
-
-double SwapDouble(double v) {
-  unsigned char b[8];
-  std::memcpy(b, &v, 8);
-  std::reverse(b, b + 8);
-  std::memcpy(&v, b, 8);
-  return v;
-}
-
-int32_t SwapInt(int32_t v) {
-  unsigned char b[4];
-  std::memcpy(b, &v, 4);
-  std::reverse(b, b + 4);
-  std::memcpy(&v, b, 4);
-  return v;
-}
-
 }  // namespace
 
 SpkKernel::SpkKernel() = default;
@@ -53,9 +29,8 @@ bool SpkKernel::Fail(const std::string& why) {
 }
 
 double SpkKernel::Double(long index) const {
-  double v;
-  std::memcpy(&v, file_->Data() + index * 8, 8);
-  return swap_ ? SwapDouble(v) : v;
+  const unsigned char* at = file_->Data() + index * 8;
+  return big_ ? GetBigEndian<double>(at) : GetLittleEndian<double>(at);
 }
 
 bool SpkKernel::Open(const std::string& path) {
@@ -71,17 +46,9 @@ bool SpkKernel::Open(const std::string& path) {
   // The byte order: "LTL-IEEE" or "BIG-IEEE" at byte 88 (older files leave it
   // blank: then the summary sizes tell).
   const std::string format(reinterpret_cast<const char*>(data + 88), 8);
-  if (format == "LTL-IEEE" || format == "BIG-IEEE") {
-    swap_ = (format == "LTL-IEEE") != MachineIsLittle();
-  } else {
-    int32_t nd;
-    std::memcpy(&nd, data + 8, 4);
-    swap_ = nd != 2;
-  }
+  big_ = format == "BIG-IEEE" || (format != "LTL-IEEE" && GetLittleEndian<int32_t>(data + 8) != 2);
   auto read_int = [&](long offset) {
-    int32_t v;
-    std::memcpy(&v, data + offset, 4);
-    return swap_ ? SwapInt(v) : v;
+    return big_ ? GetBigEndian<int32_t>(data + offset) : GetLittleEndian<int32_t>(data + offset);
   };
   const int32_t nd = read_int(8), ni = read_int(12), forward = read_int(76);
   if (nd != 2 || ni != 6)
@@ -127,10 +94,12 @@ bool SpkKernel::Open(const std::string& path) {
       s.interval = Double(end - 3);
       const double rsize = Double(end - 2), n = Double(end - 1);
       const int components = s.type == 2 ? 3 : 6;
-      if (!(s.interval > 0) || !(rsize >= 2 + components) || !(n >= 1) ||
-          rsize != std::floor(rsize) || n != std::floor(n) || !std::isfinite(s.init) ||
-          static_cast<long>(rsize - 2) % components != 0 ||
-          begin - 1 + static_cast<long>(rsize) * static_cast<long>(n) > end - 4)
+      // Compared as doubles first: a damaged size must not reach a cast.
+      const auto room = static_cast<double>(end - 4 - (begin - 1));
+      if (!(s.interval > 0) || !std::isfinite(s.interval) || !std::isfinite(s.init) ||
+          !(rsize >= 2 + components && rsize <= room) || !(n >= 1 && n <= room) ||
+          rsize != std::floor(rsize) || n != std::floor(n) || !(rsize * n <= room) ||
+          static_cast<long>(rsize - 2) % components != 0 || (rsize - 2) / components > 64)
         return Fail(where + ": its directory (INIT, INTLEN, RSIZE, N) is damaged");
       s.data = begin - 1;
       s.record_doubles = static_cast<long>(rsize);
@@ -152,8 +121,12 @@ const SpkKernel::Segment* SpkKernel::Find(int body, double et) const {
 }
 
 bool SpkKernel::Evaluate(const Segment& s, double et, double state[6]) const {
-  long index = static_cast<long>(std::floor((et - s.init) / s.interval));
-  index = std::min(std::max(index, 0L), s.records - 1);
+  // The record of the time, clamped as a double: a time far outside the
+  // segment must not reach a cast.
+  const double x = std::floor((et - s.init) / s.interval);
+  const long index = !(x >= 0)                             ? 0
+                     : x >= static_cast<double>(s.records) ? s.records - 1
+                                                           : static_cast<long>(x);
   const long record = s.data + index * s.record_doubles;
   const double mid = Double(record), radius = Double(record + 1);
   if (!(radius > 0)) return false;

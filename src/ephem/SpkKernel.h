@@ -54,6 +54,6 @@ class SpkKernel {
 
   std::unique_ptr<MappedFile> file_;
   std::string path_, error_;
-  bool swap_ = false;
+  bool big_ = false;  // the file's byte order
   std::vector<Segment> segments_;
 };

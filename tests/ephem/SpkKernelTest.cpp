@@ -64,6 +64,20 @@ TEST_F(Spk, GivesTheBodiesOfTheDeFileItWasWrittenFrom) {
   RecordProperty("worst_km", std::to_string(worst));
   EXPECT_LT(worst, 0.001) << "km";
   EXPECT_LT(worst_v, 2.7e-9) << "km/s";
+  // The same kernel big-endian ("BIG-IEEE"): the same numbers to the bit.
+  const std::string big = dir.File("de405_be.bsp");
+  ASSERT_EQ(0, std::system(("python3 '" + umtest::TestData("../tools/de_to_spk.py") + "' '" + kDe +
+                            "' '" + big + "' --byte-order big > /dev/null")
+                               .c_str()));
+  JplEphemeris* spk_be = OpenEphemeris(big.c_str(), nullptr, nullptr, &why);
+  ASSERT_NE(nullptr, spk_be) << why;
+  for (double jd = de->start; jd <= de->end; jd += 7.3) {
+    double a[6], b[6];
+    ASSERT_EQ(0, EphemerisQuery(spk, jd, kMoon, kEarth, a, 1));
+    ASSERT_EQ(0, EphemerisQuery(spk_be, jd, kMoon, kEarth, b, 1));
+    ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << jd;
+  }
+  CloseEphemeris(spk_be);
   // No nutations in a kernel: the query says so (the frames take IAU 2000B).
   double out[6];
   EXPECT_EQ(-2, EphemerisQuery(spk, 2460290.5, kNutations, 0, out, 0));
