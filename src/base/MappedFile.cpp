@@ -11,31 +11,30 @@
 #include <cstring>
 
 #include "base/ReplacingFile.h"
+#include "base/SignalSlots.h"
 
 namespace {
 
 // The mappings, for the SIGBUS handler: fixed slots with the message made in
 // advance, since a handler may not allocate.
-constexpr int kSlots = 32;
 constexpr size_t kMessageBytes = 4200;
-struct Slot {
-  std::atomic<bool> taken{false};
-  std::atomic<bool> ready{false};
+struct Mapping {
   const unsigned char* begin = nullptr;
   size_t size = 0;
   char message[kMessageBytes];
   size_t length = 0;
 };
-Slot g_slots[kSlots];
+SignalSlots<Mapping, 32> g_mappings;
 std::atomic<bool> g_handler_installed{false};
 struct sigaction g_previous {};
 
 extern "C" void MappedFileChanged(int signal_number, siginfo_t* info, void* context) {
   const auto* address =
       static_cast<const unsigned char*>(info != nullptr ? info->si_addr : nullptr);
-  for (Slot& slot : g_slots) {
-    if (!slot.ready.load() || address < slot.begin || address >= slot.begin + slot.size) continue;
-    ssize_t ignored = ::write(STDOUT_FILENO, slot.message, slot.length);
+  if (const Mapping* m = g_mappings.Find([address](const Mapping& candidate) {
+        return address >= candidate.begin && address < candidate.begin + candidate.size;
+      })) {
+    ssize_t ignored = ::write(STDOUT_FILENO, m->message, m->length);
     (void)ignored;
     RemoveReplacingTemporaries();
     ::_exit(2);
@@ -66,24 +65,15 @@ int Register(const unsigned char* begin, size_t size, const std::string& path) {
                               "` changed while it was read (cut short or rewritten in place); "
                               "the run stops, its outputs are not written.\n";
   if (message.size() > kMessageBytes) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    bool expected = false;
-    if (!g_slots[i].taken.compare_exchange_strong(expected, true)) continue;
-    std::memcpy(g_slots[i].message, message.data(), message.size());
-    g_slots[i].length = message.size();
-    g_slots[i].begin = begin;
-    g_slots[i].size = size;
-    g_slots[i].ready.store(true);
-    return i;
-  }
-  return -1;
+  return g_mappings.Take([&](Mapping& m) {
+    std::memcpy(m.message, message.data(), message.size());
+    m.length = message.size();
+    m.begin = begin;
+    m.size = size;
+  });
 }
 
-void Unregister(int slot) {
-  if (slot < 0) return;
-  g_slots[slot].ready.store(false);
-  g_slots[slot].taken.store(false);
-}
+void Unregister(int slot) { g_mappings.Release(slot); }
 
 }  // namespace
 

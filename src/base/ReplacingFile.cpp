@@ -15,19 +15,17 @@
 #include <vector>
 
 #include "base/FileBase.h"
+#include "base/SignalSlots.h"
 
 namespace {
 
 // The temporary files open in this process, for the signal handler: fixed
 // slots, since a handler may not allocate or lock.
-constexpr int kSlots = 64;
 constexpr size_t kPathBytes = 4096;
-struct Slot {
-  std::atomic<bool> taken{false};
-  std::atomic<bool> ready{false};
+struct Temporary {
   char path[kPathBytes];
 };
-Slot g_slots[kSlots];
+SignalSlots<Temporary, 64> g_temporaries;
 std::atomic<bool> g_handlers_installed{false};
 
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
@@ -53,21 +51,11 @@ void InstallHandlers() {
 
 int Register(const std::string& path) {
   if (path.size() >= kPathBytes) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    bool expected = false;
-    if (!g_slots[i].taken.compare_exchange_strong(expected, true)) continue;
-    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
-    g_slots[i].ready.store(true);
-    return i;
-  }
-  return -1;
+  return g_temporaries.Take(
+      [&](Temporary& t) { std::memcpy(t.path, path.c_str(), path.size() + 1); });
 }
 
-void Unregister(int slot) {
-  if (slot < 0) return;
-  g_slots[slot].ready.store(false);
-  g_slots[slot].taken.store(false);
-}
+void Unregister(int slot) { g_temporaries.Release(slot); }
 
 std::string HostName() {
   char host[256] = "";
@@ -99,8 +87,7 @@ std::string TemporaryPrefix(const std::string& target, std::string* dir) {
 }  // namespace
 
 void RemoveReplacingTemporaries() {
-  for (Slot& slot : g_slots)
-    if (slot.ready.load()) ::unlink(slot.path);
+  g_temporaries.ForEach([](const Temporary& t) { ::unlink(t.path); });
 }
 
 int ReplacingFile::SweepStale(const std::string& target) {
