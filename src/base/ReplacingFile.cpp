@@ -67,12 +67,13 @@ std::string HostName() {
   return out;
 }
 
-// The start of the temporary names of a target: "<dir>/<name>.tmp.<host>.", the
-// name cut short when the whole ("<pid>.XXXXXX" after it) would pass the
-// system's 255 bytes, so that a long target name fails, if at all, for itself.
+// The start of the temporary names of a target, "<name>.tmp.<host>.", and its
+// folder as the target writes it ("" or "<dir>/"); the name cut short when the
+// whole ("<pid>.XXXXXX" after it) would pass the system's 255 bytes, so that a
+// long target name fails, if at all, for itself.
 std::string TemporaryPrefix(const std::string& target, std::string* dir) {
   const size_t slash = target.rfind('/');
-  *dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  *dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   const std::string tail = ".tmp." + HostName() + ".";
   constexpr size_t kNameMax = 255, kPidAndRandom = 10 + 1 + 6;
@@ -93,7 +94,7 @@ void RemoveReplacingTemporaries() {
 int ReplacingFile::SweepStale(const std::string& target) {
   std::string dir;
   const std::string prefix = TemporaryPrefix(target, &dir);
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(d)) {
@@ -107,7 +108,7 @@ int ReplacingFile::SweepStale(const std::string& target) {
     const long pid = std::strtol(rest.c_str(), &end, 10);
     if (end != rest.c_str() + dot || pid <= 0 || pid == static_cast<long>(::getpid())) continue;
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running
-    if (::unlink((dir + "/" + name).c_str()) == 0) ++removed;
+    if (::unlink((dir + name).c_str()) == 0) ++removed;
   }
   ::closedir(d);
   return removed;
@@ -151,8 +152,7 @@ bool ReplacingFile::Open() {
   SweepStale(target_);
   std::string dir;
   const std::string prefix = TemporaryPrefix(target_, &dir);
-  std::string name = (target_.find('/') == std::string::npos ? "" : dir) + prefix +
-                     std::to_string(::getpid()) + ".XXXXXX";
+  std::string name = dir + prefix + std::to_string(::getpid()) + ".XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   // mkstemp never follows a planted link and gives every process its own name.

@@ -103,19 +103,21 @@ bool OccultationEngine::LoadEphemeris() {
   for (int i = 0; i < 3; ++i) big_gm_[i] = BigAsteroidGm(i, ncon, names, values);
   // The masses, AU and Earth/Moon ratio come from the file; what it lacks of
   // the rest is said (an SPK or an old file may hold no CLIGHT or MA....).
-  std::string defaults;
-  double ignored = 0;
-  if (!LookUpEphemerisConstant(ncon, names, values, "CLIGHT", &ignored)) defaults += " CLIGHT";
-  for (const BigAsteroidConstant& big : kBigAsteroidConstants)
-    if (!LookUpEphemerisConstant(ncon, names, values, big.name, &ignored))
-      defaults += std::string(" ") + big.name;
   if (ephemeris_->spk != nullptr) {
     module_.Info(ZEDModule::kDetailOnly,
                  "The ephemeris is an SPK kernel: it carries no constants, DE440's are used "
                  "(AU, EMRAT, CLIGHT, GMS, GM1 ... GM9, GMB and the masses of Ceres, Pallas and "
                  "Vesta), and no nutations: the IAU 2000B model's are used.\n",
                  nullptr);
-  } else if (!defaults.empty()) {
+    return true;
+  }
+  std::string defaults;
+  double ignored = 0;
+  if (!LookUpEphemerisConstant(ncon, names, values, "CLIGHT", &ignored)) defaults += " CLIGHT";
+  for (const BigAsteroidConstant& big : kBigAsteroidConstants)
+    if (!LookUpEphemerisConstant(ncon, names, values, big.name, &ignored))
+      defaults += std::string(" ") + big.name;
+  if (!defaults.empty()) {
     const std::string text = "The ephemeris holds no" + defaults +
                              ": the program's values are used (the IAU's speed of light, "
                              "DE440's masses of Ceres, Pallas and Vesta).\n";
@@ -243,12 +245,7 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
                              (skipped_.size() == 1 ? " asteroid was" : " asteroids were") +
                              " computed in part (see the warnings above): " + list + ".\n";
     module_.Warning(ZEDModule::kDetailOnly, text.c_str(), nullptr);
-    module_.Info(kCalcFinished, nullptr, nullptr);
-    CloseEphemeris(ephemeris_);
-    ephemeris_ = nullptr;
-    return kIncomplete;
-  }
-  if (result != 0) {
+  } else if (result != 0) {
     module_.Error(kCalcProcessAsteroid, nullptr, nullptr);
     result = 1;
   }
@@ -318,9 +315,6 @@ int OccultationEngine::ScanOnOneThread(const std::vector<const AsteroidRecord*>&
   }
   return skipped_.empty() ? 0 : kIncomplete;
 }
-
-static_assert(OccultationEngine::kIncomplete == CloseApproachSearch::kIncomplete,
-              "one code for a calculation computed in part");
 
 bool OccultationEngine::Skip(int result, const AsteroidRecord& a) {
   if (result != kIncomplete) return false;

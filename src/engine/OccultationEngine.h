@@ -7,11 +7,11 @@
 
 #include "base/Owner.h"
 #include "base/ZEDModule.h"
+#include "engine/CloseApproachSearch.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/UMAstOrbCalc.h"
 
 class AsteroidTable;
-class CloseApproachSearch;
 class EventList;
 class StarNames;
 class StarStore;
@@ -45,12 +45,10 @@ class OccultationEngine {
   int FatalStatus() const { return fatal_status_; }
   static constexpr int kEphemerisNotLoadedStatus = 255;
   static constexpr int kConstantMissingStatus = 1;
-  /// The calculation: 0; kIncomplete when parts were skipped (Skipped() names
-  /// the asteroids), the events of the rest found; 1 on failure.
+  /// The calculation: 0; kIncomplete when parts were skipped (the log's last
+  /// warning names the asteroids), the events of the rest found; 1 on failure.
   int RunCalculation(UMRunData* store);
-  static constexpr int kIncomplete = 4;  // CloseApproachSearch::kIncomplete, checked there
-  /// The asteroids the last calculation computed in part ("(n) Name").
-  const std::vector<std::string>& Skipped() const { return skipped_; }
+  static constexpr int kIncomplete = CloseApproachSearch::kIncomplete;
   /// Prints the ET - UT of the period where neither the table nor ET_UT gives
   /// it, with a warning where it is extrapolated.
   void ReportDeltaT();
@@ -70,7 +68,7 @@ class OccultationEngine {
 
  private:
   int fatal_status_ = 0;
-  std::vector<std::string> skipped_;
+  std::vector<std::string> skipped_;  // "(n) Name" of the asteroids computed in part
   /// Counts an asteroid computed in part; false for any other failure.
   bool Skip(int result, const AsteroidRecord& a);
   bool ScanStepIsValid() const;

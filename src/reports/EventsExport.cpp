@@ -319,7 +319,6 @@ bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& ro
 
 std::string EventListLine(const ExportRow& r) {
   const OccultationEvent& e = *r.event;
-  std::string text;
   std::string track = "no ground track";
   if (!r.summary.line.empty()) {
     char t[128];
@@ -330,7 +329,7 @@ std::string EventListLine(const ExportRow& r) {
     track = t;
   }
   const std::string source = UncertaintySourceText(e.UncertaintySource);
-  text = Formatted(
+  std::string line = Formatted(
       "%s  (%d) %-18s %-14s V %5.2f  drop %5.2f  %5.1f s  %4.0f km  sigma %4.0f km%s  %s",
       IsoDateTime(r.summary.closest_ut).c_str(), e.AsteroidID, TrimmedName(e.AsteroidName).c_str(),
       r.star.c_str(), e.Mv * 0.01, e.Drop, e.Duration, e.Diameter, e.PathUncertainty,
@@ -338,7 +337,6 @@ std::string EventListLine(const ExportRow& r) {
       : source.empty()                               ? ""
                                                      : (" (" + source + ")").c_str(),
       track.c_str());
-  std::string line = text;
   if (!r.star_names.empty()) line += "  " + r.star_names;
   return PlainText(line);
 }
@@ -422,27 +420,23 @@ std::string EventsHtml(const std::vector<ExportRow>& rows, const Coastlines* coa
   for (size_t k = 0; k < rows.size(); ++k) {
     const ExportRow& r = rows[k];
     const OccultationEvent& e = *r.event;
-    std::string text;
     std::string track = "-";
-    if (!r.summary.line.empty()) {
-      text = Formatted("%.1f %.1f to %.1f %.1f", r.summary.line.front().lon_deg,
-                       r.summary.line.front().lat_deg, r.summary.line.back().lon_deg,
-                       r.summary.line.back().lat_deg);
-      track = text;
-    }
+    if (!r.summary.line.empty())
+      track = Formatted("%.1f %.1f to %.1f %.1f", r.summary.line.front().lon_deg,
+                        r.summary.line.front().lat_deg, r.summary.line.back().lon_deg,
+                        r.summary.line.back().lat_deg);
     const bool placeholder = e.UncertaintySource == kUncertaintyPlaceholder;
-    text = Formatted(
-        "<tr><td>%s</td><td class=\"l\">(%d) %s <a href=\"#event-%zu\">map</a></td>"
-        "<td class=\"l\">%s%s%s</td><td>%.2f</td><td>%.2f</td><td>%.1f</td>"
-        "<td>%.1f</td><td%s>%.0f%s</td><td>%.0f</td><td>%.0f</td><td>%s</td></tr>\n",
-        HtmlEscape(IsoDateTime(r.summary.closest_ut)).c_str(), e.AsteroidID,
-        HtmlEscape(TrimmedName(e.AsteroidName)).c_str(), k + 1, HtmlEscape(r.star).c_str(),
-        r.star_names.empty() ? "" : " = ", HtmlEscape(r.star_names).c_str(), e.Mv * 0.01, e.Drop,
-        e.Duration, e.Diameter,
-        placeholder ? " class=\"placeholder\" title=\"placeholder: not measured\"" : "",
-        e.PathUncertainty, placeholder ? "?" : "", e.SunDist * kRadToDeg, e.MoonDist * kRadToDeg,
-        track.c_str());
-    out += text;
+    Append(&out,
+           "<tr><td>%s</td><td class=\"l\">(%d) %s <a href=\"#event-%zu\">map</a></td>"
+           "<td class=\"l\">%s%s%s</td><td>%.2f</td><td>%.2f</td><td>%.1f</td>"
+           "<td>%.1f</td><td%s>%.0f%s</td><td>%.0f</td><td>%.0f</td><td>%s</td></tr>\n",
+           HtmlEscape(IsoDateTime(r.summary.closest_ut)).c_str(), e.AsteroidID,
+           HtmlEscape(TrimmedName(e.AsteroidName)).c_str(), k + 1, HtmlEscape(r.star).c_str(),
+           r.star_names.empty() ? "" : " = ", HtmlEscape(r.star_names).c_str(), e.Mv * 0.01, e.Drop,
+           e.Duration, e.Diameter,
+           placeholder ? " class=\"placeholder\" title=\"placeholder: not measured\"" : "",
+           e.PathUncertainty, placeholder ? "?" : "", e.SunDist * kRadToDeg, e.MoonDist * kRadToDeg,
+           track.c_str());
   }
   out +=
       "</tbody>\n</table>\n<script>\n"

@@ -125,12 +125,9 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
   const OccultationEvent& e = *entry.Event;
   const std::string star_text = StarText(e.Star, star);
   const std::string asteroid = TrimmedName(e.AsteroidName);
-  std::string text;
-  text = Formatted("(%d) %s occults %s, %s UT", e.AsteroidID, asteroid.c_str(), star_text.c_str(),
-                   DateTime(entry.NearestTime).c_str());
-  const std::string name = text;
-  std::string description;
-  text = Formatted(
+  const std::string name = Formatted("(%d) %s occults %s, %s UT", e.AsteroidID, asteroid.c_str(),
+                                     star_text.c_str(), DateTime(entry.NearestTime).c_str());
+  std::string description = Formatted(
       "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
       "Star: %s, magnitude %.2f\n"
       "Magnitude drop: %.2f\nGreatest duration: %.1f s\n"
@@ -141,28 +138,24 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
       e.UncertaintySource == kUncertaintyPlaceholder
           ? "catalog's PLACEHOLDER: not measured, nor are the probabilities"
           : UncertaintySourceText(e.UncertaintySource));
-  description += text;
   const SizeTexts sizes = SizesOf(entry);
-  text = Formatted(
-      "Asteroid %.3f AU away, %.1f mas across; star %s mas across, %s km at the "
-      "asteroid, fade %s s\n",
-      entry.AsteroidDistanceAu, entry.AsteroidDiameterMas, sizes.star_mas.c_str(),
-      sizes.star_km.c_str(), sizes.fade_s.c_str());
-  description += text;
+  Append(&description,
+         "Asteroid %.3f AU away, %.1f mas across; star %s mas across, %s km at the "
+         "asteroid, fade %s s\n",
+         entry.AsteroidDistanceAu, entry.AsteroidDiameterMas, sizes.star_mas.c_str(),
+         sizes.star_km.c_str(), sizes.fade_s.c_str());
   if (entry.GradualFade) description += "WARNING: gradual fade: " + GradualFadeText(entry) + "\n";
   if (const std::string d = DoubleStarText(*entry.Event); !d.empty())
     description += "WARNING: double star: " + d + "\n";
-  text = Formatted(
-      "At %s: nearest %s UT, %.0f km from the central line (%.1f km across the "
-      "shadow), probability %.1f%%\n",
-      site.SiteName.c_str(),
-      DateTime(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str(), entry.Distance,
-      entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability);
-  description += text;
+  Append(&description,
+         "At %s: nearest %s UT, %.0f km from the central line (%.1f km across the "
+         "shadow), probability %.1f%%\n",
+         site.SiteName.c_str(),
+         DateTime(entry.LocalValid ? entry.ClosestTime : entry.NearestTime).c_str(), entry.Distance,
+         entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability);
   if (entry.Inside) {
-    text = Formatted("Disappearance %s UT, reappearance %s UT\n",
-                     DateTime(entry.DisappearTime).c_str(), DateTime(entry.ReappearTime).c_str());
-    description += text;
+    Append(&description, "Disappearance %s UT, reappearance %s UT\n",
+           DateTime(entry.DisappearTime).c_str(), DateTime(entry.ReappearTime).c_str());
   }
   const KmlPlace place{site.SiteName, static_cast<double>(site.Longitude),
                        static_cast<double>(site.Latitude)};
@@ -172,18 +165,16 @@ std::string PathKml(const SiteRecord& site, const SiteEntry& entry, const std::s
 std::string TracedPathKml(const TracedPath& traced, const std::string& star) {
   const std::string star_text = StarText(traced.star, star);
   const std::string asteroid = TrimmedName(traced.asteroid_name);
-  std::string text;
-  text = Formatted("(%d) %s occults %s, %s UT", traced.asteroid, asteroid.c_str(),
-                   star_text.c_str(), DateTime(traced.path.mid_ut).c_str());
-  const std::string name = text;
-  text = Formatted(
+  const std::string name = Formatted("(%d) %s occults %s, %s UT", traced.asteroid, asteroid.c_str(),
+                                     star_text.c_str(), DateTime(traced.path.mid_ut).c_str());
+  const std::string description = Formatted(
       "Asteroid: (%d) %s, diameter %.1f km, magnitude %.2f\n"
       "Star: %s, magnitude %.2f\n"
       "Magnitude drop: %.2f\nPath uncertainty (1 sigma): %.0f km\n"
       "Traced by the one-asteroid mode, a point every trace step.\n",
       traced.asteroid, asteroid.c_str(), traced.diameter_km, traced.magnitude, star_text.c_str(),
       traced.star_mv, traced.drop, traced.sigma_km);
-  return KmlDocument(name, text, traced.path, nullptr);
+  return KmlDocument(name, description, traced.path, nullptr);
 }
 
 // The star's number in a file name: the 27-byte catalog's number as it was.

@@ -28,40 +28,42 @@ const int kSortTypes[9] = {kSortByTime,
                            kSortByStarMagnitude,
                            kSortByUncertainty};
 
+namespace {
+
+// printf onto the end of a string of any length: a stack buffer first, the
+// exact size when the text is longer.
+void AppendV(std::string* out, const char* format, va_list args) {
+  char buffer[4 * kLineBufferSize];
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  if (n >= 0 && static_cast<size_t>(n) < sizeof buffer) {
+    out->append(buffer, static_cast<size_t>(n));
+  } else if (n >= 0) {
+    const size_t at = out->size();
+    out->resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(&(*out)[at], static_cast<size_t>(n) + 1, format, again);
+    out->resize(at + static_cast<size_t>(n));
+  }
+  va_end(again);
+}
+
+}  // namespace
+
 // printf into a growing string; the compiler checks the arguments against the format.
 void Append(std::string* out, const char* format, ...) {
-  char buffer[4 * kLineBufferSize];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  AppendV(out, format, args);
   va_end(args);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof buffer) {
-    out->append(buffer, static_cast<size_t>(n));
-    return;
-  }
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(&big[0], big.size(), format, args);
-  va_end(args);
-  big.resize(static_cast<size_t>(n));
-  out->append(big);
 }
 
 std::string Formatted(const char* format, ...) {
+  std::string out;
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
+  AppendV(&out, format, args);
   va_end(args);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(&out[0], out.size(), format, again);
-    out.resize(static_cast<size_t>(n));
-  }
-  va_end(again);
   return out;
 }
 

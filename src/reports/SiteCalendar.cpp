@@ -84,18 +84,16 @@ std::string SiteCalendar(const SiteRecord& site, const std::vector<SiteEntry*>& 
     const double begin = entry.LocalValid ? entry.WindowBegin : entry.NearestTime - second;
     const double end = entry.LocalValid ? entry.WindowEnd : entry.NearestTime + second;
     const std::string star = StarText(e.Star, star_names[k]);
-    std::string text;
-    text = Formatted("(%d) %s occults %s (mag %.2f)", e.AsteroidID,
-                     TrimmedName(e.AsteroidName).c_str(), star.c_str(), e.Mv * 0.01);
-    const std::string summary = text;
-    text = Formatted(
+    const std::string summary =
+        Formatted("(%d) %s occults %s (mag %.2f)", e.AsteroidID,
+                  TrimmedName(e.AsteroidName).c_str(), star.c_str(), e.Mv * 0.01);
+    std::string description = Formatted(
         "%.0f km from the central line (%.1f km across the shadow)\nprobability %.1f%%%s\n"
         "duration up to %.1f s, magnitude drop %.2f\npath %.0f km wide, 1 sigma %.0f km%s\n",
         entry.Distance, entry.LocalValid ? entry.PlaneDistance : entry.Distance, entry.Probability,
         e.UncertaintySource == kUncertaintyPlaceholder ? " (placeholder sigma: not measured)" : "",
         e.Duration, e.Drop, e.Diameter, e.PathUncertainty,
         e.UncertaintySource == kUncertaintyPlaceholder ? " (placeholder)" : "");
-    std::string description = text;
     if (entry.LocalValid) {
       description += "closest " + DateString(entry.ClosestTime, DateHourMinSec) + " UT";
       if (entry.Inside)

@@ -17,6 +17,8 @@ enum StarIdKind : uint8_t {
   kStarIdPosition = 5,  // no catalogue number: the J2000 place (StarIdOfPosition)
 };
 constexpr int kStarIdKinds = 6;
+/// The Hipparcos catalogue's last number (ESA 1997; the new reduction keeps them).
+constexpr uint32_t kLastHipNumber = 120404;
 
 // Packed (10 bytes) so that a star of the run takes 40 bytes with it.
 struct __attribute__((packed)) StarId {

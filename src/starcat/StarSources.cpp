@@ -579,7 +579,7 @@ bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, Con
                                       {"BTmag", 111, 116, true},
                                       {"VTmag", 124, 129, true},
                                       {"prox", 137, 139, false, 0, 999},
-                                      {"HIP", 143, 148, true, 1, 120404},
+                                      {"HIP", 143, 148, true, 1, kLastHipNumber},
                                       {"RAdeg", 153, 164, false},
                                       {"DEdeg", 166, 177, false},
                                       {"EpRA-1990", 179, 182, false},
@@ -600,7 +600,7 @@ bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, Con
                                             {"BTmag", 84, 89, true},
                                             {"VTmag", 99, 104, true},
                                             {"prox", 112, 114, false, 0, 999},
-                                            {"HIP", 118, 123, true, 1, 120404}};
+                                            {"HIP", 118, 123, true, 1, kLastHipNumber}};
   while (in.Next(&line, error)) {
     ++stats->Read;
     CatalogStar s;
@@ -695,12 +695,21 @@ bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, Conve
   LineReader in;
   if (!in.Open(path, error)) return false;
   // The columns of the catalogue's byte-by-byte description (I/311, hip2.dat).
-  static const FixedColumn kColumns[] = {
-      {"HIP", 1, 6, false, 1, 120404}, {"Sn", 8, 10, false, 0, 159}, {"Nc", 14, 14, false, 0, 9},
-      {"RArad", 16, 28, false},        {"DErad", 30, 42, false},     {"Plx", 44, 50, false},
-      {"pmRA", 52, 59, false},         {"pmDE", 61, 68, false},      {"e_RArad", 70, 75, false},
-      {"e_DErad", 77, 82, false},      {"e_Plx", 84, 89, false},     {"e_pmRA", 91, 96, false},
-      {"e_pmDE", 98, 103, false},      {"Hpmag", 130, 136, false},   {"B-V", 153, 158, false}};
+  static const FixedColumn kColumns[] = {{"HIP", 1, 6, false, 1, kLastHipNumber},
+                                         {"Sn", 8, 10, false, 0, 159},
+                                         {"Nc", 14, 14, false, 0, 9},
+                                         {"RArad", 16, 28, false},
+                                         {"DErad", 30, 42, false},
+                                         {"Plx", 44, 50, false},
+                                         {"pmRA", 52, 59, false},
+                                         {"pmDE", 61, 68, false},
+                                         {"e_RArad", 70, 75, false},
+                                         {"e_DErad", 77, 82, false},
+                                         {"e_Plx", 84, 89, false},
+                                         {"e_pmRA", 91, 96, false},
+                                         {"e_pmDE", 98, 103, false},
+                                         {"Hpmag", 130, 136, false},
+                                         {"B-V", 153, 158, false}};
   std::string line;
   while (in.Next(&line, error)) {
     ++stats->Read;

@@ -213,6 +213,10 @@ bool SideTable(const std::string& path, char separator, std::vector<SideRow>* ro
 
 long Long(const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); }
 
+/// Stellarium's side files number a few entries past the catalogue's last
+/// (hip_plx_err.dat reaches 120416).
+constexpr long kLastStellariumHipNumber = 120416;
+
 /// The numbers of a side file's row: a HIP number (1 to 120416) in field 0 and
 /// finite numbers in the other fields named; false with *error naming the file,
 /// line and field on anything else (a damaged line is never read as 0).
@@ -228,7 +232,7 @@ bool SideNumbers(const std::string& path, const SideRow& row, std::initializer_l
   errno = 0;
   const long number = std::strtol(row.fields[0].c_str(), &end, 10);
   if (end != row.fields[0].c_str() + row.fields[0].size() || errno != 0 || number < 1 ||
-      number > 120416)
+      number > kLastStellariumHipNumber)
     return bad(0, "'" + row.fields[0] + "' is not a HIP number");
   *hip = static_cast<uint32_t>(number);
   size_t k = 0;
