@@ -75,6 +75,29 @@ TEST(ReplacingFile, SweepsTheTemporariesOfProcessesThatAreGone) {
   EXPECT_EQ("new", umtest::ReadFile(dir.File("out.bin")));
 }
 
+// A target named without a folder (a run's "results.bin"): its stale
+// temporaries are swept in the working folder.
+TEST(ReplacingFile, ABareTargetNameSweepsBesideIt) {
+  umtest::TempDir dir;
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = "out.bin.tmp." + Host() + "." + std::to_string(gone) + ".abcdef";
+  umtest::WriteFile(dir.File(stale), "x");
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.Path().c_str()) != 0) _exit(3);
+    ReplacingFile file("out.bin");
+    _exit(file.Open() && file.Write("new", 3) && file.Commit() ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_FALSE(umtest::FileExists(dir.File(stale)));
+  EXPECT_EQ("new", umtest::ReadFile(dir.File("out.bin")));
+}
+
 // A target name near the system's 255 bytes: the temporary name is cut to fit,
 // so the file is written (it once failed for the temporary's suffix alone),
 // and a stale temporary of that name is still swept.
