@@ -4,6 +4,7 @@
 // that finds the passage's begin and end, and the event it stores.
 #include "engine/CloseApproachSearch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -42,6 +43,7 @@ CloseApproachSearch::CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemer
       start_mjd_(start_mjd_ut),
       end_mjd_(end_mjd_ut),
       path_samples_(static_cast<size_t>(scan_step)),
+      path_km_(static_cast<size_t>(scan_step)),
       trace_(view, ephemeris) {}
 
 int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars,
@@ -88,6 +90,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
         }
       }
       if (result != 0) break;
+      MeasureDaysPath(n);
       // A full candidate list would lose stars: the day is skipped whole, and said.
       if (SelectStarsAlongPath(stars->Sky(), path_samples_.data(), n, &candidates_) != 0) {
         std::snprintf(text, sizeof text,
@@ -145,6 +148,17 @@ bool PathMayMeetStars(const StarSky& sky, int degree, const double* cx, const do
   return PathBoxMayHoldStars(sky, points, kPoints, std::asin(stray / (nearest - stray)));
 }
 
+void CloseApproachSearch::MeasureDaysPath(int n) {
+  path_step_km_ = 0.0;
+  path_far_km_ = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    path_km_[k] = kAuKm * Stretch(path_samples_[k]);
+    path_far_km_ = std::max(path_far_km_, Norm(path_km_[k]));
+    if (i > 0) path_step_km_ = std::max(path_step_km_, Norm(path_km_[k] - path_km_[k - 1]));
+  }
+}
+
 int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarRecord& star,
                                   EventList* events, double t, double t1, double dt, double step,
                                   int n) {
@@ -157,13 +171,20 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
   int i = 0;
   double tc = t;
   bool passage_near_place = false;  // the passage under way may come near a place
+  // The axis distance moves by at most the path's step from one sample to the
+  // next (the distance from a line is 1-Lipschitz): a sample far beyond the
+  // largest limit of the day vouches for the samples after it. The margin
+  // covers the rounding of AxisDistance's difference of squares (|a|^2 ulp).
+  double far_limit = std::min(max_r, kEarthRadiusKm + path_far_km_ * std::fabs(sky_sigma_rad));
+  far_limit += 1e-12 * path_far_km_ * path_far_km_ / kEarthRadiusKm + 1.0;
+  const bool may_pass_over = std::isfinite(far_limit) && path_step_km_ > 0.0;
   for (;;) {
     if (i >= n) {
       LogPrintf("WARNING: ScanStep = %d CurrentStep = %d\n", view_->ScanStep(), i);
       LogFlush();
       return result;
     }
-    const Vec3 a = kAuKm * Stretch(path_samples_[static_cast<size_t>(i)]);
+    const Vec3& a = path_km_[static_cast<size_t>(i)];
     double w;
     const double d = AxisDistance(a, s, &w);
     double lim = kEarthRadiusKm + w * sky_sigma_rad;
@@ -174,12 +195,12 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
     // the whole Earth's search scans it, so that its event is the same.
     if (d < lim && sites_ != nullptr && !sites_->Empty() && !passage_near_place) {
       const double star_mas = StarSigmaAtMas(star, JulianYearOfMjd(tc));
-      Vec3 previous = kAuKm * Stretch(path_samples_[static_cast<size_t>(i > 0 ? i - 1 : i)]);
+      Vec3 previous = path_km_[static_cast<size_t>(i > 0 ? i - 1 : i)];
       int j = i;
       double tj = tc;
       bool may = false;
       for (; j < n && tj < t1; ++j, tj += step) {
-        const Vec3 aj = kAuKm * Stretch(path_samples_[static_cast<size_t>(j)]);
+        const Vec3& aj = path_km_[static_cast<size_t>(j)];
         double wj;
         const double dj = AxisDistance(aj, s, &wj);
         const double reach = asteroid.Diameter / 2.0 + wj * sky_sigma_rad +
@@ -231,6 +252,16 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
     tc += step;
     ++i;
     if (!(tc < t1)) return result;
+    if (may_pass_over && !(d < lim) && d > far_limit) {
+      // The samples that surely stay out of reach, stepped over as the loop
+      // above would step (the same times, the same checks).
+      for (double k = std::floor((d - far_limit) / path_step_km_); k >= 1.0; k -= 1.0) {
+        if (i >= n) break;
+        tc += step;
+        ++i;
+        if (!(tc < t1)) return result;
+      }
+    }
   }
 }
 

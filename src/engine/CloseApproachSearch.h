@@ -78,6 +78,8 @@ class CloseApproachSearch {
   /// scan's result.
   int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
                double t_ut, double t1_ut, double dt_seconds, double step_days, int n);
+  /// Fills path_km_ and its bounds from the day's n samples.
+  void MeasureDaysPath(int n);
   /// The fine scan from tc (MJD, UT); moves tc and i past the stretch it covered.
   int CreateOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
                              EventList* events, const Vec3& s, double& tc, int& i, double dt,
@@ -102,6 +104,11 @@ class CloseApproachSearch {
   bool skip_empty_sky_ = true;  // days whose path box surely holds no star are not sampled
   double start_mjd_, end_mjd_;  // MJD (UT)
   std::vector<Vec3> path_samples_;
+  // The day's samples as ScanStar measures them (km, the stretched frame), and
+  // bounds that let it pass over samples surely far from a star's axis.
+  std::vector<Vec3> path_km_;
+  double path_step_km_ = 0;  // the most the path moves between two samples
+  double path_far_km_ = 0;   // the farthest sample from the geocentre
   CandidateList candidates_;
   EventTracePrinter trace_;
 };

@@ -3,6 +3,7 @@
 // candidate-star selections of the calculation.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -64,6 +65,19 @@ class StarKdTree : public StarSky {
   std::vector<uint8_t> nodes_ = std::vector<uint8_t>(1);
   std::vector<uint32_t> building_;  // while building: the star of each node
 };
+
+/// The right ascensions and declinations (rad) of a path's points: their
+/// extremes, and the right ascensions on either side of RA 0 (meaningful for a
+/// path that crosses it).
+struct PathExtent {
+  double min_ra = 0, max_ra = 0, min_dec = 0, max_dec = 0;
+  double max_low_ra = -1.0, min_high_ra = 2.0 * M_PI + 1.0;
+  bool finite = true;
+};
+/// The extent from every point's angles.
+PathExtent PathExtentPointByPoint(const Vec3* directions, int count);
+/// The same values, measuring only the points that may hold an extreme.
+PathExtent PathExtentOf(const Vec3* directions, int count);
 
 /// Fills the list with the stars in the RA/Dec box of the directions, widened by
 /// one arcminute. A path across right ascension 0 is searched as two boxes, one

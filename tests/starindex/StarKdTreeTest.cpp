@@ -235,3 +235,59 @@ TEST(CandidateSelection, InABoxOfTwoDegreesByAScan) {
 }
 
 }  // namespace
+
+// The extent measured from the points that may hold an extreme must be the
+// one every point gives, to the bit: the candidate lists (and so the events)
+// depend on it. Paths of a day as the search samples them: moving, turning
+// (a stationary point), near RA 0 and pi, near a pole, fast and close.
+TEST(CandidateSelection, TheExtentOfAPathIsEveryPointsToTheBit) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  struct Case {
+    double ra, dec, motion_rad, turning;  // centre, the day's motion, curvature share
+    int samples;
+  };
+  const Case cases[] = {
+      {1.0, 0.2, 0.004, 0.0, 1440},
+      {1.0, 0.2, 0.004, 1.0, 1440},  // moving, at a stationary point
+      {0.001, -0.3, 0.004, 0.2, 1440},
+      {6.2825, 0.1, 0.004, 0.2, 1440},  // across RA 0
+      {M_PI, 0.0, 0.004, 0.2, 1440},
+      {2.0, 1.45, 0.004, 0.2, 1440},  // at pi, near a pole
+      {4.0, -0.5, 0.05, 0.3, 1440},
+      {3.0, 0.7, 0.0004, 0.5, 1440},  // a close one, a slow one
+      {5.0, 0.3, 0.004, 0.3, 64},
+      {5.0, 0.3, 0.004, 0.3, 63},  // few samples
+  };
+  int measured = 0;
+  for (const Case& c : cases) {
+    for (int trial = 0; trial < 40; ++trial) {
+      const double distance_au = 0.5 + 3.0 * std::fabs(unit(random));
+      const Vec3 centre = Vec3(Polar(c.ra + 0.002 * unit(random), c.dec, distance_au));
+      const Vec3 velocity =
+          c.motion_rad * distance_au * Vec3(unit(random), unit(random), unit(random));
+      const Vec3 bend =
+          c.turning * c.motion_rad * distance_au * Vec3(unit(random), unit(random), unit(random));
+      std::vector<Vec3> path;
+      for (int i = 0; i < c.samples; ++i) {
+        const double tau = 2.0 * i / c.samples - 1.0;
+        path.push_back(centre + (0.5 * tau) * velocity + (tau * tau) * bend);
+      }
+      std::vector<Vec3> copy = path;
+      const PathExtent fast = PathExtentOf(path.data(), c.samples);
+      const PathExtent every = PathExtentPointByPoint(copy.data(), c.samples);
+      SCOPED_TRACE(testing::Message() << "ra " << c.ra << " dec " << c.dec << " trial " << trial);
+      EXPECT_EQ(fast.min_ra, every.min_ra);
+      EXPECT_EQ(fast.max_ra, every.max_ra);
+      EXPECT_EQ(fast.min_dec, every.min_dec);
+      EXPECT_EQ(fast.max_dec, every.max_dec);
+      EXPECT_EQ(fast.finite, every.finite);
+      if (every.max_ra - every.min_ra > M_PI) {
+        EXPECT_EQ(fast.max_low_ra, every.max_low_ra);
+        EXPECT_EQ(fast.min_high_ra, every.min_high_ra);
+      }
+      ++measured;
+    }
+  }
+  EXPECT_EQ(400, measured);
+}
