@@ -12,14 +12,19 @@
 # whole-Earth event whose central line passes within 20 km of the place, and
 # none that the whole-Earth search does not hold. The peer reports 875 s in one
 # process and 318 s with 4 for 465,000 asteroids and 32.4 million stars.
-#   bench/peer.sh [ASTEROIDS] [STARS] [OLDER]     (defaults 465000 32400000 4cfe7ca)
+#   bench/peer.sh [ASTEROIDS] [STARS] [OLDER]     (defaults 465000 32400000 0812d72)
+# CORES=N runs the three searches on the first N cores only (taskset, with as
+# many threads), as the peer's figures are for a machine of N cores.
 # Generated data go to data/peer (kept for a second run), never committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 asteroids=${1:-465000}
 stars=${2:-32400000}
-older=${3:-4cfe7ca}
+older=${3:-0812d72}
+cores=${CORES:-}
+pin=()
+if [ -n "$cores" ]; then pin=(taskset -c "0-$((cores - 1))"); fi
 bin=$root/build/release/src/umbracast
 stars_bin=$root/build/release/src/umbracast-stars
 for b in "$bin" "$stars_bin"; do [ -x "$b" ] || { echo "build first: cmake --build build/release" >&2; exit 1; }; done
@@ -53,16 +58,17 @@ int EndYear 2023
 int EndMonth 12
 int EndDay 8
 CFG
+[ -n "$cores" ] && echo "int Threads $cores" >> umbracast.config
 echo "string OutputEventsFilePath whole.bin" > whole.config
 printf 'string OutputEventsFilePath place.bin\ndouble SearchLongitude -1.13\ndouble SearchLatitude 37.99\ndouble SearchKm 20\n' > place.config
 run() {  # name binary project
-  /usr/bin/time -f "%e %M" -o "$1.t" "$2" "$3" > "$1.log" || [ $? -eq 3 ]  # 3: some orbits skipped
+  /usr/bin/time -f "%e %M" -o "$1.t" "${pin[@]}" "$2" "$3" > "$1.log" || [ $? -eq 3 ]  # 3: some orbits skipped
   read -r s kb < <(tail -n 1 "$1.t")  # after "Command exited with non-zero status 3"
   printf "%-22s %8.1f s  peak %6.0f MB  %s\n" "$1" "$s" "$((kb / 1024))" \
     "$("$bin" --list "$(sed -n 's/^string OutputEventsFilePath //p' "$3")" \
         --ephemeris "$root/data/unxp2000.405" | tail -1)"
 }
-echo "$asteroids asteroids x 8 days, $stars stars, $(nproc) cores"
+echo "$asteroids asteroids x 8 days, $stars stars, ${cores:-$(nproc)} cores"
 run "whole Earth" "$bin" whole.config
 run "Murcia, 20 km" "$bin" place.config
 if [ "$older" != none ]; then

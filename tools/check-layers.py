@@ -17,7 +17,7 @@ LAYERS = {
     "base": 0,
     "astro": 1, "config": 1,
     "ephem": 2, "starcat": 2,
-    "starindex": 3,
+    "starindex": 3, "starsources": 3,
     "catalogs": 4,
     "events": 5,
     "engine": 6, "reports": 6,

@@ -17,6 +17,9 @@ constexpr double kDaysPerJulianYear = 365.25;
 constexpr double kDaysPerCentury = 36525.0;
 /// MJD of the epoch J2000.0 (JD 2451545.0, TT).
 constexpr double kMjdJ2000 = 51544.5;
+/// The Julian year of J2000.0: the epoch and equinox of the program's star
+/// catalogs (their places, and the reference of their errors' epochs).
+constexpr double kCatalogEpochYear = 2000.0;
 /// JD - MJD.
 constexpr double kJdMinusMjd = 2400000.5;
 /// TT - TAI, seconds (exact by definition, IAU 1991).

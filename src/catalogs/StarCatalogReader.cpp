@@ -11,7 +11,7 @@
 #include "astro/Constants.h"
 #include "base/RunLog.h"
 #include "catalogs/CatalogData.h"
-#include "catalogs/MappedStarSky.h"
+#include "starindex/MappedStarSky.h"
 #include "config/UMParameterView.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
@@ -101,7 +101,7 @@ int StarCatalogReader::RunCatalog(CatalogData* store) {
   const std::string path = File().GetPath();
   StarCatalogFileReader reader;
   if (!reader.Open(path)) return FailNamingFile(kBadRecord, reader.Error());
-  if (reader.Header().Epoch != 2000.0)
+  if (reader.Header().Epoch != kCatalogEpochYear)
     return FailNamingFile(kBadRecord, path + ": header: places at epoch " +
                                           std::to_string(reader.Header().Epoch) +
                                           "; this program's stars are at J2000.0");

@@ -5,8 +5,8 @@
 #include "ephem/EphemerisFrames.h"
 #include "starcat/CalcStarRecord.h"
 
-StarMotion StarMotionOf(const StarRecord& star) {
-  StarMotion m;
+StarCatalogPlace StarCatalogPlaceOf(const StarRecord& star) {
+  StarCatalogPlace m;
   m.ra_rad = star.RA();
   m.dec_rad = star.Dec();
   m.pm_ra_rad_per_year = static_cast<double>(star.pmRA);
@@ -16,12 +16,12 @@ StarMotion StarMotionOf(const StarRecord& star) {
 }
 
 void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* dec_rad) {
-  StarPlaceAt(StarMotionOf(star), t_et, ra_rad, dec_rad);
+  StarPlaceAt(StarCatalogPlaceOf(star), t_et, ra_rad, dec_rad);
 }
 
 void StarPlaceFromEarth(JplEphemeris* ephemeris, const StarRecord& star, double t_et,
                         double* ra_rad, double* dec_rad) {
-  const StarMotion motion = StarMotionOf(star);
+  const StarCatalogPlace motion = StarCatalogPlaceOf(star);
   // A star without a parallax needs no Earth: no ephemeris read per star and step.
   const Vec3 earth = motion.parallax_rad != 0.0f ? EarthBarycentric(ephemeris, t_et) : Vec3();
   StarPlaceFromEarth(earth, motion, t_et, ra_rad, dec_rad);

@@ -13,7 +13,7 @@ struct JplEphemeris;
 struct StarRecord;
 
 /// The star's catalog place and motion as plain values.
-StarMotion StarMotionOf(const StarRecord& star);
+StarCatalogPlace StarCatalogPlaceOf(const StarRecord& star);
 
 /// StarPlaceAt of the star's record.
 void StarPlaceAt(const StarRecord& star, double t_et, double* ra_rad, double* dec_rad);

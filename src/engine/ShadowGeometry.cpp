@@ -24,13 +24,13 @@ Vec3 StretchedDirection(double ra, double dec) {
   return s / Norm(s);
 }
 
-void StarPlaceAt(const StarMotion& star, double t_et, double* ra_rad, double* dec_rad) {
+void StarPlaceAt(const StarCatalogPlace& star, double t_et, double* ra_rad, double* dec_rad) {
   const double years = (t_et - kMjdJ2000) / kDaysPerJulianYear;
   *ra_rad = star.ra_rad + star.pm_ra_rad_per_year * years;
   *dec_rad = star.dec_rad + star.pm_dec_rad_per_year * years;
 }
 
-void StarPlaceFromEarth(const Vec3& earth_barycentric_au, const StarMotion& star, double t_et,
+void StarPlaceFromEarth(const Vec3& earth_barycentric_au, const StarCatalogPlace& star, double t_et,
                         double* ra_rad, double* dec_rad) {
   StarPlaceAt(star, t_et, ra_rad, dec_rad);
   if (star.parallax_rad != 0.0f) {

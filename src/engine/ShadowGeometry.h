@@ -24,7 +24,7 @@ double DeltaTFor(double mjd_ut, double given_seconds);
 Vec3 Stretch(const Vec3& v);
 
 /// What the geometry takes of a star: its catalog place at J2000 and its motion.
-struct StarMotion {
+struct StarCatalogPlace {
   double ra_rad = 0, dec_rad = 0;  // J2000 equator, at J2000
   double pm_ra_rad_per_year = 0;   // of the RA coordinate (no cos Dec factor)
   double pm_dec_rad_per_year = 0;
@@ -33,13 +33,13 @@ struct StarMotion {
 
 /// The star's place (rad, J2000 equator) at t_et (MJD, ET), moved by its proper
 /// motion since J2000.
-void StarPlaceAt(const StarMotion& star, double t_et, double* ra_rad, double* dec_rad);
+void StarPlaceAt(const StarCatalogPlace& star, double t_et, double* ra_rad, double* dec_rad);
 
 /// The star's place (rad, J2000 equator) seen from the Earth at t_et (MJD, ET):
 /// moved by its proper motion since J2000 and, where it has one, its annual
 /// parallax seen from the Earth at earth_barycentric_au (J2000 equator, AU). The
 /// place an event stores.
-void StarPlaceFromEarth(const Vec3& earth_barycentric_au, const StarMotion& star, double t_et,
+void StarPlaceFromEarth(const Vec3& earth_barycentric_au, const StarCatalogPlace& star, double t_et,
                         double* ra_rad, double* dec_rad);
 
 /// Unit direction of (ra, dec) in the StretchedFrame, normalised.

@@ -18,7 +18,7 @@
 #include "shell/UMProject.h"
 #include "starcat/FieldStars.h"
 #include "starcat/StarId.h"
-#include "starcat/StarsCommand.h"
+#include "starsources/StarsCommand.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::ostream&
 int ChartCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> positional;
   std::string output = "chart", events_path;
-  double epoch = 2000.0;
+  double epoch = kCatalogEpochYear;
   bool have_epoch = false, mirror = false;
   long asteroid = 0;
   double day_mjd = std::nan("");

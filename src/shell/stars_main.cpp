@@ -5,7 +5,7 @@
 
 #include "shell/ChartCommand.h"
 #include "shell/Version.h"
-#include "starcat/StarsCommand.h"
+#include "starsources/StarsCommand.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -102,7 +102,7 @@ bool FromTycho2Dat(const std::string& path, double ra_deg, double dec_deg, doubl
       *error = path + ": record " + std::to_string(number) + ": the file ends inside it";
       return false;
     }
-    Consider(CatalogStarOf(r), kCatalogEpoch, ra_deg, dec_deg, cos_radius, epoch_year, out);
+    Consider(CatalogStarOf(r), kCatalogEpochYear, ra_deg, dec_deg, cos_radius, epoch_year, out);
   }
   return true;
 }

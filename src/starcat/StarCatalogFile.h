@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "astro/Constants.h"
 #include "starcat/StarId.h"
 
 constexpr char kStarCatalogMagic[] = "UMBRACAST-STARS\n";
@@ -91,7 +92,7 @@ struct StarCatalogHeader {
   int Version = kStarCatalogVersion;
   int RecordBytes = kCatalogStarBytes;  // 84 before version 3
   uint64_t Count = 0;
-  double Epoch = 2000.0;
+  double Epoch = kCatalogEpochYear;
   std::string Format, Source;
   /// The bytes of a search entry (versions 2 and 3).
   int EntryBytes() const { return Version >= 3 ? kSearchEntryBytes : kSearchEntryBytesV2; }

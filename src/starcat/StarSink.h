@@ -1,5 +1,5 @@
-// What every star-source reader hands its stars to and reports: the sink, the
-// conversion's counts, and the epoch of every converted catalog.
+// What every star-source reader hands its stars to and reports: the sink and
+// the conversion's counts (every converted catalog is at kCatalogEpochYear).
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "astro/Constants.h"
 #include "starcat/StarCatalogFile.h"
-
-/// The epoch of every converted catalog (Julian year).
-constexpr double kCatalogEpoch = 2000.0;
 
 /// Takes one converted star; false stops the conversion (a write failed).
 using StarSink = std::function<bool(const CatalogStar&)>;

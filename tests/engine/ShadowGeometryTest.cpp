@@ -41,7 +41,7 @@ TEST(StarPlaceFromEarth, MatchesErfaProperMotionAndParallax) {
   const double years = (t_et - kMjdJ2000) / kDaysPerJulianYear;
   double worst = 0.0;
   for (const StarCase& c : kStars) {
-    StarMotion star;
+    StarCatalogPlace star;
     star.ra_rad = c.ra_deg * M_PI / 180.0;
     star.dec_rad = c.dec_deg * M_PI / 180.0;
     star.pm_ra_rad_per_year = c.pm_ra_mas_yr / kMasPerRadian;
@@ -63,7 +63,7 @@ TEST(StarPlaceFromEarth, MatchesErfaProperMotionAndParallax) {
 }
 
 TEST(StarPlaceFromEarth, AStarWithoutParallaxIgnoresTheEarth) {
-  StarMotion star;
+  StarCatalogPlace star;
   star.ra_rad = 1.0;
   star.dec_rad = 0.3;
   star.pm_ra_rad_per_year = 1e-7;

@@ -27,7 +27,7 @@
 #include "reports/PathMap.h"
 #include "shell/UMProject.h"
 #include "starcat/StarNames.h"
-#include "starcat/StarSources.h"
+#include "starsources/StarSources.h"
 #include "starindex/StarStore.h"
 
 namespace {

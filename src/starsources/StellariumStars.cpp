@@ -1,4 +1,4 @@
-#include "starcat/StellariumStars.h"
+#include "starsources/StellariumStars.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@
 #include "astro/Constants.h"
 #include "base/FileBase.h"
 #include "base/LittleEndian.h"
-#include "starcat/SourceRows.h"
+#include "starsources/SourceRows.h"
 
 namespace {
 
@@ -378,7 +378,7 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
         // Tycho-2's typical errors: the file's step at J2000, 2.5 mas/yr in motion.
         s.SigmaRaMas = s.SigmaDecMas = static_cast<float>(step_mas);
         s.SigmaPmRaMasYr = s.SigmaPmDecMasYr = 2.5f;
-        s.ErrorEpoch = 2000.0f;
+        s.ErrorEpoch = static_cast<float>(kCatalogEpochYear);
       }
       if (!Keep(mag, max_v, stats)) continue;
       if (!Emit(s, sink, stats, path + ": record " + std::to_string(number), error)) return false;

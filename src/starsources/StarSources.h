@@ -1,5 +1,5 @@
 // Readers of the star catalogs observers use, each turning its published layout
-// into CatalogStar records at the catalog's epoch (J2000.0):
+// into CatalogStar records at the catalog's epoch (J2000.0), one file each:
 //   stellarium  the star files of Stellarium's default catalog (stars_*.cat, with
 //               cross-id.dat, hip_pm.dat, name.fab, wds_hip_part.dat beside them)
 //   gaia-csv    Gaia DR3 gaia_source rows, CSV or ECSV, gzip or plain
@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "starcat/StarCatalogFile.h"
 #include "starcat/StarSink.h"
 
-/// Names of the formats, in the order above.
+/// Names of the formats, in the order above (one table: starsources/StarSources.cpp).
 const std::vector<std::string>& StarSourceFormats();
+/// The names as the messages list them: "stellarium, gaia-csv, ...".
+std::string StarSourceFormatList();
 
 /// Every file a conversion of these inputs reads (a folder's files and side
 /// files included), so that no output is written over one.

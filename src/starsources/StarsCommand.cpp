@@ -1,4 +1,4 @@
-#include "starcat/StarsCommand.h"
+#include "starsources/StarsCommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +19,8 @@
 #include "starcat/StarCatalogWriter.h"
 #include "starcat/StarMotion.h"
 #include "starcat/StarNames.h"
-#include "starcat/StarSources.h"
-#include "starcat/StellariumStars.h"
+#include "starsources/StarSources.h"
+#include "starsources/StellariumStars.h"
 
 const char kStarsChartUsage[] =
     "       umbracast-stars chart FILE RA_DEG DEC_DEG [--epoch YEAR] [--mirror] [--output STEM]\n"
@@ -37,7 +37,8 @@ const std::string kUsage =
         "       umbracast-stars info FILE\n") +
     kStarsChartUsage +
     "       umbracast-stars --help | --version\n"
-    "FORMAT: stellarium, gaia-csv, tycho2, hip2, ucac4, tycho2dat\n";
+    "FORMAT: " +
+    StarSourceFormatList() + "\n";
 
 bool Number(const std::string& text, double* value) {
   char* end = nullptr;
@@ -98,7 +99,7 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const size_t slash = in.find_last_of('/');
     source += " " + in.substr(slash == std::string::npos ? 0 : slash + 1);
   }
-  StarCatalogWriter writer(output, format, source, kCatalogEpoch);
+  StarCatalogWriter writer(output, format, source, kCatalogEpochYear);
   if (!writer.Open()) {
     err << "umbracast-stars: " << writer.Error() << "\n";
     return 1;
@@ -176,7 +177,7 @@ std::string FlagsText(uint8_t flags) {
 
 int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> positional;
-  double epoch = 2000.0;
+  double epoch = kCatalogEpochYear;
   std::string name;
   bool by_name = false;
   for (size_t k = 1; k < args.size(); ++k) {

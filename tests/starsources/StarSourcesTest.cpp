@@ -17,8 +17,8 @@
 #include "starcat/StarCatalogWriter.h"
 #include "starcat/StarId.h"
 #include "starcat/StarMotion.h"
-#include "starcat/StarSources.h"
-#include "starcat/StellariumStars.h"
+#include "starsources/StarSources.h"
+#include "starsources/StellariumStars.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "catalogs/MappedStarSky.h"
+#include "starindex/MappedStarSky.h"
 
 #include <algorithm>
 #include <utility>

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "base/LittleEndian.h"
-#include "catalogs/MappedStarSky.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarCatalogWriter.h"
+#include "starindex/MappedStarSky.h"
 #include "starindex/StarKdTree.h"
 #include "starindex/StarStore.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-// The sky of an indexed star catalog (version 2), searched where the file is
+// The sky of an indexed star catalog (version 2 on), searched where the file is
 // mapped: nothing is read or built before the first search, threads share one
 // mapping, and a search reads the cells of its box only, and of them only the
 // stars not fainter than the run's magnitude limit.

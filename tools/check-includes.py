@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Includes of the project's own headers that a file does not use, from the
+names each header declares: a file that includes "x/Y.h" must name one of
+them (a type, function, constant, enumerator or macro of Y.h). A header's own
+.cpp may include it regardless. Prints file:line for each and exits 1 if any.
+    tools/check-includes.py [ROOT]     (default: the repository)"""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+WORD = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
+# Declarations at namespace or class scope: the names they introduce.
+DECLARED = [
+    re.compile(r"\b(?:class|struct|enum(?:\s+class)?|union)\s+(?:__attribute__\s*\(\([^)]*\)\)\s*)?"
+               r"(?:alignas\([^)]*\)\s*)?([A-Za-z_]\w*)\s*(?:final\s*)?[:{;]"),
+    re.compile(r"\busing\s+([A-Za-z_]\w*)\s*="),
+    re.compile(r"#\s*define\s+([A-Za-z_]\w*)"),
+    re.compile(r"\b(?:constexpr|const|extern|inline)\b[^;=(]*?\b([A-Za-z_]\w*)\s*(?:\[[^\]]*\])?\s*[=;{(]"),
+    re.compile(r"^\s*(?:[\w:<>,*&\s]+?[\s*&])([A-Za-z_]\w*)\s*\(", re.M),
+    re.compile(r"^\s*([A-Z]\w*)\s*(?:=[^,}]*)?,", re.M),  # enumerators
+    re.compile(r"\b(?:typedef)\b[^;]*\b([A-Za-z_]\w*)\s*;"),
+]
+KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "operator", "static_assert",
+            "defined", "const", "constexpr", "inline", "extern", "static", "int", "double",
+            "float", "bool", "char", "void", "auto", "unsigned", "long", "short"}
+
+
+def strip_comments(text):
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    text = re.sub(r"//[^\n]*", " ", text)
+    return re.sub(r'"(?:\\.|[^"\\])*"', '""', text)
+
+
+def declared_names(text):
+    names = set()
+    body = strip_comments(text)
+    for pattern in DECLARED:
+        names.update(m.group(1) for m in pattern.finditer(body))
+    return names - KEYWORDS
+
+
+def check(root):
+    src = os.path.join(root, "src")
+    files = []
+    for top in ("src", "tests", "bench", "examples"):
+        for dirpath, _, names in os.walk(os.path.join(root, top)):
+            files += [os.path.join(dirpath, n) for n in names if re.search(r"\.(h|cpp)$", n)]
+    header_names = {}
+    problems = []
+    for file in sorted(files):
+        with open(file, encoding="utf-8", errors="replace") as f:
+            lines = f.read().split("\n")
+        own = re.sub(r"\.(h|cpp)$", "", os.path.relpath(file, src))
+        used = set(WORD.findall(strip_comments("\n".join(
+            l for l in lines if not INCLUDE.match(l)))))
+        for number, line in enumerate(lines, 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            target = m.group(1)
+            path = os.path.join(src, target)
+            if not os.path.isfile(path) or re.sub(r"\.h$", "", target) == own:
+                continue
+            if target not in header_names:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    header_names[target] = declared_names(f.read())
+            names = header_names[target]
+            if names and not names & used:
+                problems.append(f"{os.path.relpath(file, root)}:{number}: includes {target} "
+                                "and names nothing it declares")
+    return problems
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    problems = check(root)
+    for p in problems:
+        print(p)
+    if problems:
+        sys.exit(1)
+    print("check-includes: every include of the project's headers is used")
+
+
+if __name__ == "__main__":
+    main()
