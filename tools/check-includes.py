@@ -2,8 +2,10 @@
 """Includes of the project's own headers that a file does not use, from the
 names each header declares: a file that includes "x/Y.h" must name one of
 them (a type, function, constant, enumerator or macro of Y.h). A header's own
-.cpp may include it regardless. Prints file:line for each and exits 1 if any.
-    tools/check-includes.py [ROOT]     (default: the repository)"""
+.cpp may include it regardless; an include the names cannot show (members
+used through a pointer the file never names) says so with "IWYU pragma: keep". Prints file:line for each and exits 1 if any.
+    tools/check-includes.py [ROOT]     (default: the repository)
+    tools/check-includes.py --self-test"""
 import os
 import re
 import sys
@@ -18,9 +20,9 @@ DECLARED = [
     re.compile(r"#\s*define\s+([A-Za-z_]\w*)"),
     re.compile(r"\b(?:constexpr|const|extern|inline)\b[^;=(]*?\b([A-Za-z_]\w*)\s*(?:\[[^\]]*\])?\s*[=;{(]"),
     re.compile(r"^\s*(?:[\w:<>,*&\s]+?[\s*&])([A-Za-z_]\w*)\s*\(", re.M),
-    re.compile(r"^\s*([A-Z]\w*)\s*(?:=[^,}]*)?,", re.M),  # enumerators
     re.compile(r"\b(?:typedef)\b[^;]*\b([A-Za-z_]\w*)\s*;"),
 ]
+ENUM_BODY = re.compile(r"\benum\b[^{;]*\{([^}]*)\}")
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "operator", "static_assert",
             "defined", "const", "constexpr", "inline", "extern", "static", "int", "double",
             "float", "bool", "char", "void", "auto", "unsigned", "long", "short"}
@@ -29,7 +31,8 @@ KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "operator", "sta
 def strip_comments(text):
     text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
     text = re.sub(r"//[^\n]*", " ", text)
-    return re.sub(r'"(?:\\.|[^"\\])*"', '""', text)
+    text = re.sub(r"'(?:\\.|[^'\\\n])'", "' '", text)
+    return re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
 
 
 def declared_names(text):
@@ -37,6 +40,8 @@ def declared_names(text):
     body = strip_comments(text)
     for pattern in DECLARED:
         names.update(m.group(1) for m in pattern.finditer(body))
+    for enum in ENUM_BODY.finditer(body):  # the enumerators
+        names.update(re.findall(r"(?:^|,)\s*([A-Za-z_]\w*)", enum.group(1)))
     return names - KEYWORDS
 
 
@@ -56,7 +61,7 @@ def check(root):
             l for l in lines if not INCLUDE.match(l)))))
         for number, line in enumerate(lines, 1):
             m = INCLUDE.match(line)
-            if not m:
+            if not m or "IWYU pragma: keep" in line:
                 continue
             target = m.group(1)
             path = os.path.join(src, target)
@@ -72,7 +77,28 @@ def check(root):
     return problems
 
 
+def self_test():
+    import tempfile
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "src", "a"))
+        files = {
+            "src/a/Shape.h": "struct __attribute__((packed)) Shape {};\nenum : int { kRound = 1, kFlat };\n",
+            "src/a/Uses.cpp": '#include "a/Shape.h"\nint f() { return kFlat; }\n',
+            "src/a/Unused.cpp": '#include "a/Shape.h"\nint g() { return 0; }  // Shape\n',
+            "src/a/Kept.cpp": '#include "a/Shape.h"  // IWYU pragma: keep\n',
+        }
+        for name, text in files.items():
+            with open(os.path.join(root, name), "w") as f:
+                f.write(text)
+        found = check(root)
+        assert found == ["src/a/Unused.cpp:1: includes a/Shape.h and names nothing it declares"], found
+    print("check-includes self-test: passed")
+
+
 def main():
+    if sys.argv[1:] == ["--self-test"]:
+        self_test()
+        return
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     problems = check(root)
     for p in problems:

@@ -2,6 +2,7 @@
 # The tree's static checks, as CI runs them:
 #   the layers: every include of src/ runs down the layers, no two files include
 #     each other (tools/check-layers.py),
+#   the includes: every include of a project header is used (tools/check-includes.py),
 #   the format of every C++ file against .clang-format (clang-format --dry-run),
 #   the checks of .clang-tidy over src/ (bug-prone patterns, owning raw pointers),
 #     with the compile commands of the build folder given (default build/release).
@@ -25,6 +26,9 @@ fi
 echo "== layers"
 python3 tools/check-layers.py --self-test
 python3 tools/check-layers.py
+echo "== includes"
+python3 tools/check-includes.py --self-test
+python3 tools/check-includes.py
 echo "== clang-format: ${#files[@]} files"
 clang-format --dry-run --Werror "${files[@]}"
 [ -f "$build/compile_commands.json" ] || { echo "lint: no $build/compile_commands.json (build first)" >&2; exit 2; }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 
 std::ostream& operator<<(std::ostream& out, const AngleText& angle) {
   const std::streamsize w = out.width();

@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "astro/Constants.h"
-
 /// y * (x/y - floor(x/y)): the remainder in [0, y) for y > 0.
 double FloorMod(double x, double y);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 #include "astro/Frames.h"
 
 Mat3 PrecessionMatrix(double t_et) {

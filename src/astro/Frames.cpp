@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 
 double MeanObliquity(double t) {
   return (kJ2000ObliquityDeg - (46.815 * t + 0.00059 * t * t - 0.001813 * t * t * t) / 3600.0) *

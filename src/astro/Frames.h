@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "astro/Constants.h"
 #include "astro/Vec3.h"
 
 /// Mean obliquity of the ecliptic of date, radians; T Julian centuries from J2000.

@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/ZEDModule.h"
-
 FileBase::FileBase(const char* path, const char* mode)
     : path_(path ? path : ""), mode_(mode ? mode : "") {}
 

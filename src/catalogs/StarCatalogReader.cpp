@@ -11,11 +11,10 @@
 #include "astro/Constants.h"
 #include "base/RunLog.h"
 #include "catalogs/CatalogData.h"
-#include "starindex/MappedStarSky.h"
 #include "config/UMParameterView.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
-#include "starcat/StarMotion.h"
+#include "starindex/MappedStarSky.h"
 #include "starindex/StarStore.h"
 
 namespace {

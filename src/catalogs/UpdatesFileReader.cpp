@@ -11,7 +11,6 @@
 #include "catalogs/SbdbOrbit.h"
 #include "config/TextFields.h"
 #include "config/UMParameterView.h"
-#include "config/ZEDConfigFile.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/TextFields.h"
+
 namespace {
 
 // Detail texts hold a path and a whole line, each up to 1023 characters.

@@ -7,7 +7,6 @@
 
 #include "base/FileBase.h"
 #include "base/ZEDModule.h"
-#include "config/TextFields.h"
 #include "config/ZEDParameterTable.h"
 
 class ZEDModuleConfigReader : public ZEDModule {

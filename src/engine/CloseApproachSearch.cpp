@@ -10,7 +10,6 @@
 #include <string>
 
 #include "astro/Calendar.h"
-#include "astro/Frames.h"
 #include "astro/SkyEllipse.h"
 #include "astro/StarSize.h"
 #include "base/RunLog.h"
@@ -25,7 +24,6 @@
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
-#include "events/UMRunData.h"
 #include "starcat/StarCatalogFile.h"
 #include "starindex/StarStore.h"
 

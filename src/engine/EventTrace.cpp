@@ -7,7 +7,7 @@
 
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
-#include "astro/EarthRotation.h"
+#include "astro/Constants.h"
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "catalogs/UncertaintySource.h"
@@ -18,7 +18,6 @@
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "starcat/StarNames.h"
-#include "starindex/StarStore.h"
 
 EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
     : view_(view), ephemeris_(ephemeris) {}

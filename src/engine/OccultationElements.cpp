@@ -9,7 +9,6 @@
 #include "astro/Frames.h"
 #include "astro/Vec3.h"
 #include "catalogs/UncertaintySource.h"
-#include "engine/ShadowGeometry.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "astro/Calendar.h"
+#include "astro/Constants.h"
 #include "astro/DeltaT.h"
 #include "astro/Frames.h"
 #include "base/RunLog.h"

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "astro/Constants.h"
 #include "astro/Vec3.h"
 
 /// How many samples a walk from `begin` by `step` up to `end` takes at most (with

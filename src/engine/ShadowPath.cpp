@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "astro/Constants.h"
-#include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "engine/ShadowGeometry.h"
 #include "ephem/EphemerisFrames.h"

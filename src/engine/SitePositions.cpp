@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "astro/Calendar.h"
-#include "astro/EarthRotation.h"
-#include "astro/Frames.h"
+#include "astro/Constants.h"
 #include "astro/GoldenSection.h"
 #include "astro/StarSize.h"
 #include "base/RunLog.h"

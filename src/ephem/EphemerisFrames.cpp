@@ -2,7 +2,6 @@
 
 #include <erfa.h>
 
-#include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"

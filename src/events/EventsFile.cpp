@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 #include "base/LittleEndian.h"
 #include "base/ReplacingFile.h"
 #include "catalogs/UncertaintySource.h"

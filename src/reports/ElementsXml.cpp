@@ -4,7 +4,6 @@
 
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
-#include "astro/Frames.h"
 #include "astro/StarSize.h"
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"

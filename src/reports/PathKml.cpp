@@ -11,7 +11,6 @@
 #include "reports/ObserverTexts.h"
 #include "reports/ReportParts.h"
 #include "reports/TextEscapes.h"
-#include "starindex/StarStore.h"
 
 namespace {
 

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "starcat/StarId.h"
-
 struct GroundPath;
 struct SiteEntry;
 struct SiteRecord;

@@ -11,7 +11,7 @@
 #include "astro/Constants.h"
 #include "base/ZEDModule.h"
 #include "catalogs/SiteRecord.h"
-#include "config/UMParameterView.h"
+#include "config/UMParameterView.h"  // IWYU pragma: keep (the view's getters)
 #include "events/OccultationEvent.h"
 #include "reports/EntrySort.h"
 #include "reports/TextEscapes.h"

@@ -11,7 +11,6 @@
 #include "reports/PathKml.h"
 #include "reports/ReportParts.h"
 #include "reports/TextEscapes.h"
-#include "starindex/StarStore.h"
 
 namespace {
 

@@ -8,17 +8,13 @@
 #include <string>
 #include <utility>
 
-#include "astro/AngleText.h"
-#include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/TimeZone.h"
 #include "base/FileBase.h"
-#include "base/ReplacingFile.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/UncertaintySource.h"
-#include "config/UMParameterView.h"
+#include "config/UMParameterView.h"  // IWYU pragma: keep (the view's getters)
 #include "events/OccultationEvent.h"
-#include "events/UMRunData.h"
 #include "reports/EntrySort.h"
 #include "reports/ObserverTexts.h"
 #include "reports/PathKml.h"
@@ -28,7 +24,6 @@
 #include "reports/SiteReportFormats.h"
 #include "reports/TextEscapes.h"
 #include "starcat/StarNames.h"
-#include "starindex/StarStore.h"
 
 std::string LatexReport(const ReportContext& report, SiteRecord* site,
                         std::vector<SiteEntry*>& entries, const char* program) {

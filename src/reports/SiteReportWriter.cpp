@@ -13,7 +13,6 @@
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
-#include "astro/TimeZone.h"
 #include "base/FileBase.h"
 #include "base/ReplacingFile.h"
 #include "base/RunLog.h"

@@ -6,7 +6,6 @@
 #include "astro/SkyEllipse.h"
 #include "base/LittleEndian.h"
 #include "starcat/StarCatalogFile.h"
-#include "starcat/StarMotion.h"
 
 bool StarSkyCovarianceAt(const StarRecord& star, double t_year, double c[3]) {
   if (star.SigmaTenthMas == StarRecord::kNoSigma) return false;
@@ -44,7 +43,8 @@ void StarRecord::SetSigma(double sigma_ra_mas, double sigma_dec_mas, double sigm
   SigmaDecTenthMas = static_cast<uint16_t>(units(sigma_dec_mas, 0.1, kNoSigma - 1.0));
   SigmaPmHundredthMasYr = static_cast<uint16_t>(units(sigma_pm_ra_mas_yr, 0.01, UINT16_MAX));
   SigmaPmDecHundredthMasYr = static_cast<uint16_t>(units(sigma_pm_dec_mas_yr, 0.01, UINT16_MAX));
-  const double epoch = std::isnan(epoch_year) ? 0.0 : std::round((epoch_year - kCatalogEpochYear) / 0.01);
+  const double epoch =
+      std::isnan(epoch_year) ? 0.0 : std::round((epoch_year - kCatalogEpochYear) / 0.01);
   SigmaEpochHundredthYear = static_cast<int16_t>(std::fmin(INT16_MAX, std::fmax(INT16_MIN, epoch)));
   auto hundredths = [](double r) {
     return static_cast<int8_t>(

@@ -7,7 +7,6 @@
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarMotion.h"
-#include "starcat/StarSink.h"
 #include "starcat/TychoRecord.h"
 
 namespace {

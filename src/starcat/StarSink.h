@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "astro/Constants.h"
 #include "starcat/StarCatalogFile.h"
 
 /// Takes one converted star; false stops the conversion (a write failed).

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "starcat/CalcStarRecord.h"
+#include "starcat/PlaceUnits.h"
 #include "starcat/StarCatalogIndex.h"
 
 namespace {

@@ -6,9 +6,7 @@
 
 #include <memory>
 
-#include "starcat/StarCatalogFile.h"
 #include "starindex/StarSky.h"
-#include "starindex/StarStore.h"
 
 class MappedStarCatalog;
 

@@ -1,14 +1,11 @@
 // This program's own 27-byte Tycho2.dat.
 #include <string>
 
-#include "astro/Constants.h"
 #include "base/FileBase.h"
-#include "starcat/StarMotion.h"
 #include "starcat/TychoRecord.h"
 #include "starsources/SourceRows.h"
 #include "starsources/SourceText.h"
 #include "starsources/StarSourceReaders.h"
-#include "starsources/StarSources.h"
 
 namespace starcat_detail {
 

@@ -3,14 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "astro/Constants.h"
 #include "base/FileBase.h"
 #include "base/LittleEndian.h"
-#include "starcat/StarMotion.h"
 #include "starsources/SourceRows.h"
 #include "starsources/SourceText.h"
 #include "starsources/StarSourceReaders.h"
-#include "starsources/StarSources.h"
 
 namespace starcat_detail {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 
 namespace {
 

@@ -7,11 +7,10 @@
 #include <string>
 
 #include "astro/Calendar.h"
+#include "astro/Constants.h"
 #include "astro/EarthRotation.h"
 #include "astro/ErfaEarthRotation.h"
-#include "astro/Frames.h"
 #include "ephem/EphemerisFrames.h"
-#include "ephem/JplEphemeris.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "astro/Calendar.h"
+#include "astro/Constants.h"
+#include "astro/EarthRotation.h"
 #include "astro/ErfaEarthRotation.h"
 #include "support/TestSupport.h"
 

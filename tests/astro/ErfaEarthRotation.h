@@ -10,9 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "astro/Calendar.h"
-#include "astro/EarthRotation.h"
-#include "astro/Frames.h"
+#include "astro/Constants.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "astro/Calendar.h"
-#include "astro/EarthRotation.h"
+#include "astro/Constants.h"
 #include "astro/Frames.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/TextFields.h"
 #include "config/ZEDConfigFile.h"
 #include "config/ZEDParameterTable.h"
 #include "support/TestSupport.h"

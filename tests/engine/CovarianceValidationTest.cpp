@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "astro/Vec3.h"
-#include "catalogs/AsteroidRecord.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "events/OccultationEvent.h"

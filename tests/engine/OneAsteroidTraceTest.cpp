@@ -10,8 +10,7 @@
 #include <string>
 
 #include "astro/Calendar.h"
-#include "astro/EarthRotation.h"
-#include "astro/Frames.h"
+#include "astro/Constants.h"
 #include "catalogs/StarCatalogReader.h"
 #include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"

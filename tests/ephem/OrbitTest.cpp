@@ -8,7 +8,6 @@
 #include <string>
 
 #include "astro/Constants.h"
-#include "astro/Frames.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/CatalogData.h"

@@ -14,8 +14,6 @@
 #include <string>
 
 #include "catalogs/AsteroidCatalogReader.h"
-#include "catalogs/OrbitUpdate.h"
-#include "catalogs/SiteRecord.h"
 #include "catalogs/SitesFileReader.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/UpdatesFileReader.h"
@@ -27,8 +25,8 @@
 #include "reports/PathMap.h"
 #include "shell/UMProject.h"
 #include "starcat/StarNames.h"
-#include "starsources/StarSources.h"
 #include "starindex/StarStore.h"
+#include "starsources/StarSources.h"
 
 namespace {
 
