@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no %s/unxp2000.405: run tools/make-data.sh\n", data.c_str());
     return 1;
   }
-  const int ncon = EphemerisHeaderInt(e, 24);
+  const int ncon = e->ncon;
   UMProject project("p.config");
   UMRunData store;
   AsteroidCatalogReader asteroids(project.AstOrbReaderView(), (data + "/astorb.dat").c_str());

@@ -52,7 +52,7 @@ JplEphemeris* Ephemeris() {
 // restarted at every output; 2 planets only and 3 the full model, the
 // integration going on (the default).
 OrbitModel Model(int variant) {
-  const int ncon = EphemerisHeaderInt(Ephemeris(), 24);
+  const int ncon = Ephemeris()->ncon;
   if (variant == 0 || variant == 2) {
     OrbitModel m = EphemerisModel(ForceModel::kPlanets, Ephemeris(), ncon, g_names, g_values);
     if (variant == 0) {

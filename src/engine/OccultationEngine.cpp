@@ -77,7 +77,7 @@ bool OccultationEngine::CheckPeriod() const {
   return false;
 }
 
-OccultationEngine::~OccultationEngine() { CloseEphemeris(ephemeris_); }
+OccultationEngine::~OccultationEngine() = default;
 
 bool IsEphemerisBody(const AsteroidRecord& asteroid) {
   // (134340) Pluto is the one numbered minor planet that DE files carry as a body.
@@ -89,7 +89,7 @@ bool OccultationEngine::LoadEphemeris() {
   char names[kMaxEphemerisConstants][6] = {};
   double values[kMaxEphemerisConstants] = {};
   std::string why;
-  ephemeris_ = OpenEphemeris(view_->JPLEphemFilePath(), names, values, &why);
+  ephemeris_.reset(OpenEphemeris(view_->JPLEphemFilePath(), names, values, &why));
   if (ephemeris_ == nullptr) {
     LogPrintf("Ephemeris file not loaded\n");
     LogFlush();
@@ -97,10 +97,10 @@ bool OccultationEngine::LoadEphemeris() {
     fatal_status_ = kEphemerisNotLoadedStatus;
     return false;
   }
-  const int ncon = EphemerisHeaderInt(ephemeris_, 24);
+  const int ncon = ephemeris_->ncon;
   std::string missing;
   model_ = EphemerisModel(view_->ForceModel() == 1 ? ForceModel::kFull : ForceModel::kPlanets,
-                          ephemeris_, ncon, names, values, &missing);
+                          ephemeris_.get(), ncon, names, values, &missing);
   if (!missing.empty()) {
     LogPrintf("Can't find constant.\n");
     LogFlush();
@@ -174,7 +174,7 @@ void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
   if (std::ceil(last / piece) * piece <= file_last) last = std::ceil(last / piece) * piece;
   if (!(first < last)) return;
   for (const BigAsteroids::Failure& f :
-       FitBigAsteroids(&big_, ephemeris_, model_, bodies, first, last)) {
+       FitBigAsteroids(&big_, ephemeris_.get(), model_, bodies, first, last)) {
     char text[kLineBufferSize];
     std::snprintf(text, sizeof text, "Asteroid %d: %s; the orbits leave out its pull.\n", f.number,
                   f.why.c_str());
@@ -230,7 +230,7 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
       }
       module_.Info(ZEDModule::kDetailOnly, text, nullptr);
     }
-    OneAsteroidTracer tracer(view_, ephemeris_, model_, start_mjd_, end_mjd_);
+    OneAsteroidTracer tracer(view_, ephemeris_.get(), model_, start_mjd_, end_mjd_);
     if (view_->PathFiles() & 1) tracer.SetPathSink(store->TracedPaths());
     result = asteroids->Count() > 0 ? tracer.Trace(*asteroids->Item(0), store->Stars(0)) : 1;
   } else {
@@ -260,19 +260,9 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
     result = 1;
   }
   module_.Info(kCalcFinished, nullptr, nullptr);
-  CloseEphemeris(ephemeris_);
-  ephemeris_ = nullptr;
+  ephemeris_.reset();
   return result;
 }
-
-namespace {
-// Closes a worker's ephemeris handle.
-struct EphemerisCloser {
-  void operator()(JplEphemeris* e) const {
-    CloseEphemeris(e);  // NOLINT(cppcoreguidelines-owning-memory)
-  }
-};
-}  // namespace
 
 int OccultationEngine::ScanOneAsteroid(CloseApproachSearch* search, const AsteroidRecord& a,
                                        StarStore* stars, EventList* events) {
@@ -317,7 +307,8 @@ int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
 
 int OccultationEngine::ScanOnOneThread(const std::vector<const AsteroidRecord*>& work,
                                        StarStore* stars, EventList* events) {
-  CloseApproachSearch search(view_, ephemeris_, model_, start_mjd_, end_mjd_, view_->ScanStep());
+  CloseApproachSearch search(view_, ephemeris_.get(), model_, start_mjd_, end_mjd_,
+                             view_->ScanStep());
   search.SetStarNames(star_names_);
   search.SetSiteSearch(&sites_);
   for (const AsteroidRecord* a : work) {
@@ -341,7 +332,7 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
   // events are kept until every asteroid before it is written out: the log
   // and the events are those of one thread, and at most `window` asteroids
   // wait at a time.
-  std::vector<std::unique_ptr<JplEphemeris, EphemerisCloser>> handles;
+  std::vector<EphemerisHandle> handles;
   for (int k = 0; k < threads; ++k) {
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it.
     handles.emplace_back(OpenEphemeris(view_->JPLEphemFilePath(), nullptr, nullptr));
@@ -445,8 +436,8 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
   }
   if (!LoadEphemeris()) return 1;
   int result = 0;
-  SiteProcessing processing(view_, ephemeris_);
-  EventTracePrinter trace(view_, ephemeris_);
+  SiteProcessing processing(view_, ephemeris_.get());
+  EventTracePrinter trace(view_, ephemeris_.get());
   trace.SetStarNames(star_names_);
   for (int i = 0; i < sites->Count(); ++i) {
     if (processing.ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {
@@ -469,10 +460,9 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
       const double path_step =
           GroundPathStep(trace_step, std::max(0.5, std::min(10.0, span_s / 200.0)));
       e->Ground = std::make_shared<const GroundPath>(
-          SampleGroundPath(ephemeris_, &cheb, *e, path_step, view_->SunElev()));
+          SampleGroundPath(ephemeris_.get(), &cheb, *e, path_step, view_->SunElev()));
     }
   }
-  CloseEphemeris(ephemeris_);
-  ephemeris_ = nullptr;
+  ephemeris_.reset();
   return result;
 }

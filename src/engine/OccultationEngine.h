@@ -10,6 +10,7 @@
 #include "engine/CloseApproachSearch.h"
 #include "engine/SiteSearch.h"
 #include "ephem/BigAsteroids.h"
+#include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 
 class AsteroidTable;
@@ -62,7 +63,7 @@ class OccultationEngine {
   void SetStarNames(const StarNames* names) { star_names_ = names; }
 
   /// The open ephemeris, lent; null outside a stage.
-  JplEphemeris* Ephemeris() const { return ephemeris_; }  // NOLINT(cppcoreguidelines-owning-memory)
+  JplEphemeris* Ephemeris() const { return ephemeris_.get(); }
 
   /// Most samples a day.
   static constexpr int kMaxScanStep = 1000000;
@@ -96,9 +97,9 @@ class OccultationEngine {
 
   UMCalcView* view_;
   ZEDTableModule module_;
-  double start_mjd_ = 0, end_mjd_ = 0;             // the period, MJD (UT)
-  gsl::owner<JplEphemeris*> ephemeris_ = nullptr;  // open from LoadEphemeris to the stage's end
-  OrbitModel model_;       // the force model with the ephemeris file's constants
+  double start_mjd_ = 0, end_mjd_ = 0;  // the period, MJD (UT)
+  EphemerisHandle ephemeris_;           // open from LoadEphemeris to the stage's end
+  OrbitModel model_;                    // the force model with the ephemeris file's constants
   SiteSearch sites_;       // the places a calculation is limited to (none: the whole Earth)
   BigAsteroids big_;       // Ceres, Pallas and Vesta of the full model
   double big_gm_[3] = {};  // their GM from the file's constants (or the fallback)

@@ -396,16 +396,6 @@ JplEphemeris::~JplEphemeris() {
 
 void CloseEphemeris(gsl::owner<JplEphemeris*> ephemeris) { delete ephemeris; }
 
-int32_t EphemerisHeaderInt(const JplEphemeris* ephemeris, int byte_position) {
-  if (byte_position < 0 ||
-      static_cast<size_t>(byte_position) + sizeof(int32_t) > sizeof(JplEphemeris)) {
-    return 0;
-  }
-  int32_t value;
-  std::memcpy(&value, reinterpret_cast<const char*>(ephemeris) + byte_position, sizeof value);
-  return value;
-}
-
 bool LookUpEphemerisConstant(int ncon, const char (*names)[6], const double* values,
                              const char* wanted, double* value) {
   const int count = ncon < kMaxEphemerisConstants ? ncon : kMaxEphemerisConstants;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "base/Owner.h"
@@ -60,7 +61,7 @@ struct JplEphemeris {
   double start;                          // JD (ET) of the first record's start
   double end;                            // JD (ET) of the last record's end
   double span;                           // days per record
-  int32_t ncon;                          // number of constants; at byte 24 of the handle
+  int32_t ncon;                          // number of constants
   double au;                             // km per AU
   double emrat;                          // Earth/Moon mass ratio
   int32_t triples[kEphemerisSeries][3];  // first double (from 1), coefficients, sub-intervals
@@ -99,8 +100,13 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
 /// Closes the file and frees the handle; null is allowed.
 void CloseEphemeris(gsl::owner<JplEphemeris*> ephemeris);
 
-/// The 32-bit integer at a byte position of the handle (24 gives ncon); 0 outside it.
-int32_t EphemerisHeaderInt(const JplEphemeris* ephemeris, int byte_position);
+/// Closes a handle when its owner goes: the one owner of an open ephemeris.
+struct EphemerisCloser {
+  void operator()(JplEphemeris* e) const {
+    CloseEphemeris(e);  // NOLINT(cppcoreguidelines-owning-memory)
+  }
+};
+using EphemerisHandle = std::unique_ptr<JplEphemeris, EphemerisCloser>;
 
 /// Whether the constants hold one whose 6-character name (blank-padded)
 /// equals `wanted`; its value into *value.

@@ -45,16 +45,9 @@
 
 namespace {
 
-struct Closer {
-  void operator()(JplEphemeris* e) const {
-    CloseEphemeris(e);  // NOLINT(cppcoreguidelines-owning-memory)
-  }
-};
-
 // The ephemeris at `path` when it was given or is there (a missing optional one
 // leaves *out null): false, with the line said, when it cannot be opened.
-bool OpenEphemerisIfThere(const std::string& path, bool given,
-                          std::unique_ptr<JplEphemeris, Closer>* out) {
+bool OpenEphemerisIfThere(const std::string& path, bool given, EphemerisHandle* out) {
   struct stat st;
   if (!given && ::stat(path.c_str(), &st) != 0) return true;
   std::string why;
@@ -241,7 +234,7 @@ class RowMaker {
   }
 
  private:
-  std::unique_ptr<JplEphemeris, Closer> ephemeris_;
+  EphemerisHandle ephemeris_;
   StarNames names_;
   // The place as a site that takes every event: the options choose.
   UMProject project_{""};
@@ -402,7 +395,7 @@ int ImportCommand(int argc, char** argv) {
     }
   // The ephemeris gives the nutation of the frame of date and the Sun and Moon;
   // without one the nutation is left out (under 0.6 km on the ground).
-  std::unique_ptr<JplEphemeris, Closer> ephemeris;
+  EphemerisHandle ephemeris;
   if (!OpenEphemerisIfThere(ephemeris_path, ephemeris_given, &ephemeris)) return 2;
   std::vector<FeedEvent> events;
   std::string error;
@@ -467,7 +460,7 @@ int PathTableCommand(int argc, char** argv) {
       return 1;
     }
   }
-  std::unique_ptr<JplEphemeris, Closer> ephemeris;
+  EphemerisHandle ephemeris;
   if (!OpenEphemerisIfThere(ephemeris_path, ephemeris_given, &ephemeris)) return 2;
   if (!ephemeris)
     return Fail("ERROR: --path-table needs the JPL ephemeris (" + ephemeris_path +

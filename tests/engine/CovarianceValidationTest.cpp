@@ -61,8 +61,7 @@ class CovarianceMonteCarlo : public ::testing::Test {
     umtest::WriteFile(work.File("umbracast.config"), "# the settings are the project's\n");
     ephemeris_ = OpenEphemeris(work.File("unxp2000.405").c_str(), names_, values_);
     ASSERT_NE(nullptr, ephemeris_);
-    model_ = EphemerisModel(ForceModel::kPlanets, ephemeris_, EphemerisHeaderInt(ephemeris_, 24),
-                            names_, values_);
+    model_ = EphemerisModel(ForceModel::kPlanets, ephemeris_, ephemeris_->ncon, names_, values_);
   }
   void TearDown() override {
     if (ephemeris_ != nullptr) CloseEphemeris(ephemeris_);

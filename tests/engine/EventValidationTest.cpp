@@ -227,8 +227,8 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
   ASSERT_NE(nullptr, eph);
   // The run's model: barycentric with relativity; this catalog has none of the
   // big asteroids, so their pulls are left out.
-  umtest::ReferenceOrbit reference(eph, umtest::ReferenceForces::FromFile(
-                                            eph, EphemerisHeaderInt(eph, 24), names, values, true));
+  umtest::ReferenceOrbit reference(
+      eph, umtest::ReferenceForces::FromFile(eph, eph->ncon, names, values, true));
 
   for (int i = 0; i < events->Count(); ++i) {
     const OccultationEvent& e = *events->Item(i);

@@ -34,7 +34,7 @@ TEST(ScanValidation, EmptySkyBoundNeverHidesAStarOverAMonthOfRealData) {
   static double values[kMaxEphemerisConstants];
   JplEphemeris* e = OpenEphemeris(jpl.c_str(), names, values);
   ASSERT_NE(nullptr, e);
-  const int ncon = EphemerisHeaderInt(e, 24);
+  const int ncon = e->ncon;
   umtest::PlainViews views;
   UMRunData store;
   AsteroidCatalogReader asteroids(&views.astorb, astorb.c_str());

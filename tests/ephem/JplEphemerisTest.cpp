@@ -47,7 +47,7 @@ TEST_F(Ephemeris, ReadsTheHeaderAndConstants) {
   EXPECT_EQ(kRecordBytes, e->record_bytes);
   EXPECT_EQ(0, e->swap);
   EXPECT_EQ(-1, e->cached_record);
-  int ncon = EphemerisHeaderInt(e, 24);
+  int ncon = e->ncon;
   EXPECT_EQ(e->ncon, ncon);
   EXPECT_GT(ncon, 100);
   EXPECT_EQ(2.959122082855911e-4, FindEphemerisConstant(ncon, names, values, "GMS   "));
@@ -306,12 +306,15 @@ TEST(EphemerisFiles, PlanetsFromOnePassEqualNineQueries) {
   }
 }
 
-TEST(EphemerisFiles, HeaderIntOutsideTheHandleIsZero) {
-  JplEphemeris* e = OpenEphemeris(kLittle.c_str(), nullptr, nullptr);
+TEST(EphemerisFiles, TheConstantCountIsTheHeaders) {
+  // The count follows start, end and span in the header record (byte 2676).
+  const std::string bytes = umtest::ReadFile(kLittle);
+  int32_t in_file = 0;
+  std::memcpy(&in_file, &bytes[2676], sizeof in_file);
+  const EphemerisHandle e(OpenEphemeris(kLittle.c_str(), nullptr, nullptr));
   ASSERT_NE(nullptr, e);
-  EXPECT_EQ(0, EphemerisHeaderInt(e, -4));
-  EXPECT_EQ(0, EphemerisHeaderInt(e, static_cast<int>(sizeof(JplEphemeris))));
-  CloseEphemeris(e);
+  EXPECT_EQ(in_file, e->ncon);
+  EXPECT_GT(in_file, 100);
 }
 
 }  // namespace

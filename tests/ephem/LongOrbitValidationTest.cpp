@@ -45,7 +45,7 @@ TEST(LongOrbit, EightAndTenYearsAgreeWithATightIndependentIntegration) {
   static double values[kMaxEphemerisConstants];
   JplEphemeris* e = OpenEphemeris(jpl.c_str(), names, values);
   ASSERT_NE(nullptr, e);
-  const int ncon = EphemerisHeaderInt(e, 24);
+  const int ncon = e->ncon;
   umtest::PlainViews views;
   CatalogData store;
   AsteroidCatalogReader reader(&views.astorb, astorb.c_str());
@@ -121,7 +121,7 @@ class QuickStartCatalog : public ::testing::Test {
     if (astorb.empty() || jpl.empty()) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
     e = OpenEphemeris(jpl.c_str(), names, values);
     ASSERT_NE(nullptr, e);
-    ncon = EphemerisHeaderInt(e, 24);
+    ncon = e->ncon;
     AsteroidCatalogReader reader(&views.astorb, astorb.c_str());
     CaptureStdout();
     ASSERT_EQ(0, reader.Run(&store));

@@ -40,7 +40,7 @@ class RealOrbit : public ::testing::Test {
   void SetUp() override {
     e = OpenEphemeris(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(), names, values);
     ASSERT_NE(nullptr, e);
-    ncon = EphemerisHeaderInt(e, 24);
+    ncon = e->ncon;
     AsteroidCatalogReader reader(&views.astorb,
                                  umtest::TestData("data/catalogs/astorb_excerpt.dat").c_str());
     CaptureStdout();
