@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "base/Owner.h"
 #include "base/ZEDModule.h"
 #include "engine/CloseApproachSearch.h"
 #include "engine/SiteSearch.h"
