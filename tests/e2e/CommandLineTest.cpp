@@ -8,6 +8,7 @@
 //   status     the expected exit status,
 //   expected/  files the run must leave in the folder, byte for byte (optional),
 //   expected_fixtures  lines "<name> <file under tests/>": the same, from shared fixtures.
+// The program's version stands marked in every golden (umtest::VersionMarked).
 // UPDATE_GOLDEN=1 rewrites stdout, status and the expected files from the run.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ namespace {
 
 using umtest::FirstDifference;
 using umtest::ReadFile;
+using umtest::ReadGolden;
+using umtest::VersionMarked;
 using umtest::WriteFile;
 
 const std::string kCases = umtest::TestData("e2e/cases");
@@ -48,10 +51,10 @@ TEST_P(CommandLineCase, PrintsAndWritesExactly) {
   const std::string dir = kCases + "/" + GetParam();
   umtest::TempDir work;
   for (const auto& name : umtest::ListFiles(dir + "/input")) {
-    WriteFile(work.File(name), ReadFile(dir + "/input/" + name));
+    WriteFile(work.File(name), ReadGolden(dir + "/input/" + name));
   }
   for (const auto& [fixture, name] : ReadPairs(dir + "/fixtures")) {
-    WriteFile(work.File(name), ReadFile(umtest::TestData(fixture)));
+    WriteFile(work.File(name), ReadGolden(umtest::TestData(fixture)));
   }
   for (const auto& name : ReadLines(dir + "/dirs")) umtest::MakeDir(work.File(name));
   long limit = 0;
@@ -60,22 +63,23 @@ TEST_P(CommandLineCase, PrintsAndWritesExactly) {
   umtest::RunResult run = umtest::RunUmbracast(work.Path(), ReadLines(dir + "/args"), limit);
   const bool update = std::getenv("UPDATE_GOLDEN") != nullptr;
   if (update) {
-    WriteFile(dir + "/stdout", run.out);
+    WriteFile(dir + "/stdout", VersionMarked(run.out));
     WriteFile(dir + "/status", std::to_string(run.status) + "\n");
   }
-  EXPECT_EQ("", FirstDifference(ReadFile(dir + "/stdout"), run.out)) << "standard output";
+  EXPECT_EQ("", FirstDifference(ReadGolden(dir + "/stdout"), run.out)) << "standard output";
   EXPECT_EQ(std::stoi(ReadFile(dir + "/status")), run.status) << run.err;
   EXPECT_EQ("", run.err) << "standard error";
   for (const auto& name : umtest::ListFiles(dir + "/expected")) {
     std::string actual = ReadFile(work.File(name));
-    if (update) WriteFile(dir + "/expected/" + name, actual);
+    if (update) WriteFile(dir + "/expected/" + name, VersionMarked(actual));
     EXPECT_TRUE(umtest::FileExists(work.File(name))) << name << " was not written";
-    EXPECT_TRUE(ReadFile(dir + "/expected/" + name) == actual)
-        << name << ": " << FirstDifference(ReadFile(dir + "/expected/" + name), actual);
+    const std::string expected = ReadGolden(dir + "/expected/" + name);
+    EXPECT_TRUE(expected == actual) << name << ": " << FirstDifference(expected, actual);
   }
   for (const auto& [name, fixture] : ReadPairs(dir + "/expected_fixtures")) {
     EXPECT_TRUE(umtest::FileExists(work.File(name))) << name << " was not written";
-    EXPECT_TRUE(ReadFile(umtest::TestData(fixture)) == ReadFile(work.File(name)))
+    EXPECT_TRUE(VersionMarked(ReadFile(umtest::TestData(fixture))) ==
+                VersionMarked(ReadFile(work.File(name))))
         << name << " differs from " << fixture;
   }
   // Nothing but the expected outputs and the inputs: no temporary files left behind.

@@ -36,7 +36,7 @@ TEST(InputFormats, AnEphemerisInTheNewLayoutGivesTheSameEvents) {
     ASSERT_EQ(0, std::system(command.c_str()));
     const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
     ASSERT_EQ(0, run.status) << run.out;
-    EXPECT_EQ(umtest::ReadFile(umtest::TestData(std::string(kCase) + "expected/results.bin")),
+    EXPECT_EQ(umtest::ReadGolden(umtest::TestData(std::string(kCase) + "expected/results.bin")),
               umtest::ReadFile(work.File("results.bin")));
   }
 }

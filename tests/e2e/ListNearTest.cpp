@@ -14,7 +14,7 @@
 namespace {
 
 void Copy(const std::string& from, const std::string& to) {
-  umtest::WriteFile(to, umtest::ReadFile(umtest::TestData(from)));
+  umtest::WriteFile(to, umtest::ReadGolden(umtest::TestData(from)));
 }
 
 class ListNear : public ::testing::Test {

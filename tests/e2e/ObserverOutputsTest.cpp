@@ -22,11 +22,11 @@ const std::string kCase = umtest::TestData("e2e/cases/report_for_observers");
 // The input files and fixtures of an end-to-end case, copied into `work`.
 void PrepareCase(const std::string& dir, const umtest::TempDir& work) {
   for (const auto& name : umtest::ListFiles(dir + "/input"))
-    umtest::WriteFile(work.File(name), umtest::ReadFile(dir + "/input/" + name));
+    umtest::WriteFile(work.File(name), umtest::ReadGolden(dir + "/input/" + name));
   std::ifstream fixtures(dir + "/fixtures");
   std::string fixture, name;
   while (fixtures >> fixture >> name)
-    umtest::WriteFile(work.File(name), umtest::ReadFile(umtest::TestData(fixture)));
+    umtest::WriteFile(work.File(name), umtest::ReadGolden(umtest::TestData(fixture)));
 }
 
 // The report run of the observers' case in a fresh folder.
@@ -503,7 +503,7 @@ TEST(ObserverPage, FitsFourteenHundredPixels) {
   int pages = 0;
   for (const std::string& name : umtest::ListFiles(dir)) {
     if (name.size() < 4 || name.substr(name.size() - 4) != ".htm") continue;
-    std::string html = umtest::ReadFile(dir + "/" + name);
+    std::string html = umtest::ReadGolden(dir + "/" + name);
     const size_t end = html.rfind("</BODY>");
     ASSERT_NE(std::string::npos, end) << name;
     html.insert(end,

@@ -12,7 +12,7 @@ namespace {
 const char kCase[] = "e2e/cases/calculation_finds_real_events/";
 
 void Copy(const std::string& from, const std::string& to) {
-  umtest::WriteFile(to, umtest::ReadFile(umtest::TestData(from)));
+  umtest::WriteFile(to, umtest::ReadGolden(umtest::TestData(from)));
 }
 
 // The 27-byte catalog converted and read back gives the events of the catalog

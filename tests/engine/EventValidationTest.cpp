@@ -355,7 +355,7 @@ TEST(EventValidation, ReportedNearestPointOfASiteOnTheTrack) {
   // The report of the site "OnTrack" (longitude -43.238, latitude 49.907) on the
   // ground track of 38 Leda, written by the report e2e case from the fixture.
   const std::string report =
-      umtest::ReadFile(umtest::TestData("e2e/cases/report_run_for_sites/expected/OnTrack.txt"));
+      umtest::ReadGolden(umtest::TestData("e2e/cases/report_run_for_sites/expected/OnTrack.txt"));
   const size_t row = report.find("\n2023/");
   ASSERT_NE(std::string::npos, row);
   int year, month, day, hour, minute, second, number;

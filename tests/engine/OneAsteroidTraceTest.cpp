@@ -56,7 +56,7 @@ TEST(OneAsteroidTrace, ShadowPathCentreFollowsTheEventsGroundTrack) {
   // one_asteroid_shadow_path): time, then lat/lon of the widened edge, the edge,
   // the centre, the other edge and the other widened edge.
   std::istringstream lines(
-      umtest::ReadFile(umtest::TestData("e2e/cases/one_asteroid_shadow_path/stdout")));
+      umtest::ReadGolden(umtest::TestData("e2e/cases/one_asteroid_shadow_path/stdout")));
   int compared = 0;
   double worst = 0.0;
   for (std::string line; std::getline(lines, line);) {

@@ -107,7 +107,7 @@ TEST(ReportText, EscapesAndFileNames) {
 
 // Every table of the LaTeX report holds every entry once, across its pages.
 TEST(LatexReport, EveryEntryOnceInEveryTable) {
-  const std::string ltx = umtest::ReadFile(
+  const std::string ltx = umtest::ReadGolden(
       umtest::TestData("e2e/cases/report_21_entries_and_sort_types/expected/Many.ltx"));
   ASSERT_FALSE(ltx.empty());
   std::map<int, std::multiset<int>> tables;
@@ -145,7 +145,7 @@ TEST(LatexReport, CompilesWithPdflatex) {
                              "report_site_names_not_ascii/expected/Харків.ltx"}) {
     umtest::TempDir dir;
     umtest::WriteFile(dir.File("report.ltx"),
-                      umtest::ReadFile(umtest::TestData(std::string("e2e/cases/") + report)));
+                      umtest::ReadGolden(umtest::TestData(std::string("e2e/cases/") + report)));
     const std::string command =
         "cd '" + dir.Path() +
         "' && pdflatex -interaction=nonstopmode -halt-on-error report.ltx > log.txt 2>&1";

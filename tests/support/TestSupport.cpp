@@ -10,12 +10,17 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+
+#include "shell/Version.h"
 
 namespace umtest {
 
@@ -202,5 +207,50 @@ GeneratedCatalogs FindGeneratedCatalogs() {
   found.present = !found.astorb.empty() && !found.tycho.empty() && !found.jpl.empty();
   return found;
 }
+
+namespace {
+
+// Every match of `pattern` in `text` replaced by `replacement`; a match stored
+// behind its int32 length (the events file's header) has the length moved.
+std::string ReplaceStoredText(const std::string& text, const std::regex& pattern,
+                              const std::string& replacement) {
+  std::string out;
+  size_t from = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+       it != std::sregex_iterator(); ++it) {
+    const size_t at = static_cast<size_t>(it->position());
+    const size_t length = static_cast<size_t>(it->length());
+    out.append(text, from, at - from);
+    if (at >= from + 4) {
+      int32_t stored = 0;
+      std::memcpy(&stored, text.data() + at - 4, sizeof stored);
+      if (stored >= static_cast<int32_t>(length) && stored < 4096) {
+        stored += static_cast<int32_t>(replacement.size()) - static_cast<int32_t>(length);
+        out.replace(out.size() - 4, 4, reinterpret_cast<const char*>(&stored), 4);
+      }
+    }
+    out += replacement;
+    from = at + length;
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+std::string VersionMarked(const std::string& output) {
+  static const std::regex version("Umbracast [0-9]+\\.[0-9]+\\.[0-9]+");
+  return ReplaceStoredText(output, version, std::string("Umbracast ") + kVersionMark);
+}
+
+std::string VersionFilled(const std::string& golden) {
+  static const std::regex mark(std::string("Umbracast ") + kVersionMark);
+  return ReplaceStoredText(golden, mark,
+                           std::string(kProgramName) + " " + std::to_string(kVersionMajor) + "." +
+                               std::to_string(kVersionMinor) + "." +
+                               std::to_string(kVersionBuild));
+}
+
+std::string ReadGolden(const std::string& path) { return VersionFilled(ReadFile(path)); }
 
 }  // namespace umtest

@@ -61,6 +61,18 @@ RunResult RunProgram(const char* binary, const char* name, const std::string& di
 /// Empty if equal, else the first differing line of both texts with its number.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 
+/// The mark that stands for the program's version in the goldens: "Umbracast
+/// 1.1.3" in an output is "Umbracast @VERSION@" in its golden, so that a new
+/// version rewrites no golden.
+constexpr char kVersionMark[] = "@VERSION@";
+/// An output (text, or an events file whose header holds the program's name
+/// behind its int32 length) with every "Umbracast X.Y.Z" given the mark.
+std::string VersionMarked(const std::string& output);
+/// The program's version where a golden has the mark (its inverse).
+std::string VersionFilled(const std::string& golden);
+/// A golden file of the tests folder as this version of the program writes it.
+std::string ReadGolden(const std::string& path);
+
 /// Path of a file under the tests folder.
 std::string TestData(const std::string& relative);
 

@@ -18,7 +18,9 @@ import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROGRAM = b"Umbracast 1.1.3"
+# The program that wrote them, as the goldens have it: the tests put in the
+# running version (umtest::ReadGolden).
+PROGRAM = b"Umbracast @VERSION@"
 
 
 def mjd(year, month, day, hours=0.0):
