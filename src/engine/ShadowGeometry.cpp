@@ -1,5 +1,6 @@
 #include "engine/ShadowGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "astro/Constants.h"
@@ -45,7 +46,10 @@ void StarPlaceFromEarth(const Vec3& earth_barycentric_au, const StarCatalogPlace
 double AxisDistance(const Vec3& a, const Vec3& s, double* w_out) {
   const double w = Dot(a, s);
   if (w_out) *w_out = w;
-  return std::sqrt(kEarthRadiusKm2 - ((w * w + kEarthRadiusKm2) - Dot(a, a)));
+  // An axis through the geocentre leaves a difference of squares that rounds
+  // below zero (|a|^2 holds ~100 km^2 of rounding at 3 AU): such an axis is at
+  // the centre, not nowhere (a NaN once cut central events in two).
+  return std::sqrt(std::max(0.0, kEarthRadiusKm2 - ((w * w + kEarthRadiusKm2) - Dot(a, a))));
 }
 
 Vec3 ShadowPoint(const Vec3& a, const Vec3& s) { return ShadowPointAt(a, s, kEarthRadiusKm); }

@@ -3,7 +3,9 @@
 #include <erfa.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "astro/Constants.h"
 #include "astro/Vec3.h"
@@ -75,3 +77,35 @@ TEST(StarPlaceFromEarth, AStarWithoutParallaxIgnoresTheEarth) {
 }
 
 }  // namespace
+
+// An axis through (or within a few km of) the geocentre: the difference of
+// squares of AxisDistance rounds to a few km^2 either side of zero at these
+// distances, and a negative one once gave NaN, which the scans took for "off
+// the Earth" and so cut a central event in two at its closest approach.
+TEST(AxisDistance, AnAxisThroughTheGeocentreIsAtTheCentre) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  double worst_km = 0.0;
+  int cases = 0;
+  for (const double distance_au : {0.3, 1.0, 2.2, 3.5}) {
+    for (const double offset_km : {0.0, 1e-3, 0.5, 2.0, 5.0, 50.0}) {
+      for (int trial = 0; trial < 200; ++trial) {
+        const Vec3 s0(unit(random), unit(random), unit(random));
+        const Vec3 s = s0 / Norm(s0);
+        Vec3 across = Cross(s, Vec3(unit(random), unit(random), unit(random)));
+        across = across / Norm(across);
+        // The asteroid on the axis, on the star's side or behind the Earth.
+        const Vec3 a =
+            (distance_au * kAuKm * (trial % 2 == 0 ? 1.0 : -1.0)) * s + offset_km * across;
+        const double d = AxisDistance(a, s);
+        ASSERT_TRUE(std::isfinite(d)) << distance_au << " AU, " << offset_km << " km";
+        worst_km = std::max(worst_km, std::fabs(d - offset_km));
+        ++cases;
+      }
+    }
+  }
+  // Measured: 13.0 km at most (at 3.5 AU, where |a|^2 is 2.7e17 km^2): enough
+  // to tell the Earth's disc and its edge, which is all the scans ask.
+  EXPECT_LT(worst_km, 26.0) << "worst " << worst_km;
+  EXPECT_EQ(4800, cases);
+}
