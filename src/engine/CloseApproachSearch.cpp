@@ -78,6 +78,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
     }
     if (!skip_empty_sky_ || PathMayMeetStars(stars->Sky(), kChebDegree, cx, cy, cz, t, t1)) {
       ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t, t1);
+      day_fit_ = &cheb;
       double ts = t;
       for (int i = 0; i < n; ++i, ts += step) {
         if (cheb.Value1(ts, &path_samples_[static_cast<size_t>(i)]) != 0) {
@@ -115,6 +116,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
         }
       }
     }
+    day_fit_ = nullptr;
     t = t1;
   }
   return result == 0 && incomplete ? kIncomplete : result;
@@ -269,14 +271,21 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
                                                 double step, double lim) {
   const double fine = step / 60.0;
   double t = tc;
-  UMAstOrbCalc prop(view_, ephemeris_, model_, asteroid.ID, day_start_, dt, 0.0);
+  // The passage's fine steps are taken on the day's fit, which the orbit was
+  // fitted to at its Chebyshev nodes; past the day's end, on the orbit itself.
+  std::unique_ptr<UMAstOrbCalc> prop;
   const double limit_date = t + 2.0 * step;
   bool begun = false, previous_valid = false;
   double begin = 0.0, max_duration = 0.0;
   int count = 0, central = 0, result = 0;
   Vec3 position, previous;
   auto process = [&]() {
-    if (prop.ProcessAsteroid(t, &position) != 0) {
+    if (day_fit_ != nullptr && t <= day_fit_->End() && day_fit_->Value1(t, &position) == 0)
+      return true;
+    if (prop == nullptr)
+      prop = std::make_unique<UMAstOrbCalc>(view_, ephemeris_, model_, asteroid.ID, day_start_, dt,
+                                            0.0);
+    if (prop->ProcessAsteroid(t, &position) != 0) {
       LogPrintf("ERROR: CreateOccultationEvent ProcessAsteroid\n");
       LogFlush();
       result = 1;

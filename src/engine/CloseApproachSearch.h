@@ -12,6 +12,7 @@
 #include "starindex/StarKdTree.h"
 
 class EventList;
+class ZEDCheb;
 class StarNames;
 class StarStore;
 class UMCalcView;
@@ -97,7 +98,8 @@ class CloseApproachSearch {
   ZEDTableModule module_;
   JplEphemeris* ephemeris_;
   OrbitModel model_;
-  OrbitState day_start_;  // the orbit before the day being scanned
+  OrbitState day_start_;        // the orbit before the day being scanned
+  ZEDCheb* day_fit_ = nullptr;  // the day's fit while the day is scanned
   const EventList* earlier_ = nullptr;
   const SiteSearch* sites_ = nullptr;
   std::unique_ptr<EventList> passed_over_;  // the events found far from the places, this asteroid's
