@@ -45,6 +45,9 @@ if [ ! -s "$data/sky-$stars.cat" ]; then
 fi
 work=$(mktemp -d)
 trap 'git -C "$root" worktree remove --force "$work/older" > /dev/null 2>&1 || true; rm -rf "$work"' EXIT
+# The programs as they are now: a build during the run changes none of its figures.
+cp "$bin" "$stars_bin" "$work/"
+bin=$work/umbracast
 cd "$work"
 cat > umbracast.config <<CFG
 string AstOrbFilePath $data/astorb-$asteroids.dat

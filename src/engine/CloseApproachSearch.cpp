@@ -40,13 +40,14 @@ CloseApproachSearch::CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemer
       model_(model),
       start_mjd_(start_mjd_ut),
       end_mjd_(end_mjd_ut),
+      scan_step_(scan_step),
       path_samples_(static_cast<size_t>(scan_step)),
       path_km_(static_cast<size_t>(scan_step)),
       trace_(view, ephemeris) {}
 
 int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars,
                                       EventList* events) {
-  const int n = static_cast<int>(path_samples_.size());
+  const int n = scan_step_;
   const double step = 1.0 / n;
   passed_over_ = std::make_unique<EventList>();
   char text[kLineBufferSize];
@@ -180,7 +181,7 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
   const bool may_pass_over = std::isfinite(far_limit) && path_step_km_ > 0.0;
   for (;;) {
     if (i >= n) {
-      LogPrintf("WARNING: ScanStep = %d CurrentStep = %d\n", view_->ScanStep(), i);
+      LogPrintf("WARNING: ScanStep = %d CurrentStep = %d\n", n, i);
       LogFlush();
       return result;
     }
@@ -406,7 +407,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
     passed_over_->Add(std::move(e));
     return 0;
   }
-  trace_.PrintOccultationEvent(1.0 / view_->ScanStep(), e);
+  trace_.PrintOccultationEvent(1.0 / scan_step_, e);
   events->Add(std::move(e));
   return 0;
 }

@@ -105,6 +105,7 @@ class CloseApproachSearch {
   std::unique_ptr<EventList> passed_over_;  // the events found far from the places, this asteroid's
   bool skip_empty_sky_ = true;  // days whose path box surely holds no star are not sampled
   double start_mjd_, end_mjd_;  // MJD (UT)
+  int scan_step_;               // samples a day: the one owner of the time step
   std::vector<Vec3> path_samples_;
   // The day's samples as ScanStar measures them (km, the stretched frame), and
   // bounds that let it pass over samples surely far from a star's axis.
