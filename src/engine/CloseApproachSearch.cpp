@@ -43,6 +43,8 @@ CloseApproachSearch::CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemer
       scan_step_(scan_step),
       path_samples_(static_cast<size_t>(scan_step)),
       path_km_(static_cast<size_t>(scan_step)),
+      sample_times_(static_cast<size_t>(scan_step)),
+      sample_ready_(static_cast<size_t>(scan_step)),
       trace_(view, ephemeris) {}
 
 int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars,
@@ -80,19 +82,22 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
     if (!skip_empty_sky_ || PathMayMeetStars(stars->Sky(), kChebDegree, cx, cy, cz, t, t1)) {
       ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t, t1);
       day_fit_ = &cheb;
+      // The samples' times; each sample is computed when first asked (most
+      // of a day's are never: the candidates' scans step over them).
       double ts = t;
-      for (int i = 0; i < n; ++i, ts += step) {
-        if (cheb.Value1(ts, &path_samples_[static_cast<size_t>(i)]) != 0) {
-          LogPrintf("ERROR: pZEDCheb->Value1\n");
-          LogFlush();
-          result = 1000;
-          break;
-        }
+      for (int i = 0; i < n; ++i, ts += step) sample_times_[static_cast<size_t>(i)] = ts;
+      std::fill(sample_ready_.begin(), sample_ready_.end(), 0);
+      if (sample_times_[static_cast<size_t>(n - 1)] > t1) {  // outside the fit
+        LogPrintf("ERROR: pZEDCheb->Value1\n");
+        LogFlush();
+        result = 1000;
+        break;
       }
-      if (result != 0) break;
-      MeasureDaysPath(n);
+      BoundDaysPath(cx, cy, cz, n);
+      const PathExtent extent =
+          PathExtentOf(n, path_step_au_, [this](int i) -> const Vec3& { return Sample(i); });
       // A full candidate list would lose stars: the day is skipped whole, and said.
-      if (SelectStarsAlongPath(stars->Sky(), path_samples_.data(), n, &candidates_) != 0) {
+      if (SelectStarsAlongPath(stars->Sky(), extent, &candidates_) != 0) {
         std::snprintf(text, sizeof text,
                       "Asteroid %d %s, MJD %.1f: the day's stars cannot all be searched; the "
                       "day is skipped, the run is incomplete.\n",
@@ -149,15 +154,40 @@ bool PathMayMeetStars(const StarSky& sky, int degree, const double* cx, const do
   return PathBoxMayHoldStars(sky, points, kPoints, std::asin(stray / (nearest - stray)));
 }
 
-void CloseApproachSearch::MeasureDaysPath(int n) {
-  path_step_km_ = 0.0;
-  path_far_km_ = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const size_t k = static_cast<size_t>(i);
-    path_km_[k] = kAuKm * Stretch(path_samples_[k]);
-    path_far_km_ = std::max(path_far_km_, Norm(path_km_[k]));
-    if (i > 0) path_step_km_ = std::max(path_step_km_, Norm(path_km_[k] - path_km_[k - 1]));
+const Vec3& CloseApproachSearch::Sample(int i) {
+  const size_t k = static_cast<size_t>(i);
+  if ((sample_ready_[k] & 1) == 0) {
+    day_fit_->Value1(sample_times_[k], &path_samples_[k]);  // within the fit: checked
+    sample_ready_[k] |= 1;
   }
+  return path_samples_[k];
+}
+
+const Vec3& CloseApproachSearch::SampleKm(int i) {
+  const size_t k = static_cast<size_t>(i);
+  if ((sample_ready_[k] & 2) == 0) {
+    path_km_[k] = kAuKm * Stretch(Sample(i));
+    sample_ready_[k] |= 2;
+  }
+  return path_km_[k];
+}
+
+void CloseApproachSearch::BoundDaysPath(const double* cx, const double* cy, const double* cz,
+                                        int n) {
+  // |T_k| <= 1 and |T_k'| <= k^2 on [-1, 1]; a sample step is 2 / n of tau.
+  const double* c[3] = {cx, cy, cz};
+  double slope[3] = {0, 0, 0}, reach[3] = {0, 0, 0};
+  for (int j = 0; j < 3; ++j) {
+    reach[j] = 0.5 * std::fabs(c[j][0]);
+    for (int k = 1; k <= kChebDegree; ++k) {
+      slope[j] += static_cast<double>(k * k) * std::fabs(c[j][k]);
+      reach[j] += std::fabs(c[j][k]);
+    }
+  }
+  const double dtau = 2.0 / n;
+  path_step_au_ = dtau * std::sqrt(slope[0] * slope[0] + slope[1] * slope[1] + slope[2] * slope[2]);
+  path_step_km_ = kAuKm * dtau * Norm(Stretch(Vec3(slope[0], slope[1], slope[2])));
+  path_far_km_ = kAuKm * Norm(Stretch(Vec3(reach[0], reach[1], reach[2])));
 }
 
 int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarRecord& star,
@@ -185,7 +215,7 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
       LogFlush();
       return result;
     }
-    const Vec3& a = path_km_[static_cast<size_t>(i)];
+    const Vec3& a = SampleKm(i);
     double w;
     const double d = AxisDistance(a, s, &w);
     double lim = kEarthRadiusKm + w * sky_sigma_rad;
@@ -196,12 +226,12 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
     // the whole Earth's search scans it, so that its event is the same.
     if (d < lim && sites_ != nullptr && !sites_->Empty() && !passage_near_place) {
       const double star_mas = StarSigmaAtMas(star, JulianYearOfMjd(tc));
-      Vec3 previous = path_km_[static_cast<size_t>(i > 0 ? i - 1 : i)];
+      Vec3 previous = SampleKm(i > 0 ? i - 1 : i);
       int j = i;
       double tj = tc;
       bool may = false;
       for (; j < n && tj < t1; ++j, tj += step) {
-        const Vec3& aj = path_km_[static_cast<size_t>(j)];
+        const Vec3& aj = SampleKm(j);
         double wj;
         const double dj = AxisDistance(aj, s, &wj);
         const double reach = asteroid.Diameter / 2.0 + wj * sky_sigma_rad +

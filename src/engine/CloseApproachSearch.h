@@ -2,6 +2,7 @@
 // touches the Earth, and the events it stores (with their trace blocks).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -79,8 +80,12 @@ class CloseApproachSearch {
   /// scan's result.
   int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
                double t_ut, double t1_ut, double dt_seconds, double step_days, int n);
-  /// Fills path_km_ and its bounds from the day's n samples.
-  void MeasureDaysPath(int n);
+  /// The day's sample i (AU; km in the stretched frame), computed when first asked.
+  const Vec3& Sample(int i);
+  const Vec3& SampleKm(int i);
+  /// Bounds of the day's path from its fit's coefficients: the most it moves
+  /// between two of the n samples, the farthest it lies from the geocentre.
+  void BoundDaysPath(const double* cx, const double* cy, const double* cz, int n);
   /// The fine scan from tc (MJD, UT); moves tc and i past the stretch it covered.
   int CreateOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
                              EventList* events, const Vec3& s, double& tc, int& i, double dt,
@@ -110,8 +115,11 @@ class CloseApproachSearch {
   // The day's samples as ScanStar measures them (km, the stretched frame), and
   // bounds that let it pass over samples surely far from a star's axis.
   std::vector<Vec3> path_km_;
-  double path_step_km_ = 0;  // the most the path moves between two samples
-  double path_far_km_ = 0;   // the farthest sample from the geocentre
+  std::vector<double> sample_times_;   // MJD (UT) of each sample
+  std::vector<uint8_t> sample_ready_;  // bit 1: path_samples_, bit 2: path_km_ computed
+  double path_step_au_ = 0;            // the most the path moves between two samples
+  double path_step_km_ = 0;            // the same in the stretched frame
+  double path_far_km_ = 0;             // the farthest the path lies from the geocentre
   CandidateList candidates_;
   EventTracePrinter trace_;
 };

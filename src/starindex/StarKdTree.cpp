@@ -17,88 +17,14 @@ constexpr double kTwoDegrees = 0.03490658503988659;      // rad
 }  // namespace
 
 PathExtent PathExtentPointByPoint(const Vec3* directions, int count) {
-  PathExtent x;
-  for (int i = 0; i < count; ++i) {
-    const double ra = directions[i].Lon(), dec = directions[i].Lat();
-    if (!std::isfinite(ra) || !std::isfinite(dec)) x.finite = false;
-    if (i == 0 || ra < x.min_ra) x.min_ra = ra;
-    if (i == 0 || ra > x.max_ra) x.max_ra = ra;
-    if (i == 0 || dec < x.min_dec) x.min_dec = dec;
-    if (i == 0 || dec > x.max_dec) x.max_dec = dec;
-    if (ra < M_PI) {
-      x.max_low_ra = std::max(x.max_low_ra, ra);
-    } else {
-      x.min_high_ra = std::min(x.min_high_ra, ra);
-    }
-  }
-  return x;
+  return PathExtentPointByPoint(count,
+                                [directions](int i) -> const Vec3& { return directions[i]; });
 }
 
-// The same extremes from the angles of every kStride-th point: the path turns
-// by at most `arc` between neighbours (an arc is at most pi/2 times its chord),
-// so a stretch between two such points whose angles, moved by that bound, stay
-// inside the extremes found cannot hold an extreme; the rest are measured
-// point by point. The values are PathExtentPointByPoint's, with a tenth of its
-// arctangents.
 PathExtent PathExtentOf(const Vec3* directions, int count) {
-  constexpr int kStride = 16;
-  if (count < 4 * kStride) return PathExtentPointByPoint(directions, count);
-  double chord2 = 0.0;
-  Vec3 previous;
-  for (int i = 0; i < count; ++i) {
-    const Vec3 u = directions[i] / Norm(directions[i]);
-    if (i > 0) chord2 = std::max(chord2, Dot(u - previous, u - previous));
-    previous = u;
-  }
-  const double arc = M_PI / 2.0 * std::sqrt(chord2) * (1.0 + 1e-9) + 1e-15;
-  if (!std::isfinite(arc) || kStride * arc > 0.01) return PathExtentPointByPoint(directions, count);
-  std::vector<int> marks;
-  for (int i = 0; i < count - 1; i += kStride) marks.push_back(i);
-  marks.push_back(count - 1);
-  PathExtent x;
-  double widest_dec = 0.0;
-  for (size_t m = 0; m < marks.size(); ++m) {
-    const Vec3& d = directions[marks[m]];
-    const double ra = d.Lon(), dec = d.Lat();
-    if (!std::isfinite(ra) || !std::isfinite(dec)) return PathExtentPointByPoint(directions, count);
-    if (m == 0 || ra < x.min_ra) x.min_ra = ra;
-    if (m == 0 || ra > x.max_ra) x.max_ra = ra;
-    if (m == 0 || dec < x.min_dec) x.min_dec = dec;
-    if (m == 0 || dec > x.max_dec) x.max_dec = dec;
-    widest_dec = std::max(widest_dec, std::fabs(dec));
-  }
-  // Between marks the declination moves by at most kStride arcs, the right
-  // ascension by that over the cosine of the declination; near a pole, near
-  // RA 0 or pi (where the sides of RA 0 are told apart) every point is measured.
-  const double ra_arc = arc / std::cos(widest_dec + kStride * arc);
-  const double ra_margin = kStride * ra_arc;
-  if (!(widest_dec + kStride * arc < 1.4) || !(x.min_ra > ra_margin) ||
-      !(x.max_ra < 2.0 * M_PI - ra_margin) || !(x.max_ra - x.min_ra < 1.0) ||
-      (x.min_ra < M_PI + ra_margin && x.max_ra > M_PI - ra_margin))
-    return PathExtentPointByPoint(directions, count);
-  for (size_t m = 0; m + 1 < marks.size(); ++m) {
-    const Vec3 &a = directions[marks[m]], &b = directions[marks[m + 1]];
-    const double span = marks[m + 1] - marks[m];
-    const double ra_reach = 0.5 * span * ra_arc, dec_reach = 0.5 * span * arc;
-    const double ra_mid = 0.5 * (a.Lon() + b.Lon()), dec_mid = 0.5 * (a.Lat() + b.Lat());
-    if (ra_mid - ra_reach > x.min_ra && ra_mid + ra_reach < x.max_ra &&
-        dec_mid - dec_reach > x.min_dec && dec_mid + dec_reach < x.max_dec)
-      continue;
-    for (int i = marks[m] + 1; i < marks[m + 1]; ++i) {
-      const double ra = directions[i].Lon(), dec = directions[i].Lat();
-      x.min_ra = std::min(x.min_ra, ra);
-      x.max_ra = std::max(x.max_ra, ra);
-      x.min_dec = std::min(x.min_dec, dec);
-      x.max_dec = std::max(x.max_dec, dec);
-    }
-  }
-  // All on one side of pi (checked above): the sides of RA 0 as every point gives them.
-  if (x.max_ra < M_PI) {
-    x.max_low_ra = x.max_ra;
-  } else {
-    x.min_high_ra = x.min_ra;
-  }
-  return x;
+  double step = 0.0;
+  for (int i = 1; i < count; ++i) step = std::max(step, Norm(directions[i] - directions[i - 1]));
+  return PathExtentOf(count, step, [directions](int i) -> const Vec3& { return directions[i]; });
 }
 
 CandidateList::CandidateList() : stars(kCandidateCapacity) {}
@@ -286,7 +212,10 @@ int StarKdTree::SearchBoxes(const Box* boxes, int box_count, StarRecord** out,
 
 int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
                          CandidateList* list) {
-  const PathExtent x = PathExtentOf(directions, count);
+  return SelectStarsAlongPath(sky, PathExtentOf(directions, count), list);
+}
+
+int SelectStarsAlongPath(const StarSky& sky, const PathExtent& x, CandidateList* list) {
   const double min_ra = x.min_ra, max_ra = x.max_ra, min_dec = x.min_dec, max_dec = x.max_dec;
   const double max_low_ra = x.max_low_ra, min_high_ra = x.min_high_ra;
   // A day's path moves a few degrees: a spread over half the sky means it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "astro/Vec3.h"
+#include "starindex/PathExtent.h"
 #include "starindex/StarSky.h"
 
 struct StarRecord;
@@ -66,17 +67,9 @@ class StarKdTree : public StarSky {
   std::vector<uint32_t> building_;  // while building: the star of each node
 };
 
-/// The right ascensions and declinations (rad) of a path's points: their
-/// extremes, and the right ascensions on either side of RA 0 (meaningful for a
-/// path that crosses it).
-struct PathExtent {
-  double min_ra = 0, max_ra = 0, min_dec = 0, max_dec = 0;
-  double max_low_ra = -1.0, min_high_ra = 2.0 * M_PI + 1.0;
-  bool finite = true;
-};
-/// The extent from every point's angles.
+/// The extent of the points (starindex/PathExtent.h), from every one, or from
+/// those that may hold an extreme (the same values).
 PathExtent PathExtentPointByPoint(const Vec3* directions, int count);
-/// The same values, measuring only the points that may hold an extreme.
 PathExtent PathExtentOf(const Vec3* directions, int count);
 
 /// Fills the list with the stars in the RA/Dec box of the directions, widened by
@@ -85,6 +78,8 @@ PathExtent PathExtentOf(const Vec3* directions, int count);
 /// when the stars do not fit the list: none may be lost silently.
 int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
                          CandidateList* list);
+/// The same for a path's extent.
+int SelectStarsAlongPath(const StarSky& sky, const PathExtent& extent, CandidateList* list);
 
 /// Whether the box SelectStarsAlongPath makes of a day's path may hold a star:
 /// `directions` are points of the path such that every point of it lies within
