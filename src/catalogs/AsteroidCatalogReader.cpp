@@ -101,28 +101,116 @@ enum {
   kEndMarks = 14,
 };
 
-// The columns of a record, in conversion order; codes are the message codes.
+// astorb.dat's columns (Lowell Observatory's layout), named; each one's value
+// is the code of the message that says it cannot be read.
+enum AstorbColumn {
+  kNumberColumn = 15,
+  kNameColumn,
+  kComputerColumn,
+  kHColumn,
+  kGColumn,
+  kColourColumn,
+  kDiameterColumn,
+  kTaxonomyColumn,
+  kCode1Column,
+  kCode2Column,
+  kCode3Column,
+  kCode4Column,
+  kCode5Column,
+  kCode6Column,
+  kArcColumn,
+  kObservationsColumn,
+  kEpochYearColumn,
+  kEpochMonthColumn,
+  kEpochDayColumn,
+  kMeanAnomalyColumn,
+  kPerihelionColumn,
+  kNodeColumn,
+  kInclinationColumn,
+  kEccentricityColumn,
+  kSemimajorAxisColumn,
+  kComputedYearColumn,
+  kComputedMonthColumn,
+  kComputedDayColumn,
+  kCeuColumn,
+  kCeuRateColumn,
+  kCeuYearColumn,
+  kCeuMonthColumn,
+  kCeuDayColumn,
+  kPeuColumn,
+  kPeuYearColumn,
+  kPeuMonthColumn,
+  kPeuDayColumn,
+  kGeuColumn,
+  kGeuYearColumn,
+  kGeuMonthColumn,
+  kGeuDayColumn,
+  kGeu2Column,
+  kGeu2YearColumn,
+  kGeu2MonthColumn,
+  kGeu2DayColumn,
+};
+
+// The columns of a record in conversion order: bytes from 0, width, kind. The
+// one table of the layout: the record's reader and the big asteroids' read it.
 enum Kind { kInt, kDouble, kText };
 struct Column {
-  int code;
+  AstorbColumn name;
   int offset;
   int width;
   Kind kind;
 };
 const Column kColumns[] = {
-    {15, 0, 6, kInt},       {16, 7, 18, kText},     {17, 26, 15, kText},    {18, 42, 5, kDouble},
-    {19, 48, 5, kDouble},   {20, 54, 4, kDouble},   {21, 59, 5, kDouble},   {22, 65, 4, kText},
-    {23, 70, 4, kInt},      {24, 74, 4, kInt},      {25, 78, 4, kInt},      {26, 82, 4, kInt},
-    {27, 86, 4, kInt},      {28, 90, 4, kInt},      {29, 95, 5, kInt},      {30, 100, 5, kInt},
-    {31, 106, 4, kInt},     {32, 110, 2, kInt},     {33, 112, 2, kInt},     {34, 115, 10, kDouble},
-    {35, 126, 10, kDouble}, {36, 137, 10, kDouble}, {37, 147, 10, kDouble}, {38, 158, 10, kDouble},
-    {39, 169, 12, kDouble}, {40, 182, 4, kInt},     {41, 186, 2, kInt},     {42, 188, 2, kInt},
-    {43, 191, 7, kDouble},  {44, 199, 8, kDouble},  {45, 208, 4, kInt},     {46, 212, 2, kInt},
-    {47, 214, 2, kInt},     {48, 217, 7, kDouble},  {49, 225, 4, kInt},     {50, 229, 2, kInt},
-    {51, 231, 2, kInt},     {52, 234, 7, kDouble},  {53, 242, 4, kInt},     {54, 246, 2, kInt},
-    {55, 248, 2, kInt},     {56, 251, 7, kDouble},  {57, 259, 4, kInt},     {58, 263, 2, kInt},
-    {59, 265, 2, kInt},
+    {kNumberColumn, 0, 6, kInt},
+    {kNameColumn, 7, 18, kText},
+    {kComputerColumn, 26, 15, kText},
+    {kHColumn, 42, 5, kDouble},
+    {kGColumn, 48, 5, kDouble},
+    {kColourColumn, 54, 4, kDouble},
+    {kDiameterColumn, 59, 5, kDouble},
+    {kTaxonomyColumn, 65, 4, kText},
+    {kCode1Column, 70, 4, kInt},
+    {kCode2Column, 74, 4, kInt},
+    {kCode3Column, 78, 4, kInt},
+    {kCode4Column, 82, 4, kInt},
+    {kCode5Column, 86, 4, kInt},
+    {kCode6Column, 90, 4, kInt},
+    {kArcColumn, 95, 5, kInt},
+    {kObservationsColumn, 100, 5, kInt},
+    {kEpochYearColumn, 106, 4, kInt},
+    {kEpochMonthColumn, 110, 2, kInt},
+    {kEpochDayColumn, 112, 2, kInt},
+    {kMeanAnomalyColumn, 115, 10, kDouble},
+    {kPerihelionColumn, 126, 10, kDouble},
+    {kNodeColumn, 137, 10, kDouble},
+    {kInclinationColumn, 147, 10, kDouble},
+    {kEccentricityColumn, 158, 10, kDouble},
+    {kSemimajorAxisColumn, 169, 12, kDouble},
+    {kComputedYearColumn, 182, 4, kInt},
+    {kComputedMonthColumn, 186, 2, kInt},
+    {kComputedDayColumn, 188, 2, kInt},
+    {kCeuColumn, 191, 7, kDouble},
+    {kCeuRateColumn, 199, 8, kDouble},
+    {kCeuYearColumn, 208, 4, kInt},
+    {kCeuMonthColumn, 212, 2, kInt},
+    {kCeuDayColumn, 214, 2, kInt},
+    {kPeuColumn, 217, 7, kDouble},
+    {kPeuYearColumn, 225, 4, kInt},
+    {kPeuMonthColumn, 229, 2, kInt},
+    {kPeuDayColumn, 231, 2, kInt},
+    {kGeuColumn, 234, 7, kDouble},
+    {kGeuYearColumn, 242, 4, kInt},
+    {kGeuMonthColumn, 246, 2, kInt},
+    {kGeuDayColumn, 248, 2, kInt},
+    {kGeu2Column, 251, 7, kDouble},
+    {kGeu2YearColumn, 259, 4, kInt},
+    {kGeu2MonthColumn, 263, 2, kInt},
+    {kGeu2DayColumn, 265, 2, kInt},
 };
+static_assert(sizeof kColumns / sizeof kColumns[0] == kGeu2DayColumn - kNumberColumn + 1,
+              "a row for every column");
+
+const Column& ColumnOf(AstorbColumn name) { return kColumns[name - kNumberColumn]; }
 constexpr int kMaxColumnWidth = 18;
 
 }  // namespace
@@ -360,70 +448,79 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
   }
   char where[64];
   std::snprintf(where, sizeof where, "Line %d\n", line);
-  int32_t ints[60] = {};
-  double doubles[60] = {};
-  bool ok[60] = {};
+  // Indexed by column (their values run to kGeu2DayColumn).
+  int32_t ints[kGeu2DayColumn + 1] = {};
+  double doubles[kGeu2DayColumn + 1] = {};
+  bool ok[kGeu2DayColumn + 1] = {};
   char name[kMaxColumnWidth + 1] = "";
   for (const Column& c : kColumns) {
     int result = 0;
     if (c.kind == kInt) {
-      result = ParseInt(&ints[c.code], c.offset, c.width);
+      result = ParseInt(&ints[c.name], c.offset, c.width);
     } else if (c.kind == kDouble) {
-      result = ParseDouble(&doubles[c.code], c.offset, c.width);
+      result = ParseDouble(&doubles[c.name], c.offset, c.width);
     } else {
       char text[kMaxColumnWidth + 1] = "";
       result = CopyText(text, c.offset, c.width);
-      if (c.code == 16) std::memcpy(name, text, sizeof name);
+      if (c.name == kNameColumn) std::memcpy(name, text, sizeof name);
     }
-    ok[c.code] = result == 0;
-    if (!ok[c.code]) module_.Warning(c.code, where, nullptr);
+    ok[c.name] = result == 0;
+    if (!ok[c.name]) module_.Warning(c.name, where, nullptr);
   }
-  const int32_t number = ok[15] ? ints[15] : 0;
-  for (int code : {31, 32, 33, 34, 35, 36, 37, 38, 39}) {
-    if (!ok[code]) return module_.Warning(kNotEnoughData, where, nullptr), 1;
+  const int32_t number = ok[kNumberColumn] ? ints[kNumberColumn] : 0;
+  for (int column :
+       {kEpochYearColumn, kEpochMonthColumn, kEpochDayColumn, kMeanAnomalyColumn, kPerihelionColumn,
+        kNodeColumn, kInclinationColumn, kEccentricityColumn, kSemimajorAxisColumn}) {
+    if (!ok[column]) return module_.Warning(kNotEnoughData, where, nullptr), 1;
   }
   // An impossible epoch or orbit is no asteroid's: the record is refused, never
   // integrated into nonsense.
-  if (!(ints[32] >= 1 && ints[32] <= 12 && ints[33] >= 1 &&
-        ints[33] <= DaysInMonth(ints[31], ints[32]))) {
-    std::snprintf(bad_, sizeof bad_, "line %d: epoch %04d%02d%02d is not a date", line, ints[31],
-                  ints[32], ints[33]);
+  const int32_t year = ints[kEpochYearColumn], month = ints[kEpochMonthColumn],
+                day = ints[kEpochDayColumn];
+  if (!(month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month))) {
+    std::snprintf(bad_, sizeof bad_, "line %d: epoch %04d%02d%02d is not a date", line, year, month,
+                  day);
     return 3;
   }
-  double epoch = MjdFromCalendar(ints[31], ints[32], ints[33], 0, 0, 0.0);
-  double m = doubles[34], w = doubles[35], o = doubles[36], i = doubles[37], e = doubles[38],
-         a = doubles[39];
+  double epoch = MjdFromCalendar(year, month, day, 0, 0, 0.0);
+  double m = doubles[kMeanAnomalyColumn], w = doubles[kPerihelionColumn], o = doubles[kNodeColumn],
+         i = doubles[kInclinationColumn], e = doubles[kEccentricityColumn],
+         a = doubles[kSemimajorAxisColumn];
   if (const std::string wrong = CheckElements(m, w, o, i, e, a); !wrong.empty()) {
     std::snprintf(bad_, sizeof bad_, "line %d: %s", line, wrong.c_str());
     return 3;
   }
-  const double h = ok[18] ? doubles[18] : 0.0;
-  const double g = ok[19] ? doubles[19] : 0.0;
-  double diameter = ok[21] ? doubles[21] : 0.0;
-  if (!ok[21]) {
-    if (ok[18]) {
+  const double h = ok[kHColumn] ? doubles[kHColumn] : 0.0;
+  const double g = ok[kGColumn] ? doubles[kGColumn] : 0.0;
+  double diameter = ok[kDiameterColumn] ? doubles[kDiameterColumn] : 0.0;
+  if (!ok[kDiameterColumn]) {
+    if (ok[kHColumn]) {
       diameter = std::pow(10.0, 3.52 - 0.2 * h);
     } else {
       module_.Warning(kNoDiameter, nullptr, nullptr);
     }
   }
-  double uncertainty = ok[43] ? doubles[43] : 0.0;  // arcsec
+  double uncertainty = ok[kCeuColumn] ? doubles[kCeuColumn] : 0.0;  // arcsec
   double minor_arcsec = std::nan(""), pa_deg = 0.0;
   std::shared_ptr<const OrbitCovariance> covariance;
   // astorb.dat's uncertainty holds on its date and grows at the rate beside it;
   // MPCORB's U and a placeholder have neither.
   double rate_arcsec_per_day = 0.0, ceu_date_mjd = 0.0;
-  if (!IsMpcorb() && ok[44] && ok[45] && ok[46] && ok[47] && std::isfinite(doubles[44]) &&
-      doubles[44] > 0.0 && ints[46] >= 1 && ints[46] <= 12 && ints[47] >= 1 &&
-      ints[47] <= DaysInMonth(ints[45], ints[46])) {
-    rate_arcsec_per_day = doubles[44];
-    ceu_date_mjd = MjdFromCalendar(ints[45], ints[46], ints[47], 0, 0, 0.0);
+  const double rate = doubles[kCeuRateColumn];
+  const int32_t ceu_year = ints[kCeuYearColumn], ceu_month = ints[kCeuMonthColumn],
+                ceu_day = ints[kCeuDayColumn];
+  if (!IsMpcorb() && ok[kCeuRateColumn] && ok[kCeuYearColumn] && ok[kCeuMonthColumn] &&
+      ok[kCeuDayColumn] && std::isfinite(rate) && rate > 0.0 && ceu_month >= 1 && ceu_month <= 12 &&
+      ceu_day >= 1 && ceu_day <= DaysInMonth(ceu_year, ceu_month)) {
+    rate_arcsec_per_day = rate;
+    ceu_date_mjd = MjdFromCalendar(ceu_year, ceu_month, ceu_day, 0, 0, 0.0);
   }
   // A line that counts no observations has no measured uncertainty: whatever
   // stands in its column is a placeholder (the converted catalog writes one).
-  uint8_t source = ok[30] && ints[30] == 0 ? kUncertaintyPlaceholder
-                   : IsMpcorb()            ? kUncertaintyFromU
-                                           : kUncertaintyCatalog;
+  uint8_t source = ok[kObservationsColumn] && ints[kObservationsColumn] == 0
+                       ? kUncertaintyPlaceholder
+                   : IsMpcorb() ? kUncertaintyFromU
+                                : kUncertaintyCatalog;
 
   if (number != 0) {
     if (const OrbitUpdate* u = updates->FindUpdate(number, epoch - view_->UpdatesExpirePeriod())) {
@@ -622,21 +719,29 @@ void AsteroidCatalogReader::ReadBigAsteroids(CatalogData* store) {
   if (Seek(0) != 0) return;
   while (static_cast<int>(found->size()) < wanted && ReadRecord() == 0) {
     int32_t number = 0;
-    if (ParseInt(&number, 0, 6) != 0 || (number != 1 && number != 2 && number != 4)) continue;
+    const Column& n = ColumnOf(kNumberColumn);
+    if (ParseInt(&number, n.offset, n.width) != 0 || (number != 1 && number != 2 && number != 4))
+      continue;
     if (std::any_of(found->begin(), found->end(),
                     [&](const AsteroidRecord& a) { return a.ID == number; }))
       continue;
-    int32_t year = 0, month = 0, day = 0;
+    int32_t date[3] = {0, 0, 0};
     double e[6];
-    const int columns[6][2] = {{115, 10}, {126, 10}, {137, 10}, {147, 10}, {158, 10}, {169, 12}};
-    bool ok = ParseInt(&year, 106, 4) == 0 && ParseInt(&month, 110, 2) == 0 &&
-              ParseInt(&day, 112, 2) == 0;
-    for (int i = 0; i < 6; ++i) ok = ok && ParseDouble(&e[i], columns[i][0], columns[i][1]) == 0;
+    bool ok = true;
+    for (int k = 0; k < 3; ++k) {
+      const Column& c = ColumnOf(static_cast<AstorbColumn>(kEpochYearColumn + k));
+      ok = ok && ParseInt(&date[k], c.offset, c.width) == 0;
+    }
+    for (int k = 0; k < 6; ++k) {  // M, w, node, i, e, a
+      const Column& c = ColumnOf(static_cast<AstorbColumn>(kMeanAnomalyColumn + k));
+      ok = ok && ParseDouble(&e[k], c.offset, c.width) == 0;
+    }
     if (!ok) continue;
+    const int32_t year = date[0], month = date[1], day = date[2];
     AsteroidRecord a;
     a.ID = number;
     char name[kMaxColumnWidth + 1] = "";
-    CopyText(name, 7, 18);
+    CopyText(name, ColumnOf(kNameColumn).offset, ColumnOf(kNameColumn).width);
     a.Name = name;
     a.ObservationEpoch = MjdFromCalendar(year, month, day, 0, 0, 0.0);
     if (const OrbitUpdate* u =
