@@ -407,7 +407,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.Star = star.Id;
   e.StarFlags = star.Flags;
   if (LuminousCoolStar(star.Mv * 0.01, star.BMinusV(),
-                       static_cast<double>(star.Parallax) * kMasPerRadian))
+                       static_cast<double>(star.ParallaxRad) * kMasPerRadian))
     e.StarFlags |= kStarLuminousCool;
   e.Mv = star.Mv;
   e.ChebDegree = kChebDegree;

@@ -9,9 +9,9 @@ StarCatalogPlace StarCatalogPlaceOf(const StarRecord& star) {
   StarCatalogPlace m;
   m.ra_rad = star.RA();
   m.dec_rad = star.Dec();
-  m.pm_ra_rad_per_year = static_cast<double>(star.pmRA);
-  m.pm_dec_rad_per_year = static_cast<double>(star.pmDec);
-  m.parallax_rad = star.Parallax;
+  m.pm_ra_rad_per_year = static_cast<double>(star.PmRaCoordRadYr);
+  m.pm_dec_rad_per_year = static_cast<double>(star.PmDecRadYr);
+  m.parallax_rad = star.ParallaxRad;
   return m;
 }
 

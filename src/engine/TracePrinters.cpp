@@ -141,10 +141,10 @@ void PrintTraceEventStart(const AsteroidRecord& asteroid, const StarRecord& star
   LogPrintf(" RA_Catalog = %11.9lf Dec_Catalog = %11.9lf\n", star.RA() * kRadToDeg,
             star.Dec() * kRadToDeg);
   LogPrintf(" pmRA = %4.2lfmas/year pmDec = %4.2lfmas/year\n",
-            static_cast<double>(star.pmRA) * kMasPerRadian,
-            static_cast<double>(star.pmDec) * kMasPerRadian);
+            static_cast<double>(star.PmRaCoordRadYr) * kMasPerRadian,
+            static_cast<double>(star.PmDecRadYr) * kMasPerRadian);
   LogPrintf(" Parallax = %6.2lfmas ParallaxAlpha = %7.3lfmas ParallaxDelta = %7.3lfmas\n",
-            static_cast<double>(star.Parallax) * kMasPerRadian, step.dra_rad * kMasPerRadian,
+            static_cast<double>(star.ParallaxRad) * kMasPerRadian, step.dra_rad * kMasPerRadian,
             step.ddec_rad * kMasPerRadian);
   LogPrintf(" rEarthBary[ x ] = %lf rEarthBary[ y ] = %lf rEarthBary[ z ] = %lf\n",
             earth_barycentric_au.x(), earth_barycentric_au.y(), earth_barycentric_au.z());

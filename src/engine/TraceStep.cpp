@@ -13,8 +13,8 @@ TraceStep TraceStepAt(JplEphemeris* ephemeris, const StarRecord& star, const Vec
   step.t_et = t_et;
   step.t_ut = t_ut;
   step.dt_seconds = (t_et - t_ut) * kSecondsPerDay;
-  if (star.Parallax != 0.0f)
-    StarParallaxShift(ephemeris, star.RA(), star.Dec(), t_et, star.Parallax, &step.ddec_rad,
+  if (star.ParallaxRad != 0.0f)
+    StarParallaxShift(ephemeris, star.RA(), star.Dec(), t_et, star.ParallaxRad, &step.ddec_rad,
                       &step.dra_rad);
   StarPlaceAt(star, t_et, &step.ra_rad, &step.dec_rad);
   step.p_au = p_au;

@@ -71,10 +71,10 @@ StarRecord StarRecordOf(const CatalogStar& c) {
   s.DecUnits = StarRecord::DecUnitsOf(dec);
   // The store keeps the rate of the RA coordinate.
   const double cos_dec = std::cos(dec);
-  s.pmRA = static_cast<float>(cos_dec > 0 ? static_cast<double>(c.PmRaMasYr) * kMasToRad / cos_dec
-                                          : 0.0);
-  s.pmDec = static_cast<float>(static_cast<double>(c.PmDecMasYr) * kMasToRad);
-  s.Parallax = static_cast<float>(static_cast<double>(c.ParallaxMas) * kMasToRad);
+  s.PmRaCoordRadYr = static_cast<float>(
+      cos_dec > 0 ? static_cast<double>(c.PmRaMasYr) * kMasToRad / cos_dec : 0.0);
+  s.PmDecRadYr = static_cast<float>(static_cast<double>(c.PmDecMasYr) * kMasToRad);
+  s.ParallaxRad = static_cast<float>(static_cast<double>(c.ParallaxMas) * kMasToRad);
   s.Mv = static_cast<int16_t>(std::lround(static_cast<double>(c.V) * 100.0));
   s.BvFiftieths = StarRecord::BvFiftiethsOf(static_cast<double>(c.BMinusV));
   s.Flags = c.Flags;
@@ -94,9 +94,9 @@ StarRecord StarRecordOf(const CatalogStar& c) {
 void EncodeStarRecordEntry(const StarRecord& s, float v, unsigned char out[kStarRecordEntryBytes]) {
   PutLittleEndian<int32_t>(out, s.RaUnits);
   PutLittleEndian<int32_t>(out + 4, s.DecUnits);
-  PutLittleEndian<float>(out + 8, s.pmRA);
-  PutLittleEndian<float>(out + 12, s.pmDec);
-  PutLittleEndian<float>(out + 16, s.Parallax);
+  PutLittleEndian<float>(out + 8, s.PmRaCoordRadYr);
+  PutLittleEndian<float>(out + 12, s.PmDecRadYr);
+  PutLittleEndian<float>(out + 16, s.ParallaxRad);
   PutLittleEndian<int16_t>(out + 20, s.Mv);
   out[22] = static_cast<unsigned char>(s.BvFiftieths);
   out[23] = s.Flags;
@@ -118,9 +118,9 @@ StarRecord DecodeStarRecordEntry(const unsigned char* in, int entry_bytes) {
   StarRecord s;
   s.RaUnits = GetLittleEndian<int32_t>(in);
   s.DecUnits = GetLittleEndian<int32_t>(in + 4);
-  s.pmRA = GetLittleEndian<float>(in + 8);
-  s.pmDec = GetLittleEndian<float>(in + 12);
-  s.Parallax = GetLittleEndian<float>(in + 16);
+  s.PmRaCoordRadYr = GetLittleEndian<float>(in + 8);
+  s.PmDecRadYr = GetLittleEndian<float>(in + 12);
+  s.ParallaxRad = GetLittleEndian<float>(in + 16);
   s.Mv = GetLittleEndian<int16_t>(in + 20);
   s.BvFiftieths = static_cast<int8_t>(in[22]);
   s.Flags = in[23];
@@ -148,9 +148,9 @@ std::string CheckStarRecord(const StarRecord& s) {
     return "id kind " + std::to_string(s.Id.Kind) + " is none this program knows";
   // 20"/yr and 1": beyond any star's (Barnard's star moves 10.4"/yr).
   const double fastest = 20000.0 * kMasToRad;
-  if (!(std::fabs(static_cast<double>(s.pmRA) * std::cos(s.Dec())) <= fastest * 1.01) ||
-      !(std::fabs(static_cast<double>(s.pmDec)) <= fastest * 1.01) ||
-      !(std::fabs(static_cast<double>(s.Parallax)) <= 1000.0 * kMasToRad * 1.01))
+  if (!(std::fabs(static_cast<double>(s.PmRaCoordRadYr) * std::cos(s.Dec())) <= fastest * 1.01) ||
+      !(std::fabs(static_cast<double>(s.PmDecRadYr)) <= fastest * 1.01) ||
+      !(std::fabs(static_cast<double>(s.ParallaxRad)) <= 1000.0 * kMasToRad * 1.01))
     return "a motion or parallax beyond any star's";
   return "";
 }

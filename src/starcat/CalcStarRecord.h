@@ -18,11 +18,11 @@ struct CatalogStar;
 /// places are kept exactly), its motion, its identity and what is known of its
 /// errors.
 struct StarRecord {
-  int32_t RaUnits = 0;             // (RA - 180 degrees) / 1e-7 degree
-  int32_t DecUnits = 0;            // Dec / 1e-7 degree
-  float pmRA = 0;                  // rad/yr of the RA coordinate (no cos Dec factor)
-  float pmDec = 0;                 // rad/yr
-  float Parallax = 0;              // rad; 0 for none
+  int32_t RaUnits = 0;       // (RA - 180 degrees) / 1e-7 degree
+  int32_t DecUnits = 0;      // Dec / 1e-7 degree
+  float PmRaCoordRadYr = 0;  // of the RA coordinate (mu_alpha: no cos Dec factor)
+  float PmDecRadYr = 0;
+  float ParallaxRad = 0;           // 0 for none
   int16_t Mv = 0;                  // visual magnitude x 100
   int8_t BvFiftieths = kNoColour;  // B - V in 0.02 mag (-2.54 to 2.54)
   uint8_t Flags = 0;               // CatalogStarFlag bits (doubles, companions)

@@ -25,10 +25,10 @@ class StarStore {
     if (Count() >= capacity_) return nullptr;
     StarRecord s;
     s.RaUnits = ra_units;
-    s.pmRA = pm_ra;
+    s.PmRaCoordRadYr = pm_ra;
     s.DecUnits = dec_units;
-    s.pmDec = pm_dec;
-    s.Parallax = parallax;
+    s.PmDecRadYr = pm_dec;
+    s.ParallaxRad = parallax;
     s.Id = LegacyStarId(catalogue, star_number);
     s.Mv = mv;
     s.BvFiftieths = bv_fiftieths;

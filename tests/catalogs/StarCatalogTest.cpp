@@ -82,11 +82,11 @@ TEST_F(StarReader, ExcerptReadsBackTheSourceStars) {
     // Positions are stored in 1e-7 degree; motions as floats; parallax in 0.1 mas.
     EXPECT_NEAR(ra, s->RA(), 0.51e-7 * kDeg) << line;
     EXPECT_NEAR(dec, s->Dec(), 0.51e-7 * kDeg) << line;
-    EXPECT_NEAR(pm_ra, static_cast<double>(s->pmRA) * std::cos(dec),
+    EXPECT_NEAR(pm_ra, static_cast<double>(s->PmRaCoordRadYr) * std::cos(dec),
                 1e-6 * std::fabs(pm_ra) + 1e-15)
         << line;
-    EXPECT_NEAR(pm_dec, s->pmDec, 1e-6 * std::fabs(pm_dec) + 1e-15) << line;
-    EXPECT_NEAR(parallax, s->Parallax, 0.051 * kMas) << line;
+    EXPECT_NEAR(pm_dec, s->PmDecRadYr, 1e-6 * std::fabs(pm_dec) + 1e-15) << line;
+    EXPECT_NEAR(parallax, s->ParallaxRad, 0.051 * kMas) << line;
     EXPECT_EQ(std::lround(v * 100), s->Mv) << line;
   }
   EXPECT_EQ(300, n);
@@ -111,9 +111,9 @@ TEST_F(StarReader, FieldConversions) {
   const StarRecord* a = Stars()->Item(0);
   EXPECT_EQ(0.0, a->RA());
   EXPECT_DOUBLE_EQ(-M_PI / 2, a->Dec());
-  EXPECT_FLOAT_EQ(static_cast<float>(1.5 / 3600 * kDeg), a->pmRA);
-  EXPECT_FLOAT_EQ(static_cast<float>(-0.25 / 3600 * kDeg), a->pmDec);
-  EXPECT_FLOAT_EQ(static_cast<float>(0.7684 / 3600 * kDeg), a->Parallax);  // Proxima's
+  EXPECT_FLOAT_EQ(static_cast<float>(1.5 / 3600 * kDeg), a->PmRaCoordRadYr);
+  EXPECT_FLOAT_EQ(static_cast<float>(-0.25 / 3600 * kDeg), a->PmDecRadYr);
+  EXPECT_FLOAT_EQ(static_cast<float>(0.7684 / 3600 * kDeg), a->ParallaxRad);  // Proxima's
   EXPECT_EQ(1234, a->Mv);
   EXPECT_EQ(130, a->Id.Catalogue);
   EXPECT_EQ(77, LegacyNumber(a->Id));
@@ -151,7 +151,7 @@ TEST_F(StarReader, OneStarFromTheConfiguration) {
   // Held, as the catalog's own stars, to 1e-7 degree.
   EXPECT_NEAR((5 + 30 / 60.0 + 15.25 / 3600) * 15 * kDeg, s->RA(), 0.51e-7 * kDeg);
   EXPECT_NEAR(-(12 / 60.0 + 30 / 3600.0) * kDeg, s->Dec(), 0.51e-7 * kDeg);
-  EXPECT_FLOAT_EQ(static_cast<float>(0.01 / 3600 * kDeg), s->Parallax);
+  EXPECT_FLOAT_EQ(static_cast<float>(0.01 / 3600 * kDeg), s->ParallaxRad);
 }
 
 TEST_F(StarReader, OneStarIntoAFullStoreFails) {

@@ -270,13 +270,13 @@ TEST(EventValidation, FixtureEventsAgreeWithAnIndependentShadowComputation) {
     // annual parallax).
     auto direction = [&](double t_ut) {
       const double years = (t_ut + dt_days - 51544.5) / 365.25;
-      const Vec3 u(Polar(star->RA() + static_cast<double>(star->pmRA) * years,
-                         star->Dec() + static_cast<double>(star->pmDec) * years));
-      if (star->Parallax == 0.0f) return u;
+      const Vec3 u(Polar(star->RA() + static_cast<double>(star->PmRaCoordRadYr) * years,
+                         star->Dec() + static_cast<double>(star->PmDecRadYr) * years));
+      if (star->ParallaxRad == 0.0f) return u;
       double earth[6];
       EXPECT_EQ(0, EphemerisQuery(eph, t_ut + dt_days + 2400000.5, 3, 12, earth, 0));
       const Vec3 seen =
-          (1.0 / static_cast<double>(star->Parallax)) * u - Vec3(earth[0], earth[1], earth[2]);
+          (1.0 / static_cast<double>(star->ParallaxRad)) * u - Vec3(earth[0], earth[1], earth[2]);
       return (1.0 / Norm(seen)) * seen;
     };
     auto axis_distance = [&](double t_ut) {

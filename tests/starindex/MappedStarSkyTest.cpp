@@ -106,7 +106,7 @@ TEST_F(MappedStarSkyTest, FindsWhatTheTreeFinds) {
         const StarRecord expected = StarRecordOf(stars[s.Id.Number - 1]);
         EXPECT_EQ(expected.RaUnits, s.RaUnits);
         EXPECT_EQ(expected.Mv, s.Mv);
-        EXPECT_EQ(expected.pmDec, s.pmDec);
+        EXPECT_EQ(expected.PmDecRadYr, s.PmDecRadYr);
       }
     }
     // Two boxes either side of RA 0 as one search: each star once.
