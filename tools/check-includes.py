@@ -35,11 +35,38 @@ def strip_comments(text):
     return re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
 
 
+def namespace_scope(body):
+    """The text outside class, function and initializer bodies (namespaces
+    count as the top): members are reached through a name declared here."""
+    out, depth, i = [], 0, 0
+    opened = []  # for each open brace: whether it is a namespace's
+    while i < len(body):
+        ch = body[i]
+        if ch == "{":
+            before = body[max(0, i - 200):i]
+            is_namespace = re.search(r'\bnamespace\b[\w\s:]*$|extern\s*""\s*$', before) is not None
+            opened.append(is_namespace)
+            if not is_namespace:
+                depth += 1
+            out.append(ch if depth <= 1 else " ")
+        elif ch == "}":
+            if opened and not opened.pop():
+                depth -= 1
+            out.append(ch if depth == 0 else " ")
+        else:
+            out.append(ch if depth == 0 else ("\n" if ch == "\n" else " "))
+        i += 1
+    return "".join(out)
+
+
 def declared_names(text):
     names = set()
     body = strip_comments(text)
+    top = namespace_scope(body)
     for pattern in DECLARED:
-        names.update(m.group(1) for m in pattern.finditer(body))
+        names.update(m.group(1) for m in pattern.finditer(top))
+    # Class names anywhere (nested ones are reached through them too).
+    names.update(m.group(1) for m in DECLARED[0].finditer(body))
     for enum in ENUM_BODY.finditer(body):  # the enumerators
         names.update(re.findall(r"(?:^|,)\s*([A-Za-z_]\w*)", enum.group(1)))
     return names - KEYWORDS

@@ -17,7 +17,7 @@
 #include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
-#include "starcat/StarNames.h"
+#include "starcat/StarNames.h"  // IWYU pragma: keep (the names' look-up)
 
 EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
     : view_(view), ephemeris_(ephemeris) {}

@@ -15,7 +15,7 @@
 #include "events/OccultationEvent.h"
 #include "reports/EntrySort.h"
 #include "reports/TextEscapes.h"
-#include "starcat/StarNames.h"
+#include "starcat/StarNames.h"  // IWYU pragma: keep (the names' look-up)
 
 const char* const kAuthor = "Author: The Umbracast developers, umbracast@example.org";
 const int kSortTypes[9] = {kSortByTime,

@@ -12,7 +12,6 @@
 #include "astro/Constants.h"
 #include "astro/Frames.h"
 #include "astro/TimeZone.h"
-#include "base/FileBase.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"  // IWYU pragma: keep (the view's getters)
@@ -26,7 +25,6 @@
 #include "reports/SiteCalendar.h"
 #include "reports/SiteReportFormats.h"
 #include "reports/TextEscapes.h"
-#include "starcat/StarNames.h"
 
 std::string HtmlReport(const ReportContext& report, SiteRecord* site,
                        std::vector<SiteEntry*>& entries, const char* program) {

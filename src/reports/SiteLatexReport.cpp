@@ -10,7 +10,6 @@
 
 #include "astro/Constants.h"
 #include "astro/TimeZone.h"
-#include "base/FileBase.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"  // IWYU pragma: keep (the view's getters)
@@ -23,7 +22,6 @@
 #include "reports/SiteCalendar.h"
 #include "reports/SiteReportFormats.h"
 #include "reports/TextEscapes.h"
-#include "starcat/StarNames.h"
 
 std::string LatexReport(const ReportContext& report, SiteRecord* site,
                         std::vector<SiteEntry*>& entries, const char* program) {

@@ -31,8 +31,6 @@
 #include "reports/SiteReportFormats.h"
 #include "reports/TextEscapes.h"
 #include "starcat/FieldStars.h"
-#include "starcat/StarNames.h"
-#include "starindex/StarStore.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "astro/Constants.h"
 #include "astro/TimeZone.h"
-#include "base/FileBase.h"
 #include "catalogs/SiteRecord.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"  // IWYU pragma: keep (the view's getters)
@@ -22,7 +21,6 @@
 #include "reports/ReportParts.h"
 #include "reports/SiteCalendar.h"
 #include "reports/SiteReportFormats.h"
-#include "starcat/StarNames.h"
 
 std::string TextReport(const ReportContext& report, SiteRecord* site,
                        std::vector<SiteEntry*>& entries, const char* program) {

@@ -41,7 +41,6 @@
 #include "reports/TextEscapes.h"
 #include "shell/UMProject.h"
 #include "starcat/StarNames.h"
-#include "starindex/StarStore.h"
 
 namespace {
 

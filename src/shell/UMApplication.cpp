@@ -12,7 +12,6 @@
 
 #include "base/ReplacingFile.h"
 #include "catalogs/AsteroidCatalogReader.h"
-#include "catalogs/OrbitUpdate.h"
 #include "catalogs/SitesFileReader.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/UpdatesFileReader.h"

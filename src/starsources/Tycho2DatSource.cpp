@@ -4,7 +4,6 @@
 #include "base/FileBase.h"
 #include "starcat/TychoRecord.h"
 #include "starsources/SourceRows.h"
-#include "starsources/SourceText.h"
 #include "starsources/StarSourceReaders.h"
 
 namespace starcat_detail {

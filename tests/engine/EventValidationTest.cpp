@@ -25,7 +25,6 @@
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
-#include "starindex/StarStore.h"
 #include "support/EventFiles.h"
 #include "support/PlainViews.h"
 #include "support/ReferenceOrbit.h"

@@ -25,7 +25,6 @@
 #include "reports/PathMap.h"
 #include "shell/UMProject.h"
 #include "starcat/StarNames.h"
-#include "starindex/StarStore.h"
 #include "starsources/StarSources.h"
 
 namespace {
