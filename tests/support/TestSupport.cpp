@@ -247,8 +247,7 @@ std::string VersionFilled(const std::string& golden) {
   static const std::regex mark(std::string("Umbracast ") + kVersionMark);
   return ReplaceStoredText(golden, mark,
                            std::string(kProgramName) + " " + std::to_string(kVersionMajor) + "." +
-                               std::to_string(kVersionMinor) + "." +
-                               std::to_string(kVersionBuild));
+                               std::to_string(kVersionMinor) + "." + std::to_string(kVersionBuild));
 }
 
 std::string ReadGolden(const std::string& path) { return VersionFilled(ReadFile(path)); }
