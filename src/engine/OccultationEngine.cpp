@@ -89,7 +89,7 @@ bool OccultationEngine::LoadEphemeris() {
   char names[kMaxEphemerisConstants][6] = {};
   double values[kMaxEphemerisConstants] = {};
   std::string why;
-  ephemeris_.reset(OpenEphemeris(view_->JPLEphemFilePath(), names, values, &why));
+  ephemeris_ = OpenEphemerisHandle(view_->JPLEphemFilePath(), names, values, &why);
   if (ephemeris_ == nullptr) {
     LogPrintf("Ephemeris file not loaded\n");
     LogFlush();
@@ -335,7 +335,7 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
   std::vector<EphemerisHandle> handles;
   for (int k = 0; k < threads; ++k) {
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it.
-    handles.emplace_back(OpenEphemeris(view_->JPLEphemFilePath(), nullptr, nullptr));
+    handles.push_back(OpenEphemerisHandle(view_->JPLEphemFilePath(), nullptr, nullptr));
     if (handles.back() == nullptr) break;
   }
   if (handles.back() == nullptr) return ScanOnOneThread(work, stars, events);

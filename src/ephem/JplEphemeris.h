@@ -107,6 +107,12 @@ struct EphemerisCloser {
   }
 };
 using EphemerisHandle = std::unique_ptr<JplEphemeris, EphemerisCloser>;
+/// OpenEphemeris into its owner (null when the file cannot be opened).
+inline EphemerisHandle OpenEphemerisHandle(const char* path, char (*names)[6], double* values,
+                                           std::string* why = nullptr) {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the handle owns it.
+  return EphemerisHandle(OpenEphemeris(path, names, values, why));
+}
 
 /// Whether the constants hold one whose 6-character name (blank-padded)
 /// equals `wanted`; its value into *value.

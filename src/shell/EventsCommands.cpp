@@ -50,8 +50,7 @@ bool OpenEphemerisIfThere(const std::string& path, bool given, EphemerisHandle* 
   struct stat st;
   if (!given && ::stat(path.c_str(), &st) != 0) return true;
   std::string why;
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it.
-  out->reset(OpenEphemeris(path.c_str(), nullptr, nullptr, &why));
+  *out = OpenEphemerisHandle(path.c_str(), nullptr, nullptr, &why);
   if (*out) return true;
   std::printf("ERROR: File `%s`: %s\n", path.c_str(), why.c_str());
   std::fflush(stdout);
