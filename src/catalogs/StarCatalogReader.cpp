@@ -170,14 +170,16 @@ int StarCatalogReader::Run(CatalogData* store) {
       Close();
       return kBadRecord;
     }
-    if (max_mv < r.mv * 0.01) continue;
+    if (max_mv < r.mv_hundredths * 0.01) continue;
     const StarRecord* star = stars->AddStar(
         r.ra,
-        static_cast<float>(SexagesimalToDecimal(0, 0, static_cast<double>(r.pm_ra)) * kDegToRad),
+        static_cast<float>(
+            SexagesimalToDecimal(0, 0, static_cast<double>(r.pm_ra_coord_arcsec_yr)) * kDegToRad),
         r.dec,
-        static_cast<float>(SexagesimalToDecimal(0, 0, static_cast<double>(r.pm_dec)) * kDegToRad),
-        static_cast<float>(SexagesimalToDecimal(0, 0, r.parallax * 0.0001) * kDegToRad),
-        r.catalogue, r.star_number, r.mv, ColourOf(r));
+        static_cast<float>(SexagesimalToDecimal(0, 0, static_cast<double>(r.pm_dec_arcsec_yr)) *
+                           kDegToRad),
+        static_cast<float>(SexagesimalToDecimal(0, 0, r.parallax_tenth_mas * 0.0001) * kDegToRad),
+        r.catalogue, r.star_number, r.mv_hundredths, ColourOf(r));
     if (star == nullptr) module_.Warning(kTooMany, nullptr, nullptr);
   }
   if (k != records) module_.Warning(kWrongNumber, nullptr, nullptr);

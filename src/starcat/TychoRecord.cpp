@@ -23,7 +23,8 @@ std::string CheckTychoRecord(const TychoRecord& r) {
   // The fastest star (Barnard's) moves 10.4"/yr; the RA rate is of the
   // coordinate, so taken back to the sky by cos Dec.
   constexpr double kFastestArcsecPerYear = 20.0;
-  const double pm_ra = static_cast<double>(r.pm_ra), pm_dec = static_cast<double>(r.pm_dec);
+  const double pm_ra = static_cast<double>(r.pm_ra_coord_arcsec_yr),
+               pm_dec = static_cast<double>(r.pm_dec_arcsec_yr);
   const double cos_dec = std::cos(r.dec * 1e-7 * kDegToRad);
   if (!(std::fabs(pm_ra * cos_dec) <= kFastestArcsecPerYear) ||
       !(std::fabs(pm_dec) <= kFastestArcsecPerYear)) {
@@ -32,12 +33,13 @@ std::string CheckTychoRecord(const TychoRecord& r) {
     return text;
   }
   // The nearest star's parallax is 768 mas; noisy parallaxes may be negative.
-  if (!(r.parallax >= -10000 && r.parallax <= 10000)) {
-    std::snprintf(text, sizeof text, "parallax %.1f mas outside -1000 to 1000", r.parallax * 0.1);
+  if (!(r.parallax_tenth_mas >= -10000 && r.parallax_tenth_mas <= 10000)) {
+    std::snprintf(text, sizeof text, "parallax %.1f mas outside -1000 to 1000",
+                  r.parallax_tenth_mas * 0.1);
     return text;
   }
-  if (!(r.mv >= -200 && r.mv <= 2500)) {
-    std::snprintf(text, sizeof text, "V magnitude %.2f outside -2 to 25", r.mv * 0.01);
+  if (!(r.mv_hundredths >= -200 && r.mv_hundredths <= 2500)) {
+    std::snprintf(text, sizeof text, "V magnitude %.2f outside -2 to 25", r.mv_hundredths * 0.01);
     return text;
   }
   return "";
@@ -46,12 +48,12 @@ std::string CheckTychoRecord(const TychoRecord& r) {
 TychoRecord DecodeTychoRecord(const unsigned char b[kStarRecordBytes]) {
   TychoRecord r;
   r.ra = GetLittleEndian<int32_t>(b + 0);
-  r.pm_ra = GetLittleEndian<float>(b + 4);
+  r.pm_ra_coord_arcsec_yr = GetLittleEndian<float>(b + 4);
   r.dec = GetLittleEndian<int32_t>(b + 8);
-  r.pm_dec = GetLittleEndian<float>(b + 12);
-  r.parallax = GetLittleEndian<int16_t>(b + 16);
-  r.mv = GetLittleEndian<int16_t>(b + 18);
-  r.mp = GetLittleEndian<int16_t>(b + 20);
+  r.pm_dec_arcsec_yr = GetLittleEndian<float>(b + 12);
+  r.parallax_tenth_mas = GetLittleEndian<int16_t>(b + 16);
+  r.mv_hundredths = GetLittleEndian<int16_t>(b + 18);
+  r.mp_hundredths = GetLittleEndian<int16_t>(b + 20);
   r.catalogue = b[22];
   r.star_number = GetLittleEndian<int32_t>(b + 23);
   return r;
@@ -78,8 +80,8 @@ int TychoFile::GetRecord(TychoRecord* record) const {
 
 double TychoBMinusV(const TychoRecord& r) {
   // The second magnitude is B: B - V where that is a star's colour at all.
-  const double b_minus_v = (r.mp - r.mv) * 0.01;
-  if (r.mp == 0 || !(b_minus_v >= -0.5 && b_minus_v <= 2.5)) return std::nan("");
+  const double b_minus_v = (r.mp_hundredths - r.mv_hundredths) * 0.01;
+  if (r.mp_hundredths == 0 || !(b_minus_v >= -0.5 && b_minus_v <= 2.5)) return std::nan("");
   return b_minus_v;
 }
 
@@ -90,10 +92,10 @@ CatalogStar CatalogStarOf(const TychoRecord& r) {
   s.DecDeg = r.dec * 1e-7;
   const double cos_dec = std::cos(s.DecDeg * kDegToRad);
   // The file's RA motion is of the coordinate, in arcsec/yr.
-  s.PmRaMasYr = static_cast<float>(static_cast<double>(r.pm_ra) * 1000.0 * cos_dec);
-  s.PmDecMasYr = static_cast<float>(static_cast<double>(r.pm_dec) * 1000.0);
-  s.ParallaxMas = static_cast<float>(r.parallax * 0.1);
-  s.V = static_cast<float>(r.mv * 0.01);
+  s.PmRaMasYr = static_cast<float>(static_cast<double>(r.pm_ra_coord_arcsec_yr) * 1000.0 * cos_dec);
+  s.PmDecMasYr = static_cast<float>(static_cast<double>(r.pm_dec_arcsec_yr) * 1000.0);
+  s.ParallaxMas = static_cast<float>(r.parallax_tenth_mas * 0.1);
+  s.V = static_cast<float>(r.mv_hundredths * 0.01);
   s.BMinusV = static_cast<float>(TychoBMinusV(r));
   return s;
 }

@@ -13,13 +13,13 @@ constexpr int kStarRecordBytes = 27;
 
 /// The fields of one catalog record, as stored.
 struct TychoRecord {
-  int32_t ra;        // (RA - 180 deg) in 1e-7 deg
-  float pm_ra;       // arcsec/yr
-  int32_t dec;       // 1e-7 deg
-  float pm_dec;      // arcsec/yr
-  int16_t parallax;  // 0.1 mas
-  int16_t mv;        // 0.01 mag
-  int16_t mp;        // 0.01 mag
+  int32_t ra;                   // (RA - 180 deg) in 1e-7 deg
+  float pm_ra_coord_arcsec_yr;  // the RA coordinate's rate (no cos Dec factor)
+  int32_t dec;                  // 1e-7 deg
+  float pm_dec_arcsec_yr;
+  int16_t parallax_tenth_mas;
+  int16_t mv_hundredths;  // V in 0.01 mag
+  int16_t mp_hundredths;  // the second magnitude (B) in 0.01 mag
   uint8_t catalogue;
   int32_t star_number;
 };
