@@ -31,20 +31,30 @@ namespace {
 constexpr int kChebDegree = 11;
 }  // namespace
 
+ScanSettings ScanSettingsOf(UMCalcView* view) {
+  ScanSettings s;
+  s.samples_per_day = view->ScanStep();
+  s.extra_radius_earth_radii = view->ExtraRadius();
+  s.given_et_ut_s = view->GivenEtUt();
+  return s;
+}
+
 CloseApproachSearch::CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris,
                                          const OrbitModel& model, double start_mjd_ut,
-                                         double end_mjd_ut, int scan_step)
+                                         double end_mjd_ut, const ScanSettings& settings)
     : view_(view),
       module_(kCalcModuleName, view, kCalcMessages),
       ephemeris_(ephemeris),
       model_(model),
       start_mjd_(start_mjd_ut),
       end_mjd_(end_mjd_ut),
-      scan_step_(scan_step),
-      path_samples_(static_cast<size_t>(scan_step)),
-      path_km_(static_cast<size_t>(scan_step)),
-      sample_times_(static_cast<size_t>(scan_step)),
-      sample_ready_(static_cast<size_t>(scan_step)),
+      scan_step_(settings.samples_per_day),
+      max_reach_km_(settings.extra_radius_earth_radii * kEarthRadiusKm),
+      given_et_ut_s_(settings.given_et_ut_s),
+      path_samples_(static_cast<size_t>(scan_step_)),
+      path_km_(static_cast<size_t>(scan_step_)),
+      sample_times_(static_cast<size_t>(scan_step_)),
+      sample_ready_(static_cast<size_t>(scan_step_)),
       trace_(view, ephemeris) {}
 
 int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars,
@@ -55,7 +65,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
-  const double dt = DeltaTFor(start_mjd_, view_->GivenEtUt());
+  const double dt = DeltaTFor(start_mjd_, given_et_ut_s_);
   AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt,
                                 0.0, 0.0);
   int result = 0;
@@ -195,7 +205,7 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
                                   int n) {
   const double t_et = t + dt / kSecondsPerDay;
   const Vec3 s = StarDirection(ephemeris_, star, t_et, true);
-  const double max_r = view_->ExtraRadius() * kEarthRadiusKm;
+  const double max_r = max_reach_km_;
   const double sky_sigma_rad = SkySigmaMajorAt(asteroid, t);
   if (!(t < t1)) return 0;
   int result = 0;
@@ -454,7 +464,7 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
     LogFlush();
     return 1;
   }
-  const double t_et = tm + DeltaTFor(tm, view_->GivenEtUt()) / kSecondsPerDay;
+  const double t_et = tm + DeltaTFor(tm, given_et_ut_s_) / kSecondsPerDay;
   StarPlaceFromEarth(ephemeris_, star, t_et, &out->StarRA, &out->StarDec);
   const Vec3 s = StretchedDirection(out->StarRA, out->StarDec);
   const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, pos, s, t_et);

@@ -43,14 +43,23 @@ bool PathMayMeetStars(const StarSky& sky, int degree, const double* cx, const do
 
 class SiteSearch;
 
+/// The settings the search reads, as values: taken from the project once.
+struct ScanSettings {
+  int samples_per_day = 1440;           // ScanStep (1 to 1e6)
+  double extra_radius_earth_radii = 3;  // ExtraRadius: the widest the shadow's reach
+  double given_et_ut_s = 0;             // ET_UT, where ET - UT is not tabulated
+};
+/// The search's settings from the project's keys.
+ScanSettings ScanSettingsOf(UMCalcView* view);
+
 class CloseApproachSearch {
  public:
-  /// The period [start_mjd_ut, end_mjd_ut) in whole days, sampled scan_step times
-  /// a day (1 to 1e6); the ephemeris is lent and must stay open.
-  /// The orbits follow the model (lent: its big-asteroid tables must outlive
-  /// the search).
+  /// The period [start_mjd_ut, end_mjd_ut) in whole days, sampled
+  /// settings.samples_per_day times a day; the ephemeris is lent and must stay
+  /// open. The orbits follow the model (lent: its big-asteroid tables must
+  /// outlive the search). The view is the parent of the search's messages.
   CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris, const OrbitModel& model,
-                      double start_mjd_ut, double end_mjd_ut, int scan_step);
+                      double start_mjd_ut, double end_mjd_ut, const ScanSettings& settings);
 
   /// Every day of the period: 0; kIncomplete when a part could not be computed
   /// and was skipped, each said in a warning line (the orbit from some day on,
@@ -111,6 +120,8 @@ class CloseApproachSearch {
   bool skip_empty_sky_ = true;  // days whose path box surely holds no star are not sampled
   double start_mjd_, end_mjd_;  // MJD (UT)
   int scan_step_;               // samples a day: the one owner of the time step
+  double max_reach_km_;         // the widest the shadow's reach (ExtraRadius)
+  double given_et_ut_s_;
   std::vector<Vec3> path_samples_;
   // The day's samples as ScanStar measures them (km, the stretched frame), and
   // bounds that let it pass over samples surely far from a star's axis.

@@ -308,7 +308,7 @@ int OccultationEngine::ScanAsteroids(AsteroidTable* asteroids, StarStore* stars,
 int OccultationEngine::ScanOnOneThread(const std::vector<const AsteroidRecord*>& work,
                                        StarStore* stars, EventList* events) {
   CloseApproachSearch search(view_, ephemeris_.get(), model_, start_mjd_, end_mjd_,
-                             view_->ScanStep());
+                             ScanSettingsOf(view_));
   search.SetStarNames(star_names_);
   search.SetSiteSearch(&sites_);
   for (const AsteroidRecord* a : work) {
@@ -351,8 +351,9 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
   std::condition_variable changed;
   size_t next_job = 0, next_out = 0;
   bool stop = false;
+  const ScanSettings settings = ScanSettingsOf(view_);
   auto worker = [&](JplEphemeris* ephemeris) {
-    CloseApproachSearch search(view_, ephemeris, model_, start_mjd_, end_mjd_, view_->ScanStep());
+    CloseApproachSearch search(view_, ephemeris, model_, start_mjd_, end_mjd_, settings);
     search.SetStarNames(star_names_);
     search.SetEarlierEvents(events);
     search.SetSiteSearch(&sites_);
