@@ -1,7 +1,7 @@
 // The search of one asteroid's path for stars whose shadow touches the Earth:
-// the day's Chebyshev fit sampled ScanStep times against the stars of the k-d
-// tree in its box (the coarse scan), the fine scan at a sixtieth of the step
-// that finds the passage's begin and end, and the event it stores.
+// the day's Chebyshev fit sampled ScanStep times against the sky's stars in its
+// box (the coarse scan), the fine scan on the fit at a sixtieth of the step that
+// finds the passage's begin and end, and the event it stores.
 #include "engine/CloseApproachSearch.h"
 
 #include <algorithm>
@@ -195,7 +195,7 @@ void CloseApproachSearch::BoundDaysPath(const double* cx, const double* cy, cons
     }
   }
   const double dtau = 2.0 / n;
-  path_step_au_ = dtau * std::sqrt(slope[0] * slope[0] + slope[1] * slope[1] + slope[2] * slope[2]);
+  path_step_au_ = dtau * Norm(Vec3(slope[0], slope[1], slope[2]));
   path_step_km_ = kAuKm * dtau * Norm(Stretch(Vec3(slope[0], slope[1], slope[2])));
   path_far_km_ = kAuKm * Norm(Stretch(Vec3(reach[0], reach[1], reach[2])));
 }

@@ -13,7 +13,6 @@ namespace {
 constexpr double kOneArcminute = 0.0002908882086657216;  // rad
 constexpr double kTwoDegrees = 0.03490658503988659;      // rad
 
-// Every point's right ascension and declination.
 }  // namespace
 
 PathExtent PathExtentPointByPoint(const Vec3* directions, int count) {

@@ -3,7 +3,6 @@
 // candidate-star selections of the calculation.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -12,22 +12,23 @@ namespace {
 
 using starcat_detail::kNan;
 
-/// The formats: a name, and the reader of one file (none for Stellarium's
-/// folder, read whole with its side files).
+/// The formats: a name, and the reader of one file, or (Stellarium's folder,
+/// read whole with its side files) of all the inputs and the files they are.
 struct StarSourceFormat {
   const char* name;
   starcat_detail::StarFileReader read_file;
+  bool (*read_inputs)(const std::vector<std::string>& inputs, double max_v, const StarSink& sink,
+                      ConversionStats* stats, std::string* error);
+  std::vector<std::string> (*input_files)(const std::vector<std::string>& inputs);
 };
 
-constexpr char kStellarium[] = "stellarium";
-
 const StarSourceFormat kFormats[] = {
-    {kStellarium, nullptr},
-    {"gaia-csv", starcat_detail::ReadGaiaCsv},
-    {"tycho2", starcat_detail::ReadTycho2},
-    {"hip2", starcat_detail::ReadHip2},
-    {"ucac4", starcat_detail::ReadUcac4},
-    {"tycho2dat", starcat_detail::ReadTycho2Dat},
+    {"stellarium", nullptr, ReadStellarium, StellariumInputFiles},
+    {"gaia-csv", starcat_detail::ReadGaiaCsv, nullptr, nullptr},
+    {"tycho2", starcat_detail::ReadTycho2, nullptr, nullptr},
+    {"hip2", starcat_detail::ReadHip2, nullptr, nullptr},
+    {"ucac4", starcat_detail::ReadUcac4, nullptr, nullptr},
+    {"tycho2dat", starcat_detail::ReadTycho2Dat, nullptr, nullptr},
 };
 
 const StarSourceFormat* FormatNamed(const std::string& name) {
@@ -56,13 +57,15 @@ std::string StarSourceFormatList() {
 
 std::vector<std::string> StarSourceFiles(const std::string& format,
                                          const std::vector<std::string>& inputs) {
-  return format == kStellarium ? StellariumInputFiles(inputs) : inputs;
+  const StarSourceFormat* f = FormatNamed(format);
+  return f != nullptr && f->input_files != nullptr ? f->input_files(inputs) : inputs;
 }
 
 bool ReadStarSource(const std::string& format, const std::vector<std::string>& inputs, double max_v,
                     const StarSink& sink, ConversionStats* stats, std::string* error) {
-  if (format == kStellarium) return ReadStellarium(inputs, max_v, sink, stats, error);
   const StarSourceFormat* f = FormatNamed(format);
+  if (f != nullptr && f->read_inputs != nullptr)
+    return f->read_inputs(inputs, max_v, sink, stats, error);
   for (const std::string& path : inputs) {
     if (f == nullptr) {
       *error = "unknown format '" + format + "' (" + StarSourceFormatList() + ")";
