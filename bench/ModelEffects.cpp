@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
       // The first model's light time: the Sun where it is at t.
       const double* y = calc.State();
       const Vec3 r(y[1], y[2], y[3]), v(y[4], y[5], y[6]);
-      Vec3 h = r + SunGeocentricEcliptic(e, calc.Time());
+      Vec3 sun;
+      if (!SunGeocentricEclipticAt(e, calc.Time(), &sun).ok()) std::exit(1);
+      Vec3 h = r + sun;
       h = h - (Norm(h) / step.model.light_speed_au_per_day) * v;
       g = EquatorFromEcliptic(0.0) * h;
     }

@@ -1,5 +1,7 @@
 #include "engine/CalcMessages.h"
 
+#include "base/RunLog.h"
+
 const char* const kCalcMessages[11] = {
     "No error.\n",
     "Process asteroid.\n",
@@ -13,3 +15,8 @@ const char* const kCalcMessages[11] = {
     "Building kdtree has been finished.\n",
     "Building kdtree.\n",
 };
+
+void ReportCoincidentShadowPoints() {
+  LogWrite("WARNING: drp = 0\n");
+  LogFlush();
+}

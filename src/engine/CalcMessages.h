@@ -19,3 +19,7 @@ enum CalcMessage {
 /// The texts by code; the module's name is kCalcModuleName.
 extern const char* const kCalcMessages[11];
 constexpr const char* kCalcModuleName = "UMCalc";
+
+/// The scans' line for a duration they cannot compute (two shadow points that
+/// coincide, a ShadowDuration failure): "WARNING: drp = 0", to the run log.
+void ReportCoincidentShadowPoints();

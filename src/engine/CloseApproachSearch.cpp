@@ -343,7 +343,9 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
           central = 1;
           const Vec3 p = ShadowPoint(a, s);
           if (previous_valid) {
-            const double v = ShadowDuration(s, asteroid.Diameter, p, previous, fine);
+            double v;
+            if (!ShadowDuration(s, asteroid.Diameter, p, previous, fine, &v).ok())
+              ReportCoincidentShadowPoints();
             if (v > max_duration) max_duration = v;
           }
           previous = p;

@@ -3,7 +3,57 @@
 #include "astro/Frames.h"
 #include "catalogs/AsteroidRecord.h"
 #include "ephem/EphemerisFrames.h"
+#include "ephem/EphemerisReport.h"
 #include "starcat/CalcStarRecord.h"
+
+namespace {
+
+void Report(const Status& status) {
+  if (!status.ok()) ReportEphemerisFailure();
+}
+
+}  // namespace
+
+Vec3 EarthBarycentric(JplEphemeris* ephemeris, double t_et) {
+  Vec3 v;
+  Report(EarthBarycentricAt(ephemeris, t_et, &v));
+  return v;
+}
+Vec3 SunGeocentric(JplEphemeris* ephemeris, double t_et) {
+  Vec3 v;
+  Report(SunGeocentricAt(ephemeris, t_et, &v));
+  return v;
+}
+Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et) {
+  Vec3 v;
+  Report(MoonGeocentricAt(ephemeris, t_et, &v));
+  return v;
+}
+
+bool EphemerisNutation(JplEphemeris* ephemeris, double t_et, double* dpsi, double* deps) {
+  const Status status = EphemerisNutationAt(ephemeris, t_et, dpsi, deps);
+  if (status.code != StatusCode::kNoEphemeris) Report(status);
+  return status.ok();
+}
+
+Mat3 EarthRotation(JplEphemeris* ephemeris, double t_ut, double dt_seconds) {
+  Mat3 earth;
+  const Status status = EarthRotationAt(ephemeris, t_ut, dt_seconds, &earth);
+  if (status.code != StatusCode::kNoEphemeris) Report(status);
+  return earth;
+}
+
+void StarParallaxShift(JplEphemeris* ephemeris, double ra_rad, double dec_rad, double t_et,
+                       float parallax, double* ddec, double* dra) {
+  StarParallaxShift(EarthBarycentric(ephemeris, t_et), ra_rad, dec_rad, parallax, ddec, dra);
+}
+
+void ShadowGroundPoints(JplEphemeris* ephemeris, double t1_ut, const Vec3& v1, const Vec3& v2,
+                        const Vec3& s, double c, double* lon1, double* lat1, double* lon2,
+                        double* lat2, double dt_seconds) {
+  ShadowGroundPoints(EarthRotation(ephemeris, t1_ut, dt_seconds), v1, v2, s, c, lon1, lat1, lon2,
+                     lat2);
+}
 
 StarCatalogPlace StarCatalogPlaceOf(const StarRecord& star) {
   StarCatalogPlace m;

@@ -12,6 +12,27 @@ struct AsteroidRecord;
 struct JplEphemeris;
 struct StarRecord;
 
+/// The ephemeris' places for the engine's stages: each is the function of
+/// ephem/EphemerisFrames.h of the same meaning, with a failed query reported
+/// ("JPL_ERR") and the calculation going on with the zeros it gave, as it
+/// always has. (With no ephemeris the nutation is none and is not reported.)
+Vec3 EarthBarycentric(JplEphemeris* ephemeris, double t_et);
+Vec3 SunGeocentric(JplEphemeris* ephemeris, double t_et);
+Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et);
+/// false, and zeros, when there is no ephemeris or its query failed.
+bool EphemerisNutation(JplEphemeris* ephemeris, double t_et, double* dpsi, double* deps);
+Mat3 EarthRotation(JplEphemeris* ephemeris, double t_ut, double dt_seconds);
+
+/// StarParallaxShift (astro/Frames.h) seen from the Earth of the ephemeris at t_et.
+void StarParallaxShift(JplEphemeris* ephemeris, double ra_rad, double dec_rad, double t_et,
+                       float parallax, double* ddec, double* dra);
+
+/// ShadowGroundPoints (astro/Frames.h) at t1_ut (MJD, UT) with the Earth's
+/// orientation of the ephemeris; dt_seconds: ET - UT.
+void ShadowGroundPoints(JplEphemeris* ephemeris, double t1_ut, const Vec3& v1, const Vec3& v2,
+                        const Vec3& s, double c, double* lon1, double* lat1, double* lon2,
+                        double* lat2, double dt_seconds);
+
 /// The star's catalog place and motion as plain values.
 StarCatalogPlace StarCatalogPlaceOf(const StarRecord& star);
 

@@ -7,7 +7,6 @@
 #include "astro/GoldenSection.h"
 #include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
-#include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 

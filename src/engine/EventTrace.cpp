@@ -12,9 +12,10 @@
 #include "base/RunLog.h"
 #include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
+#include "engine/CalcMessages.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/TracePrinters.h"
-#include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "starcat/StarNames.h"  // IWYU pragma: keep (the names' look-up)
@@ -75,7 +76,9 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
     const Vec3 zenith = ZenithDirection(earth, lon, lat);
     const double star_alt = AltitudeOfUnit(zenith, s);
     const double sun_alt = AltitudeOf(zenith, sun);
-    const double duration = previous_valid ? ShadowDuration(s, e.Diameter, p, previous, step) : 0.0;
+    double duration = 0.0;
+    if (previous_valid && !ShadowDuration(s, e.Diameter, p, previous, step, &duration).ok())
+      ReportCoincidentShadowPoints();
     previous = p;
     previous_valid = true;
     if (view_->SunElev() >= sun_alt * kRadToDeg) {

@@ -9,7 +9,7 @@
 #include "astro/Frames.h"
 #include "astro/Vec3.h"
 #include "catalogs/UncertaintySource.h"
-#include "ephem/EphemerisFrames.h"
+#include "engine/EphemerisGeometry.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 

@@ -25,6 +25,7 @@
 #include "engine/ShadowPath.h"
 #include "engine/SitePositions.h"
 #include "ephem/BigAsteroidFit.h"
+#include "ephem/EphemerisReport.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
@@ -173,8 +174,12 @@ void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
   if (std::floor(first / piece) * piece >= file_first) first = std::floor(first / piece) * piece;
   if (std::ceil(last / piece) * piece <= file_last) last = std::ceil(last / piece) * piece;
   if (!(first < last)) return;
-  for (const BigAsteroids::Failure& f :
-       FitBigAsteroids(&big_, ephemeris_.get(), model_, bodies, first, last)) {
+  const std::vector<BigAsteroids::Failure> failures =
+      FitBigAsteroids(&big_, ephemeris_.get(), model_, bodies, first, last);
+  // The fit's ephemeris failures come first, as they happened, then a warning each.
+  for (const BigAsteroids::Failure& f : failures)
+    if (f.ephemeris_failed) ReportEphemerisFailure();
+  for (const BigAsteroids::Failure& f : failures) {
     char text[kLineBufferSize];
     std::snprintf(text, sizeof text, "Asteroid %d: %s; the orbits leave out its pull.\n", f.number,
                   f.why.c_str());

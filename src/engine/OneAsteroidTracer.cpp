@@ -17,7 +17,7 @@
 #include "engine/ShadowPath.h"
 #include "engine/TracePrinters.h"
 #include "engine/TraceStep.h"
-#include "ephem/EphemerisFrames.h"
+#include "ephem/EphemerisReport.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "starindex/StarStore.h"
 
@@ -47,8 +47,10 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   auto delta_t = [&](double mjd) { return DeltaTFor(mjd, view_->GivenEtUt()); };
   double tout = start_mjd_ + delta_t(start_mjd_) / kSecondsPerDay;
   forces_.ephemeris_failed = false;
-  if (!ToIntegrationFrame(forces_, t, state_) ||
-      IntegrateTo(&solver_, &forces_, state_, t, tout) != 0) {
+  Status status = ToIntegrationFrame(forces_, t, state_);
+  if (status.ok()) status = IntegrateTo(&solver_, &forces_, state_, t, tout);
+  if (!status.ok()) {
+    if (status.code == StatusCode::kEphemeris) ReportEphemerisFailure();
     module_.Error(kCalcIntegration, nullptr, nullptr);
     return 2;
   }
@@ -60,8 +62,10 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   const bool going_on = forces_.model.continuous;
   for (;;) {
     Vec3 g;
-    if (IntegrateTo(&solver_, &forces_, state_, t, tout, going_on) != 0 ||
-        !AstrometricGeocentricEcliptic(forces_, state_, t, &g)) {
+    status = IntegrateTo(&solver_, &forces_, state_, t, tout, going_on);
+    if (status.ok()) status = AstrometricGeocentricEcliptic(forces_, state_, t, &g);
+    if (!status.ok()) {
+      if (status.code == StatusCode::kEphemeris) ReportEphemerisFailure();
       module_.Error(kCalcIntegration, nullptr, nullptr);
       return 2;
     }

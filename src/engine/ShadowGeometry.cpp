@@ -6,7 +6,6 @@
 #include "astro/Constants.h"
 #include "astro/DeltaT.h"
 #include "astro/Frames.h"
-#include "base/RunLog.h"
 
 long StepCount(double begin, double end, double step) {
   const double n = (end - begin) / step;
@@ -61,17 +60,18 @@ Vec3 ShadowPointAt(const Vec3& a, const Vec3& s, double radius_km) {
   return Vec3(p.x(), p.y(), p.z() * kPolarAxisFactor);
 }
 
-double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt) {
+Status ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt,
+                      double* seconds) {
   const double omega = 2.0 * M_PI * dt * kSiderealFactor;
   const Vec3 delta(q.x() - p.x() + p.y() * omega, q.y() - p.y() - p.x() * omega, q.z() - p.z());
   const Vec3 across = delta - Dot(delta, s) * s;
   const double drp = Norm(across);
   if (drp == 0.0) {
-    LogPrintf("WARNING: drp = 0\n");
-    LogFlush();
-    return 0.0;
+    *seconds = 0.0;
+    return Status::Failure(StatusCode::kDegenerate, "the shadow points coincide");
   }
-  return d / drp * dt * kSecondsPerDay;
+  *seconds = d / drp * dt * kSecondsPerDay;
+  return Status();
 }
 
 Vec3 SiteVector(double lon, double lat, double height_km) {

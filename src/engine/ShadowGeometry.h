@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "astro/Vec3.h"
+#include "base/Status.h"
 
 /// How many samples a walk from `begin` by `step` up to `end` takes at most (with
 /// one to spare for rounding); 0 for an empty, reversed or non-finite span. A
@@ -61,8 +62,10 @@ Vec3 ShadowPointAt(const Vec3& a, const Vec3& s, double radius_km);
 
 /// Seconds the shadow of a body of diameter d (km) needs to cross a point: from
 /// the current and previous shadow points p and q (km), dt days apart.
-/// Coincident points print "WARNING: drp = 0\n" and give 0.
-double ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt);
+/// Coincident points give 0 seconds and kDegenerate (the scans report it as
+/// ReportCoincidentShadowPoints, engine/CalcMessages.h).
+Status ShadowDuration(const Vec3& s, double d, const Vec3& p, const Vec3& q, double dt,
+                      double* seconds);
 
 /// The point below the star: east longitude in [-pi, pi) and geodetic latitude
 /// (rad) where the unit star direction s (stretched frame) is at the zenith, the

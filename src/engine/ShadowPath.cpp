@@ -7,8 +7,8 @@
 
 #include "astro/Constants.h"
 #include "astro/Frames.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
-#include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 

@@ -19,7 +19,6 @@
 #include "engine/EventTrace.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/ShadowPath.h"
-#include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "astro/Constants.h"
+#include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
-#include "ephem/EphemerisFrames.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 

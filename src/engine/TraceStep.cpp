@@ -4,7 +4,6 @@
 #include "astro/Frames.h"
 #include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
-#include "ephem/EphemerisFrames.h"
 #include "starcat/CalcStarRecord.h"
 
 TraceStep TraceStepAt(JplEphemeris* ephemeris, const StarRecord& star, const Vec3& p_au,
@@ -36,12 +35,13 @@ TraceGround TraceGroundAt(JplEphemeris* ephemeris, const TraceStep& step) {
 }
 
 TraceEdges TraceEdgesAt(JplEphemeris* ephemeris, const TraceStep& step,
-                        const Vec3& previous_axis_point, double previous_t_ut, double radius_km) {
+                        const Vec3& previous_axis_point, double /*previous_t_ut*/,
+                        double radius_km) {
   TraceEdges e;
   const Vec3 axis_point = step.AxisPoint();
-  ShadowGroundPoints(ephemeris, step.t_ut, previous_t_ut, axis_point, previous_axis_point, step.s,
-                     radius_km, &e.lon2, &e.lat2, &e.lon1, &e.lat1, step.dt_seconds);
-  ShadowGroundPoints(ephemeris, step.t_ut, previous_t_ut, axis_point, previous_axis_point, step.s,
+  ShadowGroundPoints(ephemeris, step.t_ut, axis_point, previous_axis_point, step.s, radius_km,
+                     &e.lon2, &e.lat2, &e.lon1, &e.lat1, step.dt_seconds);
+  ShadowGroundPoints(ephemeris, step.t_ut, axis_point, previous_axis_point, step.s,
                      radius_km + step.sigma_km, &e.lon2s, &e.lat2s, &e.lon1s, &e.lat1s,
                      step.dt_seconds);
   return e;

@@ -42,11 +42,11 @@ std::vector<BigAsteroids::Failure> FitBigAsteroids(BigAsteroids* tables, JplEphe
     double y0[7] = {};
     StateFromElements(body.elements, kGaussK2, y0);
     const double epoch = body.elements.epoch_et;
-    if (!ToIntegrationFrame(forces, epoch, y0)) {
-      failures.push_back({body.number, "the ephemeris does not cover its epoch"});
+    if (!ToIntegrationFrame(forces, epoch, y0).ok()) {
+      failures.push_back({body.number, "the ephemeris does not cover its epoch", true});
       continue;
     }
-    bool integrated = true;
+    bool integrated = true, ephemeris_failed = false;
     for (int direction : {1, -1}) {
       double y[7];
       std::copy(y0, y0 + 7, y);
@@ -58,8 +58,11 @@ std::vector<BigAsteroids::Failure> FitBigAsteroids(BigAsteroids* tables, JplEphe
         const long index = direction > 0 ? k : n - 1 - k;
         const double tk = times[static_cast<size_t>(index)];
         if ((direction > 0) != (tk >= epoch)) continue;
-        if (!integrated || IntegrateTo(&solver, &forces, y, t, tk, going_on) != 0) {
+        if (!integrated) break;
+        const Status status = IntegrateTo(&solver, &forces, y, t, tk, going_on);
+        if (!status.ok()) {
           integrated = false;
+          ephemeris_failed = ephemeris_failed || status.code == StatusCode::kEphemeris;
           break;
         }
         going_on = true;
@@ -67,7 +70,8 @@ std::vector<BigAsteroids::Failure> FitBigAsteroids(BigAsteroids* tables, JplEphe
       }
     }
     if (!integrated) {
-      failures.push_back({body.number, "its orbit cannot be integrated over the period"});
+      failures.push_back(
+          {body.number, "its orbit cannot be integrated over the period", ephemeris_failed});
       continue;
     }
     std::vector<double> coefficients(static_cast<size_t>(pieces) * 3 * kNodes, 0.0);

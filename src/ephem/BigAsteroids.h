@@ -38,10 +38,12 @@ class BigAsteroids {
     OrbitalElements elements;
   };
 
-  /// A body left out, and why.
+  /// A body left out, and why; ephemeris_failed: its fit failed for want of
+  /// the ephemeris (which the stage reports as every such failure).
   struct Failure {
     int32_t number;
     std::string why;
+    bool ephemeris_failed = false;
   };
 
   /// Empties the tables and sets their span [first_et, last_et] (MJD, ET) in

@@ -1,38 +1,37 @@
 // The one place where the frames meet the JPL ephemeris: Earth, Sun and Moon
 // read from it, and the frame functions of astro/ given what they take from it
-// (the Earth's barycentric place, the nutation angles). A failed query prints
-// "JPL_ERR" to the run log and gives zeros, as the calculation has always been told.
+// (the Earth's barycentric place, the nutation angles). A failed query is a
+// Status with zeros for the values; these functions print nothing (the stages
+// that call them report it, engine/EphemerisGeometry.h).
 #pragma once
 
 #include "astro/Vec3.h"
+#include "base/Status.h"
 
 struct JplEphemeris;
 
-/// Earth relative to the solar-system barycentre, J2000 equatorial, AU, at t_et
-/// (MJD, ET = TDB) from the ephemeris. Prints "JPL_ERR\n" and gives zero if the
-/// ephemeris fails (or is null).
-Vec3 EarthBarycentric(JplEphemeris* ephemeris, double t_et);
-/// Sun relative to the Earth, J2000 equatorial, AU, at t_et (MJD, ET).
-Vec3 SunGeocentric(JplEphemeris* ephemeris, double t_et);
-/// Sun relative to the Earth, J2000 mean ecliptic, AU, at t_et (MJD, ET).
-Vec3 SunGeocentricEcliptic(JplEphemeris* ephemeris, double t_et);
-/// Moon relative to the Earth, J2000 equatorial, AU, at t_et (MJD, ET).
-Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et);
+/// The Status of an EphemerisQuery result (0 ok; the negative codes failed).
+Status EphemerisQueryStatus(int query_result);
 
-/// The nutation angles (rad) of the ephemeris at t_et (MJD, ET): false, and
-/// zeros, when it has no nutation series (or is null).
-bool EphemerisNutation(JplEphemeris* ephemeris, double t_et, double* dpsi, double* deps);
+/// Earth relative to the solar-system barycentre, J2000 equatorial, AU, at t_et
+/// (MJD, ET = TDB). On a failed query (or no ephemeris) *earth_au is zero.
+Status EarthBarycentricAt(JplEphemeris* ephemeris, double t_et, Vec3* earth_au);
+/// Sun relative to the Earth, J2000 equatorial, AU, at t_et (MJD, ET).
+Status SunGeocentricAt(JplEphemeris* ephemeris, double t_et, Vec3* sun_au);
+/// Sun relative to the Earth, J2000 mean ecliptic, AU, at t_et (MJD, ET).
+Status SunGeocentricEclipticAt(JplEphemeris* ephemeris, double t_et, Vec3* sun_au);
+/// Moon relative to the Earth, J2000 equatorial, AU, at t_et (MJD, ET).
+Status MoonGeocentricAt(JplEphemeris* ephemeris, double t_et, Vec3* moon_au);
+
+/// The nutation angles (rad) of the ephemeris at t_et (MJD, ET); a file
+/// without nutation series (an SPK kernel) gives the IAU 2000B model. Zeros
+/// and kNoEphemeris when there is no ephemeris, zeros and kEphemeris when its
+/// query fails.
+Status EphemerisNutationAt(JplEphemeris* ephemeris, double t_et, double* dpsi_rad,
+                           double* deps_rad);
 
 /// J2000 equatorial to Earth-fixed at t_ut (MJD, UT); precession and nutation (of
-/// the ephemeris, none if it is null) at t_ut + dt_seconds / 86400 (ET).
-Mat3 EarthRotation(JplEphemeris* ephemeris, double t_ut, double dt_seconds);
-
-/// StarParallaxShift (astro/Frames.h) seen from the Earth of the ephemeris at t_et.
-void StarParallaxShift(JplEphemeris* ephemeris, double ra_rad, double dec_rad, double t_et,
-                       float parallax, double* ddec, double* dra);
-
-/// ShadowGroundPoints (astro/Frames.h) at t1_ut (MJD, UT) with the Earth's
-/// orientation of the ephemeris; dt_seconds: ET - UT.
-void ShadowGroundPoints(JplEphemeris* ephemeris, double t1_ut, double t2_ut, const Vec3& v1,
-                        const Vec3& v2, const Vec3& s, double c, double* lon1, double* lat1,
-                        double* lon2, double* lat2, double dt_seconds);
+/// the ephemeris, none if it is null or fails) at t_ut + dt_seconds / 86400 (ET).
+/// The status is the nutation's.
+Status EarthRotationAt(JplEphemeris* ephemeris, double t_ut, double dt_seconds,
+                       Mat3* to_earth_fixed);

@@ -8,6 +8,7 @@
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "ephem/BigAsteroids.h"
+#include "ephem/EphemerisReport.h"
 #include "ephem/JplEphemeris.h"
 
 namespace {
@@ -69,14 +70,12 @@ Mat3 OrbitOrientation(double node, double inclination, double omega) {
 
 namespace {
 
-// Says once per integration that the ephemeris failed: every later step would
-// fail the same way.
-void EphemerisFailed(OrbitForces& forces) {
-  if (!forces.ephemeris_failed) {
-    LogPrintf("JPL_ERR\n");
-    LogFlush();
-  }
-  forces.ephemeris_failed = true;
+// Marks the integration as failed by the ephemeris: every later step would
+// fail the same way. The stage that asked reports it (once).
+void EphemerisFailed(OrbitForces& forces) { forces.ephemeris_failed = true; }
+
+Status EphemerisGap() {
+  return Status::Failure(StatusCode::kEphemeris, "the ephemeris has no planets at that time");
 }
 
 Vec3 NotANumber() {
@@ -184,21 +183,21 @@ void StateFromElements(const OrbitalElements& elements, double gm_sun, double* y
   y[4] = vp.x(), y[5] = vp.y(), y[6] = vp.z();
 }
 
-bool ToIntegrationFrame(OrbitForces& forces, double t_et, double* y) {
-  if (forces.model.force_model != ForceModel::kFull) return true;
+Status ToIntegrationFrame(OrbitForces& forces, double t_et, double* y) {
+  if (forces.model.force_model != ForceModel::kFull) return Status();
   double sun[6];
   if (forces.ephemeris == nullptr || EphemerisQuery(forces.ephemeris, t_et + kJdMinusMjd, kSun,
                                                     kSolarSystemBarycentre, sun, 1) != 0) {
     EphemerisFailed(forces);
-    return false;
+    return EphemerisGap();
   }
   const Vec3 p = Ecliptic(sun), v = Ecliptic(sun + 3);
   y[1] += p.x(), y[2] += p.y(), y[3] += p.z();
   y[4] += v.x(), y[5] += v.y(), y[6] += v.z();
-  return true;
+  return Status();
 }
 
-bool AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double t_et, Vec3* out) {
+Status AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double t_et, Vec3* out) {
   JplEphemeris* e = forces.ephemeris;
   const bool heliocentric = forces.model.force_model != ForceModel::kFull;
   const double c = forces.model.light_speed_au_per_day;
@@ -210,7 +209,7 @@ bool AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double 
   if (forces.ephemeris_failed ||
       EphemerisQuery(e, t_et + kJdMinusMjd, kEarth, kSolarSystemBarycentre, earth, 0) != 0) {
     EphemerisFailed(forces);
-    return false;
+    return EphemerisGap();
   }
   const Vec3 earth_b = Ecliptic(earth);
   double tau = 0.0;
@@ -223,14 +222,14 @@ bool AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double 
     if (heliocentric) {
       if (EphemerisQuery(e, t_et - tau + kJdMinusMjd, kSun, kSolarSystemBarycentre, sun, 0) != 0) {
         EphemerisFailed(forces);
-        return false;
+        return EphemerisGap();
       }
       p = p + Ecliptic(sun);
     }
     tau = Norm(p) / c;
   }
   *out = p;
-  return true;
+  return Status();
 }
 
 OrbitModel EphemerisModel(ForceModel force_model, const JplEphemeris* ephemeris, int ncon,
@@ -275,10 +274,11 @@ GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* va
   return gravity;
 }
 
-int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, double tout,
-                bool going_on) {
+Status IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, double tout,
+                   bool going_on) {
   // A time that is not finite would never be reached.
-  if (!std::isfinite(t) || !std::isfinite(tout)) return 1;
+  if (!std::isfinite(t) || !std::isfinite(tout))
+    return Status::Failure(StatusCode::kOutOfRange, "a time that is not finite");
   double relerr = forces->model.relative_error, abserr = 0.0;
   // Going on needs a point to go on from: a solver whose only call asked for
   // the time it stood at (a table's node on an orbit's epoch) starts afresh.
@@ -292,16 +292,17 @@ int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t, 
   forces->ephemeris_failed = false;
   for (int call = 0; call < kMaxContinuations; ++call) {
     solver->Integrate(y, t, tout, relerr, abserr, status, true, limit);
-    if (forces->ephemeris_failed) return 1;
+    if (forces->ephemeris_failed) return EphemerisGap();
     // A state that is no longer finite (an orbit that cannot be propagated) is
     // no result, even where the solver reached tout with it.
-    for (int l = 1; l <= 6; ++l)
-      if (!std::isfinite(y[l])) return 1;
-    if (!std::isfinite(t)) return 1;
-    if (status == AdamsSolver::kStart || status == AdamsSolver::kReached) return 0;
-    if (status == AdamsSolver::kInvalidInput) return 1;
+    bool finite = std::isfinite(t);
+    for (int l = 1; l <= 6; ++l) finite = finite && std::isfinite(y[l]);
+    if (!finite) return Status::Failure(StatusCode::kDegenerate, "the state is no longer finite");
+    if (status == AdamsSolver::kStart || status == AdamsSolver::kReached) return Status();
+    if (status == AdamsSolver::kInvalidInput)
+      return Status::Failure(StatusCode::kOutOfRange, "the solver's input is invalid");
   }
-  return 1;
+  return Status::Failure(StatusCode::kDegenerate, "the integration makes no progress");
 }
 
 UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris,
@@ -353,15 +354,18 @@ int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
   // so that a failure is reported as every integration failure is.
   if (!in_integration_frame_) {
     forces_.ephemeris_failed = false;
-    if (!ToIntegrationFrame(forces_, t_, y_)) {
+    if (!ToIntegrationFrame(forces_, t_, y_).ok()) {
+      ReportEphemerisFailure();
       module_.Error(kIntegrationError, nullptr, nullptr);
       return 2;
     }
     in_integration_frame_ = true;
   }
   Vec3 g;
-  if (IntegrateTo(&solver_, &forces_, y_, t_, t_ut + dt / kSecondsPerDay, going_on_) != 0 ||
-      !AstrometricGeocentricEcliptic(forces_, y_, t_, &g)) {
+  Status status = IntegrateTo(&solver_, &forces_, y_, t_, t_ut + dt / kSecondsPerDay, going_on_);
+  if (status.ok()) status = AstrometricGeocentricEcliptic(forces_, y_, t_, &g);
+  if (!status.ok()) {
+    if (status.code == StatusCode::kEphemeris) ReportEphemerisFailure();
     going_on_ = false;
     module_.Error(kIntegrationError, nullptr, nullptr);
     return 2;

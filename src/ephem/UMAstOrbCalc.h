@@ -10,6 +10,7 @@
 
 #include "astro/Constants.h"
 #include "astro/Vec3.h"
+#include "base/Status.h"
 #include "base/ZEDModule.h"
 #include "ephem/AdamsSolver.h"
 #include "ephem/OrbitalElements.h"
@@ -98,8 +99,8 @@ Vec3 RelativisticAcceleration(double gm_sun, double c_au_per_day, const Vec3& r,
 
 /// Acceleration (AU/day^2, J2000 ecliptic) at position r (AU) and velocity v
 /// (AU/day) at t_et (MJD, ET), heliocentric or barycentric as the model
-/// integrates. A failed planet query prints "JPL_ERR" (once per integration),
-/// sets forces.ephemeris_failed and gives NaN.
+/// integrates. A failed planet query sets forces.ephemeris_failed and gives NaN
+/// (it prints nothing: the integration's Status says it).
 Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r, const Vec3& v);
 
 /// Heliocentric J2000-ecliptic state y[1..6] (AU, AU/day) of osculating
@@ -107,15 +108,15 @@ Vec3 PerturbedAcceleration(OrbitForces& forces, double t_et, const Vec3& r, cons
 void StateFromElements(const OrbitalElements& elements, double gm_sun, double* y);
 
 /// Puts a heliocentric state at t_et into the frame the model integrates in
-/// (adds the Sun's barycentric state for the full model). false, with "JPL_ERR"
-/// printed once, when the ephemeris has no Sun then.
-bool ToIntegrationFrame(OrbitForces& forces, double t_et, double* y);
+/// (adds the Sun's barycentric state for the full model). kEphemeris when the
+/// ephemeris has no Sun then.
+Status ToIntegrationFrame(OrbitForces& forces, double t_et, double* y);
 
 /// Astrometric geocentric position (AU, J2000 ecliptic) of the body in the
 /// integration state y[1..6] at t_et (MJD, ET): where it was when the light
 /// that reaches the Earth at t_et left it, seen from where the Earth is at t_et.
-/// false, with "JPL_ERR" printed once, when the ephemeris fails.
-bool AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double t_et, Vec3* out);
+/// kEphemeris when the ephemeris fails (or failed earlier in the integration).
+Status AstrometricGeocentricEcliptic(OrbitForces& forces, const double* y, double t_et, Vec3* out);
 
 /// The model of an ephemeris file's constants: its GM (see EphemerisGravity),
 /// Earth/Moon ratio and light speed (CLIGHT and the AU; the IAU value of c
@@ -141,16 +142,16 @@ GravityTable EphemerisGravity(int ncon, const char (*names)[6], const double* va
 /// Integrates to tout (MJD, ET) with the model's relative error, continuing as
 /// long as the solver asks. `going_on`: the solver goes on from where its last
 /// call ended (at t, with y as it left it); otherwise it starts afresh at t.
-/// 0 when tout is reached; 1 on invalid input, a time that is not finite, a
-/// failed planet query (printed once as "JPL_ERR"), a state that stops being
-/// finite, or an integration that makes no progress.
+/// Ok when tout is reached; otherwise a time that is not finite or invalid
+/// input (kOutOfRange), a failed planet query (kEphemeris), a state that stops
+/// being finite or an integration that makes no progress (kDegenerate).
 /// How far the integrator may step past the time asked for and interpolate
 /// back (slow orbits take steps of weeks), days; IntegrateTo stops its steps at
 /// the ephemeris's ends.
 constexpr double kIntegratorReachDays = 60.0;
 
-int IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_et, double tout_et,
-                bool going_on = false);
+Status IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& t_et,
+                   double tout_et, bool going_on = false);
 
 /// An orbit's state at one instant: y[1..6] and its time (MJD, ET), in the
 /// integration frame or (not yet moved there) heliocentric.

@@ -10,7 +10,7 @@
 #include "astro/Constants.h"
 #include "astro/EarthRotation.h"
 #include "astro/ErfaEarthRotation.h"
-#include "ephem/EphemerisFrames.h"
+#include "engine/EphemerisGeometry.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "astro/Constants.h"
-#include "ephem/EphemerisFrames.h"
+#include "engine/EphemerisGeometry.h"
 #include "ephem/JplEphemeris.h"
 
 namespace umtest {

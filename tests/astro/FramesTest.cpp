@@ -9,6 +9,7 @@
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/Frames.h"
+#include "engine/EphemerisGeometry.h"
 #include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 #include "support/TestSupport.h"
@@ -80,19 +81,46 @@ TEST_F(EphemerisFrames, BodiesComeFromTheEphemerisAtTheMjdAsEphemerisTime) {
   EXPECT_EQ(out[0], EarthBarycentric(e, mjd).x());
   // The Sun follows the ecliptic of date, which has turned by some 11 arcsec from
   // the J2000 ecliptic by 2023.
-  EXPECT_LT(std::fabs(SunGeocentricEcliptic(e, mjd).Lat()), 15.0 / kArcsecPerRadian);
-  EXPECT_NEAR(sun.Radius(), SunGeocentricEcliptic(e, mjd).Radius(), 1e-15);
+  Vec3 ecliptic;
+  ASSERT_TRUE(SunGeocentricEclipticAt(e, mjd, &ecliptic).ok());
+  EXPECT_LT(std::fabs(ecliptic.Lat()), 15.0 / kArcsecPerRadian);
+  EXPECT_NEAR(sun.Radius(), ecliptic.Radius(), 1e-15);
 }
 
-TEST_F(EphemerisFrames, FailedQueryPrintsAndGivesZero) {
+// The frames say a failure and print nothing; the engine's stages print the
+// run's line for it and go on with the zeros.
+TEST_F(EphemerisFrames, AFailedQueryIsAStatusTheStagesReport) {
+  const struct {
+    const char* what;
+    JplEphemeris* ephemeris;
+    double mjd;
+    StatusCode code;
+  } cases[] = {
+      {"before the file", e, 50000.0, StatusCode::kEphemeris},
+      {"after the file", e, 70000.0, StatusCode::kEphemeris},
+      {"no ephemeris", nullptr, mjd, StatusCode::kNoEphemeris},
+  };
+  for (const auto& c : cases) {
+    CaptureStdout();
+    Vec3 v(1, 1, 1);
+    const Status status = SunGeocentricAt(c.ephemeris, c.mjd, &v);
+    EXPECT_EQ("", GetCapturedStdout()) << c.what;
+    EXPECT_EQ(c.code, status.code) << c.what;
+    EXPECT_FALSE(status.cause.empty()) << c.what;
+    EXPECT_EQ(0.0, Norm(v)) << c.what;
+    CaptureStdout();
+    v = MoonGeocentric(c.ephemeris, c.mjd);
+    EXPECT_EQ("JPL_ERR\n", GetCapturedStdout()) << c.what;
+    EXPECT_EQ(0.0, Norm(v)) << c.what;
+  }
+  // Without an ephemeris the Earth turns without nutation, silently, as it always
+  // has; a query that fails is reported.
   CaptureStdout();
-  Vec3 v = SunGeocentric(e, 50000.0);
-  EXPECT_EQ("JPL_ERR\n", GetCapturedStdout());
-  EXPECT_EQ(0.0, Norm(v));
+  EarthRotation(nullptr, mjd, 69.2);
+  EXPECT_EQ("", GetCapturedStdout());
   CaptureStdout();
-  v = MoonGeocentric(nullptr, mjd);
+  EarthRotation(e, 50000.0, 69.2);
   EXPECT_EQ("JPL_ERR\n", GetCapturedStdout());
-  EXPECT_EQ(0.0, Norm(v));
 }
 
 TEST_F(EphemerisFrames, ParallaxShiftMatchesTheDisplacedDirection) {
@@ -144,7 +172,7 @@ Vec3 OnEllipsoid(double lon, double lat) {
 }
 
 TEST(ShadowGroundPoints, EdgesLandOnTheEllipsoidAlongTheStarDirection) {
-  const double t1 = 60288.3, t2 = t1 + 1.0 / 1440;
+  const double t1 = 60288.3;
   const Vec3 star = Vec3(Polar(1.1, 0.45));  // stretched frame
   // Two points of the fundamental plane (perpendicular to the star direction).
   auto in_plane = [&](const Vec3& v) { return v - Dot(v, star) * star; };
@@ -152,7 +180,7 @@ TEST(ShadowGroundPoints, EdgesLandOnTheEllipsoidAlongTheStarDirection) {
   const Vec3 v2 = in_plane(Vec3(-1900.0, 3250.0, 1480.0));
   const double c = 40.0;
   double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
-  ShadowGroundPoints(nullptr, t1, t2, v1, v2, star, c, &lon1, &lat1, &lon2, &lat2, 69.2);
+  ShadowGroundPoints(nullptr, t1, v1, v2, star, c, &lon1, &lat1, &lon2, &lat2, 69.2);
   ASSERT_NE(DBL_MAX, lat1);
   ASSERT_NE(DBL_MAX, lat2);
   // Undo the Earth's orientation (precession and sidereal time here, no ephemeris
@@ -180,8 +208,8 @@ TEST(ShadowGroundPoints, SubStarPointAndTheEarthsLimb) {
   const double t1 = 60288.3;
   const Vec3 star(1.0, 0.0, 0.0);  // on the equator at right ascension 0
   double lon1 = DBL_MAX, lat1 = DBL_MAX, lon2 = DBL_MAX, lat2 = DBL_MAX;
-  ShadowGroundPoints(nullptr, t1, t1 + 0.001, Vec3(0, 0, 0), Vec3(0, 10.0, 0), star, 0.0, &lon1,
-                     &lat1, &lon2, &lat2, 69.2);
+  ShadowGroundPoints(nullptr, t1, Vec3(0, 0, 0), Vec3(0, 10.0, 0), star, 0.0, &lon1, &lat1, &lon2,
+                     &lat2, 69.2);
   // The point under the star: the star's direction in the Earth frame.
   const Vec3 under = EarthRotation(nullptr, t1, 69.2) * star;
   EXPECT_NEAR(FloorMod(under.Lon() + M_PI, 2 * M_PI) - M_PI, lon1, 1e-12);
@@ -189,8 +217,8 @@ TEST(ShadowGroundPoints, SubStarPointAndTheEarthsLimb) {
   EXPECT_EQ(lon1, lon2);
   // An edge exactly one Earth radius from the centre misses the Earth.
   lon1 = lat1 = lon2 = lat2 = DBL_MAX;
-  ShadowGroundPoints(nullptr, t1, t1 + 0.001, Vec3(0, 0, kEarthRadiusKm),
-                     Vec3(0, 10.0, kEarthRadiusKm), star, 0.0, &lon1, &lat1, &lon2, &lat2, 69.2);
+  ShadowGroundPoints(nullptr, t1, Vec3(0, 0, kEarthRadiusKm), Vec3(0, 10.0, kEarthRadiusKm), star,
+                     0.0, &lon1, &lat1, &lon2, &lat2, 69.2);
   EXPECT_EQ(DBL_MAX, lon1);
   EXPECT_EQ(DBL_MAX, lat2);
 }

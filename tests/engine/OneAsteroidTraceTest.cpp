@@ -14,7 +14,6 @@
 #include "catalogs/StarCatalogReader.h"
 #include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
-#include "ephem/EphemerisFrames.h"
 #include "ephem/JplEphemeris.h"
 #include "ephem/ZEDCheb.h"
 #include "events/EventsFile.h"

@@ -68,7 +68,7 @@ TEST(AdamsSolver, KeplerOrbitAgainstTheAnalyticSolutionOverTwentyRevolutions) {
   AdamsSolver solver(Kepler, 6);
   OrbitForces unused;  // the Kepler problem needs no ephemeris
   unused.model.relative_error = 1e-10;
-  ASSERT_EQ(0, IntegrateTo(&solver, &unused, y, t, 40.0 * M_PI));
+  ASSERT_TRUE(IntegrateTo(&solver, &unused, y, t, 40.0 * M_PI).ok());
   auto [r1, v1] = analytic(0.25 + 40.0 * M_PI);
   // Twenty revolutions at relerr 1e-10, in units of the orbit's size: measured
   // x 1.6e-8, y 1.3e-8, z 3.3e-10, vx 1.8e-8.
@@ -81,7 +81,7 @@ TEST(AdamsSolver, KeplerOrbitAgainstTheAnalyticSolutionOverTwentyRevolutions) {
   const Vec3 r(y[1], y[2], y[3]), v(y[4], y[5], y[6]);
   EXPECT_NEAR(energy0, 0.5 * Dot(v, v) - 1.0 / Norm(r), 4e-10);
   // Backward to the start: measured x 2.8e-7, z 1.4e-8.
-  ASSERT_EQ(0, IntegrateTo(&solver, &unused, y, t, 0.0));
+  ASSERT_TRUE(IntegrateTo(&solver, &unused, y, t, 0.0).ok());
   EXPECT_NEAR(r0.x(), y[1], 6e-7);
   EXPECT_NEAR(r0.z(), y[3], 3e-8);
 }

@@ -416,7 +416,7 @@ TEST(Relativity, PerihelionAdvanceIsTheAnalyticOne) {
       Vec3 sum;
       const int samples = 2000;
       for (int k = 0; k < samples; ++k) {
-        EXPECT_EQ(0, IntegrateTo(&solver, &unused, y, t, start + period * k / samples));
+        EXPECT_TRUE(IntegrateTo(&solver, &unused, y, t, start + period * k / samples).ok());
         const Vec3 r(y[1], y[2], y[3]), v(y[4], y[5], y[6]);
         sum = sum + Cross(v, Cross(r, v)) - (gm / Norm(r)) * r;
       }

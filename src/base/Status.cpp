@@ -1,0 +1,14 @@
+#include "base/Status.h"
+
+std::string Status::Text() const {
+  std::string text = file;
+  auto part = [&text](const std::string& p) {
+    if (p.empty()) return;
+    if (!text.empty()) text += ": ";
+    text += p;
+  };
+  if (line > 0) part("line " + std::to_string(line));
+  part(column.empty() ? std::string() : "column " + column);
+  part(cause);
+  return text;
+}

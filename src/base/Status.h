@@ -1,0 +1,47 @@
+// What went wrong and where: the one way a reader, the ephemeris or a
+// calculation says it failed. They return it; the application alone turns it
+// into a message and an exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+enum class StatusCode : uint8_t {
+  kOk = 0,
+  kCannotOpen,    // a file that cannot be opened (missing, a folder, no permission)
+  kCannotRead,    // a read that failed part-way (a damaged or truncated file)
+  kBadRecord,     // a line, record or field that breaks its layout
+  kOutOfRange,    // a value outside what the format or the calculation allows
+  kNoEphemeris,   // no ephemeris was given
+  kEphemeris,     // the ephemeris could not give a state (a time outside its span)
+  kDegenerate,    // a calculation met a case it has no answer for (coincident points)
+  kCannotWrite,   // an output that could not be written
+};
+
+struct Status {
+  StatusCode code = StatusCode::kOk;
+  std::string file;    // the file concerned; empty when none
+  uint64_t line = 0;   // its line or record, 1-based; 0 when none
+  std::string column;  // the column or field; empty when none
+  std::string cause;   // what went wrong, in words
+
+  bool ok() const { return code == StatusCode::kOk; }
+
+  /// "<file>: line <line>: column <column>: <cause>", of the parts that are known.
+  std::string Text() const;
+
+  static Status Failure(StatusCode code, std::string cause) {
+    Status s;
+    s.code = code;
+    s.cause = std::move(cause);
+    return s;
+  }
+  /// This failure placed at a file's line and column (column may be empty).
+  Status At(std::string in_file, uint64_t at_line, std::string at_column = {}) && {
+    file = std::move(in_file);
+    line = at_line;
+    column = std::move(at_column);
+    return std::move(*this);
+  }
+};

@@ -1,0 +1,8 @@
+#include "ephem/EphemerisReport.h"
+
+#include "base/RunLog.h"
+
+void ReportEphemerisFailure() {
+  LogWrite("JPL_ERR\n");
+  LogFlush();
+}
