@@ -100,7 +100,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       if (sample_times_[static_cast<size_t>(n - 1)] > t1) {  // outside the fit
         LogPrintf("ERROR: pZEDCheb->Value1\n");
         LogFlush();
-        result = 1000;
+        result = kOutsideTheDaysFit;
         break;
       }
       BoundDaysPath(cx, cy, cz, n);
@@ -119,9 +119,9 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       }
       for (uint32_t c = 0; c < candidates_.count; ++c) {
         const int r = ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
-        // A passage shorter than the fine step (3) was said and stores nothing;
+        // A passage shorter than the fine step was said and stores nothing;
         // any other failure leaves an event unfound: the run is not complete.
-        if (r != 0 && r != 3) {
+        if (r != kScanned && r != kPassageTooShort) {
           std::snprintf(text, sizeof text,
                         "Asteroid %d %s and star %s: the passage could not be computed; the "
                         "star is skipped, the run is incomplete.\n",
@@ -329,7 +329,7 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
     if (prop->ProcessAsteroid(t, &position) != 0) {
       LogPrintf("ERROR: CreateOccultationEvent ProcessAsteroid\n");
       LogFlush();
-      result = 1;
+      result = kPassageFailed;
       return false;
     }
     return true;
@@ -370,7 +370,7 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
           LogPrintf("WARNING: BeginOccTime >= EndOccTime\n");
           LogPrintf("BeginOccTime = %f EndOccTime = %f\n", begin, end);
           LogFlush();
-          result = 3;
+          result = kPassageTooShort;
         }
         break;
       }
@@ -380,7 +380,7 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
         LogPrintf("ERROR: Mjdate > LimitDate\n");
         LogPrintf("Mjdate = %f LimitDate = %f\n", t, limit_date);
         LogFlush();
-        result = 2;
+        result = kPassageNeverBegan;
         break;
       }
       if (!process()) break;

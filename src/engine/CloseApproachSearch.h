@@ -61,18 +61,28 @@ class CloseApproachSearch {
   CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris, const OrbitModel& model,
                       double start_mjd_ut, double end_mjd_ut, const ScanSettings& settings);
 
-  /// Every day of the period: 0; kIncomplete when a part could not be computed
-  /// and was skipped, each said in a warning line (the orbit from some day on,
-  /// a day whose path holds more stars than a candidate list, a passage); 1
-  /// when the candidate list cannot be searched, 1000 when a Chebyshev
-  /// evaluation failed. New events go to
-  /// `events`; an event already there or among the earlier ones (see below)
-  /// is not found again.
+  /// What the scans give: every value says one thing.
+  enum ScanResult : int {
+    kScanned = 0,
+    /// A passage's orbit could not be computed, or its event not stored.
+    kPassageFailed = 1,
+    /// A passage that did not begin within two samples of its start.
+    kPassageNeverBegan = 2,
+    /// A passage shorter than the fine step: said, and nothing stored.
+    kPassageTooShort = 3,
+    /// An asteroid computed in part: a catalog of a million orbits holds some
+    /// that cannot be integrated, which must not cost the run.
+    kIncomplete = 4,
+    /// A sample's time outside the day's Chebyshev fit (the run stops).
+    kOutsideTheDaysFit = 1000,
+  };
+  /// Every day of the period: kScanned; kIncomplete when a part could not be
+  /// computed and was skipped, each said in a warning line (the orbit from
+  /// some day on, a day whose path holds more stars than a candidate list, a
+  /// passage); kOutsideTheDaysFit when a sample falls outside the day's fit.
+  /// New events go to `events`; an event already there or among the earlier
+  /// ones (see below) is not found again.
   int ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars, EventList* events);
-  /// ScanAsteroid's result for an asteroid computed in part: a catalog of a
-  /// million orbits holds some that cannot be integrated, which must not cost
-  /// the run.
-  static constexpr int kIncomplete = 4;
   /// Events of the run so far that ScanAsteroid only reads (a worker thread's
   /// new events go to a list of its own); null for none.
   void SetEarlierEvents(const EventList* earlier) { earlier_ = earlier; }
