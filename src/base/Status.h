@@ -9,14 +9,14 @@
 
 enum class StatusCode : uint8_t {
   kOk = 0,
-  kCannotOpen,    // a file that cannot be opened (missing, a folder, no permission)
-  kCannotRead,    // a read that failed part-way (a damaged or truncated file)
-  kBadRecord,     // a line, record or field that breaks its layout
-  kOutOfRange,    // a value outside what the format or the calculation allows
-  kNoEphemeris,   // no ephemeris was given
-  kEphemeris,     // the ephemeris could not give a state (a time outside its span)
-  kDegenerate,    // a calculation met a case it has no answer for (coincident points)
-  kCannotWrite,   // an output that could not be written
+  kCannotOpen,   // a file that cannot be opened (missing, a folder, no permission)
+  kCannotRead,   // a read that failed part-way (a damaged or truncated file)
+  kBadRecord,    // a line, record or field that breaks its layout
+  kOutOfRange,   // a value outside what the format or the calculation allows
+  kNoEphemeris,  // no ephemeris was given
+  kEphemeris,    // the ephemeris could not give a state (a time outside its span)
+  kDegenerate,   // a calculation met a case it has no answer for (coincident points)
+  kCannotWrite,  // an output that could not be written
 };
 
 struct Status {

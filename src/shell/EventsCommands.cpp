@@ -52,8 +52,8 @@ bool OpenEphemerisIfThere(const std::string& path, bool given, EphemerisHandle* 
   std::string why;
   *out = OpenEphemerisHandle(path.c_str(), nullptr, nullptr, &why);
   if (*out) return true;
-  std::printf("ERROR: File `%s`: %s\n", path.c_str(), why.c_str());
-  std::fflush(stdout);
+  LogPrintf("ERROR: File `%s`: %s\n", path.c_str(), why.c_str());
+  LogFlush();
   return false;
 }
 
@@ -76,8 +76,8 @@ struct Options {
 };
 
 bool Fail(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  LogPrintf("%s\n", line.c_str());
+  LogFlush();
   return false;
 }
 
@@ -259,12 +259,12 @@ std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
 
 int ExportCommand(int argc, char** argv) {
   if (argc < 5) {
-    std::printf(
+    LogPrintf(
         "Usage: %s --export csv|json|sqlite|html|xml <events.bin> <output> [--ephemeris FILE] "
         "[--names FILE] [--coastlines FILE] [--near LON LAT KM [--night] [--sun-below DEG] "
         "[--star-above DEG]]\n",
         argv[0] ? argv[0] : "umbracast");
-    std::fflush(stdout);
+    LogFlush();
     return 1;
   }
   const std::string format = argv[2], input = argv[3], output = argv[4];
@@ -319,20 +319,20 @@ int ExportCommand(int argc, char** argv) {
       return 2;
     }
   }
-  std::printf("Exported %zu events from %s to %s (%s)\n", rows.size(), input.c_str(),
-              output.c_str(), format.c_str());
-  std::fflush(stdout);
+  LogPrintf("Exported %zu events from %s to %s (%s)\n", rows.size(), input.c_str(), output.c_str(),
+            format.c_str());
+  LogFlush();
   return 0;
 }
 
 int ListCommand(int argc, char** argv) {
   if (argc < 3) {
-    std::printf(
+    LogPrintf(
         "Usage: %s --list <events.bin> [--near LON LAT KM [--night] [--sun-below DEG] "
         "[--star-above DEG]] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--brighter MAG] "
         "[--ephemeris FILE] [--names FILE]\n",
         argv[0] ? argv[0] : "umbracast");
-    std::fflush(stdout);
+    LogFlush();
     return 1;
   }
   Options o;
@@ -360,17 +360,17 @@ int ListCommand(int argc, char** argv) {
   // By time, events of one time in the file's order.
   std::stable_sort(shown.begin(), shown.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& s : shown) std::printf("%s\n", s.second.c_str());
-  std::printf("%zu of %d events\n", shown.size(), count);
-  std::fflush(stdout);
+  for (const auto& s : shown) LogPrintf("%s\n", s.second.c_str());
+  LogPrintf("%zu of %d events\n", shown.size(), count);
+  LogFlush();
   return 0;
 }
 
 int ImportCommand(int argc, char** argv) {
   if (argc < 5 || std::string(argv[2]) != "xml") {
-    std::printf("Usage: %s --import xml <feed.xml> <events.bin> [--ephemeris FILE]\n",
-                argv[0] ? argv[0] : "umbracast");
-    std::fflush(stdout);
+    LogPrintf("Usage: %s --import xml <feed.xml> <events.bin> [--ephemeris FILE]\n",
+              argv[0] ? argv[0] : "umbracast");
+    LogFlush();
     return 1;
   }
   const std::string feed = argv[3], output = argv[4];
@@ -417,18 +417,18 @@ int ImportCommand(int argc, char** argv) {
   }
   EventsFileWriter writer(project.EventDataWriterView(), output.c_str());
   if (writer.Run(&store) != 0) return 2;
-  std::printf("Imported %zu events from %s into %s\n", events.size(), feed.c_str(), output.c_str());
-  std::fflush(stdout);
+  LogPrintf("Imported %zu events from %s into %s\n", events.size(), feed.c_str(), output.c_str());
+  LogFlush();
   return 0;
 }
 
 int PathTableCommand(int argc, char** argv) {
   auto usage = [&]() {
-    std::printf(
+    LogPrintf(
         "Usage: %s --path-table <events.bin> <asteroid> [YYYY-MM-DD] [--step DEG | --step-km KM] "
         "[--csv] [--ephemeris FILE]\n",
         argv[0] ? argv[0] : "umbracast");
-    std::fflush(stdout);
+    LogFlush();
     return 1;
   };
   if (argc < 4) return usage();
@@ -487,7 +487,7 @@ int PathTableCommand(int argc, char** argv) {
       "(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID, TrimmedName(e.AsteroidName).c_str(),
       StarIdText(e.Star).c_str(), e.Mv * 0.01, DateString(e.BeginOccTime, DateHourMinSec).c_str());
   const std::string text = csv ? PathTableCsv(table) : PathTableText(table, heading);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  LogWrite(text);
+  LogFlush();
   return 0;
 }

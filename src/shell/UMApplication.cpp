@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ReplacingFile.h"
+#include "base/RunLog.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/SitesFileReader.h"
 #include "catalogs/StarCatalogReader.h"
@@ -81,8 +82,8 @@ int UMApplication::ReadStarNames(UMRunData* store) {
     project_->Error(ZEDModule::kDetailOnly, (error + "\n").c_str(), nullptr);
     return UMProject::kTychoReadError;
   }
-  std::printf("Star names: %zu stars from %s\n", store->Names()->Count(), path.c_str());
-  std::fflush(stdout);
+  LogPrintf("Star names: %zu stars from %s\n", store->Names()->Count(), path.c_str());
+  LogFlush();
   return UMProject::kNoError;
 }
 
@@ -183,8 +184,8 @@ int UMApplication::RunCalculation(UMRunData* store) {
                       ("File `" + path + "`: " + file.Error() + "\n").c_str(), nullptr);
       return UMProject::kCalculationError;
     }
-    std::printf("Shadow path written to %s\n", path.c_str());
-    std::fflush(stdout);
+    LogPrintf("Shadow path written to %s\n", path.c_str());
+    LogFlush();
   }
   return UMProject::kNoError;
 }
@@ -237,9 +238,9 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
   }
   EventsFileWriter writer(project.EventDataWriterView(), output);
   if (writer.Run(&merged) != 0) return 2;
-  std::printf("Merged %d events from %d files into %s (%d duplicates dropped)\n", kept,
-              static_cast<int>(inputs.size()), output, duplicates);
-  std::fflush(stdout);
+  LogPrintf("Merged %d events from %d files into %s (%d duplicates dropped)\n", kept,
+            static_cast<int>(inputs.size()), output, duplicates);
+  LogFlush();
   return 0;
 }
 
@@ -247,7 +248,7 @@ namespace {
 
 // Every form the program takes, for --help and a wrong command line.
 void PrintUsage(const char* program) {
-  std::printf(
+  LogPrintf(
       "Usage: %s <project.config>     a calculation or a report run, as the project says\n"
       "       %s --list <events.bin> [--near LON LAT KM [--night] [--sun-below DEG]\n"
       "              [--star-above DEG]] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--brighter MAG]\n"
@@ -260,7 +261,7 @@ void PrintUsage(const char* program) {
       "       %s --merge <output.bin> <input.bin>...\n"
       "       %s --help | --version\n",
       program, program, program, program, program, program, program);
-  std::fflush(stdout);
+  LogFlush();
 }
 
 }  // namespace
@@ -272,8 +273,8 @@ int UmbracastMain(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::printf("%s %d.%d.%d\n", kProgramName, kVersionMajor, kVersionMinor, kVersionBuild);
-    std::fflush(stdout);
+    LogPrintf("%s %d.%d.%d\n", kProgramName, kVersionMajor, kVersionMinor, kVersionBuild);
+    LogFlush();
     return 0;
   }
   if (argc >= 2 && std::string(argv[1]) == "--export") return ExportCommand(argc, argv);
@@ -282,16 +283,15 @@ int UmbracastMain(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--path-table") return PathTableCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--merge") {
     if (argc < 4) {
-      std::printf("Usage: %s --merge <output.bin> <input.bin>...\n",
-                  argv[0] ? argv[0] : "umbracast");
-      std::fflush(stdout);
+      LogPrintf("Usage: %s --merge <output.bin> <input.bin>...\n", argv[0] ? argv[0] : "umbracast");
+      LogFlush();
       return 1;
     }
     return MergeEventsFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   }
   // One argument, and not an option this program does not know: a project file.
   if (argc != 2 || (argv[1][0] == '-' && argv[1][1] == '-')) {
-    if (argc == 2) std::printf("Unknown option `%s`.\n", argv[1]);
+    if (argc == 2) LogPrintf("Unknown option `%s`.\n", argv[1]);
     PrintUsage(program);
     return 1;
   }
