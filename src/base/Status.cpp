@@ -7,7 +7,7 @@ std::string Status::Text() const {
     if (!text.empty()) text += ": ";
     text += p;
   };
-  if (line > 0) part("line " + std::to_string(line));
+  if (line > 0) part((record ? "record " : "line ") + std::to_string(line));
   part(column.empty() ? std::string() : "column " + column);
   part(cause);
   return text;

@@ -21,14 +21,16 @@ enum class StatusCode : uint8_t {
 
 struct Status {
   StatusCode code = StatusCode::kOk;
-  std::string file;    // the file concerned; empty when none
-  uint64_t line = 0;   // its line or record, 1-based; 0 when none
-  std::string column;  // the column or field; empty when none
-  std::string cause;   // what went wrong, in words
+  std::string file;     // the file concerned; empty when none
+  uint64_t line = 0;    // its line or record, 1-based; 0 when none
+  bool record = false;  // line counts records (of a binary file), not lines
+  std::string column;   // the column or field; empty when none
+  std::string cause;    // what went wrong, in words
 
   bool ok() const { return code == StatusCode::kOk; }
 
-  /// "<file>: line <line>: column <column>: <cause>", of the parts that are known.
+  /// "<file>: line <line>: column <column>: <cause>" ("record <line>" for a
+  /// record), of the parts that are known.
   std::string Text() const;
 
   static Status Failure(StatusCode code, std::string cause) {
@@ -37,11 +39,27 @@ struct Status {
     s.cause = std::move(cause);
     return s;
   }
-  /// This failure placed at a file's line and column (column may be empty).
-  Status At(std::string in_file, uint64_t at_line, std::string at_column = {}) && {
+  /// This failure placed in a file, at a line (0: none) and column (may be empty).
+  Status At(std::string in_file, uint64_t at_line = 0, std::string at_column = {}) && {
     file = std::move(in_file);
     line = at_line;
     column = std::move(at_column);
+    return std::move(*this);
+  }
+  /// A failure at this status's place (its file, line or record), with its own
+  /// code, cause and column.
+  Status Fail(StatusCode failed_code, std::string failure_cause, std::string at_column = {}) const {
+    Status s = *this;
+    s.code = failed_code;
+    s.cause = std::move(failure_cause);
+    s.column = std::move(at_column);
+    return s;
+  }
+  /// This failure placed at a record of a file.
+  Status AtRecord(std::string in_file, uint64_t at_record) && {
+    file = std::move(in_file);
+    line = at_record;
+    record = true;
     return std::move(*this);
   }
 };

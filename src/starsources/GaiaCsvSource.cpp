@@ -113,19 +113,18 @@ struct GaiaLayout {
 struct GaiaBatch {
   std::vector<CatalogStar> stars;
   uint64_t read = 0, fainter = 0, no_magnitude = 0, moved_with_rv = 0, no_motion = 0, no_colour = 0;
-  std::string error;  // the first damaged row's, which ends the conversion
+  Status status;  // the first damaged row's, which ends the conversion
 };
 
-/// Converts one row; false with *error on a damaged one.
-bool GaiaRow(std::string_view line, const GaiaLayout& layout, const std::string& where,
-             double max_v, std::vector<std::string_view>* fields, GaiaBatch* batch,
-             std::string* error) {
+/// Converts one row, at `where` (the file and line); a damaged one fails.
+Status GaiaRow(std::string_view line, const GaiaLayout& layout, const Status& where, double max_v,
+               std::vector<std::string_view>* fields, GaiaBatch* batch) {
   SplitCsv(line, fields);
-  if (fields->size() != layout.columns) {
-    *error = where + ": column (count): " + std::to_string(fields->size()) +
-             " fields, the header names " + std::to_string(layout.columns);
-    return false;
-  }
+  if (fields->size() != layout.columns)
+    return where.Fail(StatusCode::kBadRecord,
+                      std::to_string(fields->size()) + " fields, the header names " +
+                          std::to_string(layout.columns),
+                      "(count)");
   double value[kGaiaColumns];
   uint64_t source_id = 0;
   for (int c = 0; c < kGaiaColumns; ++c) {
@@ -134,8 +133,7 @@ bool GaiaRow(std::string_view line, const GaiaLayout& layout, const std::string&
     const std::string_view f = (*fields)[static_cast<size_t>(layout.index[c])];
     if (f.empty() || f == "null" || f == "NaN" || f == "nan") {
       if (c == kSourceId || c == kRa || c == kDec) {
-        *error = where + ": column " + kGaiaNames[c] + ": missing";
-        return false;
+        return where.Fail(StatusCode::kBadRecord, "missing", kGaiaNames[c]);
       }
       continue;
     }
@@ -155,15 +153,14 @@ bool GaiaRow(std::string_view line, const GaiaLayout& layout, const std::string&
       ok = ParseNumber(f, &value[c]);
     }
     if (!ok) {
-      *error = where + ": column " + kGaiaNames[c] + ": '" + std::string(f) + "' is not a number";
-      return false;
+      return where.Fail(StatusCode::kBadRecord, "'" + std::string(f) + "' is not a number",
+                        kGaiaNames[c]);
     }
     const GaiaRange& range = kGaiaRanges[c];
     if (c != kSourceId && !(value[c] >= range.min && value[c] <= range.max)) {
       char text[96];
       std::snprintf(text, sizeof text, " is outside %g to %g", range.min, range.max);
-      *error = where + ": column " + kGaiaNames[c] + ": '" + std::string(f) + "'" + text;
-      return false;
+      return where.Fail(StatusCode::kOutOfRange, "'" + std::string(f) + "'" + text, kGaiaNames[c]);
     }
   }
   ++batch->read;
@@ -178,24 +175,22 @@ bool GaiaRow(std::string_view line, const GaiaLayout& layout, const std::string&
     // Some five million DR3 sources have no G: left out and counted, as other
     // catalogs' stars without a magnitude are.
     ++batch->no_magnitude;
-    return true;
+    return Status();
   }
   if (mag > max_v) {
     ++batch->fainter;
-    return true;
+    return Status();
   }
   if (std::isnan(bp_rp)) ++batch->no_colour;
   if (!(value[kRa] >= 0 && value[kRa] < 360 && value[kDec] >= -90 && value[kDec] <= 90)) {
-    *error = where + ": column ra/dec: not a place on the sky";
-    return false;
+    return where.Fail(StatusCode::kOutOfRange, "not a place on the sky", "ra/dec");
   }
   if (!std::isnan(value[kPmra]) && !std::isnan(value[kPmdec])) {
     double ra = 0, dec = 0, pm_ra = 0, pm_dec = 0;
     if (!MoveStarPlace(value[kRa], value[kDec], value[kPmra], value[kPmdec], value[kParallax],
                        value[kRadialVelocity], ref_epoch, kCatalogEpochYear, &ra, &dec, &pm_ra,
                        &pm_dec)) {
-      *error = where + ": column ra: the place cannot be moved to J2000";
-      return false;
+      return where.Fail(StatusCode::kOutOfRange, "the place cannot be moved to J2000", "ra");
     }
     if (!std::isnan(value[kRadialVelocity])) ++batch->moved_with_rv;
     s.RaDeg = ra;
@@ -225,12 +220,10 @@ bool GaiaRow(std::string_view line, const GaiaLayout& layout, const std::string&
     s.NonSingleStar = static_cast<uint8_t>(std::min(value[kNonSingle], 255.0));
     s.Flags |= kStarDouble;
   }
-  if (const std::string bad = CheckCatalogStar(s); !bad.empty()) {
-    *error = where + ": " + bad;
-    return false;
-  }
+  if (std::string bad = CheckCatalogStar(s); !bad.empty())
+    return where.Fail(StatusCode::kOutOfRange, std::move(bad));
   batch->stars.push_back(s);
-  return true;
+  return Status();
 }
 
 /// The rows of a batch: their text one after the other, where each ends, and
@@ -245,9 +238,8 @@ GaiaBatch ConvertGaiaRows(const std::string& text, const std::vector<size_t>& en
   for (size_t k = 0; k < ends.size(); ++k) {
     const std::string_view line(text.data() + start, ends[k] - start);
     start = ends[k];
-    if (!GaiaRow(line, layout, path + ": line " + std::to_string(lines[k]), max_v, &fields, &batch,
-                 &batch.error))
-      break;
+    batch.status = GaiaRow(line, layout, Status().At(path, lines[k]), max_v, &fields, &batch);
+    if (!batch.status.ok()) break;
   }
   return batch;
 }
@@ -256,19 +248,20 @@ constexpr size_t kGaiaBatchRows = 16384;
 
 }  // namespace
 
-bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
-                 ConversionStats* stats, std::string* error) {
+Status ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
+                   ConversionStats* stats) {
   LineReader in;
-  if (!in.Open(path, error)) return false;
+  Status status = in.Open(path);
+  if (!status.ok()) return status;
   std::string line;
   std::vector<std::string_view> fields;
   GaiaLayout layout;
   std::fill(layout.index, layout.index + kGaiaColumns, -1);
   // The ECSV header is '#' lines; the first other line names the columns.
   for (;;) {
-    if (!in.Next(&line, error)) {
-      if (!in.Failed()) *error = path + ": no header line naming the columns";
-      return false;
+    if (!in.Next(&line, &status)) {
+      if (in.Failed()) return status;
+      return Status::Failure(StatusCode::kBadRecord, "no header line naming the columns").At(path);
     }
     // A byte-order mark some tools write before the first column's name.
     if (in.Number() == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
@@ -281,11 +274,10 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
     break;
   }
   for (int c : {kSourceId, kRa, kDec, kG})
-    if (layout.index[c] < 0) {
-      *error = path + ": line " + std::to_string(in.Number()) + ": no column '" + kGaiaNames[c] +
-               "' (the columns are found by name)";
-      return false;
-    }
+    if (layout.index[c] < 0)
+      return LineFailure(
+          in, StatusCode::kBadRecord,
+          std::string("no column '") + kGaiaNames[c] + "' (the columns are found by name)");
   // Batches of rows are converted on every core while this thread reads and
   // writes: at most two batches a core in flight, written in the file's order.
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -298,7 +290,8 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
     if (failed) return;
     for (const CatalogStar& s : b.stars) {
       if (!sink(s)) {
-        *error = path + ": the catalog could not be written";
+        status =
+            Status::Failure(StatusCode::kCannotWrite, "the catalog could not be written").At(path);
         failed = true;
         return;
       }
@@ -310,8 +303,8 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
     total.moved_with_rv += b.moved_with_rv;
     total.no_motion += b.no_motion;
     total.no_colour += b.no_colour;
-    if (!b.error.empty()) {
-      *error = b.error;
+    if (!b.status.ok()) {
+      status = std::move(b.status);
       failed = true;
     }
   };
@@ -321,7 +314,7 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
     auto ends = std::make_shared<std::vector<size_t>>();
     auto numbers = std::make_shared<std::vector<uint64_t>>();
     while (ends->size() < kGaiaBatchRows) {
-      if (!in.Next(&line, error)) {
+      if (!in.Next(&line, &status)) {
         more = false;
         break;
       }
@@ -341,7 +334,7 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
     if (pending.size() >= 2 * static_cast<size_t>(threads)) drain_one();
   }
   while (!pending.empty()) drain_one();
-  if (failed) return false;
+  if (failed) return status;
   stats->Read += total.read;
   stats->Fainter += total.fainter;
   stats->NoMagnitude += total.no_magnitude;
@@ -349,7 +342,7 @@ bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
   Note(stats, total.no_motion,
        "Gaia stars without a proper motion: kept at their place of the reference epoch");
   Note(stats, total.no_colour, "Gaia stars without BP - RP: V taken as G");
-  return true;
+  return Status();
 }
 
 }  // namespace starcat_detail

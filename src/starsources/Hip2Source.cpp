@@ -13,10 +13,10 @@
 
 namespace starcat_detail {
 
-bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, ConversionStats* stats,
-              std::string* error) {
+Status ReadHip2(const std::string& path, double max_v, const StarSink& sink,
+                ConversionStats* stats) {
   LineReader in;
-  if (!in.Open(path, error)) return false;
+  if (Status status = in.Open(path); !status.ok()) return status;
   // The columns of the catalogue's byte-by-byte description (I/311, hip2.dat).
   static const FixedColumn kColumns[] = {{"HIP", 1, 6, false, 1, kLastHipNumber},
                                          {"Sn", 8, 10, false, 0, 159},
@@ -34,16 +34,16 @@ bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, Conve
                                          {"Hpmag", 130, 136, false},
                                          {"B-V", 153, 158, false}};
   std::string line;
-  while (in.Next(&line, error)) {
+  Status status;
+  while (in.Next(&line, &status)) {
     ++stats->Read;
-    if (line.size() < 158) {
-      *error = Where(path, in.Number(), "(line length)") + ": " + std::to_string(line.size()) +
-               " bytes, a hip2.dat line has 276";
-      return false;
-    }
+    if (line.size() < 158)
+      return LineFailure(in, StatusCode::kBadRecord,
+                         std::to_string(line.size()) + " bytes, a hip2.dat line has 276",
+                         "(line length)");
     double v[15];
-    if (!ReadFixed(in, line, kColumns, sizeof kColumns / sizeof kColumns[0], v, error))
-      return false;
+    status = ReadFixed(in, line, kColumns, sizeof kColumns / sizeof kColumns[0], v);
+    if (!status.ok()) return status;
     CatalogStar s;
     s.Id = HipStarId(static_cast<uint32_t>(v[0]));
     s.HipSolution = static_cast<uint8_t>(std::min(v[1], 255.0));
@@ -54,10 +54,9 @@ bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, Conve
     if (s.Components > 1 || sn != 5) s.Flags |= kStarDouble;
     double ra = 0, dec = 0, pm_ra = 0, pm_dec = 0;
     if (!MoveStarPlace(v[3] / kDegToRad, v[4] / kDegToRad, v[6], v[7], v[5], 0.0, 1991.25,
-                       kCatalogEpochYear, &ra, &dec, &pm_ra, &pm_dec)) {
-      *error = Where(path, in.Number(), "RArad") + ": the place cannot be moved to J2000";
-      return false;
-    }
+                       kCatalogEpochYear, &ra, &dec, &pm_ra, &pm_dec))
+      return LineFailure(in, StatusCode::kOutOfRange, "the place cannot be moved to J2000",
+                         "RArad");
     s.RaDeg = ra;
     s.DecDeg = dec;
     s.PmRaMasYr = static_cast<float>(pm_ra);
@@ -73,9 +72,10 @@ bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, Conve
     const double mag = VFromHipparcos(v[13], v[14]);
     s.V = static_cast<float>(mag);
     if (!Keep(mag, max_v, stats)) continue;
-    if (!Emit(s, sink, stats, path + ": line " + std::to_string(in.Number()), error)) return false;
+    status = Emit(s, sink, stats, Status().At(path, in.Number()));
+    if (!status.ok()) return status;
   }
-  return !in.Failed();
+  return status;
 }
 
 }  // namespace starcat_detail

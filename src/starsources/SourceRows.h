@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "base/Status.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarSink.h"
 
@@ -25,19 +27,15 @@ inline bool Keep(double v, double max_v, ConversionStats* stats) {
   return true;
 }
 
-/// Checks a star and hands it over; false with *error naming `where`.
-inline bool Emit(const CatalogStar& star, const StarSink& sink, ConversionStats* stats,
-                 const std::string& where, std::string* error) {
-  if (const std::string bad = CheckCatalogStar(star); !bad.empty()) {
-    *error = where + ": " + bad;
-    return false;
-  }
-  if (!sink(star)) {
-    *error = where + ": the catalog could not be written";
-    return false;
-  }
+/// Checks a star and hands it over; a failure is placed at `where` (the
+/// file and its line or record).
+inline Status Emit(const CatalogStar& star, const StarSink& sink, ConversionStats* stats,
+                   const Status& where) {
+  if (std::string bad = CheckCatalogStar(star); !bad.empty())
+    return where.Fail(StatusCode::kOutOfRange, std::move(bad));
+  if (!sink(star)) return where.Fail(StatusCode::kCannotWrite, "the catalog could not be written");
   ++stats->Written;
-  return true;
+  return Status();
 }
 
 /// A line of the summary when count is not 0: "<count> <text>".

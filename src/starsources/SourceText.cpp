@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/FileBase.h"
 
@@ -35,33 +36,32 @@ bool IntegerText(const std::string& line, const FixedColumn& c, double value) {
 LineReader::~LineReader() {
   if (file_ != nullptr) gzclose(file_);
 }
-bool LineReader::Open(const std::string& path, std::string* error) {
+Status LineReader::Open(const std::string& path) {
   path_ = path;
   // A pipe would block for ever and /dev/zero never ends: regular files only.
   {
     TextInputFile check(path.c_str());
-    if (check.Open() != kFileOk) {
-      *error = path + ": " + check.GetOpenError();
-      return false;
-    }
+    if (check.Open() != kFileOk)
+      return Status::Failure(StatusCode::kCannotOpen, check.GetOpenError()).At(path);
   }
   errno = 0;
   file_ = gzopen(path.c_str(), "rb");
-  if (file_ == nullptr) {
-    *error = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot open");
-    return false;
-  }
+  if (file_ == nullptr)
+    return Status::Failure(StatusCode::kCannotOpen,
+                           errno != 0 ? std::strerror(errno) : "cannot open")
+        .At(path);
   gzbuffer(file_, 1u << 18);
-  return true;
+  return Status();
 }
-bool LineReader::Next(std::string* line, std::string* error) {
+bool LineReader::Next(std::string* line, Status* status) {
   line->clear();
   for (;;) {
     if (pos_ == end_) {
       const int n = gzread(file_, buffer_, sizeof buffer_);
       if (n < 0) {
         int code = 0;
-        *error = path_ + ": line " + std::to_string(number_ + 1) + ": " + gzerror(file_, &code);
+        *status =
+            Status::Failure(StatusCode::kCannotRead, gzerror(file_, &code)).At(path_, number_ + 1);
         failed_ = true;
         return false;
       }
@@ -70,10 +70,12 @@ bool LineReader::Next(std::string* line, std::string* error) {
         int code = Z_OK;
         const char* why = gzerror(file_, &code);
         if (code != Z_OK) {
-          *error =
-              path_ + ": line " + std::to_string(number_ + 1) + ": " +
-              (code == Z_BUF_ERROR ? std::string("the compressed file is cut short (") + why + ")"
-                                   : std::string(why));
+          *status =
+              Status::Failure(StatusCode::kCannotRead,
+                              code == Z_BUF_ERROR
+                                  ? std::string("the compressed file is cut short (") + why + ")"
+                                  : std::string(why))
+                  .At(path_, number_ + 1);
           failed_ = true;
           return false;
         }
@@ -91,8 +93,10 @@ bool LineReader::Next(std::string* line, std::string* error) {
       // No catalog's line is near this long: a file without line ends (or the
       // wrong file) is refused before it fills the memory.
       if (line->size() > kMostLineBytes) {
-        *error = path_ + ": line " + std::to_string(number_ + 1) + ": longer than " +
-                 std::to_string(kMostLineBytes) + " bytes (not a catalog of lines)";
+        *status = Status::Failure(StatusCode::kBadRecord, "longer than " +
+                                                              std::to_string(kMostLineBytes) +
+                                                              " bytes (not a catalog of lines)")
+                      .At(path_, number_ + 1);
         failed_ = true;
         return false;
       }
@@ -107,8 +111,8 @@ bool LineReader::Next(std::string* line, std::string* error) {
   return true;
 }
 
-std::string Where(const std::string& path, uint64_t line, const std::string& column) {
-  return path + ": line " + std::to_string(line) + ": column " + column;
+Status LineFailure(const LineReader& in, StatusCode code, std::string cause, std::string column) {
+  return Status::Failure(code, std::move(cause)).At(in.Path(), in.Number(), std::move(column));
 }
 
 /// A number of a fixed-column field (bytes from..to, 1-based): NaN when blank
@@ -138,8 +142,8 @@ bool FixedNumber(const std::string& line, int from, int to, bool blank_ok, doubl
 }
 
 /// Reads the fixed columns named in a table, failing with the column named.
-bool ReadFixed(const LineReader& in, const std::string& line, const FixedColumn* columns,
-               size_t count, double* values, std::string* error) {
+Status ReadFixed(const LineReader& in, const std::string& line, const FixedColumn* columns,
+                 size_t count, double* values) {
   for (size_t k = 0; k < count; ++k) {
     const FixedColumn& c = columns[k];
     const bool number = FixedNumber(line, c.from, c.to, c.blank_ok, &values[k]);
@@ -152,15 +156,16 @@ bool ReadFixed(const LineReader& in, const std::string& line, const FixedColumn*
                                    static_cast<size_t>(std::min(c.to, n) - c.from + 1));
       char range[64] = "";
       if (integer) std::snprintf(range, sizeof range, "an integer from %.0f to %.0f", c.min, c.max);
-      *error = Where(in.Path(), in.Number(), c.name) + " (bytes " + std::to_string(c.from) + "-" +
-               std::to_string(c.to) + "): '" + text + "' is not " +
-               (c.from > n ? "there (short line)"
-                : integer  ? range
-                           : "a number");
-      return false;
+      return LineFailure(in, StatusCode::kBadRecord,
+                         "'" + text + "' is not " +
+                             (c.from > n ? "there (short line)"
+                              : integer  ? range
+                                         : "a number"),
+                         std::string(c.name) + " (bytes " + std::to_string(c.from) + "-" +
+                             std::to_string(c.to) + ")");
     }
   }
-  return true;
+  return Status();
 }
 
 /// Splits a CSV line at commas; quotes around a field are dropped.

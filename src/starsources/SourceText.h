@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Status.h"
+
 struct gzFile_s;
 
 namespace starcat_detail {
@@ -24,10 +26,11 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
   ~LineReader();
-  /// Opens a regular file; false with *error naming it.
-  bool Open(const std::string& path, std::string* error);
-  /// The next line without its LF or CR LF; false at the end or on a read error.
-  bool Next(std::string* line, std::string* error);
+  /// Opens a regular file; a failure names it.
+  Status Open(const std::string& path);
+  /// The next line without its LF or CR LF; false at the end or on a read
+  /// error (then *status says it, at the line it could not read).
+  bool Next(std::string* line, Status* status);
   uint64_t Number() const { return number_; }
   bool Failed() const { return failed_; }
   const std::string& Path() const { return path_; }
@@ -41,8 +44,9 @@ class LineReader {
   bool failed_ = false;
 };
 
-/// "<path>: line <line>: column <column>".
-std::string Where(const std::string& path, uint64_t line, const std::string& column);
+/// A failure at the reader's current line (and column, when one is named).
+Status LineFailure(const LineReader& in, StatusCode code, std::string cause,
+                   std::string column = {});
 
 /// A number of a fixed-column field (bytes from..to, 1-based): NaN when blank
 /// and blank is allowed; false on anything else that is no number.
@@ -58,8 +62,8 @@ struct FixedColumn {
 };
 
 /// Reads the fixed columns named in a table, failing with the column named.
-bool ReadFixed(const LineReader& in, const std::string& line, const FixedColumn* columns,
-               size_t count, double* values, std::string* error);
+Status ReadFixed(const LineReader& in, const std::string& line, const FixedColumn* columns,
+                 size_t count, double* values);
 
 /// Splits a CSV line at commas; quotes around a field are dropped.
 void SplitCsv(std::string_view line, std::vector<std::string_view>* fields);

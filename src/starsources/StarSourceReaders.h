@@ -4,24 +4,25 @@
 
 #include <string>
 
+#include "base/Status.h"
 #include "starcat/StarSink.h"
 
 namespace starcat_detail {
 
-/// One file of a format, as ReadStarSource reads it: false with *error naming
-/// the file and the line (or record) and the column.
-using StarFileReader = bool (*)(const std::string& path, double max_v, const StarSink& sink,
-                                ConversionStats* stats, std::string* error);
+/// One file of a format, as ReadStarSource reads it: a failure names the file
+/// and the line (or record) and the column.
+using StarFileReader = Status (*)(const std::string& path, double max_v, const StarSink& sink,
+                                  ConversionStats* stats);
 
-bool ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
-                 ConversionStats* stats, std::string* error);
-bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, ConversionStats* stats,
-                std::string* error);
-bool ReadHip2(const std::string& path, double max_v, const StarSink& sink, ConversionStats* stats,
-              std::string* error);
-bool ReadUcac4(const std::string& path, double max_v, const StarSink& sink, ConversionStats* stats,
-               std::string* error);
-bool ReadTycho2Dat(const std::string& path, double max_v, const StarSink& sink,
-                   ConversionStats* stats, std::string* error);
+Status ReadGaiaCsv(const std::string& path, double max_v, const StarSink& sink,
+                   ConversionStats* stats);
+Status ReadTycho2(const std::string& path, double max_v, const StarSink& sink,
+                  ConversionStats* stats);
+Status ReadHip2(const std::string& path, double max_v, const StarSink& sink,
+                ConversionStats* stats);
+Status ReadUcac4(const std::string& path, double max_v, const StarSink& sink,
+                 ConversionStats* stats);
+Status ReadTycho2Dat(const std::string& path, double max_v, const StarSink& sink,
+                     ConversionStats* stats);
 
 }  // namespace starcat_detail

@@ -17,8 +17,8 @@ using starcat_detail::kNan;
 struct StarSourceFormat {
   const char* name;
   starcat_detail::StarFileReader read_file;
-  bool (*read_inputs)(const std::vector<std::string>& inputs, double max_v, const StarSink& sink,
-                      ConversionStats* stats, std::string* error);
+  Status (*read_inputs)(const std::vector<std::string>& inputs, double max_v, const StarSink& sink,
+                        ConversionStats* stats);
   std::vector<std::string> (*input_files)(const std::vector<std::string>& inputs);
 };
 
@@ -61,19 +61,17 @@ std::vector<std::string> StarSourceFiles(const std::string& format,
   return f != nullptr && f->input_files != nullptr ? f->input_files(inputs) : inputs;
 }
 
-bool ReadStarSource(const std::string& format, const std::vector<std::string>& inputs, double max_v,
-                    const StarSink& sink, ConversionStats* stats, std::string* error) {
+Status ReadStarSource(const std::string& format, const std::vector<std::string>& inputs,
+                      double max_v, const StarSink& sink, ConversionStats* stats) {
   const StarSourceFormat* f = FormatNamed(format);
-  if (f != nullptr && f->read_inputs != nullptr)
-    return f->read_inputs(inputs, max_v, sink, stats, error);
+  if (f != nullptr && f->read_inputs != nullptr) return f->read_inputs(inputs, max_v, sink, stats);
   for (const std::string& path : inputs) {
-    if (f == nullptr) {
-      *error = "unknown format '" + format + "' (" + StarSourceFormatList() + ")";
-      return false;
-    }
-    if (!f->read_file(path, max_v, sink, stats, error)) return false;
+    if (f == nullptr)
+      return Status::Failure(StatusCode::kOutOfRange,
+                             "unknown format '" + format + "' (" + StarSourceFormatList() + ")");
+    if (Status status = f->read_file(path, max_v, sink, stats); !status.ok()) return status;
   }
-  return true;
+  return Status();
 }
 
 double VFromGaia(double g, double bp_rp) {

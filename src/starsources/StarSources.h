@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "starcat/StarSink.h"
 
 /// Names of the formats, in the order above (one table: starsources/StarSources.cpp).
@@ -26,10 +27,10 @@ std::vector<std::string> StarSourceFiles(const std::string& format,
                                          const std::vector<std::string>& inputs);
 
 /// Reads the inputs of a format, passing every star not fainter than max_v to
-/// the sink. False with *error naming the file and the line (or record) and the
-/// column on a damaged input; an unknown format is an error too.
-bool ReadStarSource(const std::string& format, const std::vector<std::string>& inputs, double max_v,
-                    const StarSink& sink, ConversionStats* stats, std::string* error);
+/// the sink. A damaged input's failure names the file and the line (or record)
+/// and the column; an unknown format is a failure too.
+Status ReadStarSource(const std::string& format, const std::vector<std::string>& inputs,
+                      double max_v, const StarSink& sink, ConversionStats* stats);
 
 /// Johnson V from Gaia G and BP - RP (Riello et al. 2021, A&A 649, A3, table C.2:
 /// G - V = -0.02704 + 0.01424 x - 0.2156 x^2 + 0.01426 x^3, valid for

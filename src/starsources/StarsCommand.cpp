@@ -105,19 +105,18 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   ConversionStats stats;
-  std::string error;
   double v_min = 1e9, v_max = -1e9;
-  const bool read = ReadStarSource(
+  const Status read = ReadStarSource(
       format, inputs, max_v,
       [&](const CatalogStar& s) {
         v_min = std::min(v_min, static_cast<double>(s.V));
         v_max = std::max(v_max, static_cast<double>(s.V));
         return writer.Add(s);
       },
-      &stats, &error);
-  if (!read) {
+      &stats);
+  if (!read.ok()) {
     // A write that failed (a full disk) is the output's fault, not the input's.
-    err << "umbracast-stars: " << (writer.Failed() ? writer.Error() : error) << "\n";
+    err << "umbracast-stars: " << (writer.Failed() ? writer.Error() : read.Text()) << "\n";
     err << "umbracast-stars: " << output << " not written\n";
     return 1;
   }
@@ -131,8 +130,8 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::unique_ptr<ReplacingFile> names;
   if (format == "stellarium") {
     std::string table;
-    if (!StellariumNamesTable(StellariumFolder(inputs), &table, &error)) {
-      err << "umbracast-stars: " << error << "\n";
+    if (const Status named = StellariumNamesTable(StellariumFolder(inputs), &table); !named.ok()) {
+      err << "umbracast-stars: " << named.Text() << "\n";
       err << "umbracast-stars: " << output << " not written\n";
       return 1;
     }

@@ -174,16 +174,13 @@ struct SideRow {
 /// Whitespace-separated lines of a side file ('#' comments); a missing file is
 /// an empty table (the side files are optional), one that is not a regular
 /// file or cannot be read is an error.
-bool SideTable(const std::string& path, char separator, std::vector<SideRow>* rows,
-               std::string* error) {
+Status SideTable(const std::string& path, char separator, std::vector<SideRow>* rows) {
   rows->clear();
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return true;
+  if (::stat(path.c_str(), &st) != 0) return Status();
   TextInputFile file(path.c_str());
-  if (file.Open() != kFileOk) {
-    *error = path + ": " + file.GetOpenError();
-    return false;
-  }
+  if (file.Open() != kFileOk)
+    return Status::Failure(StatusCode::kCannotOpen, file.GetOpenError()).At(path);
   std::ifstream in(path);
   std::string line;
   uint64_t number = 0;
@@ -204,11 +201,8 @@ bool SideTable(const std::string& path, char separator, std::vector<SideRow>* ro
     }
     rows->push_back(std::move(row));
   }
-  if (in.bad()) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  return true;
+  if (in.bad()) return Status::Failure(StatusCode::kCannotRead, "cannot be read").At(path);
+  return Status();
 }
 
 long Long(const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); }
@@ -218,14 +212,14 @@ long Long(const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); }
 constexpr long kLastStellariumHipNumber = 120416;
 
 /// The numbers of a side file's row: a HIP number (1 to 120416) in field 0 and
-/// finite numbers in the other fields named; false with *error naming the file,
-/// line and field on anything else (a damaged line is never read as 0).
-bool SideNumbers(const std::string& path, const SideRow& row, std::initializer_list<size_t> columns,
-                 uint32_t* hip, double* values, std::string* error) {
+/// finite numbers in the other fields named; a failure names the file, line
+/// and field on anything else (a damaged line is never read as 0).
+Status SideNumbers(const std::string& path, const SideRow& row,
+                   std::initializer_list<size_t> columns, uint32_t* hip, double* values) {
   auto bad = [&](size_t column, const std::string& why) {
-    *error = path + ": line " + std::to_string(row.line) + ": field " + std::to_string(column + 1) +
-             ": " + why;
-    return false;
+    return Status::Failure(StatusCode::kBadRecord,
+                           "field " + std::to_string(column + 1) + ": " + why)
+        .At(path, row.line);
   };
   if (row.fields.empty()) return bad(0, "missing");
   char* end = nullptr;
@@ -245,7 +239,7 @@ bool SideNumbers(const std::string& path, const SideRow& row, std::initializer_l
       return bad(column, "'" + f + "' is not a number");
     values[k++] = v;
   }
-  return true;
+  return Status();
 }
 
 struct HipSide {
@@ -254,47 +248,44 @@ struct HipSide {
   std::unordered_map<uint32_t, std::pair<double, double>> pm;  // hip_pm.dat
 };
 
-bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, const StarSink& sink,
-                  ConversionStats* stats, std::vector<double>* pm_differences,
-                  uint64_t* tycho_level, std::string* error) {
+Status ReadZoneFile(const std::string& path, const HipSide& side, double max_v,
+                    const StarSink& sink, ConversionStats* stats,
+                    std::vector<double>* pm_differences, uint64_t* tycho_level) {
   BinaryInputFile file(path.c_str());
-  if (file.Open() != kFileOk) {
-    *error = path + ": " + file.GetOpenError();
-    return false;
-  }
+  if (file.Open() != kFileOk)
+    return Status::Failure(StatusCode::kCannotOpen, file.GetOpenError()).At(path);
   unsigned char h[32];
-  if (file.Read(h, sizeof h) != kFileOk || GetLittleEndian<uint32_t>(h) != kMagic) {
-    *error = path + ": header: not a Stellarium star file (magic 0x835f040a)";
-    return false;
-  }
+  if (file.Read(h, sizeof h) != kFileOk || GetLittleEndian<uint32_t>(h) != kMagic)
+    return Status::Failure(StatusCode::kBadRecord,
+                           "header: not a Stellarium star file (magic 0x835f040a)")
+        .At(path);
   const uint32_t type = GetLittleEndian<uint32_t>(h + 4);
   const uint32_t level = GetLittleEndian<uint32_t>(h + 16);
   const auto mag_min = static_cast<int32_t>(GetLittleEndian<uint32_t>(h + 20));
   const uint32_t mag_range = GetLittleEndian<uint32_t>(h + 24);
   const uint32_t mag_steps = GetLittleEndian<uint32_t>(h + 28);
-  if ((type != 0 && type != 1) || level > 7 || mag_steps == 0) {
-    *error = path + ": header: type " + std::to_string(type) + ", level " + std::to_string(level) +
-             " (this program reads types 0 and 1 to level 7)";
-    return false;
-  }
+  if ((type != 0 && type != 1) || level > 7 || mag_steps == 0)
+    return Status::Failure(StatusCode::kBadRecord,
+                           "header: type " + std::to_string(type) + ", level " +
+                               std::to_string(level) +
+                               " (this program reads types 0 and 1 to level 7)")
+        .At(path);
   const size_t record = type == 0 ? 28 : 10;
   const ZoneGrid grid(static_cast<int>(level));
   std::vector<uint32_t> sizes(grid.Count());
   std::vector<unsigned char> raw(sizes.size() * 4);
-  if (file.Read(raw.data(), raw.size()) != kFileOk) {
-    *error = path + ": header: the zone table is cut short";
-    return false;
-  }
+  if (file.Read(raw.data(), raw.size()) != kFileOk)
+    return Status::Failure(StatusCode::kCannotRead, "header: the zone table is cut short").At(path);
   uint64_t total = 0;
   for (size_t z = 0; z < sizes.size(); ++z)
     total += sizes[z] = GetLittleEndian<uint32_t>(&raw[4 * z]);
   const uint64_t expected = 32 + raw.size() + total * record;
-  if (file.GetLength() != expected) {
-    *error = path + ": header: the zones hold " + std::to_string(total) + " stars, " +
-             std::to_string(expected) + " bytes, but the file has " +
-             std::to_string(file.GetLength());
-    return false;
-  }
+  if (file.GetLength() != expected)
+    return Status::Failure(StatusCode::kBadRecord,
+                           "header: the zones hold " + std::to_string(total) + " stars, " +
+                               std::to_string(expected) + " bytes, but the file has " +
+                               std::to_string(file.GetLength()))
+        .At(path);
   const double max_pos = type == 0 ? 2147483647.0 : 524287.0;
   const double step = grid.Scale() / max_pos;
   const double step_mas = step / kMasToRad;
@@ -304,8 +295,8 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
     for (uint32_t k = 0; k < sizes[zi]; ++k) {
       ++number;
       if (file.Read(r, record) != kFileOk) {
-        *error = path + ": record " + std::to_string(number) + ": the file ends inside it";
-        return false;
+        return Status::Failure(StatusCode::kCannotRead, "the file ends inside it")
+            .AtRecord(path, number);
       }
       ++stats->Read;
       CatalogStar s;
@@ -381,10 +372,11 @@ bool ReadZoneFile(const std::string& path, const HipSide& side, double max_v, co
         s.ErrorEpoch = static_cast<float>(kCatalogEpochYear);
       }
       if (!Keep(mag, max_v, stats)) continue;
-      if (!Emit(s, sink, stats, path + ": record " + std::to_string(number), error)) return false;
+      if (Status status = Emit(s, sink, stats, Status().AtRecord(path, number)); !status.ok())
+        return status;
     }
   }
-  return true;
+  return Status();
 }
 
 // "α" .. "ω" as the catalogues' three-letter abbreviations.
@@ -415,43 +407,44 @@ std::string StellariumFolder(const std::vector<std::string>& inputs) {
   return slash == std::string::npos ? "." : inputs[0].substr(0, slash);
 }
 
-bool ReadStellarium(const std::vector<std::string>& inputs, double max_v, const StarSink& sink,
-                    ConversionStats* stats, std::string* error) {
+Status ReadStellarium(const std::vector<std::string>& inputs, double max_v, const StarSink& sink,
+                      ConversionStats* stats) {
   const std::vector<std::string> files = ZoneFiles(inputs);
-  if (files.empty()) {
-    *error = "stellarium: no star files (stars_*.cat) among the inputs";
-    return false;
-  }
+  if (files.empty())
+    return Status::Failure(StatusCode::kCannotOpen,
+                           "stellarium: no star files (stars_*.cat) among the inputs");
+  Status status;
   const std::string folder = StellariumFolder(inputs);
   HipSide side;
   std::vector<SideRow> rows;
   uint32_t hip = 0;
   double v[2];
   const std::string plx_errors = folder + "/hip_plx_err.dat";
-  if (!SideTable(plx_errors, 0, &rows, error)) return false;
+  if (status = SideTable(plx_errors, 0, &rows); !status.ok()) return status;
   for (const SideRow& row : rows) {
-    if (!SideNumbers(plx_errors, row, {1}, &hip, v, error)) return false;
+    if (status = SideNumbers(plx_errors, row, {1}, &hip, v); !status.ok()) return status;
     side.plx_error_mas[hip] = v[0];
   }
   const std::string doubles = folder + "/wds_hip_part.dat";
-  if (!SideTable(doubles, 0, &rows, error)) return false;
+  if (status = SideTable(doubles, 0, &rows); !status.ok()) return status;
   for (const SideRow& row : rows) {
-    if (!SideNumbers(doubles, row, {4}, &hip, v, error)) return false;
+    if (status = SideNumbers(doubles, row, {4}, &hip, v); !status.ok()) return status;
     auto it = side.wds_separation_arcsec.find(hip);
     if (it == side.wds_separation_arcsec.end() || v[0] < it->second)
       side.wds_separation_arcsec[hip] = v[0];
   }
   const std::string motions = folder + "/hip_pm.dat";
-  if (!SideTable(motions, 0, &rows, error)) return false;
+  if (status = SideTable(motions, 0, &rows); !status.ok()) return status;
   for (const SideRow& row : rows) {
-    if (!SideNumbers(motions, row, {1, 2}, &hip, v, error)) return false;
+    if (status = SideNumbers(motions, row, {1, 2}, &hip, v); !status.ok()) return status;
     side.pm[hip] = {v[0], v[1]};
   }
   std::vector<double> differences;
   uint64_t tycho_level = 0;
   for (const std::string& file : files)
-    if (!ReadZoneFile(file, side, max_v, sink, stats, &differences, &tycho_level, error))
-      return false;
+    if (status = ReadZoneFile(file, side, max_v, sink, stats, &differences, &tycho_level);
+        !status.ok())
+      return status;
   if (!differences.empty()) {
     // Near the zones' centres the two agree to the storage step; the rest is
     // the stored form's distortion away from them and the catalogues' own
@@ -473,7 +466,7 @@ bool ReadStellarium(const std::vector<std::string>& inputs, double max_v, const 
     stats->Notes.push_back(std::to_string(tycho_level) +
                            " Tycho-2 stars without catalogue numbers (level 3): named by their "
                            "J2000 place, its 38 mas step taken as their position error");
-  return true;
+  return Status();
 }
 
 std::vector<std::string> StellariumInputFiles(const std::vector<std::string>& inputs) {
@@ -486,17 +479,17 @@ std::vector<std::string> StellariumInputFiles(const std::vector<std::string>& in
   return files;
 }
 
-bool StellariumNamesTable(const std::string& folder, std::string* table, std::string* error) {
+Status StellariumNamesTable(const std::string& folder, std::string* table) {
   struct Names {
     std::string sao, hd, hr, bayer, name;
   };
   std::map<uint32_t, Names> names;
   std::vector<SideRow> cross;
-  if (!SideTable(folder + "/cross-id.dat", '\t', &cross, error)) return false;
-  if (cross.empty()) {
-    *error = folder + "/cross-id.dat: missing or empty";
-    return false;
-  }
+  if (Status status = SideTable(folder + "/cross-id.dat", '\t', &cross); !status.ok())
+    return status;
+  if (cross.empty())
+    return Status::Failure(StatusCode::kCannotOpen, "missing or empty")
+        .At(folder + "/cross-id.dat");
   for (const SideRow& side_row : cross) {
     const std::vector<std::string>& row = side_row.fields;
     if (row.size() < 4) continue;
@@ -509,7 +502,8 @@ bool StellariumNamesTable(const std::string& folder, std::string* table, std::st
     n.hr = row.size() > 4 ? row[4] : "";
   }
   std::vector<SideRow> designations;
-  if (!SideTable(folder + "/name.fab", '|', &designations, error)) return false;
+  if (Status status = SideTable(folder + "/name.fab", '|', &designations); !status.ok())
+    return status;
   for (const SideRow& side_row : designations) {
     const std::vector<std::string>& row = side_row.fields;
     if (row.size() < 2) continue;
@@ -525,7 +519,7 @@ bool StellariumNamesTable(const std::string& folder, std::string* table, std::st
   for (const char* culture :
        {"/../../skycultures/western/star_names.fab", "/../skycultures/western/star_names.fab"}) {
     std::vector<SideRow> rows;
-    if (!SideTable(folder + culture, '|', &rows, error)) return false;
+    if (Status status = SideTable(folder + culture, '|', &rows); !status.ok()) return status;
     for (const SideRow& side_row : rows) {
       const std::vector<std::string>& row = side_row.fields;
       if (row.size() < 2) continue;
@@ -545,5 +539,5 @@ bool StellariumNamesTable(const std::string& folder, std::string* table, std::st
            (n.hr.empty() ? "0" : n.hr) + "\n";
   }
   *table = out;
-  return true;
+  return Status();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "starcat/StarSink.h"
 
 /// Reads the zone files given (or every stars_*.cat of a folder given), with
@@ -16,13 +17,13 @@
 /// stars_hip_cids_0v0_0.cat (component letters). The HIP stars take their
 /// motions from hip_pm.dat when it is there, after checking the decoded ones
 /// against it (a note gives the differences).
-bool ReadStellarium(const std::vector<std::string>& inputs, double max_v, const StarSink& sink,
-                    ConversionStats* stats, std::string* error);
+Status ReadStellarium(const std::vector<std::string>& inputs, double max_v, const StarSink& sink,
+                      ConversionStats* stats);
 
 /// The names table (StarNames' format) of the HIP stars: HD, SAO and HR from
 /// cross-id.dat, the Bayer or Flamsteed designation from name.fab and the
 /// common name from the western sky culture's star_names.fab when found.
-bool StellariumNamesTable(const std::string& folder, std::string* table, std::string* error);
+Status StellariumNamesTable(const std::string& folder, std::string* table);
 
 /// The folder of the zone files named by the inputs.
 std::string StellariumFolder(const std::vector<std::string>& inputs);

@@ -13,10 +13,10 @@
 
 namespace starcat_detail {
 
-bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, ConversionStats* stats,
-                std::string* error) {
+Status ReadTycho2(const std::string& path, double max_v, const StarSink& sink,
+                  ConversionStats* stats) {
   LineReader in;
-  if (!in.Open(path, error)) return false;
+  if (Status status = in.Open(path); !status.ok()) return status;
   std::string line;
   uint64_t no_mean = 0, supplement = 0, no_colour = 0;
   // catalog.dat (206 bytes a line) and suppl_1.dat (122 bytes) differ in layout.
@@ -58,20 +58,22 @@ bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, Con
                                             {"VTmag", 99, 104, true},
                                             {"prox", 112, 114, false, 0, 999},
                                             {"HIP", 118, 123, true, 1, kLastHipNumber}};
-  while (in.Next(&line, error)) {
+  Status status;
+  while (in.Next(&line, &status)) {
     ++stats->Read;
     CatalogStar s;
     // suppl_1.dat's lines end after the HIP number or its CCDM letter.
     const bool is_supplement = line.size() >= 120 && line.size() <= 124;
-    if (line.size() != 206 && !is_supplement) {
-      *error = Where(path, in.Number(), "(line length)") + ": " + std::to_string(line.size()) +
-               " bytes, a Tycho-2 line has 206 (catalog.dat) or 122 (suppl_1.dat)";
-      return false;
-    }
+    if (line.size() != 206 && !is_supplement)
+      return LineFailure(in, StatusCode::kBadRecord,
+                         std::to_string(line.size()) +
+                             " bytes, a Tycho-2 line has 206 (catalog.dat) or 122 (suppl_1.dat)",
+                         "(line length)");
     double v[24];
     double bt = 0, vt = 0;
     if (!is_supplement) {
-      if (!ReadFixed(in, line, kMain, sizeof kMain / sizeof kMain[0], v, error)) return false;
+      status = ReadFixed(in, line, kMain, sizeof kMain / sizeof kMain[0], v);
+      if (!status.ok()) return status;
       s.Id = TycStarId(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
       bt = v[13];
       vt = v[14];
@@ -86,11 +88,9 @@ bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, Con
         s.ErrorEpoch = static_cast<float>(1990.0 + 0.5 * (v[19] + v[20]));
       } else {
         for (int k : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
-          if (std::isnan(v[k])) {
-            *error =
-                Where(path, in.Number(), kMain[k].name) + ": blank in a star with a mean position";
-            return false;
-          }
+          if (std::isnan(v[k]))
+            return LineFailure(in, StatusCode::kBadRecord, "blank in a star with a mean position",
+                               kMain[k].name);
         s.RaDeg = v[3];
         s.DecDeg = v[4];
         s.PmRaMasYr = static_cast<float>(v[5]);
@@ -104,16 +104,15 @@ bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, Con
       // 'D' in posflg: a double star's photocentre solution.
       if (line.size() >= 201 && line[200] == 'D') s.Flags |= kStarDouble;
     } else {
-      if (!ReadFixed(in, line, kSupplement, sizeof kSupplement / sizeof kSupplement[0], v, error))
-        return false;
+      status = ReadFixed(in, line, kSupplement, sizeof kSupplement / sizeof kSupplement[0], v);
+      if (!status.ok()) return status;
       ++supplement;
       s.Id = TycStarId(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
       // The supplement's places are at 1991.25: moved to J2000.
       double ra = 0, dec = 0;
-      if (!MoveStarPlace(v[3], v[4], v[5], v[6], 0.0, 0.0, 1991.25, kCatalogEpochYear, &ra, &dec)) {
-        *error = Where(path, in.Number(), "RAdeg") + ": the place cannot be moved to J2000";
-        return false;
-      }
+      if (!MoveStarPlace(v[3], v[4], v[5], v[6], 0.0, 0.0, 1991.25, kCatalogEpochYear, &ra, &dec))
+        return LineFailure(in, StatusCode::kOutOfRange, "the place cannot be moved to J2000",
+                           "RAdeg");
       s.RaDeg = ra;
       s.DecDeg = dec;
       s.PmRaMasYr = static_cast<float>(std::isnan(v[5]) ? 0.0 : v[5]);
@@ -135,14 +134,15 @@ bool ReadTycho2(const std::string& path, double max_v, const StarSink& sink, Con
     s.V = static_cast<float>(mag);
     s.BMinusV = static_cast<float>(bv);
     if (!Keep(mag, max_v, stats)) continue;
-    if (!Emit(s, sink, stats, path + ": line " + std::to_string(in.Number()), error)) return false;
+    status = Emit(s, sink, stats, Status().At(path, in.Number()));
+    if (!status.ok()) return status;
   }
-  if (in.Failed()) return false;
+  if (in.Failed()) return status;
   Note(stats, no_mean,
        "stars flagged X (no mean position): kept at their observed Tycho-2 place, motion unknown");
   Note(stats, supplement, "stars of the supplement: moved from 1991.25 to J2000");
   Note(stats, no_colour, "stars with only one of BT and VT: V is that magnitude, colour unknown");
-  return true;
+  return Status();
 }
 
 }  // namespace starcat_detail

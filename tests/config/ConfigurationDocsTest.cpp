@@ -104,8 +104,7 @@ TEST(ConfigurationPage, EveryKeyIsThereWithItsTypeAndTheDefaultTheProgramHas) {
             << where;
         break;
       case kDoubleParameter:
-        EXPECT_EQ(defaults.*key.double_field, DocumentedNumber(row->second.default_text))
-            << where;
+        EXPECT_EQ(defaults.*key.double_field, DocumentedNumber(row->second.default_text)) << where;
         break;
       case kStringParameter:
         EXPECT_EQ(std::string(defaults.*key.string_field), row->second.default_text) << where;

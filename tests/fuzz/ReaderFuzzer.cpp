@@ -119,9 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
   }
   ConversionStats stats;
-  std::string error;
   ReadStarSource(
-      format, {path}, 99.0, [](const CatalogStar&) { return true; }, &stats, &error);
+      format, {path}, 99.0, [](const CatalogStar&) { return true; }, &stats);
 #else
   ZEDParameterTable table;
   for (const ProjectKey& key : kProjectKeys) table.Declare(key.name, key.type);

@@ -33,13 +33,15 @@ struct Converted {
 Converted Convert(const std::string& format, const std::vector<std::string>& inputs,
                   double max_v = 99) {
   Converted c;
-  c.ok = ReadStarSource(
+  const Status status = ReadStarSource(
       format, inputs, max_v,
       [&](const CatalogStar& s) {
         c.stars.push_back(s);
         return true;
       },
-      &c.stats, &c.error);
+      &c.stats);
+  c.ok = status.ok();
+  c.error = status.Text();
   return c;
 }
 
@@ -165,8 +167,9 @@ TEST(StarSources, StellariumStarsDecodeToHipparcosPlacesAndMotions) {
       EXPECT_NEAR(38.0, s.SigmaRaMas, 1.0);
     }
   EXPECT_EQ(3, tycho);
-  std::string table, error;
-  ASSERT_TRUE(StellariumNamesTable(folder, &table, &error)) << error;
+  std::string table;
+  const Status named = StellariumNamesTable(folder, &table);
+  ASSERT_TRUE(named.ok()) << named.Text();
   EXPECT_NE(std::string::npos, table.find("HIP\t27989\t39801\talp Ori\tBetelgeuse\t113271\t2061\n"))
       << table;
 }
