@@ -89,12 +89,12 @@ bool OccultationEngine::LoadEphemeris() {
   // The file's constants are needed only for the masses taken from them here.
   char names[kMaxEphemerisConstants][6] = {};
   double values[kMaxEphemerisConstants] = {};
-  std::string why;
-  ephemeris_ = OpenEphemerisHandle(view_->JPLEphemFilePath(), names, values, &why);
+  Status opened;
+  ephemeris_ = OpenEphemerisHandle(view_->JPLEphemFilePath(), names, values, &opened);
   if (ephemeris_ == nullptr) {
     LogPrintf("Ephemeris file not loaded\n");
     LogFlush();
-    module_.FileError(view_->JPLEphemFilePath(), why.c_str());
+    module_.FileError(view_->JPLEphemFilePath(), opened.cause.c_str());
     fatal_status_ = kEphemerisNotLoadedStatus;
     return false;
   }

@@ -156,17 +156,19 @@ const std::vector<int>& SpkBodies() {
 constexpr double kJ2000Jd = 2451545.0;
 
 gsl::owner<JplEphemeris*> OpenSpk(const char* path, char (*names)[6], double* values,
-                                  std::string* why) {
+                                  Status* status) {
   auto spk = std::make_unique<SpkKernel>();
   if (!spk->Open(path)) {
-    *why = spk->Error();
+    *status = Status::Failure(StatusCode::kBadRecord, spk->Error()).At(path);
     return nullptr;
   }
   double first = 0, last = 0;
   if (!spk->CommonSpan(SpkBodies(), &first, &last)) {
-    *why =
-        "the kernel does not chain the Sun, the planets, the Moon and the Earth to the "
-        "barycentre over a common span (segments of bodies 1-10, 301, 399)";
+    *status = Status::Failure(StatusCode::kBadRecord,
+                              "the kernel does not chain the Sun, the planets, the Moon and the "
+                              "Earth to the barycentre over a common span (segments of bodies "
+                              "1-10, 301, 399)")
+                  .At(path);
     return nullptr;
   }
   gsl::owner<JplEphemeris*> e = new JplEphemeris{};
@@ -243,18 +245,21 @@ const DefaultEphemerisConstant kDe440Constants[] = {
 const int kDe440ConstantCount = sizeof kDe440Constants / sizeof kDe440Constants[0];
 
 gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], double* values,
-                                        std::string* why) {
-  std::string ignored;
-  if (why == nullptr) why = &ignored;
-  if (SpkKernel::IsSpkFile(path)) return OpenSpk(path, names, values, why);
+                                        Status* status) {
+  Status ignored;
+  if (status == nullptr) status = &ignored;
+  *status = Status();
+  if (SpkKernel::IsSpkFile(path)) return OpenSpk(path, names, values, status);
   gsl::owner<FILE*> file = std::fopen(path, "rb");
   if (file == nullptr) {
-    *why = std::strerror(errno);
+    *status = Status::Failure(StatusCode::kCannotOpen, std::strerror(errno)).At(path);
     return nullptr;
   }
   struct stat st;
   if (::fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-    *why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
+    *status = Status::Failure(StatusCode::kCannotOpen,
+                              S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno))
+                  .At(path);
     std::fclose(file);
     return nullptr;
   }
@@ -263,7 +268,7 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
   e->file = file;
   e->record = e->record_area;
   auto refuse = [&](const std::string& reason) -> JplEphemeris* {
-    *why = reason;
+    *status = Status::Failure(StatusCode::kBadRecord, reason).At(path);
     CloseEphemeris(e);
     return nullptr;
   };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Owner.h"
+#include "base/Status.h"
 
 /// Most doubles a data record may have, and most coefficients per series.
 constexpr int kMaxRecordDoubles = 3000;
@@ -87,15 +88,14 @@ struct JplEphemeris {
 /// Opens a DE file, or an SPK kernel (told apart by its first bytes: its bodies
 /// chained to the barycentre through their segments, DE440's constants, no
 /// nutations or librations); null if it cannot be opened, is a directory, its header is
-/// not sane or its layout does not fit the handle (then `why`, if given, says
-/// which). The usable span ends with the last whole record the file holds, even
-/// where the header claims more. Files of any generation (DE200 .. DE441, either
-/// byte order): more than 400 constants (the names past the 400th follow the
-/// header's fixed part) and the 14th and 15th series after them. names (room
-/// for kMaxEphemerisConstants six-character names) and values (as many
-/// doubles) may be null; otherwise they receive every constant.
+/// not sane or its layout does not fit the handle (then `status`, if given,
+/// says which: the file and the cause). The usable span ends with the last whole record the file
+/// holds, even where the header claims more. Files of any generation (DE200 .. DE441, either byte
+/// order): more than 400 constants (the names past the 400th follow the header's fixed part) and
+/// the 14th and 15th series after them. names (room for kMaxEphemerisConstants six-character names)
+/// and values (as many doubles) may be null; otherwise they receive every constant.
 gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], double* values,
-                                        std::string* why = nullptr);
+                                        Status* status = nullptr);
 
 /// Closes the file and frees the handle; null is allowed.
 void CloseEphemeris(gsl::owner<JplEphemeris*> ephemeris);
@@ -109,9 +109,9 @@ struct EphemerisCloser {
 using EphemerisHandle = std::unique_ptr<JplEphemeris, EphemerisCloser>;
 /// OpenEphemeris into its owner (null when the file cannot be opened).
 inline EphemerisHandle OpenEphemerisHandle(const char* path, char (*names)[6], double* values,
-                                           std::string* why = nullptr) {
+                                           Status* status = nullptr) {
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the handle owns it.
-  return EphemerisHandle(OpenEphemeris(path, names, values, why));
+  return EphemerisHandle(OpenEphemeris(path, names, values, status));
 }
 
 /// Whether the constants hold one whose 6-character name (blank-padded)

@@ -49,10 +49,10 @@ namespace {
 bool OpenEphemerisIfThere(const std::string& path, bool given, EphemerisHandle* out) {
   struct stat st;
   if (!given && ::stat(path.c_str(), &st) != 0) return true;
-  std::string why;
-  *out = OpenEphemerisHandle(path.c_str(), nullptr, nullptr, &why);
+  Status opened;
+  *out = OpenEphemerisHandle(path.c_str(), nullptr, nullptr, &opened);
   if (*out) return true;
-  LogPrintf("ERROR: File `%s`: %s\n", path.c_str(), why.c_str());
+  LogPrintf("ERROR: File `%s`: %s\n", path.c_str(), opened.cause.c_str());
   LogFlush();
   return false;
 }

@@ -1,8 +1,8 @@
 // A failure's text is the readers' message: its parts in one order, the ones
 // not known left out without a stray separator.
-#include "base/Status.h"
-
 #include <gtest/gtest.h>
+
+#include "base/Status.h"
 
 namespace {
 

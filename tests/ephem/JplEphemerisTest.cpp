@@ -204,13 +204,13 @@ TEST(EphemerisFiles, MissingNutationsOrLibrations) {
   CloseEphemeris(e);
   // The header without nutations over records that hold them: refused.
   umtest::TempDir dir;
-  std::string why;
+  Status why;
   EXPECT_EQ(
       nullptr,
       OpenEphemeris(
           PatchedCopy(dir, {{kTriples + 11 * 12 + 4, 0}, {kTriples + 12 * 12 + 4, 819}}).c_str(),
           nullptr, nullptr, &why));
-  EXPECT_NE(std::string::npos, why.find("where the header puts")) << why;
+  EXPECT_NE(std::string::npos, why.cause.find("where the header puts")) << why.cause;
 }
 
 TEST(EphemerisFiles, LayoutsThatDoNotFitAreRejected) {
@@ -269,19 +269,21 @@ TEST(EphemerisFiles, InsaneHeadersAreRefusedWithAReason) {
     std::string bytes = umtest::ReadFile(kLittle);
     std::memcpy(&bytes[p.offset], &p.value, sizeof p.value);
     umtest::WriteFile(dir.File("bad.405"), bytes);
-    std::string why;
+    Status why;
     EXPECT_EQ(nullptr, OpenEphemeris(dir.File("bad.405").c_str(), nullptr, nullptr, &why))
         << p.offset << " " << p.value;
-    EXPECT_EQ("the header's start, end or record span is not sane", why) << p.offset;
+    EXPECT_EQ("the header's start, end or record span is not sane", why.cause) << p.offset;
   }
-  std::string why;
+  Status why;
   EXPECT_EQ(nullptr, OpenEphemeris(dir.Path().c_str(), nullptr, nullptr, &why));
-  EXPECT_EQ("Is a directory", why);
+  EXPECT_EQ("Is a directory", why.cause);
+  EXPECT_EQ(StatusCode::kCannotOpen, why.code);
+  EXPECT_EQ(dir.Path() + ": Is a directory", why.Text());
   std::string bytes = umtest::ReadFile(kLittle);
   bytes.resize(2 * kRecordBytes + 10);
   umtest::WriteFile(dir.File("header_only.405"), bytes);
   EXPECT_EQ(nullptr, OpenEphemeris(dir.File("header_only.405").c_str(), nullptr, nullptr, &why));
-  EXPECT_EQ("holds no whole data record", why);
+  EXPECT_EQ("holds no whole data record", why.cause);
 }
 
 // One interpolation for the nine planets gives the numbers of nine queries, bit
@@ -338,9 +340,9 @@ TEST(EphemerisFiles, TheLayoutOfDe430AndLaterReadsAsTheOldOne) {
     const std::string command = "python3 '" + umtest::TestData("../tools/relayout_de.py") + "' '" +
                                 kLittle + "' '" + file + "' --byte-order " + order + " > /dev/null";
     ASSERT_EQ(0, std::system(command.c_str()));
-    std::string why;
+    Status why;
     JplEphemeris* e = OpenEphemeris(file.c_str(), new_names, new_values, &why);
-    ASSERT_NE(nullptr, e) << why;
+    ASSERT_NE(nullptr, e) << why.cause;
     EXPECT_EQ(420, e->ncon);
     EXPECT_EQ(1242, e->record_doubles);
     EXPECT_EQ(1019, e->triples[13][0]);  // the mantle, after the DE405 layout's 1018 doubles

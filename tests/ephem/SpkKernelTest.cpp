@@ -37,9 +37,9 @@ class Spk : public ::testing::Test {
 TEST_F(Spk, GivesTheBodiesOfTheDeFileItWasWrittenFrom) {
   static char names[kMaxEphemerisConstants][6];
   static double values[kMaxEphemerisConstants];
-  std::string why;
+  Status why;
   JplEphemeris* spk = OpenEphemeris(path.c_str(), names, values, &why);
-  ASSERT_NE(nullptr, spk) << why;
+  ASSERT_NE(nullptr, spk) << why.cause;
   JplEphemeris* de = OpenEphemeris(kDe.c_str(), nullptr, nullptr);
   ASSERT_NE(nullptr, de);
   EXPECT_EQ(de->start, spk->start);
@@ -70,7 +70,7 @@ TEST_F(Spk, GivesTheBodiesOfTheDeFileItWasWrittenFrom) {
                             "' '" + big + "' --byte-order big > /dev/null")
                                .c_str()));
   JplEphemeris* spk_be = OpenEphemeris(big.c_str(), nullptr, nullptr, &why);
-  ASSERT_NE(nullptr, spk_be) << why;
+  ASSERT_NE(nullptr, spk_be) << why.cause;
   for (double jd = de->start; jd <= de->end; jd += 7.3) {
     double a[6], b[6];
     ASSERT_EQ(0, EphemerisQuery(spk, jd, kMoon, kEarth, a, 1));
@@ -153,18 +153,18 @@ TEST_F(Spk, DamagedKernelsAreRefusedWithTheirFault) {
   };
   for (const auto& c : cases) {
     umtest::WriteFile(dir.File("bad.bsp"), c.content);
-    std::string why;
+    Status why;
     EXPECT_EQ(nullptr, OpenEphemeris(dir.File("bad.bsp").c_str(), nullptr, nullptr, &why));
-    EXPECT_NE(std::string::npos, why.find(c.expected)) << why;
+    EXPECT_NE(std::string::npos, why.cause.find(c.expected)) << why.cause;
   }
   // The directory at the end of a segment: its record size damaged.
   int32_t end_word = 0;
   std::memcpy(&end_word, good.data() + 1024 + 24 + 16 + 20, 4);
   umtest::WriteFile(dir.File("bad.bsp"), patched((end_word - 2) * 8, double_bytes(7.5)));
-  std::string why;
+  Status why;
   EXPECT_EQ(nullptr, OpenEphemeris(dir.File("bad.bsp").c_str(), nullptr, nullptr, &why));
-  EXPECT_NE(std::string::npos, why.find("its directory (INIT, INTLEN, RSIZE, N) is damaged"))
-      << why;
+  EXPECT_NE(std::string::npos, why.cause.find("its directory (INIT, INTLEN, RSIZE, N) is damaged"))
+      << why.cause;
 }
 
 }  // namespace
