@@ -13,6 +13,7 @@ enum class StatusCode : uint8_t {
   kCannotRead,   // a read that failed part-way (a damaged or truncated file)
   kBadRecord,    // a line, record or field that breaks its layout
   kOutOfRange,   // a value outside what the format or the calculation allows
+  kMissing,      // a value the input should hold and lacks (an ephemeris's GM constant)
   kNoEphemeris,  // no ephemeris was given
   kEphemeris,    // the ephemeris could not give a state (a time outside its span)
   kDegenerate,   // a calculation met a case it has no answer for (coincident points)

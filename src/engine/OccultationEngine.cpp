@@ -89,13 +89,11 @@ bool OccultationEngine::LoadEphemeris() {
   // The file's constants are needed only for the masses taken from them here.
   char names[kMaxEphemerisConstants][6] = {};
   double values[kMaxEphemerisConstants] = {};
-  Status opened;
-  ephemeris_ = OpenEphemerisHandle(view_->JPLEphemFilePath(), names, values, &opened);
+  ephemeris_ = OpenEphemerisHandle(view_->JPLEphemFilePath(), names, values, &ephemeris_failure_);
   if (ephemeris_ == nullptr) {
     LogPrintf("Ephemeris file not loaded\n");
     LogFlush();
-    module_.FileError(view_->JPLEphemFilePath(), opened.cause.c_str());
-    fatal_status_ = kEphemerisNotLoadedStatus;
+    module_.FileError(view_->JPLEphemFilePath(), ephemeris_failure_.cause.c_str());
     return false;
   }
   const int ncon = ephemeris_->ncon;
@@ -105,7 +103,8 @@ bool OccultationEngine::LoadEphemeris() {
   if (!missing.empty()) {
     LogPrintf("Can't find constant.\n");
     LogFlush();
-    fatal_status_ = kConstantMissingStatus;
+    ephemeris_failure_ = Status::Failure(StatusCode::kMissing, "no GM constant " + missing)
+                             .At(view_->JPLEphemFilePath(), 0, missing);
     return false;
   }
   model_.continuous = view_->ContinuousOrbits() != 0;

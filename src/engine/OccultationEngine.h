@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/Status.h"
 #include "base/ZEDModule.h"
 #include "engine/CloseApproachSearch.h"
 #include "engine/SiteSearch.h"
@@ -37,15 +38,13 @@ class OccultationEngine {
   OccultationEngine(const OccultationEngine&) = delete;
   OccultationEngine& operator=(const OccultationEngine&) = delete;
 
-  /// Opens the ephemeris and reads its GM constants: false, with FatalStatus
-  /// set, when the file cannot be opened or a constant is missing.
+  /// Opens the ephemeris and reads its GM constants: false, with
+  /// EphemerisFailure saying why, when the file cannot be opened ("Ephemeris
+  /// file not loaded": its open's Status) or a GM constant is missing ("Can't
+  /// find constant.": kMissing, the constant's name as the column).
   bool LoadEphemeris();
-  /// The exit status a failure to load the ephemeris asks for: 255 when the file
-  /// could not be opened ("Ephemeris file not loaded"), 1 when a GM constant is
-  /// missing ("Can't find constant."); 0 otherwise.
-  int FatalStatus() const { return fatal_status_; }
-  static constexpr int kEphemerisNotLoadedStatus = 255;
-  static constexpr int kConstantMissingStatus = 1;
+  /// Why the ephemeris ended the run; ok when it did not.
+  const Status& EphemerisFailure() const { return ephemeris_failure_; }
   /// The calculation: 0; kIncomplete when parts were skipped (the log's last
   /// warning names the asteroids), the events of the rest found; 1 on failure.
   int RunCalculation(UMRunData* store);
@@ -68,7 +67,7 @@ class OccultationEngine {
   static constexpr int kMaxScanStep = 1000000;
 
  private:
-  int fatal_status_ = 0;
+  Status ephemeris_failure_;
   std::vector<std::string> skipped_;  // "(n) Name" of the asteroids computed in part
   /// Counts an asteroid computed in part; false for any other failure.
   bool Skip(int result, const AsteroidRecord& a);

@@ -41,6 +41,14 @@ int UMApplication::Run() {
 
 namespace {
 
+// The exit status of a run the ephemeris ended: 255 when its file could not be
+// loaded, 1 when it lacks a GM constant (the statuses runs have always ended
+// with); 0 when it did not end the run.
+int EphemerisExitStatus(const Status& failure) {
+  if (failure.ok()) return 0;
+  return failure.code == StatusCode::kMissing ? 1 : 255;
+}
+
 // Builds a stage just before it runs and destroys it right after.
 template <typename Stage, typename View>
 int RunStage(View* view, const char* path, UMRunData* store) {
@@ -161,7 +169,7 @@ int UMApplication::RunCalculation(UMRunData* store) {
   if (calculated == OccultationEngine::kIncomplete) {
     incomplete_ = true;  // the events found are written; the status says the rest
   } else if (calculated != 0) {
-    exit_status_request_ = engine.FatalStatus();
+    exit_status_request_ = EphemerisExitStatus(engine.EphemerisFailure());
     return UMProject::kCalculationError;
   }
   // The one-asteroid mode's shadows as KML files, in the working folder.
@@ -195,7 +203,7 @@ int UMApplication::RunReports(UMRunData* store) {
   OccultationEngine engine(project_->CalcView());
   engine.SetStarNames(store->Names());
   if (engine.ProcessPositions(store) != 0) {
-    exit_status_request_ = engine.FatalStatus();
+    exit_status_request_ = EphemerisExitStatus(engine.EphemerisFailure());
     return UMProject::kCalculationError;
   }
   const ProjectParameters& params = project_->Parameters();
