@@ -31,19 +31,20 @@ namespace {
 constexpr int kChebDegree = 11;
 }  // namespace
 
-ScanSettings ScanSettingsOf(UMCalcView* view) {
+ScanSettings ScanSettingsOf(const UMCalcView* view) {
   ScanSettings s;
   s.samples_per_day = view->ScanStep();
   s.extra_radius_earth_radii = view->ExtraRadius();
   s.given_et_ut_s = view->GivenEtUt();
+  s.trace = TraceSettingsOf(view);
   return s;
 }
 
-CloseApproachSearch::CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris,
+CloseApproachSearch::CloseApproachSearch(ZEDModuleInterface* parent, JplEphemeris* ephemeris,
                                          const OrbitModel& model, double start_mjd_ut,
                                          double end_mjd_ut, const ScanSettings& settings)
-    : view_(view),
-      module_(kCalcModuleName, view, kCalcMessages),
+    : parent_(parent),
+      module_(kCalcModuleName, parent, kCalcMessages),
       ephemeris_(ephemeris),
       model_(model),
       start_mjd_(start_mjd_ut),
@@ -55,7 +56,7 @@ CloseApproachSearch::CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemer
       path_km_(static_cast<size_t>(scan_step_)),
       sample_times_(static_cast<size_t>(scan_step_)),
       sample_ready_(static_cast<size_t>(scan_step_)),
-      trace_(view, ephemeris) {}
+      trace_(parent, settings.trace, ephemeris) {}
 
 int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars,
                                       EventList* events) {
@@ -66,7 +67,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
   const double dt = DeltaTFor(start_mjd_, given_et_ut_s_);
-  AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt,
+  AsteroidPositionSource source(parent_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt,
                                 0.0, 0.0);
   int result = 0;
   double cx[kChebDegree + 1], cy[kChebDegree + 1], cz[kChebDegree + 1];
@@ -90,7 +91,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       return kIncomplete;
     }
     if (!skip_empty_sky_ || PathMayMeetStars(stars->Sky(), kChebDegree, cx, cy, cz, t, t1)) {
-      ZEDCheb cheb(view_, kChebDegree, cx, cy, cz, t, t1);
+      ZEDCheb cheb(parent_, kChebDegree, cx, cy, cz, t, t1);
       day_fit_ = &cheb;
       // The samples' times; each sample is computed when first asked (most
       // of a day's are never: the candidates' scans step over them).
@@ -324,8 +325,8 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
     if (day_fit_ != nullptr && t <= day_fit_->End() && day_fit_->Value1(t, &position) == 0)
       return true;
     if (prop == nullptr)
-      prop = std::make_unique<UMAstOrbCalc>(view_, ephemeris_, model_, asteroid.ID, day_start_, dt,
-                                            0.0);
+      prop = std::make_unique<UMAstOrbCalc>(parent_, ephemeris_, model_, asteroid.ID, day_start_,
+                                            dt, 0.0);
     if (prop->ProcessAsteroid(t, &position) != 0) {
       LogPrintf("ERROR: CreateOccultationEvent ProcessAsteroid\n");
       LogFlush();
@@ -401,7 +402,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.ChebY.resize(kChebDegree + 1);
   e.ChebZ.resize(kChebDegree + 1);
   {
-    AsteroidPositionSource source(view_, ephemeris_, model_, asteroid.ID, day_start_, dt, 0.0);
+    AsteroidPositionSource source(parent_, ephemeris_, model_, asteroid.ID, day_start_, dt, 0.0);
     ChebFit(&source, kChebDegree, begin, end, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data());
   }
   EventParameters p;
@@ -458,7 +459,7 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
                                              int degree, const double* x, const double* y,
                                              const double* z, double dt, double begin, double end,
                                              EventParameters* out) {
-  ZEDCheb cheb(view_, degree, x, y, z, begin, end);
+  ZEDCheb cheb(parent_, degree, x, y, z, begin, end);
   const double tm = (begin + end) * 0.5;
   Vec3 pos;
   if (cheb.Value1(tm, &pos) != 0) {
@@ -491,7 +492,7 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
       Norm(across) * kAuKm / ((std::min(tm + h, end) - std::max(tm - h, begin)) * kSecondsPerDay);
   const double motion_pa = MotionPositionAngle(out->StarRA, out->StarDec, across);
   double sky[3];
-  if (asteroid.Covariance && SkyCovarianceAt(view_, ephemeris_, model_, asteroid, tm, dt,
+  if (asteroid.Covariance && SkyCovarianceAt(parent_, ephemeris_, model_, asteroid, tm, dt,
                                              out->StarRA, out->StarDec, sky)) {
     out->SkySigmaRad = CovarianceMajorSigma(sky);
     out->PathUncertainty = distance_km * CovarianceSigmaAlong(sky, motion_pa + M_PI / 2.0);

@@ -48,17 +48,18 @@ struct ScanSettings {
   int samples_per_day = 1440;           // ScanStep (1 to 1e6)
   double extra_radius_earth_radii = 3;  // ExtraRadius: the widest the shadow's reach
   double given_et_ut_s = 0;             // ET_UT, where ET - UT is not tabulated
+  TraceSettings trace;                  // the events' trace blocks
 };
 /// The search's settings from the project's keys.
-ScanSettings ScanSettingsOf(UMCalcView* view);
+ScanSettings ScanSettingsOf(const UMCalcView* view);
 
 class CloseApproachSearch {
  public:
   /// The period [start_mjd_ut, end_mjd_ut) in whole days, sampled
   /// settings.samples_per_day times a day; the ephemeris is lent and must stay
   /// open. The orbits follow the model (lent: its big-asteroid tables must
-  /// outlive the search). The view is the parent of the search's messages.
-  CloseApproachSearch(UMCalcView* view, JplEphemeris* ephemeris, const OrbitModel& model,
+  /// outlive the search). parent: the parent of the search's messages.
+  CloseApproachSearch(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitModel& model,
                       double start_mjd_ut, double end_mjd_ut, const ScanSettings& settings);
 
   /// What the scans give: every value says one thing.
@@ -118,7 +119,7 @@ class CloseApproachSearch {
                           const double* x, const double* y, const double* z, double dt,
                           double begin_ut, double end_ut, EventParameters* out);
 
-  UMCalcView* view_;
+  ZEDModuleInterface* parent_;
   ZEDTableModule module_;
   JplEphemeris* ephemeris_;
   OrbitModel model_;

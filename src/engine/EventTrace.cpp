@@ -20,8 +20,16 @@
 #include "events/OccultationEvent.h"
 #include "starcat/StarNames.h"  // IWYU pragma: keep (the names' look-up)
 
-EventTracePrinter::EventTracePrinter(UMCalcView* view, JplEphemeris* ephemeris)
-    : view_(view), ephemeris_(ephemeris) {}
+TraceSettings TraceSettingsOf(const UMCalcView* view) {
+  TraceSettings s;
+  s.given_et_ut_s = view->GivenEtUt();
+  s.max_sun_alt_deg = view->SunElev();
+  return s;
+}
+
+EventTracePrinter::EventTracePrinter(ZEDModuleInterface* parent, const TraceSettings& settings,
+                                     JplEphemeris* ephemeris)
+    : parent_(parent), settings_(settings), ephemeris_(ephemeris) {}
 
 void EventTracePrinter::PrintEventHeader(const OccultationEvent& e) {
   LogPrintf("Asteroid: %d %s\n", e.AsteroidID, e.AsteroidName.c_str());
@@ -44,10 +52,10 @@ void EventTracePrinter::PrintEventHeader(const OccultationEvent& e) {
 void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEvent& e) {
   LogPrintf("------------------------ Start event -------------------------------\n");
   PrintEventHeader(e);
-  ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
-               e.EndOccTime);
+  ZEDCheb cheb(parent_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
+               e.BeginOccTime, e.EndOccTime);
   const double tm = (e.BeginOccTime + e.EndOccTime) * 0.5;
-  const double t_et = tm + DeltaTFor(tm, view_->GivenEtUt()) / kSecondsPerDay;
+  const double t_et = tm + DeltaTFor(tm, settings_.given_et_ut_s) / kSecondsPerDay;
   const Vec3 sun = SunGeocentric(ephemeris_, t_et);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
   LogPrintf(
@@ -81,7 +89,7 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
       ReportCoincidentShadowPoints();
     previous = p;
     previous_valid = true;
-    if (view_->SunElev() >= sun_alt * kRadToDeg) {
+    if (settings_.max_sun_alt_deg >= sun_alt * kRadToDeg) {
       const SexagesimalParts lo = RoundedSexagesimal(lon * kRadToDeg, 1);
       const SexagesimalParts la = RoundedSexagesimal(lat * kRadToDeg, 1);
       LogStream(DateText(t, DateHourMinSec));

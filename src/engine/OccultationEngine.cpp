@@ -234,7 +234,8 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
       }
       module_.Info(ZEDModule::kDetailOnly, text, nullptr);
     }
-    OneAsteroidTracer tracer(view_, ephemeris_.get(), model_, start_mjd_, end_mjd_);
+    OneAsteroidTracer tracer(view_, TracerSettingsOf(view_), ephemeris_.get(), model_, start_mjd_,
+                             end_mjd_);
     if (view_->PathFiles() & 1) tracer.SetPathSink(store->TracedPaths());
     result = asteroids->Count() > 0 ? tracer.Trace(*asteroids->Item(0), store->Stars(0)) : 1;
   } else {
@@ -442,7 +443,7 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
   if (!LoadEphemeris()) return 1;
   int result = 0;
   SiteProcessing processing(view_, ephemeris_.get());
-  EventTracePrinter trace(view_, ephemeris_.get());
+  EventTracePrinter trace(view_, TraceSettingsOf(view_), ephemeris_.get());
   trace.SetStarNames(star_names_);
   for (int i = 0; i < sites->Count(); ++i) {
     if (processing.ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {

@@ -21,30 +21,40 @@
 #include "ephem/UMAstOrbCalc.h"
 #include "starindex/StarStore.h"
 
-OneAsteroidTracer::OneAsteroidTracer(UMCalcView* view, JplEphemeris* ephemeris,
-                                     const OrbitModel& model, double start_mjd_ut,
-                                     double end_mjd_ut)
-    : view_(view),
-      module_(kCalcModuleName, view, kCalcMessages),
+TracerSettings TracerSettingsOf(const UMCalcView* view) {
+  TracerSettings s;
+  s.samples_per_day = view->ScanStep();
+  s.output_type = view->OutputType();
+  s.near_misses = view->IfExtraRadius() != 0;
+  s.extra_radius_earth_radii = view->ExtraRadius();
+  s.trace = TraceSettingsOf(view);
+  return s;
+}
+
+OneAsteroidTracer::OneAsteroidTracer(ZEDModuleInterface* parent, const TracerSettings& settings,
+                                     JplEphemeris* ephemeris, const OrbitModel& model,
+                                     double start_mjd_ut, double end_mjd_ut)
+    : settings_(settings),
+      module_(kCalcModuleName, parent, kCalcMessages),
       ephemeris_(ephemeris),
       forces_{ephemeris, model},
       solver_(OrbitSolver(&forces_)),
       start_mjd_(start_mjd_ut),
       end_mjd_(end_mjd_ut),
-      printer_(TracePrinter::ForOutputType(view->OutputType(), view->SunElev())) {}
+      printer_(TracePrinter::ForOutputType(settings.output_type, settings.trace.max_sun_alt_deg)) {}
 
 int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
   star_marker_ = nullptr;
-  const int n = view_->ScanStep();
+  const int n = settings_.samples_per_day;
   const double step = 1.0 / n;
   forces_.own_number = asteroid.ID;
   state_[0] = 0.0;
   StateFromElements(ElementsOf(asteroid), kGaussK2SixteenDigits, state_);
   double t = asteroid.ObservationEpoch;
-  auto delta_t = [&](double mjd) { return DeltaTFor(mjd, view_->GivenEtUt()); };
+  auto delta_t = [&](double mjd) { return DeltaTFor(mjd, settings_.trace.given_et_ut_s); };
   double tout = start_mjd_ + delta_t(start_mjd_) / kSecondsPerDay;
   forces_.ephemeris_failed = false;
   Status status = ToIntegrationFrame(forces_, t, state_);
@@ -99,7 +109,7 @@ void OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p,
     return;
   }
   const TraceGround ground = TraceGroundAt(ephemeris_, step);
-  if (view_->IfExtraRadius() == 0) {
+  if (!settings_.near_misses) {
     if (star_marker_ != nullptr && star_marker_ != &star) LogPrintf("WARNING: two stars event\n");
     if (star_marker_ == nullptr) StartEvent(asteroid, star, step, ground);
     RecordPathStep(p, Vec3(Polar(step.SeenRa(), step.SeenDec())), t_et, t_ut);
@@ -108,8 +118,8 @@ void OneAsteroidTracer::TraceStar(const AsteroidRecord& asteroid, const Vec3& p,
   if (printer_->WantsEdges() && t_ut != previous_axis_time_) {
     // Edges join this axis point to the one of the previous step; a point from
     // before this passage (none yet, or another event) makes no edges.
-    const bool same_passage = previous_axis_time_ != 0.0 &&
-                              std::fabs(t_ut - previous_axis_time_) < 1.5 / view_->ScanStep();
+    const bool same_passage = previous_axis_time_ != 0.0 && std::fabs(t_ut - previous_axis_time_) <
+                                                                1.5 / settings_.samples_per_day;
     if (same_passage)
       edges = TraceEdgesAt(ephemeris_, step, previous_axis_point_, previous_axis_time_,
                            asteroid.Diameter / 2.0);
@@ -150,7 +160,7 @@ void OneAsteroidTracer::StartEvent(const AsteroidRecord& asteroid, const StarRec
 
 void OneAsteroidTracer::TraceOffEarth(const AsteroidRecord& asteroid, const StarRecord& star,
                                       const TraceStep& step) {
-  if (view_->IfExtraRadius() == 0) {
+  if (!settings_.near_misses) {
     if (star_marker_ == &star) {
       PrintTraceEventEnd();
       star_marker_ = nullptr;
@@ -159,7 +169,7 @@ void OneAsteroidTracer::TraceOffEarth(const AsteroidRecord& asteroid, const Star
     return;
   }
   const double limit_km =
-      std::min(kEarthRadiusKm + step.sigma_km, view_->ExtraRadius() * kEarthRadiusKm);
+      std::min(kEarthRadiusKm + step.sigma_km, settings_.extra_radius_earth_radii * kEarthRadiusKm);
   if (!(step.axis_distance_km < limit_km)) {
     if (star_marker_ == &star) {
       PrintExtraEventEnd();
@@ -194,11 +204,12 @@ void OneAsteroidTracer::RecordPathStep(const Vec3& p, const Vec3& s, double t_et
     auto add = [&](double t, double te, const Vec3& at) {
       const PathSample sample = GroundLinesAt(
           ephemeris_, t, (te - t) * kSecondsPerDay, at, v, s, SunGeocentric(ephemeris_, te),
-          traced.diameter_km / 2.0, traced.sigma_km, view_->SunElev());
+          traced.diameter_km / 2.0, traced.sigma_km, settings_.trace.max_sun_alt_deg);
       traced.path.samples.push_back(sample);
       // The steps at whole minutes, less the rounding the step sums carry.
       const double minutes = t * kMinutesPerDay;
-      if (std::fabs(minutes - std::round(minutes)) < 0.25 * kMinutesPerDay / view_->ScanStep())
+      if (std::fabs(minutes - std::round(minutes)) <
+          0.25 * kMinutesPerDay / settings_.samples_per_day)
         traced.path.minutes.push_back(sample);
     };
     if (traced.path.samples.empty()) add(path_place_t_, path_place_t_et_, path_place_km_);
@@ -219,7 +230,7 @@ void OneAsteroidTracer::FinishPath() {
     paths_->pop_back();  // one step only: no line to draw
     return;
   }
-  path.max_sun_alt_deg = view_->SunElev();
+  path.max_sun_alt_deg = settings_.trace.max_sun_alt_deg;
   SetSubsolarPoint(ephemeris_, (path.samples.front().t_ut + path.samples.back().t_ut) / 2.0,
                    (path_place_t_et_ - path_place_t_) * kSecondsPerDay, &path);
 }

@@ -8,6 +8,7 @@
 
 #include "astro/Vec3.h"
 #include "base/ZEDModule.h"
+#include "engine/EventTrace.h"
 #include "engine/TracePrinters.h"
 #include "engine/TraceStep.h"
 #include "ephem/AdamsSolver.h"
@@ -21,12 +22,25 @@ struct AsteroidRecord;
 struct JplEphemeris;
 struct StarRecord;
 
+/// What the one-asteroid mode takes from the project.
+struct TracerSettings {
+  int samples_per_day = 1440;  // ScanStep
+  int output_type = 0;         // OutputType: 0 text, 1 POV-Ray lines, 2 shadow paths
+  /// IfExtraRadius: near misses within extra_radius_earth_radii are traced too.
+  bool near_misses = false;
+  double extra_radius_earth_radii = 3;  // ExtraRadius
+  TraceSettings trace;                  // ET_UT where untabulated, SunElev
+};
+/// The one-asteroid mode's settings from the project's keys.
+TracerSettings TracerSettingsOf(const UMCalcView* view);
+
 class OneAsteroidTracer {
  public:
   /// The period [start_mjd_ut, end_mjd_ut); the orbit under the model with the
-  /// bodies of the ephemeris (lent, kept open).
-  OneAsteroidTracer(UMCalcView* view, JplEphemeris* ephemeris, const OrbitModel& model,
-                    double start_mjd_ut, double end_mjd_ut);
+  /// bodies of the ephemeris (lent, kept open); parent: the parent of its messages.
+  OneAsteroidTracer(ZEDModuleInterface* parent, const TracerSettings& settings,
+                    JplEphemeris* ephemeris, const OrbitModel& model, double start_mjd_ut,
+                    double end_mjd_ut);
   OneAsteroidTracer(const OneAsteroidTracer&) = delete;
   OneAsteroidTracer& operator=(const OneAsteroidTracer&) = delete;
 
@@ -54,7 +68,7 @@ class OneAsteroidTracer {
   /// Closes the open traced path.
   void FinishPath();
 
-  UMCalcView* view_;
+  TracerSettings settings_;
   ZEDTableModule module_;
   JplEphemeris* ephemeris_;
   OrbitForces forces_;

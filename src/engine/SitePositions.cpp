@@ -60,14 +60,14 @@ void HorizonFromHourAngle(double dec_rad, double hour_angle_rad, double lat_rad,
   *azimuth = v.Lon();
 }
 
-SiteProcessing::SiteProcessing(UMCalcView* view, JplEphemeris* ephemeris)
-    : view_(view), ephemeris_(ephemeris) {}
+SiteProcessing::SiteProcessing(ZEDModuleInterface* parent, JplEphemeris* ephemeris)
+    : parent_(parent), ephemeris_(ephemeris) {}
 
 void SiteProcessing::IfDistance(double dt, double lon, double lat, double height_km,
                                 const OccultationEvent& e, NearestPoint* out) {
   out->Distance = DBL_MAX;
-  ZEDCheb cheb(view_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
-               e.EndOccTime);
+  ZEDCheb cheb(parent_, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
+               e.BeginOccTime, e.EndOccTime);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
   // The central line at the site's height: the axis meets the raised surface.
   const double radius_km = kEarthRadiusKm + height_km;
@@ -147,7 +147,7 @@ bool SiteProcessing::EntryFor(SiteRecord* site, OccultationEvent* e, SiteEntry* 
   NearestPoint nearest;
   IfDistance(1.0 / kSecondsPerDay, lon, lat, height_km, *e, &nearest);
   if (nearest.Distance == DBL_MAX) return false;
-  ZEDCheb cheb(view_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),
+  ZEDCheb cheb(parent_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),
                e->BeginOccTime, e->EndOccTime);
   const LocalCircumstances local = LocalCircumstancesAt(
       ephemeris_, &cheb, Vec3(Polar(e->StarRA, e->StarDec)), e->DeltaT, lon, lat, height_km,

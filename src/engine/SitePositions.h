@@ -5,7 +5,7 @@
 
 class EventList;
 class SiteEntryList;
-class UMCalcView;
+class ZEDModuleInterface;
 struct JplEphemeris;
 struct OccultationEvent;
 struct SiteRecord;
@@ -39,8 +39,9 @@ void SetSizes(const OccultationEvent& event, ZEDCheb* cheb, double t_ut, SiteEnt
 
 class SiteProcessing {
  public:
-  /// The ephemeris (lent) orients the Earth and gives the Sun and Moon.
-  SiteProcessing(UMCalcView* view, JplEphemeris* ephemeris);
+  /// The ephemeris (lent) orients the Earth and gives the Sun and Moon;
+  /// parent: the parent of the events' fits' messages.
+  SiteProcessing(ZEDModuleInterface* parent, JplEphemeris* ephemeris);
   /// The accepted events of one site, added to its entries: 0.
   int ProcessOnePosition(SiteRecord* site, EventList* events, SiteEntryList* entries);
   /// The entry of one event at the site, when the site's rules accept it: true.
@@ -52,6 +53,6 @@ class SiteProcessing {
                   const OccultationEvent& event, NearestPoint* out);
 
  private:
-  UMCalcView* view_;
+  ZEDModuleInterface* parent_;
   JplEphemeris* ephemeris_;
 };
