@@ -14,7 +14,6 @@
 #include "astro/StarSize.h"
 #include "base/RunLog.h"
 #include "catalogs/SiteRecord.h"
-#include "config/UMParameterView.h"
 #include "engine/EphemerisGeometry.h"
 #include "engine/EventTrace.h"
 #include "engine/ShadowGeometry.h"
