@@ -12,3 +12,8 @@ std::string Status::Text() const {
   part(cause);
   return text;
 }
+
+std::string Status::RunText() const {
+  return "File `" + file + "`" + (line > 0 ? " line " + std::to_string(line) : std::string()) +
+         ": " + cause;
+}

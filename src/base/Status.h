@@ -31,8 +31,11 @@ struct Status {
   bool ok() const { return code == StatusCode::kOk; }
 
   /// "<file>: line <line>: column <column>: <cause>" ("record <line>" for a
-  /// record), of the parts that are known.
+  /// record), of the parts that are known: the converters' form.
   std::string Text() const;
+  /// "File `<file>` line <line>: <cause>" (or "File `<file>`: <cause>"): the
+  /// form of a file's fault in a run's log.
+  std::string RunText() const;
 
   static Status Failure(StatusCode code, std::string cause) {
     Status s;

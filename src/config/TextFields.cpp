@@ -84,26 +84,25 @@ bool ParseFloatField(const char* text, float* value) {
   return true;
 }
 
-bool ForEachTableLine(const std::string& path, std::string* error,
-                      const std::function<std::string(const std::string& line)>& check) {
+Status ForEachTableLine(const std::string& path,
+                        const std::function<std::string(const std::string& line)>& check) {
   // A table is a regular file of a sane size, read line by line: a device or a
   // pipe (/dev/zero) would be read for ever into one endless line.
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    *error = "File `" + path +
-             "`: " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
-    return false;
+    return Status::Failure(StatusCode::kCannotOpen,
+                           S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file")
+        .At(path);
   }
   constexpr long long kMaxTableBytes = 1LL << 30;
   if (::stat(path.c_str(), &st) == 0 && st.st_size > kMaxTableBytes) {
-    *error = "File `" + path + "`: " + std::to_string(st.st_size) +
-             " bytes, more than any such table (1 GB)";
-    return false;
+    return Status::Failure(StatusCode::kOutOfRange,
+                           std::to_string(st.st_size) + " bytes, more than any such table (1 GB)")
+        .At(path);
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = "File `" + path + "`: " + std::strerror(errno);
-    return false;
+    return Status::Failure(StatusCode::kCannotOpen, std::strerror(errno)).At(path);
   }
   std::string line;
   for (long number = 1; std::getline(in, line); ++number) {
@@ -111,13 +110,9 @@ bool ForEachTableLine(const std::string& path, std::string* error,
     if (line.empty() || line[0] == '#') continue;
     const std::string wrong = check(line);
     if (!wrong.empty()) {
-      *error = "File `" + path + "` line " + std::to_string(number) + ": " + wrong;
-      return false;
+      return Status::Failure(StatusCode::kBadRecord, wrong).At(path, static_cast<uint64_t>(number));
     }
   }
-  if (in.bad()) {
-    *error = "File `" + path + "`: read error";
-    return false;
-  }
-  return true;
+  if (in.bad()) return Status::Failure(StatusCode::kCannotRead, "read error").At(path);
+  return Status();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/FileBase.h"
+#include "base/Status.h"
 
 /// Splits a line into at most `limit` fields (the count stops there).
 class TextFields {
@@ -114,10 +115,10 @@ int ReadDataFile(File& file, Module& module, const DataFileCodes& codes, const c
 /// Reads the text file at `path` line by line, whole lines of any length with a
 /// trailing CR dropped, and calls check(line) with every line that is neither
 /// empty nor a comment ('#' first); check returns "" or what is wrong with the
-/// line. False with *error naming the file (and the line) when the file cannot
-/// be read or a line is wrong.
-bool ForEachTableLine(const std::string& path, std::string* error,
-                      const std::function<std::string(const std::string& line)>& check);
+/// line. A failure names the file (and the line) when the file cannot be read
+/// or a line is wrong.
+Status ForEachTableLine(const std::string& path,
+                        const std::function<std::string(const std::string& line)>& check);
 
 /// A whole field holds one number: blanks may stand around it, nothing else.
 /// "%d": optional sign and digits. False when there is no number, it does not

@@ -16,8 +16,8 @@
 #include "config/TextFields.h"
 #include "events/OccultationEvent.h"
 
-bool Coastlines::Read(const std::string& path, std::string* error) {
-  return ForEachTableLine(path, error, [this](const std::string& line) -> std::string {
+Status Coastlines::Read(const std::string& path) {
+  return ForEachTableLine(path, [this](const std::string& line) -> std::string {
     if (line[0] == '>') {
       Line segment;
       segment.border = line.find("border") != std::string::npos;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
+
 struct GroundPath;
 struct OccultationEvent;
 struct SiteEntry;
@@ -20,9 +22,9 @@ class Coastlines {
     std::vector<float> lon, lat;  // degrees
   };
   /// Reads segments: a header line "> coast" or "> border", then lines of
-  /// "longitude latitude"; '#' starts a comment line. False with *error naming
-  /// the line on a bad one.
-  bool Read(const std::string& path, std::string* error);
+  /// "longitude latitude"; '#' starts a comment line. A bad line's failure
+  /// names it.
+  Status Read(const std::string& path);
   const std::vector<Line>& Lines() const { return lines_; }
 
  private:

@@ -61,9 +61,8 @@ int SiteReportWriter::Run(UMRunData* store) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
       auto coastlines = std::make_unique<Coastlines>();
-      std::string error;
-      if (!coastlines->Read(path, &error)) {
-        module_.Error(kCantCreate, (error + "\n").c_str(), nullptr);
+      if (const Status read = coastlines->Read(path); !read.ok()) {
+        module_.Error(kCantCreate, (read.RunText() + "\n").c_str(), nullptr);
         return kCantCreate;
       }
       coastlines_ = std::move(coastlines);

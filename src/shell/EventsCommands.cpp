@@ -191,8 +191,10 @@ class RowMaker {
  public:
   bool Open(const Options& o) {
     if (!OpenEphemerisIfThere(o.ephemeris, o.ephemeris_given, &ephemeris_)) return false;
-    std::string error;
-    if (!o.names.empty() && !names_.Read(o.names, &error)) return Fail("ERROR: " + error);
+    if (!o.names.empty()) {
+      const Status read = names_.Read(o.names);
+      if (!read.ok()) return Fail("ERROR: " + read.RunText());
+    }
     if (o.near) {
       if (!ephemeris_)
         return Fail("ERROR: --near needs the JPL ephemeris (" + o.ephemeris +
@@ -299,8 +301,8 @@ int ExportCommand(int argc, char** argv) {
       Coastlines coastlines;
       struct stat st;
       const bool have = o.coastlines_given || ::stat(o.coastlines.c_str(), &st) == 0;
-      if (have && !coastlines.Read(o.coastlines, &error)) {
-        Fail("ERROR: " + error);
+      if (const Status read = have ? coastlines.Read(o.coastlines) : Status(); !read.ok()) {
+        Fail("ERROR: " + read.RunText());
         return 2;
       }
       std::string title = "Occultation events of " + input;

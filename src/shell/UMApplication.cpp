@@ -85,9 +85,8 @@ int UMApplication::ReadStarNames(UMRunData* store) {
     return UMProject::kNoError;
   }
   if (::stat(path.c_str(), &st) != 0) return UMProject::kNoError;
-  std::string error;
-  if (!store->Names()->Read(path, &error)) {
-    project_->Error(ZEDModule::kDetailOnly, (error + "\n").c_str(), nullptr);
+  if (const Status read = store->Names()->Read(path); !read.ok()) {
+    project_->Error(ZEDModule::kDetailOnly, (read.RunText() + "\n").c_str(), nullptr);
     return UMProject::kTychoReadError;
   }
   LogPrintf("Star names: %zu stars from %s\n", store->Names()->Count(), path.c_str());

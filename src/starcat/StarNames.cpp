@@ -28,8 +28,8 @@ std::string StarNames::PathBeside(const std::string& star_catalog_path) {
   return NamesPathBeside(star_catalog_path);
 }
 
-bool StarNames::Read(const std::string& path, std::string* error) {
-  return ForEachTableLine(path, error, [this](const std::string& line) -> std::string {
+Status StarNames::Read(const std::string& path) {
+  return ForEachTableLine(path, [this](const std::string& line) -> std::string {
     std::vector<std::string> fields;
     size_t from = 0;
     for (;;) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Status.h"
 #include "starcat/StarId.h"
 
 class StarNames {
@@ -20,8 +21,8 @@ class StarNames {
   /// catalog's byte, or "HIP", "TYC", "UCAC4", "Gaia DR3"), star number, HD
   /// number (0: none), Bayer designation and name (either may be empty), and
   /// optionally SAO and HR numbers (0: none);
-  /// '#' starts a comment line. False with *error naming the line on a bad line.
-  bool Read(const std::string& path, std::string* error);
+  /// '#' starts a comment line. A bad line's failure names it.
+  Status Read(const std::string& path);
 
   /// "HD 39801 SAO 113271 alp Ori Betelgeuse" (whatever parts are known), or "".
   std::string Designation(const StarId& id) const;

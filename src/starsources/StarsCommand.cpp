@@ -206,10 +206,9 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   // The names table beside the catalog, when there is one.
   StarNames names;
   const std::string names_path = StarNames::PathBeside(positional[0]);
-  std::string names_error;
   const bool have_names = std::ifstream(names_path).good();
-  if (have_names && !names.Read(names_path, &names_error)) {
-    err << "umbracast-stars: " << names_error << "\n";
+  if (const Status read = have_names ? names.Read(names_path) : Status(); !read.ok()) {
+    err << "umbracast-stars: " << read.RunText() << "\n";
     return 1;
   }
   std::vector<StarId> wanted;

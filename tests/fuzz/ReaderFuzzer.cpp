@@ -95,12 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 #elif UMBRACAST_FUZZ_READER == 8
   StarNames names;
-  std::string error;
-  names.Read(g_path, &error);
+  names.Read(g_path);
 #elif UMBRACAST_FUZZ_READER == 9
   Coastlines coastlines;
-  std::string error;
-  coastlines.Read(g_path, &error);
+  coastlines.Read(g_path);
 #elif UMBRACAST_FUZZ_READER == 10
   if (size == 0) return 0;
   const auto& formats = StarSourceFormats();

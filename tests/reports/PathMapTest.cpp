@@ -10,9 +10,8 @@ namespace {
 
 TEST(Coastlines, ReadsTheExcerpt) {
   Coastlines coast;
-  std::string error;
-  ASSERT_TRUE(coast.Read(umtest::TestData("data/maps/coastlines_north_atlantic.txt"), &error))
-      << error;
+  const Status read = coast.Read(umtest::TestData("data/maps/coastlines_north_atlantic.txt"));
+  ASSERT_TRUE(read.ok()) << read.RunText();
   size_t coasts = 0, borders = 0, points = 0;
   for (const Coastlines::Line& line : coast.Lines()) {
     (line.border ? borders : coasts) += 1;
@@ -41,9 +40,9 @@ TEST(Coastlines, BadLinesAreNamed) {
   for (const char* text : cases) {
     umtest::WriteFile(dir.File("c.txt"), text);
     Coastlines coast;
-    std::string error;
-    EXPECT_FALSE(coast.Read(dir.File("c.txt"), &error)) << text;
-    EXPECT_NE(std::string::npos, error.find("c.txt` line")) << error;
+    const Status read = coast.Read(dir.File("c.txt"));
+    EXPECT_FALSE(read.ok()) << text;
+    EXPECT_NE(std::string::npos, read.RunText().find("c.txt` line")) << read.RunText();
   }
 }
 

@@ -25,8 +25,8 @@ TEST(StarNames, TableBesideTheCatalog) {
 TEST(StarNames, DesignationsFromTheConvertersTable) {
   // The converted fixture: the twenty brightest stars and those of the fixture events.
   StarNames names;
-  std::string error;
-  ASSERT_TRUE(names.Read(umtest::TestData("data/catalogs/tycho2_events.names"), &error)) << error;
+  const Status read = names.Read(umtest::TestData("data/catalogs/tycho2_events.names"));
+  ASSERT_TRUE(read.ok()) << read.RunText();
   EXPECT_EQ(21u, names.Count());
   EXPECT_EQ("HD 39801 alp Ori Betelgeuse", names.Designation(LegacyStarId(0, 10)));
   EXPECT_EQ("alp1Cen Rigel Kentaurus",
@@ -52,14 +52,16 @@ TEST(StarNames, BadLinesAreNamed) {
     umtest::WriteFile(dir.File("s.names"),
                       std::string("# header\n0\t1\t0\tx\ty\n") + c.line + "\n");
     StarNames names;
-    std::string error;
-    EXPECT_FALSE(names.Read(dir.File("s.names"), &error)) << c.line;
-    EXPECT_NE(std::string::npos, error.find("s.names` line 3")) << error;
+    const Status read = names.Read(dir.File("s.names"));
+    EXPECT_FALSE(read.ok()) << c.line;
+    EXPECT_EQ(3u, read.line) << c.line;
+    EXPECT_NE(std::string::npos, read.RunText().find("s.names` line 3: ")) << read.RunText();
   }
   StarNames names;
-  std::string error;
-  EXPECT_FALSE(names.Read(dir.File("missing.names"), &error));
-  EXPECT_NE(std::string::npos, error.find("No such file")) << error;
+  const Status missing = names.Read(dir.File("missing.names"));
+  EXPECT_EQ(StatusCode::kCannotOpen, missing.code);
+  EXPECT_EQ("File `" + dir.File("missing.names") + "`: No such file or directory",
+            missing.RunText());
 }
 
 }  // namespace
