@@ -72,7 +72,7 @@ StarRecord StarRecordOf(const CatalogStar& c) {
   // The store keeps the rate of the RA coordinate.
   const double cos_dec = std::cos(dec);
   s.PmRaCoordRadYr = static_cast<float>(
-      cos_dec > 0 ? static_cast<double>(c.PmRaMasYr) * kMasToRad / cos_dec : 0.0);
+      cos_dec > 0 ? static_cast<double>(c.PmRaCosDecMasYr) * kMasToRad / cos_dec : 0.0);
   s.PmDecRadYr = static_cast<float>(static_cast<double>(c.PmDecMasYr) * kMasToRad);
   s.ParallaxRad = static_cast<float>(static_cast<double>(c.ParallaxMas) * kMasToRad);
   s.Mv = static_cast<int16_t>(std::lround(static_cast<double>(c.V) * 100.0));
@@ -80,10 +80,11 @@ StarRecord StarRecordOf(const CatalogStar& c) {
   s.Flags = c.Flags;
   s.Id = c.Id;
   // A catalog that gives one of the two position errors gives it for both.
-  const float sigma_ra = std::isnan(c.SigmaRaMas) ? c.SigmaDecMas : c.SigmaRaMas;
-  const float sigma_dec = std::isnan(c.SigmaDecMas) ? c.SigmaRaMas : c.SigmaDecMas;
-  const float pm_ra = std::isnan(c.SigmaPmRaMasYr) ? c.SigmaPmDecMasYr : c.SigmaPmRaMasYr;
-  const float pm_dec = std::isnan(c.SigmaPmDecMasYr) ? c.SigmaPmRaMasYr : c.SigmaPmDecMasYr;
+  const float sigma_ra = std::isnan(c.SigmaRaCosDecMas) ? c.SigmaDecMas : c.SigmaRaCosDecMas;
+  const float sigma_dec = std::isnan(c.SigmaDecMas) ? c.SigmaRaCosDecMas : c.SigmaDecMas;
+  const float pm_ra =
+      std::isnan(c.SigmaPmRaCosDecMasYr) ? c.SigmaPmDecMasYr : c.SigmaPmRaCosDecMasYr;
+  const float pm_dec = std::isnan(c.SigmaPmDecMasYr) ? c.SigmaPmRaCosDecMasYr : c.SigmaPmDecMasYr;
   s.SetSigma(static_cast<double>(sigma_ra), static_cast<double>(sigma_dec),
              static_cast<double>(pm_ra), static_cast<double>(pm_dec),
              static_cast<double>(c.ErrorEpoch), static_cast<double>(c.RaDecCorr),

@@ -26,7 +26,7 @@ void Consider(const CatalogStar& s, double catalog_epoch, double ra_deg, double 
               double cos_radius, double epoch_year, std::vector<FieldStar>* out) {
   double ra = s.RaDeg, dec = s.DecDeg;
   if (epoch_year != catalog_epoch &&
-      !MoveStarPlace(s.RaDeg, s.DecDeg, static_cast<double>(s.PmRaMasYr),
+      !MoveStarPlace(s.RaDeg, s.DecDeg, static_cast<double>(s.PmRaCosDecMasYr),
                      static_cast<double>(s.PmDecMasYr), static_cast<double>(s.ParallaxMas),
                      static_cast<double>(s.RvKmS), catalog_epoch, epoch_year, &ra, &dec))
     return;

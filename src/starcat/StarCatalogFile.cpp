@@ -66,9 +66,18 @@ void EncodeCatalogStar(const CatalogStar& s, unsigned char out[kCatalogStarBytes
   out[15] = 0;
   PutLittleEndian<double>(out + kCatalogStarRaOffset, s.RaDeg);
   PutLittleEndian<double>(out + kCatalogStarDecOffset, s.DecDeg);
-  const float floats[] = {s.PmRaMasYr,        s.PmDecMasYr,  s.ParallaxMas,    s.RvKmS,
-                          s.SigmaRaMas,       s.SigmaDecMas, s.SigmaPmRaMasYr, s.SigmaPmDecMasYr,
-                          s.SigmaParallaxMas, s.V,           s.BMinusV,        s.Ruwe,
+  const float floats[] = {s.PmRaCosDecMasYr,
+                          s.PmDecMasYr,
+                          s.ParallaxMas,
+                          s.RvKmS,
+                          s.SigmaRaCosDecMas,
+                          s.SigmaDecMas,
+                          s.SigmaPmRaCosDecMasYr,
+                          s.SigmaPmDecMasYr,
+                          s.SigmaParallaxMas,
+                          s.V,
+                          s.BMinusV,
+                          s.Ruwe,
                           s.ErrorEpoch};
   for (size_t k = 0; k < sizeof floats / sizeof floats[0]; ++k)
     PutLittleEndian<float>(out + 32 + 4 * k, floats[k]);
@@ -88,11 +97,19 @@ CatalogStar DecodeCatalogStar(const unsigned char* in, int record_bytes) {
   s.NonSingleStar = in[14];
   s.RaDeg = GetLittleEndian<double>(in + kCatalogStarRaOffset);
   s.DecDeg = GetLittleEndian<double>(in + kCatalogStarDecOffset);
-  float* const floats[] = {
-      &s.PmRaMasYr,        &s.PmDecMasYr,  &s.ParallaxMas,    &s.RvKmS,
-      &s.SigmaRaMas,       &s.SigmaDecMas, &s.SigmaPmRaMasYr, &s.SigmaPmDecMasYr,
-      &s.SigmaParallaxMas, &s.V,           &s.BMinusV,        &s.Ruwe,
-      &s.ErrorEpoch};
+  float* const floats[] = {&s.PmRaCosDecMasYr,
+                           &s.PmDecMasYr,
+                           &s.ParallaxMas,
+                           &s.RvKmS,
+                           &s.SigmaRaCosDecMas,
+                           &s.SigmaDecMas,
+                           &s.SigmaPmRaCosDecMasYr,
+                           &s.SigmaPmDecMasYr,
+                           &s.SigmaParallaxMas,
+                           &s.V,
+                           &s.BMinusV,
+                           &s.Ruwe,
+                           &s.ErrorEpoch};
   for (size_t k = 0; k < sizeof floats / sizeof floats[0]; ++k)
     *floats[k] = GetLittleEndian<float>(in + 32 + 4 * k);
   if (record_bytes >= kCatalogStarBytes) {
@@ -121,10 +138,10 @@ std::string CheckCatalogStar(const CatalogStar& s) {
   }
   // Barnard's star moves 10.4"/yr.
   constexpr float kFastestMasPerYear = 20000.0f;
-  if (!(std::fabs(s.PmRaMasYr) <= kFastestMasPerYear) ||
+  if (!(std::fabs(s.PmRaCosDecMasYr) <= kFastestMasPerYear) ||
       !(std::fabs(s.PmDecMasYr) <= kFastestMasPerYear)) {
     std::snprintf(text, sizeof text, "proper motion %g, %g mas/yr is none of a star's",
-                  static_cast<double>(s.PmRaMasYr), static_cast<double>(s.PmDecMasYr));
+                  static_cast<double>(s.PmRaCosDecMasYr), static_cast<double>(s.PmDecMasYr));
     return text;
   }
   if (!(std::fabs(s.ParallaxMas) <= 1000.0f)) {
@@ -132,8 +149,8 @@ std::string CheckCatalogStar(const CatalogStar& s) {
                   static_cast<double>(s.ParallaxMas));
     return text;
   }
-  const float errors[] = {s.SigmaRaMas, s.SigmaDecMas, s.SigmaPmRaMasYr, s.SigmaPmDecMasYr,
-                          s.SigmaParallaxMas};
+  const float errors[] = {s.SigmaRaCosDecMas, s.SigmaDecMas, s.SigmaPmRaCosDecMasYr,
+                          s.SigmaPmDecMasYr, s.SigmaParallaxMas};
   for (float e : errors)
     if (e < 0.0f || std::isinf(e)) return "an error that is negative or infinite";
   return "";

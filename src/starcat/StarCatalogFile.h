@@ -77,12 +77,15 @@ struct CatalogStar {
   uint8_t ProximityTenths = 0;  // Tycho-2 prox: nearest entry in 0.1" (0: none within 10")
   uint8_t NonSingleStar = 0;    // Gaia non_single_star
   double RaDeg = 0, DecDeg = 0;
-  float PmRaMasYr = 0, PmDecMasYr = 0, ParallaxMas = 0;
+  // The RA motion and errors are on the sky (mu_alpha* = mu_alpha cos Dec, as
+  // every catalogue gives them); the run's StarRecord holds the coordinate's
+  // rate, converted in one place (starcat/CalcStarRecord, StarRecordOf).
+  float PmRaCosDecMasYr = 0, PmDecMasYr = 0, ParallaxMas = 0;
   float RvKmS = NAN;
-  float SigmaRaMas = NAN, SigmaDecMas = NAN;
-  float SigmaPmRaMasYr = NAN, SigmaPmDecMasYr = NAN, SigmaParallaxMas = NAN;
+  float SigmaRaCosDecMas = NAN, SigmaDecMas = NAN;
+  float SigmaPmRaCosDecMasYr = NAN, SigmaPmDecMasYr = NAN, SigmaParallaxMas = NAN;
   float V = NAN, BMinusV = NAN, Ruwe = NAN;
-  float ErrorEpoch = NAN;  // Julian year of SigmaRaMas and SigmaDecMas
+  float ErrorEpoch = NAN;  // Julian year of SigmaRaCosDecMas and SigmaDecMas
   // The correlations of the RA* and Dec errors and of the pmRA* and pmDec
   // errors (Gaia's ra_dec_corr, pmra_pmdec_corr); NaN where not known.
   float RaDecCorr = NAN, PmRaPmDecCorr = NAN;

@@ -92,7 +92,8 @@ CatalogStar CatalogStarOf(const TychoRecord& r) {
   s.DecDeg = r.dec * 1e-7;
   const double cos_dec = std::cos(s.DecDeg * kDegToRad);
   // The file's RA motion is of the coordinate, in arcsec/yr.
-  s.PmRaMasYr = static_cast<float>(static_cast<double>(r.pm_ra_coord_arcsec_yr) * 1000.0 * cos_dec);
+  s.PmRaCosDecMasYr =
+      static_cast<float>(static_cast<double>(r.pm_ra_coord_arcsec_yr) * 1000.0 * cos_dec);
   s.PmDecMasYr = static_cast<float>(static_cast<double>(r.pm_dec_arcsec_yr) * 1000.0);
   s.ParallaxMas = static_cast<float>(r.parallax_tenth_mas * 0.1);
   s.V = static_cast<float>(r.mv_hundredths * 0.01);

@@ -195,7 +195,7 @@ Status GaiaRow(std::string_view line, const GaiaLayout& layout, const Status& wh
     if (!std::isnan(value[kRadialVelocity])) ++batch->moved_with_rv;
     s.RaDeg = ra;
     s.DecDeg = dec;
-    s.PmRaMasYr = static_cast<float>(pm_ra);
+    s.PmRaCosDecMasYr = static_cast<float>(pm_ra);
     s.PmDecMasYr = static_cast<float>(pm_dec);
   } else {
     // A two-parameter solution: the place at its epoch, the motion unknown.
@@ -205,9 +205,9 @@ Status GaiaRow(std::string_view line, const GaiaLayout& layout, const Status& wh
   }
   s.ParallaxMas = static_cast<float>(std::isnan(value[kParallax]) ? 0.0 : value[kParallax]);
   s.RvKmS = static_cast<float>(value[kRadialVelocity]);
-  s.SigmaRaMas = static_cast<float>(value[kRaError]);
+  s.SigmaRaCosDecMas = static_cast<float>(value[kRaError]);
   s.SigmaDecMas = static_cast<float>(value[kDecError]);
-  s.SigmaPmRaMasYr = static_cast<float>(value[kPmraError]);
+  s.SigmaPmRaCosDecMasYr = static_cast<float>(value[kPmraError]);
   s.SigmaPmDecMasYr = static_cast<float>(value[kPmdecError]);
   s.SigmaParallaxMas = static_cast<float>(value[kParallaxError]);
   s.ErrorEpoch = static_cast<float>(ref_epoch);

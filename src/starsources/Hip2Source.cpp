@@ -59,13 +59,13 @@ Status ReadHip2(const std::string& path, double max_v, const StarSink& sink,
                          "RArad");
     s.RaDeg = ra;
     s.DecDeg = dec;
-    s.PmRaMasYr = static_cast<float>(pm_ra);
+    s.PmRaCosDecMasYr = static_cast<float>(pm_ra);
     s.PmDecMasYr = static_cast<float>(pm_dec);
     s.ParallaxMas = static_cast<float>(v[5]);
-    s.SigmaRaMas = static_cast<float>(v[8]);
+    s.SigmaRaCosDecMas = static_cast<float>(v[8]);
     s.SigmaDecMas = static_cast<float>(v[9]);
     s.SigmaParallaxMas = static_cast<float>(v[10]);
-    s.SigmaPmRaMasYr = static_cast<float>(v[11]);
+    s.SigmaPmRaCosDecMasYr = static_cast<float>(v[11]);
     s.SigmaPmDecMasYr = static_cast<float>(v[12]);
     s.ErrorEpoch = 1991.25f;
     s.BMinusV = static_cast<float>(v[14]);

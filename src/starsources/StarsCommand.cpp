@@ -248,15 +248,15 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       unit(s.RaDeg, s.DecDeg, v);
       // A star is looked at closely only when its motion could bring it in.
       const double reach_arcsec =
-          radius + (static_cast<double>(std::hypot(s.PmRaMasYr, s.PmDecMasYr)) * years) / 1000.0 +
-          1.0;
+          radius +
+          (static_cast<double>(std::hypot(s.PmRaCosDecMasYr, s.PmDecMasYr)) * years) / 1000.0 + 1.0;
       if (v[0] * target[0] + v[1] * target[1] + v[2] * target[2] <
           std::cos(std::min(180.0, reach_arcsec / 3600.0) * kDegToRad))
         continue;
     }
     double ra_t = s.RaDeg, dec_t = s.DecDeg;
     if (epoch != reader.Header().Epoch &&
-        !MoveStarPlace(s.RaDeg, s.DecDeg, static_cast<double>(s.PmRaMasYr),
+        !MoveStarPlace(s.RaDeg, s.DecDeg, static_cast<double>(s.PmRaCosDecMasYr),
                        static_cast<double>(s.PmDecMasYr), static_cast<double>(s.ParallaxMas),
                        static_cast<double>(s.RvKmS), reader.Header().Epoch, epoch, &ra_t, &dec_t))
       continue;
@@ -281,7 +281,7 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     char line[512];
     std::snprintf(line, sizeof line, "%s\t%.9f\t%.9f\t%.2f\t%s\t%s\t%s\t%s\t%s\n",
                   StarIdText(s.Id).c_str(), ra_t, dec_t, static_cast<double>(s.V),
-                  sigma_text(s.SigmaRaMas, s.SigmaPmRaMasYr).c_str(),
+                  sigma_text(s.SigmaRaCosDecMas, s.SigmaPmRaCosDecMasYr).c_str(),
                   sigma_text(s.SigmaDecMas, s.SigmaPmDecMasYr).c_str(), separation,
                   FlagsText(s.Flags).c_str(), designation.empty() ? "-" : designation.c_str());
     found.emplace_back(by_name ? 0.0 : -c, line);

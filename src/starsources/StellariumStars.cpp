@@ -329,7 +329,7 @@ Status ReadZoneFile(const std::string& path, const HipSide& side, double max_v,
       const Decoded d = Decode(grid.At(zi), step, x0, x1, dx0, dx1);
       s.RaDeg = d.ra_deg;
       s.DecDeg = d.dec_deg;
-      s.PmRaMasYr = static_cast<float>(d.pm_ra_mas_yr);
+      s.PmRaCosDecMasYr = static_cast<float>(d.pm_ra_mas_yr);
       s.PmDecMasYr = static_cast<float>(d.pm_dec_mas_yr);
       s.V = static_cast<float>(mag);
       s.BMinusV = static_cast<float>(bv_index * (4.0 / 127.0) - 0.5);
@@ -339,8 +339,8 @@ Status ReadZoneFile(const std::string& path, const HipSide& side, double max_v,
         // errors are close to its parallax error, which the package gives.
         const auto e = side.plx_error_mas.find(hip);
         const double sigma = e != side.plx_error_mas.end() ? e->second : 1.0;
-        s.SigmaRaMas = s.SigmaDecMas = static_cast<float>(std::hypot(sigma, step_mas));
-        s.SigmaPmRaMasYr = s.SigmaPmDecMasYr = static_cast<float>(sigma);
+        s.SigmaRaCosDecMas = s.SigmaDecMas = static_cast<float>(std::hypot(sigma, step_mas));
+        s.SigmaPmRaCosDecMasYr = s.SigmaPmDecMasYr = static_cast<float>(sigma);
         s.SigmaParallaxMas = static_cast<float>(sigma);
         s.ErrorEpoch = 1991.25f;
         const auto w = side.wds_separation_arcsec.find(hip);
@@ -361,14 +361,14 @@ Status ReadZoneFile(const std::string& path, const HipSide& side, double max_v,
                                              std::fabs(pm->second.second - d.pm_dec_mas_yr)));
           // The package's table holds the motions at full precision; the
           // stored form is exact only near a zone's centre.
-          s.PmRaMasYr = static_cast<float>(pm->second.first);
+          s.PmRaCosDecMasYr = static_cast<float>(pm->second.first);
           s.PmDecMasYr = static_cast<float>(pm->second.second);
         }
       } else {
         s.Id = StarIdOfPosition(d.ra_deg, d.dec_deg);
         // Tycho-2's typical errors: the file's step at J2000, 2.5 mas/yr in motion.
-        s.SigmaRaMas = s.SigmaDecMas = static_cast<float>(step_mas);
-        s.SigmaPmRaMasYr = s.SigmaPmDecMasYr = 2.5f;
+        s.SigmaRaCosDecMas = s.SigmaDecMas = static_cast<float>(step_mas);
+        s.SigmaPmRaCosDecMasYr = s.SigmaPmDecMasYr = 2.5f;
         s.ErrorEpoch = static_cast<float>(kCatalogEpochYear);
       }
       if (!Keep(mag, max_v, stats)) continue;

@@ -83,7 +83,7 @@ Status ReadTycho2(const std::string& path, double max_v, const StarSink& sink,
         ++no_mean;
         s.RaDeg = v[17];
         s.DecDeg = v[18];
-        s.SigmaRaMas = static_cast<float>(v[21]);
+        s.SigmaRaCosDecMas = static_cast<float>(v[21]);
         s.SigmaDecMas = static_cast<float>(v[22]);
         s.ErrorEpoch = static_cast<float>(1990.0 + 0.5 * (v[19] + v[20]));
       } else {
@@ -93,11 +93,11 @@ Status ReadTycho2(const std::string& path, double max_v, const StarSink& sink,
                                kMain[k].name);
         s.RaDeg = v[3];
         s.DecDeg = v[4];
-        s.PmRaMasYr = static_cast<float>(v[5]);
+        s.PmRaCosDecMasYr = static_cast<float>(v[5]);
         s.PmDecMasYr = static_cast<float>(v[6]);
-        s.SigmaRaMas = static_cast<float>(v[7]);
+        s.SigmaRaCosDecMas = static_cast<float>(v[7]);
         s.SigmaDecMas = static_cast<float>(v[8]);
-        s.SigmaPmRaMasYr = static_cast<float>(v[9]);
+        s.SigmaPmRaCosDecMasYr = static_cast<float>(v[9]);
         s.SigmaPmDecMasYr = static_cast<float>(v[10]);
         s.ErrorEpoch = static_cast<float>(0.5 * (v[11] + v[12]));
       }
@@ -115,11 +115,11 @@ Status ReadTycho2(const std::string& path, double max_v, const StarSink& sink,
                            "RAdeg");
       s.RaDeg = ra;
       s.DecDeg = dec;
-      s.PmRaMasYr = static_cast<float>(std::isnan(v[5]) ? 0.0 : v[5]);
+      s.PmRaCosDecMasYr = static_cast<float>(std::isnan(v[5]) ? 0.0 : v[5]);
       s.PmDecMasYr = static_cast<float>(std::isnan(v[6]) ? 0.0 : v[6]);
-      s.SigmaRaMas = static_cast<float>(v[7]);
+      s.SigmaRaCosDecMas = static_cast<float>(v[7]);
       s.SigmaDecMas = static_cast<float>(v[8]);
-      s.SigmaPmRaMasYr = static_cast<float>(v[9]);
+      s.SigmaPmRaCosDecMasYr = static_cast<float>(v[9]);
       s.SigmaPmDecMasYr = static_cast<float>(v[10]);
       s.ErrorEpoch = 1991.25f;
       bt = v[11];

@@ -67,14 +67,14 @@ Status ReadUcac4(const std::string& path, double max_v, const StarSink& sink,
     s.DecDeg = spd_mas / 3.6e6 - 90.0;
     const int16_t magm = GetLittleEndian<int16_t>(r + 8);
     // The errors are stored less 128.
-    s.SigmaRaMas = static_cast<float>(static_cast<int8_t>(r[15]) + 128);
+    s.SigmaRaCosDecMas = static_cast<float>(static_cast<int8_t>(r[15]) + 128);
     s.SigmaDecMas = static_cast<float>(static_cast<int8_t>(r[16]) + 128);
     const int16_t cepra = GetLittleEndian<int16_t>(r + 20);
     const int16_t cepdc = GetLittleEndian<int16_t>(r + 22);
     s.ErrorEpoch = static_cast<float>(1900.0 + 0.005 * (cepra + cepdc));
-    s.PmRaMasYr = static_cast<float>(GetLittleEndian<int16_t>(r + 24) * 0.1);
+    s.PmRaCosDecMasYr = static_cast<float>(GetLittleEndian<int16_t>(r + 24) * 0.1);
     s.PmDecMasYr = static_cast<float>(GetLittleEndian<int16_t>(r + 26) * 0.1);
-    s.SigmaPmRaMasYr = static_cast<float>((static_cast<int8_t>(r[28]) + 128) * 0.1);
+    s.SigmaPmRaCosDecMasYr = static_cast<float>((static_cast<int8_t>(r[28]) + 128) * 0.1);
     s.SigmaPmDecMasYr = static_cast<float>((static_cast<int8_t>(r[29]) + 128) * 0.1);
     if (r[14] != 0) s.Flags |= kStarDouble;  // cdf: the combined double-star flag
     // APASS B and V (millimag, 20000: none); else the UCAC model magnitude.

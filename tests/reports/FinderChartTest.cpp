@@ -133,8 +133,8 @@ TEST(FinderChart, TheRealFieldOfBetelgeuseFromTheIndexedCatalog) {
   while (reader.Next(&s)) {
     if (std::fabs(s.DecDeg - dec) > kChartReachDeg + 1) continue;
     double ra_t, dec_t;
-    ASSERT_TRUE(MoveStarPlace(s.RaDeg, s.DecDeg, s.PmRaMasYr, s.PmDecMasYr, s.ParallaxMas, s.RvKmS,
-                              reader.Header().Epoch, epoch, &ra_t, &dec_t));
+    ASSERT_TRUE(MoveStarPlace(s.RaDeg, s.DecDeg, s.PmRaCosDecMasYr, s.PmDecMasYr, s.ParallaxMas,
+                              s.RvKmS, reader.Header().Epoch, epoch, &ra_t, &dec_t));
     double a[3], b[3];
     eraS2c(ra_t * kDegToRad, dec_t * kDegToRad, a);
     eraS2c(ra * kDegToRad, dec * kDegToRad, b);

@@ -147,10 +147,10 @@ TEST(StarSources, StellariumStarsDecodeToHipparcosPlacesAndMotions) {
   }
   // The HIP stars' motions are the package's hip_pm.dat's.
   const CatalogStar* betelgeuse = Find(c, "HIP 27989");
-  EXPECT_FLOAT_EQ(27.54f, betelgeuse->PmRaMasYr);
+  EXPECT_FLOAT_EQ(27.54f, betelgeuse->PmRaCosDecMasYr);
   EXPECT_FLOAT_EQ(11.30f, betelgeuse->PmDecMasYr);
   const CatalogStar* sirius = Find(c, "HIP 32349");
-  EXPECT_FLOAT_EQ(-546.01f, sirius->PmRaMasYr);
+  EXPECT_FLOAT_EQ(-546.01f, sirius->PmRaCosDecMasYr);
   EXPECT_FLOAT_EQ(-1223.07f, sirius->PmDecMasYr);
   EXPECT_NEAR(0.45, betelgeuse->V, 0.03);
   // In the WDS, but with a companion 148.7" away: seen apart, no double for an
@@ -164,7 +164,7 @@ TEST(StarSources, StellariumStarsDecodeToHipparcosPlacesAndMotions) {
       ++tycho;
       EXPECT_GE(s.V, 9.0f);
       EXPECT_LE(s.V, 10.56f);
-      EXPECT_NEAR(38.0, s.SigmaRaMas, 1.0);
+      EXPECT_NEAR(38.0, s.SigmaRaCosDecMas, 1.0);
     }
   EXPECT_EQ(3, tycho);
   std::string table;
@@ -187,8 +187,8 @@ TEST(StarSources, Tycho2ColumnsInBothLineEnds) {
   ASSERT_NE(nullptr, a);
   EXPECT_DOUBLE_EQ(10.12345678, a->RaDeg);
   EXPECT_DOUBLE_EQ(20.87654321, a->DecDeg);
-  EXPECT_FLOAT_EQ(12.3f, a->PmRaMasYr);
-  EXPECT_FLOAT_EQ(20.0f, a->SigmaRaMas);
+  EXPECT_FLOAT_EQ(12.3f, a->PmRaCosDecMasYr);
+  EXPECT_FLOAT_EQ(20.0f, a->SigmaRaCosDecMas);
   EXPECT_FLOAT_EQ(1990.23f, a->ErrorEpoch);
   // V = VT - 0.090 (BT - VT), B - V = 0.850 (BT - VT).
   EXPECT_NEAR(10.567 - 0.090 * 0.667, a->V, 1e-5);
@@ -198,8 +198,8 @@ TEST(StarSources, Tycho2ColumnsInBothLineEnds) {
   const CatalogStar* x = Find(lf, "TYC 5-1-1");
   ASSERT_NE(nullptr, x);
   EXPECT_DOUBLE_EQ(45.5, x->RaDeg);
-  EXPECT_EQ(0.0f, x->PmRaMasYr);
-  EXPECT_TRUE(std::isnan(x->SigmaPmRaMasYr));
+  EXPECT_EQ(0.0f, x->PmRaCosDecMasYr);
+  EXPECT_TRUE(std::isnan(x->SigmaPmRaCosDecMasYr));
   EXPECT_EQ(kStarDouble | kStarCloseCompanion, x->Flags);
   EXPECT_EQ(
       "1 stars flagged X (no mean position): kept at their observed Tycho-2 place, motion unknown",
@@ -223,8 +223,10 @@ TEST(StarSources, OneStarFromTwoSourcesAgreesWithinItsErrors) {
   const CatalogStar* b = Find(hip, "HIP 27989");
   ASSERT_NE(nullptr, a);
   ASSERT_NE(nullptr, b);
-  const double sa = PositionSigmaAtMas(a->SigmaRaMas, a->SigmaPmRaMasYr, a->ErrorEpoch, 2000.0);
-  const double sb = PositionSigmaAtMas(b->SigmaRaMas, b->SigmaPmRaMasYr, b->ErrorEpoch, 2000.0);
+  const double sa =
+      PositionSigmaAtMas(a->SigmaRaCosDecMas, a->SigmaPmRaCosDecMasYr, a->ErrorEpoch, 2000.0);
+  const double sb =
+      PositionSigmaAtMas(b->SigmaRaCosDecMas, b->SigmaPmRaCosDecMasYr, b->ErrorEpoch, 2000.0);
   EXPECT_LT(SeparationMas(a->RaDeg, a->DecDeg, b->RaDeg, b->DecDeg), 3.0 * std::hypot(sa, sb));
   EXPECT_NEAR(0.620 - 0.090 * (2.290 - 0.620), a->V, 1e-5);
 }
@@ -266,7 +268,7 @@ TEST(StarSources, RealGaiaArchiveRowsKeepTheirCorrelations) {
   ASSERT_EQ(2u, c.stars.size());
   const CatalogStar& a = c.stars[0];
   EXPECT_EQ("Gaia DR3 4295806720", StarIdText(a.Id));
-  EXPECT_FLOAT_EQ(0.10161827f, a.SigmaRaMas);
+  EXPECT_FLOAT_EQ(0.10161827f, a.SigmaRaCosDecMas);
   EXPECT_FLOAT_EQ(0.10133387f, a.SigmaDecMas);
   EXPECT_FLOAT_EQ(0.12293493f, a.RaDecCorr);
   EXPECT_FLOAT_EQ(0.3343367f, a.PmRaPmDecCorr);
@@ -345,8 +347,8 @@ TEST(StarSources, Ucac4RecordsOfAZoneFile) {
   EXPECT_EQ("UCAC4 488-000002", StarIdText(c.stars[1].Id));
   EXPECT_DOUBLE_EQ(200000000 / 3.6e6, c.stars[0].RaDeg);
   EXPECT_DOUBLE_EQ(400000000 / 3.6e6 - 90.0, c.stars[0].DecDeg);
-  EXPECT_FLOAT_EQ(-12.3f, c.stars[0].PmRaMasYr);
-  EXPECT_FLOAT_EQ(15.0f, c.stars[0].SigmaRaMas);
+  EXPECT_FLOAT_EQ(-12.3f, c.stars[0].PmRaCosDecMasYr);
+  EXPECT_FLOAT_EQ(15.0f, c.stars[0].SigmaRaCosDecMas);
   EXPECT_FLOAT_EQ(3.0f, c.stars[0].SigmaPmDecMasYr);
   EXPECT_FLOAT_EQ(1999.6f, c.stars[0].ErrorEpoch);
   EXPECT_FLOAT_EQ(12.5f, c.stars[0].V);  // APASS V
@@ -449,9 +451,9 @@ TEST(StarSources, Tycho2ReadsRealLines) {
   EXPECT_EQ("TYC 1-8-1", StarIdText(c.stars[0].Id));
   EXPECT_DOUBLE_EQ(2.31750494, c.stars[0].RaDeg);
   EXPECT_DOUBLE_EQ(2.23184345, c.stars[0].DecDeg);
-  EXPECT_FLOAT_EQ(-16.3f, c.stars[0].PmRaMasYr);
+  EXPECT_FLOAT_EQ(-16.3f, c.stars[0].PmRaCosDecMasYr);
   EXPECT_FLOAT_EQ(-9.0f, c.stars[0].PmDecMasYr);
-  EXPECT_FLOAT_EQ(68.0f, c.stars[0].SigmaRaMas);
+  EXPECT_FLOAT_EQ(68.0f, c.stars[0].SigmaRaCosDecMas);
   EXPECT_FLOAT_EQ(12.146f, c.stars[0].V);  // BT = VT
   EXPECT_NEAR(8.670 - 0.090 * (10.488 - 8.670), c.stars[1].V, 1e-5);
   EXPECT_EQ("TYC 1-41-1", StarIdText(c.stars[2].Id));
@@ -529,7 +531,7 @@ TEST(StarCatalogFile, WrittenAndReadBackAndDamageRefused) {
   s.V = 12.5f;
   s.Flags = kStarDouble;
   s.Ruwe = 1.2f;
-  s.SigmaRaMas = 3.0f, s.SigmaDecMas = 2.0f;
+  s.SigmaRaCosDecMas = 3.0f, s.SigmaDecMas = 2.0f;
   s.RaDecCorr = 0.3141f, s.PmRaPmDecCorr = -0.4242f;
   StarCatalogWriter writer(dir.File("stars.cat"), "gaia-csv", "test", 2000.0);
   ASSERT_TRUE(writer.Open());
