@@ -14,6 +14,7 @@ std::string Status::Text() const {
 }
 
 std::string Status::RunText() const {
+  if (file.empty()) return cause;
   return "File `" + file + "`" + (line > 0 ? " line " + std::to_string(line) : std::string()) +
          ": " + cause;
 }

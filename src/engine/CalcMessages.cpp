@@ -16,6 +16,11 @@ const char* const kCalcMessages[11] = {
     "Building kdtree.\n",
 };
 
+void ReportSkySearchFailure(const Status& failure) {
+  LogWrite("ERROR: " + failure.RunText() + "\n");
+  LogFlush();
+}
+
 void ReportCoincidentShadowPoints() {
   LogWrite("WARNING: drp = 0\n");
   LogFlush();

@@ -2,6 +2,8 @@
 // parts so that every code has one meaning.
 #pragma once
 
+#include "base/Status.h"
+
 enum CalcMessage {
   kCalcNoError = 0,
   kCalcProcessAsteroid = 1,
@@ -19,6 +21,10 @@ enum CalcMessage {
 /// The texts by code; the module's name is kCalcModuleName.
 extern const char* const kCalcMessages[11];
 constexpr const char* kCalcModuleName = "UMCalc";
+
+/// The line of a sky search that failed (SelectStarsAlongPath, SelectStarsInBox):
+/// "ERROR: " and the failure in the run's form, to the run log.
+void ReportSkySearchFailure(const Status& failure);
 
 /// The scans' line for a duration they cannot compute (two shadow points that
 /// coincide, a ShadowDuration failure): "WARNING: drp = 0", to the run log.

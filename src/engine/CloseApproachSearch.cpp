@@ -108,7 +108,9 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       const PathExtent extent =
           PathExtentOf(n, path_step_au_, [this](int i) -> const Vec3& { return Sample(i); });
       // A full candidate list would lose stars: the day is skipped whole, and said.
-      if (SelectStarsAlongPath(stars->Sky(), extent, &candidates_) != 0) {
+      if (const Status selected = SelectStarsAlongPath(stars->Sky(), extent, &candidates_);
+          !selected.ok()) {
+        ReportSkySearchFailure(selected);
         std::snprintf(text, sizeof text,
                       "Asteroid %d %s, MJD %.1f: the day's stars cannot all be searched; the "
                       "day is skipped, the run is incomplete.\n",

@@ -80,7 +80,12 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
       return 2;
     }
     const Vec3 p = EquatorFromEcliptic(0.0) * g;
-    if (k % n == 0 && SelectStarsInBox(stars, p, &candidates_) != 0) return 3;
+    if (k % n == 0) {
+      if (const Status selected = SelectStarsInBox(stars, p, &candidates_); !selected.ok()) {
+        ReportSkySearchFailure(selected);
+        return 3;
+      }
+    }
     ++k;
     TraceCandidates(asteroid, p, t, tc);
     tc += step;

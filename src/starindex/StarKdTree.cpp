@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "base/RunLog.h"
 #include "starcat/CalcStarRecord.h"
 
 namespace {
@@ -167,8 +166,6 @@ int StarKdTree::SearchBox(StarRecord** out, uint32_t* length, double ra1, double
     StarRecord* s = &records_[star];
     if (!(ra1 < s->RA() && s->RA() < ra2 && dec1 < s->Dec() && s->Dec() < dec2)) return;
     if (*length >= capacity) {
-      LogPrintf("WARNING: too many stars\n");
-      LogFlush();
       full = true;
       result = 1;
       return;
@@ -209,12 +206,12 @@ int StarKdTree::SearchBoxes(const Box* boxes, int box_count, StarRecord** out,
   return 0;
 }
 
-int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
-                         CandidateList* list) {
+Status SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
+                            CandidateList* list) {
   return SelectStarsAlongPath(sky, PathExtentOf(directions, count), list);
 }
 
-int SelectStarsAlongPath(const StarSky& sky, const PathExtent& x, CandidateList* list) {
+Status SelectStarsAlongPath(const StarSky& sky, const PathExtent& x, CandidateList* list) {
   const double min_ra = x.min_ra, max_ra = x.max_ra, min_dec = x.min_dec, max_dec = x.max_dec;
   const double max_low_ra = x.max_low_ra, min_high_ra = x.min_high_ra;
   // A day's path moves a few degrees: a spread over half the sky means it
@@ -231,20 +228,13 @@ int SelectStarsAlongPath(const StarSky& sky, const PathExtent& x, CandidateList*
     box_count = 2;
   }
   const int result = sky.SearchBoxes(boxes, box_count, list);
-  if (result == 2) {
-    LogPrintf("%s", UnsearchableSkyLine(sky).c_str());
-    LogFlush();
-    return 1;
-  }
-  if (result != 0) {
-    LogPrintf(
-        "ERROR: more than %u stars along the path of one day: the candidate list cannot "
-        "hold them\n",
-        kCandidateCapacity);
-    LogFlush();
-    return 1;
-  }
-  return 0;
+  if (result == 2) return UnsearchableSky(sky);
+  if (result != 0)
+    return Status::Failure(StatusCode::kOutOfRange,
+                           "more than " + std::to_string(kCandidateCapacity) +
+                               " stars along the path of one day: the candidate list cannot "
+                               "hold them");
+  return Status();
 }
 
 bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count, double spread_rad) {
@@ -288,9 +278,8 @@ bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count, 
   return false;
 }
 
-std::string UnsearchableSkyLine(const StarSky& sky) {
-  const std::string path = sky.FilePath();
-  if (path.empty()) return kUnsearchableSkyLine;
-  return "ERROR: File `" + path +
-         "`: the star catalog's index is damaged: its stars cannot be searched\n";
+Status UnsearchableSky(const StarSky& sky) {
+  return Status::Failure(StatusCode::kCannotRead,
+                         "the star catalog's index is damaged: its stars cannot be searched")
+      .At(sky.FilePath());
 }

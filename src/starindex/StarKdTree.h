@@ -37,7 +37,7 @@ class StarKdTree : public StarSky {
 
   /// Stars with ra1 < RA < ra2 and dec1 < Dec < dec2 (radians), in search order,
   /// into out (room for *length); *length becomes the count. 1 when more matched
-  /// than there was room ("WARNING: too many stars\n"), else 0.
+  /// than there was room, else 0.
   int SearchBox(StarRecord** out, uint32_t* length, double ra1, double dec1, double ra2,
                 double dec2) const;
 
@@ -73,12 +73,12 @@ PathExtent PathExtentOf(const Vec3* directions, int count);
 
 /// Fills the list with the stars in the RA/Dec box of the directions, widened by
 /// one arcminute. A path across right ascension 0 is searched as two boxes, one
-/// on either side, in the order one box would give. 0, or 1 (with an error line)
-/// when the stars do not fit the list: none may be lost silently.
-int SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
-                         CandidateList* list);
+/// on either side, in the order one box would give. A failure when the stars do
+/// not fit the list (none may be lost silently) or the sky cannot be searched.
+Status SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int count,
+                            CandidateList* list);
 /// The same for a path's extent.
-int SelectStarsAlongPath(const StarSky& sky, const PathExtent& extent, CandidateList* list);
+Status SelectStarsAlongPath(const StarSky& sky, const PathExtent& extent, CandidateList* list);
 
 /// Whether the box SelectStarsAlongPath makes of a day's path may hold a star:
 /// `directions` are points of the path such that every point of it lies within

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
+
 struct StarRecord;
 
 /// Most stars a candidate list holds.
@@ -25,13 +27,10 @@ struct CandidateList {
   std::vector<StarRecord> decoded;
 };
 
-/// The log line of a sky whose index is damaged (StarSky::SearchBoxes gave 2).
-constexpr char kUnsearchableSkyLine[] =
-    "ERROR: the star catalog's index is damaged: its stars cannot be searched\n";
-
 class StarSky;
-/// The line that says a sky's index is damaged, naming its file when it has one.
-std::string UnsearchableSkyLine(const StarSky& sky);
+/// The failure of a sky whose index is damaged (StarSky::SearchBoxes gave 2),
+/// naming its file when it has one.
+Status UnsearchableSky(const StarSky& sky);
 
 class StarSky {
  public:

@@ -1,7 +1,6 @@
 #include "starindex/StarStore.h"
 
 #include "astro/Constants.h"
-#include "base/RunLog.h"
 
 namespace {
 // The one-asteroid trace looks at the stars within this of its direction, in
@@ -14,7 +13,7 @@ void StarStore::BuildTree() {
   Reorder(&order);
 }
 
-int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
+Status SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list) {
   const double lon = direction.Lon(), lat = direction.Lat();
   list->count = 0;
   int result = 0;
@@ -34,15 +33,9 @@ int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* lis
         list->stars[list->count++] = s;
     }
   }
-  if (result == 0) return 0;
-  if (result == 2) {
-    LogPrintf("%s", UnsearchableSkyLine(*stars->MappedSky()).c_str());
-  } else {
-    LogPrintf(
-        "ERROR: more than %u stars within two degrees: the candidate list cannot hold "
-        "them\n",
-        kCandidateCapacity);
-  }
-  LogFlush();
-  return 1;
+  if (result == 0) return Status();
+  if (result == 2) return UnsearchableSky(*stars->MappedSky());
+  return Status::Failure(StatusCode::kOutOfRange,
+                         "more than " + std::to_string(kCandidateCapacity) +
+                             " stars within two degrees: the candidate list cannot hold them");
 }

@@ -88,6 +88,6 @@ class StarStore {
 };
 
 /// Fills the list with the stars within 2 degrees in RA and Dec of the direction,
-/// by a scan of the whole store (or a search of its mapped sky). 0, or 1 (with
-/// one error line) when they do not fit the list or the sky cannot be read.
-int SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list);
+/// by a scan of the whole store (or a search of its mapped sky). A failure when
+/// they do not fit the list or the sky cannot be read.
+Status SelectStarsInBox(StarStore* stars, const Vec3& direction, CandidateList* list);

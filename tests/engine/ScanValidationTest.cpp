@@ -70,7 +70,7 @@ TEST(ScanValidation, EmptySkyBoundNeverHidesAStarOverAMonthOfRealData) {
       ZEDCheb cheb(nullptr, kDegree, cx, cy, cz, t, t + 1.0);
       double ts = t;
       for (int k = 0; k < kSamples; ++k, ts += 1.0 / kSamples) cheb.Value1(ts, &samples[k]);
-      ASSERT_EQ(0, SelectStarsAlongPath(tree, samples.data(), kSamples, &candidates));
+      ASSERT_TRUE(SelectStarsAlongPath(tree, samples.data(), kSamples, &candidates).ok());
       const bool may = PathMayMeetStars(tree, kDegree, cx, cy, cz, t, t + 1.0);
       ++days;
       if (!may) ++skipped;

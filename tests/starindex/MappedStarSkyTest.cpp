@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/LittleEndian.h"
+#include "engine/CalcMessages.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarCatalogWriter.h"
@@ -225,9 +226,11 @@ TEST_F(MappedStarSkyTest, ADamagedIndexIsRefusedOrReported) {
     std::fclose(f);
   }
   const MappedStarSky sky(std::move(catalog), DBL_MAX);
+  testing::internal::CaptureStdout();
+  ReportSkySearchFailure(UnsearchableSky(sky));
   EXPECT_EQ("ERROR: File `" + dir.File("bad.cat") +
                 "`: the star catalog's index is damaged: its stars cannot be searched\n",
-            UnsearchableSkyLine(sky));
+            testing::internal::GetCapturedStdout());
   const StarSky::Box south_pole{-0.0003, -M_PI / 2 - 0.01, 2 * M_PI + 0.0003, -M_PI / 2 + 0.1};
   CandidateList list;
   EXPECT_EQ(2, sky.SearchBoxes(&south_pole, 1, &list));

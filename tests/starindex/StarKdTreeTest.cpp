@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/CalcMessages.h"
 #include "starindex/StarKdTree.h"
 #include "starindex/StarStore.h"
 
@@ -157,14 +158,14 @@ TEST(StarKdTree, EmptyAndSingleStar) {
   EXPECT_EQ(std::multiset<int>({1}), Search(*one, 0.4, 0.0, 0.6, 0.2));
 }
 
-TEST(StarKdTree, MoreMatchesThanRoomWarnsOnce) {
+TEST(StarKdTree, MoreMatchesThanRoomIsSaid) {
   std::vector<std::pair<double, double>> places;
   for (int i = 0; i < 100050; ++i) places.emplace_back(1.0 + i * 1e-7, 0.2 + (i % 97) * 1e-6);
   auto store = Store(places);
   int result = 0;
   CaptureStdout();
   auto found = Search(*store, 0.9, 0.1, 1.1, 0.3, &result);
-  EXPECT_EQ("WARNING: too many stars\n", GetCapturedStdout());
+  EXPECT_EQ("", GetCapturedStdout());  // a search prints nothing: its caller says it
   EXPECT_EQ(1, result);
   EXPECT_EQ(100000u, found.size());
 }
@@ -175,7 +176,7 @@ TEST(CandidateSelection, AlongAPathThatCrossesRightAscensionZero) {
   auto store = Store({{0.0002, 0.1}, {6.2830, 0.1}, {3.0, 0.1}, {0.5, 0.1}, {6.2831, 0.1005}});
   const Vec3 path[] = {Vec3(Polar(6.27, 0.09)), Vec3(Polar(0.01, 0.11))};
   CandidateList list;
-  EXPECT_EQ(0, SelectStarsAlongPath(store->Tree(), path, 2, &list));
+  EXPECT_TRUE(SelectStarsAlongPath(store->Tree(), path, 2, &list).ok());
   std::vector<int> found;
   for (uint32_t i = 0; i < list.count; ++i) found.push_back(LegacyNumber(list.stars[i]->Id));
   // In the order one search of the whole band gives, less the far stars.
@@ -197,14 +198,21 @@ TEST(CandidateSelection, AFullListIsAnErrorNotASilentLoss) {
   const Vec3 path[] = {Vec3(Polar(1.0, 0.2)), Vec3(Polar(1.02, 0.2001))};
   CandidateList list;
   CaptureStdout();
-  EXPECT_EQ(1, SelectStarsAlongPath(store->Tree(), path, 2, &list));
+  const Status along = SelectStarsAlongPath(store->Tree(), path, 2, &list);
+  EXPECT_EQ(StatusCode::kOutOfRange, along.code);
+  EXPECT_EQ("more than 100000 stars along the path of one day: the candidate list cannot hold them",
+            along.RunText());
+  const Status box = SelectStarsInBox(store.get(), Vec3(Polar(1.0, 0.2)), &list);
+  EXPECT_EQ("more than 100000 stars within two degrees: the candidate list cannot hold them",
+            box.RunText());
+  EXPECT_EQ("", GetCapturedStdout());
+  // The engine prints them, in the lines runs have always printed.
+  CaptureStdout();
+  ReportSkySearchFailure(along);
+  ReportSkySearchFailure(box);
   EXPECT_EQ(
       "ERROR: more than 100000 stars along the path of one day: the candidate list cannot hold "
-      "them\n",
-      GetCapturedStdout());
-  CaptureStdout();
-  EXPECT_EQ(1, SelectStarsInBox(store.get(), Vec3(Polar(1.0, 0.2)), &list));
-  EXPECT_EQ(
+      "them\n"
       "ERROR: more than 100000 stars within two degrees: the candidate list cannot hold them\n",
       GetCapturedStdout());
 }
