@@ -1,7 +1,7 @@
 #include "base/Status.h"
 
-std::string Status::Text() const {
-  std::string text = file;
+std::string Status::Detail() const {
+  std::string text;
   auto part = [&text](const std::string& p) {
     if (p.empty()) return;
     if (!text.empty()) text += ": ";
@@ -11,6 +11,12 @@ std::string Status::Text() const {
   part(column.empty() ? std::string() : "column " + column);
   part(cause);
   return text;
+}
+
+std::string Status::Text() const {
+  const std::string detail = Detail();
+  if (file.empty()) return detail;
+  return detail.empty() ? file : file + ": " + detail;
 }
 
 std::string Status::RunText() const {

@@ -33,6 +33,8 @@ struct Status {
   /// "<file>: line <line>: column <column>: <cause>" ("record <line>" for a
   /// record), of the parts that are known: the converters' form.
   std::string Text() const;
+  /// The same without the file: where in it, and the cause.
+  std::string Detail() const;
   /// "File `<file>` line <line>: <cause>" (or "File `<file>`: <cause>", or the
   /// cause alone when no file is concerned): the form of a fault in a run's log.
   std::string RunText() const;

@@ -88,11 +88,9 @@ int StarCatalogReader::RunOneStar(CatalogData* store) {
   return 0;
 }
 
-int StarCatalogReader::FailNamingFile(int code, const std::string& what) {
-  const std::string path = File().GetPath();
+int StarCatalogReader::FailNamingFile(int code, const Status& failure) {
   module_.Error(code, nullptr, nullptr);
-  // The catalog readers' texts begin with the path.
-  module_.FileError(path.c_str(), what.substr(std::min(what.size(), path.size() + 2)).c_str());
+  module_.FileError(File().GetPath(), failure.Detail().c_str());
   return code;
 }
 
@@ -101,11 +99,13 @@ int StarCatalogReader::RunCatalog(CatalogData* store) {
   StarCatalogFileReader reader;
   if (!reader.Open(path)) return FailNamingFile(kBadRecord, reader.Error());
   if (reader.Header().Epoch != kCatalogEpochYear)
-    return FailNamingFile(kBadRecord, path + ": header: places at epoch " +
-                                          std::to_string(reader.Header().Epoch) +
-                                          "; this program's stars are at J2000.0");
+    return FailNamingFile(kBadRecord, Status::Failure(StatusCode::kOutOfRange,
+                                                      "header: places at epoch " +
+                                                          std::to_string(reader.Header().Epoch) +
+                                                          "; this program's stars are at J2000.0"));
   if (reader.Header().Count == 0)
-    return FailNamingFile(kNoRecord, path + ": the catalog holds no star");
+    return FailNamingFile(kNoRecord,
+                          Status::Failure(StatusCode::kMissing, "the catalog holds no star"));
   if (reader.Header().Version >= 2) return MapCatalog(store);
   const int records = static_cast<int>(std::min<uint64_t>(reader.Header().Count, INT32_MAX));
   StarStore* stars = store->Stars(records);
@@ -121,7 +121,7 @@ int StarCatalogReader::RunCatalog(CatalogData* store) {
     if (max_mv < static_cast<double>(c.V)) continue;
     if (stars->AddStar(StarRecordOf(c)) == nullptr) module_.Warning(kTooMany, nullptr, nullptr);
   }
-  if (!reader.Error().empty()) return FailNamingFile(kBadRecord, reader.Error());
+  if (!reader.Error().ok()) return FailNamingFile(kBadRecord, reader.Error());
   module_.Message(kEndMarks, nullptr, nullptr);
   std::snprintf(text, sizeof text, "%d records.\n", k);
   module_.Info(kDone, text, nullptr);

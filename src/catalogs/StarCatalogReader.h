@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Status.h"
 #include "base/ZEDModule.h"
 #include "starcat/TychoRecord.h"
 
@@ -27,9 +28,9 @@ class StarCatalogReader : public TychoFile {
   int RunCatalog(CatalogData* store);
   /// An indexed one (version 2): mapped, read as the calculation searches it.
   int MapCatalog(CatalogData* store);
-  /// The error `code` with the catalog reader's text `what` ("<path>: ..."),
-  /// the file named once; returns code.
-  int FailNamingFile(int code, const std::string& what);
+  /// The error `code` with the catalog reader's failure, the file named once;
+  /// returns code.
+  int FailNamingFile(int code, const Status& failure);
   ZEDTableModule module_;
   UMTychoReaderView* view_;
 };

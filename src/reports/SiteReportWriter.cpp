@@ -178,10 +178,11 @@ int SiteReportWriter::WriteChart(const SiteRecord& site, const SiteEntry& entry)
   request.RaDeg = e.StarRA * kRadToDeg;
   request.DecDeg = e.StarDec * kRadToDeg;
   request.Mirror = view_->ChartMirror() != 0;
-  std::string error;
-  if (!FieldStarsAround(view_->StarCatalogFilePath(), request.RaDeg, request.DecDeg, kChartReachDeg,
-                        JulianYearOfMjd(e.BeginOccTime), &request.Stars, &error)) {
-    module_.Error(kCantCreate, ("finder chart: " + error + "\n").c_str(), nullptr);
+  if (const Status found =
+          FieldStarsAround(view_->StarCatalogFilePath(), request.RaDeg, request.DecDeg,
+                           kChartReachDeg, JulianYearOfMjd(e.BeginOccTime), &request.Stars);
+      !found.ok()) {
+    module_.Error(kCantCreate, ("finder chart: " + found.Text() + "\n").c_str(), nullptr);
     return kCantCreate;
   }
   request.Title = ValidUtf8(MapTitle(entry));

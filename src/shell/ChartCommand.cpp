@@ -131,9 +131,10 @@ int ChartCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   request.RaDeg = ra;
   request.DecDeg = dec;
-  std::string error;
-  if (!FieldStarsAround(positional[0], ra, dec, kChartReachDeg, epoch, &request.Stars, &error)) {
-    err << "umbracast-stars: " << error << "\n";
+  if (const Status found =
+          FieldStarsAround(positional[0], ra, dec, kChartReachDeg, epoch, &request.Stars);
+      !found.ok()) {
+    err << "umbracast-stars: " << found.Text() << "\n";
     return 1;
   }
   if (events_path.empty()) {

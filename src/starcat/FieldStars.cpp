@@ -39,8 +39,8 @@ void Consider(const CatalogStar& s, double catalog_epoch, double ra_deg, double 
   out->push_back(f);
 }
 
-bool FromIndex(const MappedStarCatalog& catalog, double ra_deg, double dec_deg, double radius_deg,
-               double epoch_year, std::vector<FieldStar>* out, std::string* error) {
+Status FromIndex(const MappedStarCatalog& catalog, double ra_deg, double dec_deg, double radius_deg,
+                 double epoch_year, std::vector<FieldStar>* out) {
   const SkyGrid& grid = catalog.Grid();
   const double reach = (radius_deg + kMotionMarginDeg) * kDegToRad;
   const double dec = dec_deg * kDegToRad, ra = ra_deg * kDegToRad;
@@ -68,74 +68,64 @@ bool FromIndex(const MappedStarCatalog& catalog, double ra_deg, double dec_deg, 
       grid.CellsOfBand(band, run[0], run[1], &first, &last);
       for (uint32_t cell = first; cell <= last; ++cell) {
         uint64_t begin = 0, end = 0;
-        if (!catalog.CellRecords(cell, &begin, &end)) {
-          *error = catalog.Path() + ": index: cell " + std::to_string(cell) + " is damaged";
-          return false;
-        }
+        if (!catalog.CellRecords(cell, &begin, &end))
+          return Status::Failure(StatusCode::kBadRecord,
+                                 "index: cell " + std::to_string(cell) + " is damaged")
+              .At(catalog.Path());
         for (uint64_t i = begin; i < end; ++i)
           Consider(DecodeCatalogStar(catalog.Record(i), catalog.RecordBytes()),
                    catalog.Header().Epoch, ra_deg, dec_deg, cos_radius, epoch_year, out);
       }
     }
   }
-  return true;
+  return Status();
 }
 
 // The 27-byte Tycho2.dat, read whole (it has no index).
-bool FromTycho2Dat(const std::string& path, double ra_deg, double dec_deg, double radius_deg,
-                   double epoch_year, std::vector<FieldStar>* out, std::string* error) {
+Status FromTycho2Dat(const std::string& path, double ra_deg, double dec_deg, double radius_deg,
+                     double epoch_year, std::vector<FieldStar>* out) {
   TychoFile file(path.c_str());
-  if (file.Open() != kFileOk) {
-    *error = path + ": " + file.File().GetOpenError();
-    return false;
-  }
+  if (file.Open() != kFileOk)
+    return Status::Failure(StatusCode::kCannotOpen, file.File().GetOpenError()).At(path);
   int records = 0;
-  if (file.MeasureRecords(&records) != 0) {
-    *error = path + ": neither a catalog umbracast-stars wrote nor 27-byte records";
-    return false;
-  }
+  if (file.MeasureRecords(&records) != 0)
+    return Status::Failure(StatusCode::kBadRecord,
+                           "neither a catalog umbracast-stars wrote nor 27-byte records")
+        .At(path);
   const double cos_radius = std::cos(radius_deg * kDegToRad);
   TychoRecord r;
   for (int number = 1; number <= records; ++number) {
-    if (file.ReadRecord() != 0 || file.GetRecord(&r) != 0) {
-      *error = path + ": record " + std::to_string(number) + ": the file ends inside it";
-      return false;
-    }
+    if (file.ReadRecord() != 0 || file.GetRecord(&r) != 0)
+      return Status::Failure(StatusCode::kCannotRead, "the file ends inside it")
+          .AtRecord(path, static_cast<uint64_t>(number));
     Consider(CatalogStarOf(r), kCatalogEpochYear, ra_deg, dec_deg, cos_radius, epoch_year, out);
   }
-  return true;
+  return Status();
 }
 
 }  // namespace
 
-bool FieldStarsAround(const std::string& path, double ra_deg, double dec_deg, double radius_deg,
-                      double epoch_year, std::vector<FieldStar>* out, std::string* error) {
+Status FieldStarsAround(const std::string& path, double ra_deg, double dec_deg, double radius_deg,
+                        double epoch_year, std::vector<FieldStar>* out) {
   out->clear();
   if (!IsStarCatalogFile(path))
-    return FromTycho2Dat(path, ra_deg, dec_deg, radius_deg, epoch_year, out, error);
+    return FromTycho2Dat(path, ra_deg, dec_deg, radius_deg, epoch_year, out);
   StarCatalogFileReader reader;
-  if (!reader.Open(path)) {
-    *error = reader.Error();
-    return false;
-  }
+  if (!reader.Open(path)) return reader.Error();
   if (reader.Header().Version >= 2) {
     MappedStarCatalog catalog;
-    if (!catalog.Open(path)) {
-      *error = catalog.Error();
-      return false;
-    }
-    if (!FromIndex(catalog, ra_deg, dec_deg, radius_deg, epoch_year, out, error)) return false;
+    if (!catalog.Open(path)) return catalog.Error();
+    if (Status found = FromIndex(catalog, ra_deg, dec_deg, radius_deg, epoch_year, out);
+        !found.ok())
+      return found;
   } else {
     const double cos_radius = std::cos(radius_deg * kDegToRad);
     CatalogStar s;
     while (reader.Next(&s))
       Consider(s, reader.Header().Epoch, ra_deg, dec_deg, cos_radius, epoch_year, out);
-    if (!reader.Error().empty()) {
-      *error = reader.Error();
-      return false;
-    }
+    if (!reader.Error().ok()) return reader.Error();
   }
   std::stable_sort(out->begin(), out->end(),
                    [](const FieldStar& a, const FieldStar& b) { return a.V < b.V; });
-  return true;
+  return Status();
 }

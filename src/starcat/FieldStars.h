@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "starcat/StarId.h"
 
 struct FieldStar {
@@ -16,7 +17,7 @@ struct FieldStar {
 
 /// The stars of the catalog at `path` within radius_deg of ra_deg, dec_deg
 /// (degrees, ICRS), moved to epoch_year, brightest first (ties in catalog
-/// order). False with *error naming the file (and record) when it cannot be
-/// read or is neither kind of catalog.
-bool FieldStarsAround(const std::string& path, double ra_deg, double dec_deg, double radius_deg,
-                      double epoch_year, std::vector<FieldStar>* out, std::string* error);
+/// order). A failure names the file (and record) when it cannot be read or is
+/// neither kind of catalog.
+Status FieldStarsAround(const std::string& path, double ra_deg, double dec_deg, double radius_deg,
+                        double epoch_year, std::vector<FieldStar>* out);

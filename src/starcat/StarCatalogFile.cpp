@@ -182,16 +182,16 @@ bool IsStarCatalogFile(const std::string& path) {
 StarCatalogFileReader::StarCatalogFileReader() = default;
 StarCatalogFileReader::~StarCatalogFileReader() = default;
 
-bool StarCatalogFileReader::Fail(const std::string& what) {
-  error_ = path_ + ": " + what;
+bool StarCatalogFileReader::Fail(Status failure) {
+  error_ = std::move(failure);
+  error_.file = path_;
   return false;
 }
 
-bool DecodeStarCatalogHeader(const unsigned char h[kStarCatalogHeaderBytes],
-                             StarCatalogHeader* header, std::string* error) {
+Status DecodeStarCatalogHeader(const unsigned char h[kStarCatalogHeaderBytes],
+                               StarCatalogHeader* header) {
   auto fail = [&](const std::string& what) {
-    *error = "header: " + what;
-    return false;
+    return Status::Failure(StatusCode::kBadRecord, "header: " + what);
   };
   if (std::memcmp(h, kStarCatalogMagic, 16) != 0)
     return fail("not a star catalog (its first 16 bytes are not \"UMBRACAST-STARS\\n\": damaged?)");
@@ -216,7 +216,7 @@ bool DecodeStarCatalogHeader(const unsigned char h[kStarCatalogHeaderBytes],
   header->Source = GetText(h + 64, kStarCatalogSourceBytes);
   if (!(header->Epoch >= 1900.0 && header->Epoch <= 2100.0))
     return fail("epoch outside 1900 to 2100");
-  return true;
+  return Status();
 }
 
 std::string CatalogSizeMismatch(uint64_t count, uint64_t file_size) {
@@ -224,39 +224,40 @@ std::string CatalogSizeMismatch(uint64_t count, uint64_t file_size) {
          std::to_string(file_size) + " bytes (truncated or not a catalog of this version)";
 }
 
-bool CheckStarIndexSize(const unsigned char* index_header, uint64_t file_size,
-                        const StarCatalogHeader& header, std::string* error) {
-  if (std::memcmp(index_header, kStarIndexMagic, 16) != 0) {
-    *error = "index: not found after the " + std::to_string(header.Count) + " stars";
-    return false;
-  }
+Status CheckStarIndexSize(const unsigned char* index_header, uint64_t file_size,
+                          const StarCatalogHeader& header) {
+  if (std::memcmp(index_header, kStarIndexMagic, 16) != 0)
+    return Status::Failure(StatusCode::kBadRecord,
+                           "index: not found after the " + std::to_string(header.Count) + " stars");
   const uint64_t bands = GetLittleEndian<uint32_t>(index_header + 16);
   const uint64_t cells = GetLittleEndian<uint32_t>(index_header + 20);
   const uint64_t bytes = kStarIndexHeaderBytes + 4 * (bands + 1) + 8 * (cells + 1);
-  if (StarIndexOffset(header) + bytes != file_size) {
-    *error = "index: " + std::to_string(bands) + " bands and " + std::to_string(cells) +
-             " cells, but the file holds " + std::to_string(file_size) +
-             " bytes (truncated or damaged)";
-    return false;
-  }
-  return true;
+  if (StarIndexOffset(header) + bytes != file_size)
+    return Status::Failure(StatusCode::kBadRecord,
+                           "index: " + std::to_string(bands) + " bands and " +
+                               std::to_string(cells) + " cells, but the file holds " +
+                               std::to_string(file_size) + " bytes (truncated or damaged)");
+  return Status();
 }
 
 bool StarCatalogFileReader::Open(const std::string& path) {
   path_ = path;
   file_ = std::make_unique<BinaryInputFile>(path.c_str());
-  if (file_->Open() != kFileOk) return Fail(file_->GetOpenError());
+  if (file_->Open() != kFileOk)
+    return Fail(Status::Failure(StatusCode::kCannotOpen, file_->GetOpenError()));
   unsigned char h[kStarCatalogHeaderBytes];
   if (file_->Read(h, sizeof h) != kFileOk)
-    return Fail("header: the file is shorter than a catalog's header");
-  std::string why;
-  if (!DecodeStarCatalogHeader(h, &header_, &why)) return Fail(why);
+    return Fail(Status::Failure(StatusCode::kBadRecord,
+                                "header: the file is shorter than a catalog's header"));
+  if (Status decoded = DecodeStarCatalogHeader(h, &header_); !decoded.ok())
+    return Fail(std::move(decoded));
   const uint64_t size = file_->GetLength();
   const uint64_t record_bytes = static_cast<uint64_t>(header_.RecordBytes);
-  if (header_.Count > (size - kStarCatalogHeaderBytes) / record_bytes)
-    return Fail(CatalogSizeMismatch(header_.Count, size));
+  const Status mismatch =
+      Status::Failure(StatusCode::kBadRecord, CatalogSizeMismatch(header_.Count, size));
+  if (header_.Count > (size - kStarCatalogHeaderBytes) / record_bytes) return Fail(mismatch);
   if (header_.Version == 1) {
-    if (StarSearchOffset(header_) != size) return Fail(CatalogSizeMismatch(header_.Count, size));
+    if (StarSearchOffset(header_) != size) return Fail(mismatch);
     return true;
   }
   // Versions 2 and 3: the search entries and the index follow the records
@@ -267,8 +268,9 @@ bool StarCatalogFileReader::Open(const std::string& path) {
       size - StarIndexOffset(header_) < kStarIndexHeaderBytes ||
       file_->Seek(static_cast<long>(StarIndexOffset(header_)), 0) < 0 ||
       file_->Read(index, sizeof index) != kFileOk || file_->Seek(kStarCatalogHeaderBytes, 0) < 0)
-    return Fail(CatalogSizeMismatch(header_.Count, size));
-  if (!CheckStarIndexSize(index, size, header_, &why)) return Fail(why);
+    return Fail(mismatch);
+  if (Status checked = CheckStarIndexSize(index, size, header_); !checked.ok())
+    return Fail(std::move(checked));
   return true;
 }
 
@@ -277,9 +279,10 @@ bool StarCatalogFileReader::Next(CatalogStar* star) {
   unsigned char r[kCatalogStarBytes];
   ++read_;
   if (file_->Read(r, static_cast<size_t>(header_.RecordBytes)) != kFileOk)
-    return Fail("record " + std::to_string(read_) + ": the file ends inside it");
+    return Fail(
+        Status::Failure(StatusCode::kCannotRead, "the file ends inside it").AtRecord(path_, read_));
   *star = DecodeCatalogStar(r, header_.RecordBytes);
-  if (const std::string bad = CheckCatalogStar(*star); !bad.empty())
-    return Fail("record " + std::to_string(read_) + ": " + bad);
+  if (std::string bad = CheckCatalogStar(*star); !bad.empty())
+    return Fail(Status::Failure(StatusCode::kOutOfRange, std::move(bad)).AtRecord(path_, read_));
   return true;
 }

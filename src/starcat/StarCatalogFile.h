@@ -29,6 +29,7 @@
 #include <string>
 
 #include "astro/Constants.h"
+#include "base/Status.h"
 #include "starcat/StarId.h"
 
 constexpr char kStarCatalogMagic[] = "UMBRACAST-STARS\n";
@@ -115,11 +116,11 @@ std::string CheckCatalogStar(const CatalogStar& star);
 
 void EncodeStarCatalogHeader(const StarCatalogHeader& header,
                              unsigned char out[kStarCatalogHeaderBytes]);
-/// Reads a header: false, with *error saying what is wrong ("header: ..."),
-/// for another magic, a version other than 1 to 3, a record size other than
-/// the version's (84 or 88 for version 1) or an epoch outside 1900 to 2100.
-bool DecodeStarCatalogHeader(const unsigned char h[kStarCatalogHeaderBytes],
-                             StarCatalogHeader* header, std::string* error);
+/// Reads a header: a failure saying what is wrong ("header: ...") for another
+/// magic, a version other than 1 to 3, a record size other than the version's
+/// (84 or 88 for version 1) or an epoch outside 1900 to 2100.
+Status DecodeStarCatalogHeader(const unsigned char h[kStarCatalogHeaderBytes],
+                               StarCatalogHeader* header);
 /// Where an indexed catalog has its search entries and its index.
 inline uint64_t StarSearchOffset(const StarCatalogHeader& h) {
   return kStarCatalogHeaderBytes + h.Count * static_cast<uint64_t>(h.RecordBytes);
@@ -131,9 +132,9 @@ inline uint64_t StarIndexOffset(const StarCatalogHeader& h) {
 std::string CatalogSizeMismatch(uint64_t count, uint64_t file_size);
 /// Whether an indexed catalog of `file_size` bytes holds the whole index that
 /// its first 32 bytes (`index_header`, read at StarIndexOffset) describe; else
-/// false, with *error saying what does not agree.
-bool CheckStarIndexSize(const unsigned char* index_header, uint64_t file_size,
-                        const StarCatalogHeader& header, std::string* error);
+/// a failure saying what does not agree ("index: ...").
+Status CheckStarIndexSize(const unsigned char* index_header, uint64_t file_size,
+                          const StarCatalogHeader& header);
 
 /// The names table beside a star catalog of either kind: its extension
 /// replaced by ".names" (stars.cat -> stars.names, Tycho2.dat -> Tycho2.names).
@@ -158,11 +159,13 @@ class StarCatalogFileReader {
   /// The next star; false at the end or on a bad record (then Error() is set,
   /// naming the file and the record).
   bool Next(CatalogStar* star);
-  const std::string& Error() const { return error_; }
+  /// Ok until opening or reading failed.
+  const Status& Error() const { return error_; }
 
  private:
-  bool Fail(const std::string& what);
-  std::string path_, error_;
+  bool Fail(Status failure);
+  std::string path_;
+  Status error_;
   StarCatalogHeader header_;
   std::unique_ptr<BinaryInputFile> file_;
   uint64_t read_ = 0;

@@ -107,21 +107,22 @@ uint32_t IndexTablesCrc(const unsigned char* index, uint64_t bytes) {
 MappedStarCatalog::MappedStarCatalog() = default;
 MappedStarCatalog::~MappedStarCatalog() = default;
 
-bool MappedStarCatalog::Fail(const std::string& what) {
-  error_ = path_ + ": " + what;
+bool MappedStarCatalog::Fail(Status failure) {
+  error_ = std::move(failure);
+  error_.file = path_;
   return false;
 }
 
 bool MappedStarCatalog::Open(const std::string& path) {
   path_ = path;
   file_ = std::make_unique<MappedFile>();
-  if (!file_->Open(path)) return Fail(file_->Error());
+  if (!file_->Open(path)) return Fail(Status::Failure(StatusCode::kCannotOpen, file_->Error()));
   const unsigned char* data = file_->Data();
   const uint64_t size = file_->Size();
   if (size < kStarCatalogHeaderBytes)
     return Fail("header: the file is shorter than a catalog's header");
-  std::string why;
-  if (!DecodeStarCatalogHeader(data, &header_, &why)) return Fail(why);
+  if (Status decoded = DecodeStarCatalogHeader(data, &header_); !decoded.ok())
+    return Fail(std::move(decoded));
   if (header_.Version < 2) return Fail("header: version 1 holds no index");
   record_bytes_ = static_cast<uint64_t>(header_.RecordBytes);
   entry_bytes_ = static_cast<uint64_t>(header_.EntryBytes());
@@ -129,7 +130,8 @@ bool MappedStarCatalog::Open(const std::string& path) {
       size - StarIndexOffset(header_) < kStarIndexHeaderBytes)
     return Fail(CatalogSizeMismatch(header_.Count, size));
   const unsigned char* index = data + StarIndexOffset(header_);
-  if (!CheckStarIndexSize(index, size, header_, &why)) return Fail(why);
+  if (Status checked = CheckStarIndexSize(index, size, header_); !checked.ok())
+    return Fail(std::move(checked));
   const uint32_t bands = GetLittleEndian<uint32_t>(index + 16);
   const uint32_t cells = GetLittleEndian<uint32_t>(index + 20);
   std::vector<uint32_t> first_cells(bands + 1);

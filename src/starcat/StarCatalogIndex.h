@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "starcat/StarCatalogFile.h"
 
 /// About this many stars to a cell, on average over the sky.
@@ -86,11 +87,14 @@ class MappedStarCatalog {
   /// Within [first, end) of one cell, the end of the stars not fainter than max_v.
   uint64_t BrightEnd(uint64_t first, uint64_t end, double max_v) const;
   const std::string& Path() const { return path_; }
-  const std::string& Error() const { return error_; }
+  /// Ok until opening failed.
+  const Status& Error() const { return error_; }
 
  private:
-  bool Fail(const std::string& what);
-  std::string path_, error_;
+  bool Fail(Status failure);
+  bool Fail(const std::string& what) { return Fail(Status::Failure(StatusCode::kBadRecord, what)); }
+  std::string path_;
+  Status error_;
   StarCatalogHeader header_;
   SkyGrid grid_;
   std::unique_ptr<MappedFile> file_;

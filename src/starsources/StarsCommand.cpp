@@ -225,7 +225,7 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   }
   StarCatalogFileReader reader;
   if (!reader.Open(positional[0])) {
-    err << "umbracast-stars: " << reader.Error() << "\n";
+    err << "umbracast-stars: " << reader.Error().Text() << "\n";
     return 1;
   }
   const double years = std::fabs(epoch - reader.Header().Epoch);
@@ -286,8 +286,8 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                   FlagsText(s.Flags).c_str(), designation.empty() ? "-" : designation.c_str());
     found.emplace_back(by_name ? 0.0 : -c, line);
   }
-  if (!reader.Error().empty()) {
-    err << "umbracast-stars: " << reader.Error() << "\n";
+  if (!reader.Error().ok()) {
+    err << "umbracast-stars: " << reader.Error().Text() << "\n";
     return 1;
   }
   std::stable_sort(found.begin(), found.end(),
@@ -301,7 +301,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   if (args.size() != 2) return Usage(err, "info needs FILE");
   StarCatalogFileReader reader;
   if (!reader.Open(args[1])) {
-    err << "umbracast-stars: " << reader.Error() << "\n";
+    err << "umbracast-stars: " << reader.Error().Text() << "\n";
     return 1;
   }
   std::map<int, uint64_t> kinds;
@@ -314,8 +314,8 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     v_min = std::min(v_min, static_cast<double>(s.V));
     v_max = std::max(v_max, static_cast<double>(s.V));
   }
-  if (!reader.Error().empty()) {
-    err << "umbracast-stars: " << reader.Error() << "\n";
+  if (!reader.Error().ok()) {
+    err << "umbracast-stars: " << reader.Error().Text() << "\n";
     return 1;
   }
   const StarCatalogHeader& h = reader.Header();
@@ -327,7 +327,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   if (h.Version >= 2) {
     MappedStarCatalog mapped;
     if (!mapped.Open(args[1])) {
-      err << "umbracast-stars: " << mapped.Error() << "\n";
+      err << "umbracast-stars: " << mapped.Error().Text() << "\n";
       return 1;
     }
     std::snprintf(line, sizeof line, "index: %u declination bands of %.3f degrees, %u cells\n",

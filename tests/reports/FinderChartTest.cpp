@@ -123,11 +123,11 @@ TEST(FinderChart, TheRealFieldOfBetelgeuseFromTheIndexedCatalog) {
   if (catalog.empty()) GTEST_SKIP() << "data/stars.cat not generated (tools/make-data.sh)";
   const double ra = 88.792939, dec = 7.407064, epoch = 2023.95;
   std::vector<FieldStar> stars;
-  std::string error;
-  ASSERT_TRUE(FieldStarsAround(catalog, ra, dec, kChartReachDeg, epoch, &stars, &error)) << error;
+  const Status field = FieldStarsAround(catalog, ra, dec, kChartReachDeg, epoch, &stars);
+  ASSERT_TRUE(field.ok()) << field.Text();
   // A full read, each star moved by ERFA here.
   StarCatalogFileReader reader;
-  ASSERT_TRUE(reader.Open(catalog)) << reader.Error();
+  ASSERT_TRUE(reader.Open(catalog)) << reader.Error().Text();
   std::set<std::pair<int, uint64_t>> expected;
   CatalogStar s;
   while (reader.Next(&s)) {

@@ -63,7 +63,7 @@ class MappedStarSkyTest : public ::testing::Test {
   }
   std::unique_ptr<MappedStarSky> Mapped(double max_v) {
     auto catalog = std::make_unique<MappedStarCatalog>();
-    EXPECT_TRUE(catalog->Open(dir.File("sky.cat"))) << catalog->Error();
+    EXPECT_TRUE(catalog->Open(dir.File("sky.cat"))) << catalog->Error().Text();
     return std::make_unique<MappedStarSky>(std::move(catalog), max_v);
   }
   umtest::TempDir dir;
@@ -124,7 +124,7 @@ TEST_F(MappedStarSkyTest, FindsWhatTheTreeFinds) {
 // its place names; the index's starts cover every star once.
 TEST_F(MappedStarSkyTest, StoresEachCellsStarsBrightestFirst) {
   MappedStarCatalog catalog;
-  ASSERT_TRUE(catalog.Open(dir.File("sky.cat"))) << catalog.Error();
+  ASSERT_TRUE(catalog.Open(dir.File("sky.cat"))) << catalog.Error().Text();
   ASSERT_EQ(stars.size(), catalog.Count());
   const SkyGrid& grid = catalog.Grid();
   // 24002 stars: 20 bands, 508 cells, about 48 stars a cell on average.
@@ -178,8 +178,8 @@ TEST_F(MappedStarSkyTest, ADamagedIndexIsRefusedOrReported) {
     umtest::WriteFile(dir.File("bad.cat"), d.content);
     MappedStarCatalog bad;
     EXPECT_FALSE(bad.Open(dir.File("bad.cat")));
-    EXPECT_NE(std::string::npos, bad.Error().find(dir.File("bad.cat") + ": " + d.expected))
-        << bad.Error();
+    EXPECT_NE(std::string::npos, bad.Error().Text().find(dir.File("bad.cat") + ": " + d.expected))
+        << bad.Error().Text();
     StarCatalogFileReader reader;
     EXPECT_EQ(!d.sequential_reader_refuses, reader.Open(dir.File("bad.cat"))) << d.expected;
   }
@@ -205,13 +205,13 @@ TEST_F(MappedStarSkyTest, ADamagedIndexIsRefusedOrReported) {
     umtest::WriteFile(dir.File("bad.cat"), d.content);
     MappedStarCatalog bad;
     EXPECT_FALSE(bad.Open(dir.File("bad.cat"))) << d.expected;
-    EXPECT_NE(std::string::npos, bad.Error().find(dir.File("bad.cat") + ": " + d.expected))
-        << bad.Error();
+    EXPECT_NE(std::string::npos, bad.Error().Text().find(dir.File("bad.cat") + ": " + d.expected))
+        << bad.Error().Text();
   }
   // A catalog written before the checksum opens as it did.
   umtest::WriteFile(dir.File("old.cat"), without_crc(bytes));
   MappedStarCatalog old;
-  EXPECT_TRUE(old.Open(dir.File("old.cat"))) << old.Error();
+  EXPECT_TRUE(old.Open(dir.File("old.cat"))) << old.Error().Text();
   // Changed in place after it was opened (another program writing into it): the
   // search says the sky cannot be read, and names the file.
   umtest::WriteFile(dir.File("bad.cat"), bytes);

@@ -539,7 +539,7 @@ TEST(StarCatalogFile, WrittenAndReadBackAndDamageRefused) {
   ASSERT_TRUE(writer.Add(s));
   ASSERT_TRUE(writer.Commit());
   StarCatalogFileReader reader;
-  ASSERT_TRUE(reader.Open(dir.File("stars.cat"))) << reader.Error();
+  ASSERT_TRUE(reader.Open(dir.File("stars.cat"))) << reader.Error().Text();
   EXPECT_EQ(2u, reader.Header().Count);
   EXPECT_EQ("gaia-csv", reader.Header().Format);
   CatalogStar back;
@@ -552,7 +552,7 @@ TEST(StarCatalogFile, WrittenAndReadBackAndDamageRefused) {
   EXPECT_NEAR(0.3141, back.RaDecCorr, 1e-6);
   EXPECT_NEAR(-0.4242, back.PmRaPmDecCorr, 1e-6);
   MappedStarCatalog mapped;
-  ASSERT_TRUE(mapped.Open(dir.File("stars.cat"))) << mapped.Error();
+  ASSERT_TRUE(mapped.Open(dir.File("stars.cat"))) << mapped.Error().Text();
   const StarRecord entry = DecodeStarRecordEntry(mapped.Entry(0), mapped.EntryBytes());
   EXPECT_EQ(31, entry.RaDecCorrHundredths);
   EXPECT_EQ(-42, entry.PmCorrHundredths);
@@ -574,8 +574,8 @@ TEST(StarCatalogFile, WrittenAndReadBackAndDamageRefused) {
     umtest::WriteFile(dir.File("bad.cat"), d.content);
     StarCatalogFileReader bad;
     EXPECT_FALSE(bad.Open(dir.File("bad.cat")));
-    EXPECT_NE(std::string::npos, bad.Error().find(dir.File("bad.cat") + ": " + d.expected))
-        << bad.Error();
+    EXPECT_NE(std::string::npos, bad.Error().Text().find(dir.File("bad.cat") + ": " + d.expected))
+        << bad.Error().Text();
   }
 }
 
