@@ -23,6 +23,12 @@ TEST(Status, TheTextJoinsTheKnownPartsInOneOrder) {
       {Status(bad).At("", 0, "ra"), "column ra: 'x' is not a number"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.status.Text());
+  // Without the file (a reader that names its file once, itself), and in a
+  // run's form.
+  EXPECT_EQ("line 3: column ra: 'x' is not a number", Status(bad).At("gaia.csv", 3, "ra").Detail());
+  EXPECT_EQ("File `s.names` line 3: 'x' is not a number", Status(bad).At("s.names", 3).RunText());
+  EXPECT_EQ("File `s.names`: 'x' is not a number", Status(bad).At("s.names").RunText());
+  EXPECT_EQ("'x' is not a number", bad.RunText());
   // A place is no failure; a failure made at a place keeps the place.
   EXPECT_TRUE(Status().At("a.dat", 4).ok());
   const Status at = Status().At("a.dat", 4).Fail(StatusCode::kCannotWrite, "full");
