@@ -36,17 +36,13 @@ std::string NodeText(xmlNode* node) {
 
 }  // namespace
 
-bool ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events, std::string* error) {
+Status ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events) {
   events->clear();
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = path + ": not a regular file";
-    return false;
-  }
+  if (::stat(path.c_str(), &st) != 0)
+    return Status::Failure(StatusCode::kCannotOpen, std::strerror(errno)).At(path);
+  if (!S_ISREG(st.st_mode))
+    return Status::Failure(StatusCode::kCannotOpen, "not a regular file").At(path);
   // No network, no external entities, no DTD: a feed is data only.
   xmlDoc* doc =
       xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -54,16 +50,17 @@ bool ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events, s
     const xmlError* last = xmlGetLastError();
     std::string why = last && last->message ? last->message : "";
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    *error =
-        path + ": not XML" +
-        (why.empty() ? std::string() : " (line " + std::to_string(last->line) + ": " + why + ")");
-    return false;
+    return Status::Failure(StatusCode::kBadRecord,
+                           "not XML" + (why.empty() ? std::string()
+                                                    : " (line " + std::to_string(last->line) +
+                                                          ": " + why + ")"))
+        .At(path);
   }
   xmlNode* root = xmlDocGetRootElement(doc);
   if (root == nullptr || xmlStrcmp(root->name, BAD_CAST "Occultations") != 0) {
-    *error = path + ": the root element is not <Occultations>";
     xmlFreeDoc(doc);
-    return false;
+    return Status::Failure(StatusCode::kBadRecord, "the root element is not <Occultations>")
+        .At(path);
   }
   int index = 0;
   for (xmlNode* ev = root->children; ev != nullptr; ev = ev->next) {
@@ -77,7 +74,7 @@ bool ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events, s
     events->push_back(std::move(event));
   }
   xmlFreeDoc(doc);
-  return true;
+  return Status();
 }
 
 std::string FeedText(const FeedEvent& e, const std::string& element, size_t k) {

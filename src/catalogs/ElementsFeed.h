@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
+
 struct FeedEvent {
   int index = 0;                                             // 1 for the file's first <Event>
   std::map<std::string, std::vector<std::string>> elements;  // <Name> -> its fields
   bool Has(const std::string& element) const { return elements.count(element) != 0; }
 };
 
-/// The events of the file. False with *error naming the file (and the line)
-/// when it cannot be read, is not XML or has no <Occultations> root.
-bool ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events, std::string* error);
+/// The events of the file. A failure names the file (and the line) when it
+/// cannot be read, is not XML or has no <Occultations> root.
+Status ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events);
 
 /// Field k of the element as a number; a field that is empty or absent gives
 /// `fallback` when it is finite, else an error. False with *error: "event 3:

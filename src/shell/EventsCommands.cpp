@@ -398,11 +398,11 @@ int ImportCommand(int argc, char** argv) {
   EphemerisHandle ephemeris;
   if (!OpenEphemerisIfThere(ephemeris_path, ephemeris_given, &ephemeris)) return 2;
   std::vector<FeedEvent> events;
-  std::string error;
-  if (!ReadElementsFeed(feed, &events, &error)) {
-    Fail("ERROR: " + error);
+  if (const Status read = ReadElementsFeed(feed, &events); !read.ok()) {
+    Fail("ERROR: " + read.Text());
     return 2;
   }
+  std::string error;
   UMProject project("");
   UMRunData store;
   for (const FeedEvent& f : events) {
