@@ -7,7 +7,7 @@ std::string Status::Detail() const {
     if (!text.empty()) text += ": ";
     text += p;
   };
-  if (line > 0) part((record ? "record " : "line ") + std::to_string(line));
+  if (line > 0) part(std::string(unit) + " " + std::to_string(line));
   part(column.empty() ? std::string() : "column " + column);
   part(cause);
   return text;
@@ -21,6 +21,7 @@ std::string Status::Text() const {
 
 std::string Status::RunText() const {
   if (file.empty()) return cause;
-  return "File `" + file + "`" + (line > 0 ? " line " + std::to_string(line) : std::string()) +
-         ": " + cause;
+  return "File `" + file + "`" +
+         (line > 0 ? " " + std::string(unit) + " " + std::to_string(line) : std::string()) + ": " +
+         cause;
 }

@@ -22,16 +22,18 @@ enum class StatusCode : uint8_t {
 
 struct Status {
   StatusCode code = StatusCode::kOk;
-  std::string file;     // the file concerned; empty when none
-  uint64_t line = 0;    // its line or record, 1-based; 0 when none
-  bool record = false;  // line counts records (of a binary file), not lines
-  std::string column;   // the column or field; empty when none
-  std::string cause;    // what went wrong, in words
+  std::string file;   // the file concerned; empty when none
+  uint64_t line = 0;  // its line or record, 1-based; 0 when none
+  /// What `line` counts: "line", "record" (of a binary file), or the items of a
+  /// format read whole ("object" of a JSON array, "event" of a feed).
+  const char* unit = "line";
+  std::string column;  // the column or field; empty when none
+  std::string cause;   // what went wrong, in words
 
   bool ok() const { return code == StatusCode::kOk; }
 
   /// "<file>: line <line>: column <column>: <cause>" ("record <line>" for a
-  /// record), of the parts that are known: the converters' form.
+  /// record, and so on), of the parts that are known: the converters' form.
   std::string Text() const;
   /// The same without the file: where in it, and the cause.
   std::string Detail() const;
@@ -65,7 +67,14 @@ struct Status {
   Status AtRecord(std::string in_file, uint64_t at_record) && {
     file = std::move(in_file);
     line = at_record;
-    record = true;
+    unit = "record";
+    return std::move(*this);
+  }
+  /// This failure placed at item n (1-based) of what was read, counted in `unit`
+  /// (a string that outlives it: "object", "event").
+  Status AtItem(const char* item_unit, uint64_t n) && {
+    unit = item_unit;
+    line = n;
     return std::move(*this);
   }
 };

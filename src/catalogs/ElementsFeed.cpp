@@ -83,25 +83,25 @@ std::string FeedText(const FeedEvent& e, const std::string& element, size_t k) {
   return it->second[k];
 }
 
-bool FeedNumber(const FeedEvent& e, const std::string& element, size_t k, const char* what,
-                double fallback, double* value, std::string* error) {
-  const std::string where = "event " + std::to_string(e.index) + ": <" + element + "> field " +
-                            std::to_string(k) + " (" + what + ")";
+Status FeedNumber(const FeedEvent& e, const std::string& element, size_t k, const char* what,
+                  double fallback, double* value) {
+  const std::string field = "<" + element + "> field " + std::to_string(k) + " (" + what + "): ";
+  auto bad = [&](const std::string& why) {
+    return Status::Failure(StatusCode::kBadRecord, field + why)
+        .AtItem("event", static_cast<uint64_t>(e.index));
+  };
   const std::string text = FeedText(e, element, k);
   if (text.empty()) {
     if (std::isfinite(fallback)) {
       *value = fallback;
-      return true;
+      return Status();
     }
-    *error = where + ": missing";
-    return false;
+    return bad("missing");
   }
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) {
-    *error = where + ": '" + text + "' is not a number";
-    return false;
-  }
+  if (end != text.c_str() + text.size() || !std::isfinite(v))
+    return bad("'" + text + "' is not a number");
   *value = v;
-  return true;
+  return Status();
 }

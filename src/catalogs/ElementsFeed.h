@@ -21,9 +21,9 @@ struct FeedEvent {
 Status ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events);
 
 /// Field k of the element as a number; a field that is empty or absent gives
-/// `fallback` when it is finite, else an error. False with *error: "event 3:
+/// `fallback` when it is finite, else a failure. Its Detail(): "event 3:
 /// <Star> field 1 (RA): 'x' is not a number".
-bool FeedNumber(const FeedEvent& e, const std::string& element, size_t k, const char* what,
-                double fallback, double* value, std::string* error);
+Status FeedNumber(const FeedEvent& e, const std::string& element, size_t k, const char* what,
+                  double fallback, double* value);
 /// Field k as text ("" when absent).
 std::string FeedText(const FeedEvent& e, const std::string& element, size_t k);

@@ -117,20 +117,19 @@ bool LooksLikeJson(const std::string& text) {
   return first != std::string::npos && (text[first] == '{' || text[first] == '[');
 }
 
-bool ReadSbdbOrbits(const std::string& text, std::vector<OrbitUpdate>* out, std::string* error) {
+Status ReadSbdbOrbits(const std::string& text, std::vector<OrbitUpdate>* out) {
   const Json all = Json::parse(text, nullptr, false);
-  if (all.is_discarded()) return *error = "not valid JSON", false;
+  if (all.is_discarded()) return Status::Failure(StatusCode::kBadRecord, "not valid JSON");
   const bool many = all.is_array();
   const size_t count = many ? all.size() : 1;
   for (size_t k = 0; k < count; ++k) {
     const Json& object = many ? all[k] : all;
     OrbitUpdate u;
     std::string why;
-    if (!object.is_object() || !ReadObject(object, &u, &why)) {
-      *error = "object " + std::to_string(k + 1) + ": " + (why.empty() ? "not an object" : why);
-      return false;
-    }
+    if (!object.is_object() || !ReadObject(object, &u, &why))
+      return Status::Failure(StatusCode::kBadRecord, why.empty() ? "not an object" : why)
+          .AtItem("object", k + 1);
     out->push_back(std::move(u));
   }
-  return true;
+  return Status();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "catalogs/OrbitUpdate.h"
 
 /// Whether a text (its first character that is not white space) is JSON
@@ -16,6 +17,6 @@ bool LooksLikeJson(const std::string& text);
 
 /// The orbit updates of `text`: one per object, numbered by `object.des`, the
 /// covariance kept when the object has one (its labels e, q, tp, node, peri, i
-/// in any order; other labels such as A1 are left out). False with *error
-/// naming the object (from 1) and the field.
-bool ReadSbdbOrbits(const std::string& text, std::vector<OrbitUpdate>* out, std::string* error);
+/// in any order; other labels such as A1 are left out). A failure names the
+/// object (from 1) and the field.
+Status ReadSbdbOrbits(const std::string& text, std::vector<OrbitUpdate>* out);

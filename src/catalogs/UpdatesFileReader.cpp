@@ -99,10 +99,11 @@ int UpdatesFileReader::Run(CatalogData* store) {
     std::ostringstream all;
     all << text << in.rdbuf();
     std::vector<OrbitUpdate> updates;
-    std::string error;
-    if (in.bad() || !ReadSbdbOrbits(all.str(), &updates, &error)) {
-      const std::string where = std::string(" File `") + file_.GetPath() +
-                                "`: " + (in.bad() ? std::string("cannot be read") : error) + ".\n";
+    const Status read = in.bad() ? Status::Failure(StatusCode::kCannotRead, "cannot be read")
+                                 : ReadSbdbOrbits(all.str(), &updates);
+    if (!read.ok()) {
+      const std::string where =
+          std::string(" File `") + file_.GetPath() + "`: " + read.Detail() + ".\n";
       module_.Error(kBadJson, where.c_str(), nullptr);
       return kReadError;
     }

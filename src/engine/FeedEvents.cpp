@@ -57,13 +57,14 @@ double AngleBetween(const Vec3& a, const Vec3& b) {
 
 }  // namespace
 
-bool EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent* out,
-                   std::string* error) {
-  const std::string event = "event " + std::to_string(f.index);
+Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent* out) {
+  auto bad = [&f](const std::string& cause) {
+    return Status::Failure(StatusCode::kBadRecord, cause)
+        .AtItem("event", static_cast<uint64_t>(f.index));
+  };
   for (const char* needed : {"Elements", "Star"})
     if (!f.Has(needed)) {
-      *error = event + ": no <" + std::string(needed) + ">";
-      return false;
+      return bad("no <" + std::string(needed) + ">");
     }
   const double none = std::nan("");
   double year, month, day, hours;
@@ -77,17 +78,16 @@ bool EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent
                    {8, "dX", &el.x[1]},  {9, "dY", &el.y[1]},  {10, "X2", &el.x[2]},
                    {11, "Y2", &el.y[2]}, {12, "X3", &el.x[3]}, {13, "Y3", &el.y[3]}};
   for (const auto& field : kElements)
-    if (!FeedNumber(f, "Elements", field.k, field.what, none, field.value, error)) return false;
+    if (Status read = FeedNumber(f, "Elements", field.k, field.what, none, field.value); !read.ok())
+      return read;
   const int y = static_cast<int>(year), m = static_cast<int>(month), d = static_cast<int>(day);
   if (year != y || y < 1 || y > 4000 || month != m || m < 1 || m > 12 || day != d || d < 1 ||
       d > DaysInMonth(y, m) || !(hours >= 0.0 && hours < 24.0)) {
-    *error = event + ": <Elements> fields 2-5 (date): not a day and an hour of it";
-    return false;
+    return bad("<Elements> fields 2-5 (date): not a day and an hour of it");
   }
   for (const double c : {el.x[0], el.y[0], el.x[1], el.y[1]})
     if (!(std::fabs(c) < 1e4)) {
-      *error = event + ": <Elements> fields 6-9: an axis beyond any shadow's";
-      return false;
+      return bad("<Elements> fields 6-9: an axis beyond any shadow's");
     }
   // The hours field holds 0.36 ms: a time within its rounding of a whole
   // second is that second (as this program writes them), so that a file read
@@ -97,26 +97,24 @@ bool EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent
   el.t0_ut = MjdFromCalendar(y, m, d, 0, 0, 0.0) + seconds / kSecondsPerDay;
   const double speed_radii_h = std::hypot(el.x[1], el.y[1]);
   if (!(speed_radii_h > 1e-6)) {
-    *error = event + ": <Elements> fields 8-9 (dX, dY): the shadow does not move";
-    return false;
+    return bad("<Elements> fields 8-9 (dX, dY): the shadow does not move");
   }
   const double speed_km_s = speed_radii_h * kEarthRadiusKm / 3600.0;
 
   // The star: its direction of date (the plane's normal) from the apparent
   // place when the feed gives it, else from the place at the epoch.
   double ra_h, dec_deg;
-  if (!FeedNumber(f, "Star", 1, "RA", none, &ra_h, error) ||
-      !FeedNumber(f, "Star", 2, "Dec", none, &dec_deg, error))
-    return false;
+  for (const Status& read : {FeedNumber(f, "Star", 1, "RA", none, &ra_h),
+                             FeedNumber(f, "Star", 2, "Dec", none, &dec_deg)})
+    if (!read.ok()) return read;
   double ra_date_h = none, dec_date_deg = none;
-  if (!FeedNumber(f, "Star", 9, "RA of date", 1e300, &ra_date_h, error) ||
-      !FeedNumber(f, "Star", 10, "Dec of date", 1e300, &dec_date_deg, error))
-    return false;
+  for (const Status& read : {FeedNumber(f, "Star", 9, "RA of date", 1e300, &ra_date_h),
+                             FeedNumber(f, "Star", 10, "Dec of date", 1e300, &dec_date_deg)})
+    if (!read.ok()) return read;
   for (const auto& [value, top, what] :
        {std::make_tuple(ra_h, 24.0, "RA"), std::make_tuple(std::fabs(dec_deg), 90.0, "Dec")})
     if (!(value >= 0.0 && value <= top)) {
-      *error = event + ": <Star> " + what + ": not a place on the sky";
-      return false;
+      return bad(std::string("<Star> ") + what + ": not a place on the sky");
     }
   OccultationEvent e;
   e.DeltaT = DeltaTFor(el.t0_ut, none);
@@ -138,11 +136,11 @@ bool EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent
   const std::string star_text = FeedText(f, "Star", 0);
   if (!StarIdOfText(star_text, &e.Star)) e.Star = StarIdOfPosition(ra_h * 15.0, dec_deg);
   double v = 0, b = none, flag_code = 0, drop = none;
-  if (!FeedNumber(f, "Star", 4, "V", 99.0, &v, error) ||
-      !FeedNumber(f, "Star", 3, "B", 1e300, &b, error) ||
-      !FeedNumber(f, "Star", 7, "double code", 0.0, &flag_code, error) ||
-      !FeedNumber(f, "Star", 11, "drop", 1e300, &drop, error))
-    return false;
+  for (const Status& read :
+       {FeedNumber(f, "Star", 4, "V", 99.0, &v), FeedNumber(f, "Star", 3, "B", 1e300, &b),
+        FeedNumber(f, "Star", 7, "double code", 0.0, &flag_code),
+        FeedNumber(f, "Star", 11, "drop", 1e300, &drop)})
+    if (!read.ok()) return read;
   e.Mv = static_cast<int16_t>(std::lround(std::max(-9.99, std::min(99.0, v)) * 100.0));
   if (b != 1e300) e.StarBMinusV = b - v;
   const int code = static_cast<int>(flag_code);
@@ -152,16 +150,16 @@ bool EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent
   // The asteroid: its number, name, magnitude, size and distance where given.
   double number = 0, magnitude = 30.0, diameter = none, distance_au = kDefaultDistanceAu;
   double duration = none;
-  if (!FeedNumber(f, "Elements", 1, "duration", 1e300, &duration, error) ||
-      !FeedNumber(f, "Object", 0, "number", 0.0, &number, error) ||
-      !FeedNumber(f, "Object", 2, "magnitude", 30.0, &magnitude, error) ||
-      !FeedNumber(f, "Object", 3, "diameter", 1e300, &diameter, error) ||
-      !FeedNumber(f, "Object", 4, "distance", kDefaultDistanceAu, &distance_au, error))
-    return false;
+  for (const Status& read :
+       {FeedNumber(f, "Elements", 1, "duration", 1e300, &duration),
+        FeedNumber(f, "Object", 0, "number", 0.0, &number),
+        FeedNumber(f, "Object", 2, "magnitude", 30.0, &magnitude),
+        FeedNumber(f, "Object", 3, "diameter", 1e300, &diameter),
+        FeedNumber(f, "Object", 4, "distance", kDefaultDistanceAu, &distance_au)})
+    if (!read.ok()) return read;
   if (diameter == 1e300) diameter = duration != 1e300 ? duration * speed_km_s : 0.0;
   if (!(diameter >= 0.0 && diameter < 1e4) || !(distance_au > 1e-4 && distance_au < 1e4)) {
-    *error = event + ": <Object> fields 3-4 (diameter, distance): none of an asteroid's";
-    return false;
+    return bad("<Object> fields 3-4 (diameter, distance): none of an asteroid's");
   }
   e.AsteroidID = static_cast<int32_t>(std::max(0.0, std::min(2e9, number)));
   e.AsteroidName = FeedText(f, "Object", 1);
@@ -175,12 +173,12 @@ bool EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent
   // The feed's 1-sigma: across the path from the width factor, along it from
   // the sky ellipse where given.
   double width = 1.0, major = none, minor = none, pa = 0, position = 0;
-  if (!FeedNumber(f, "Errors", 0, "path width factor", 1.0, &width, error) ||
-      !FeedNumber(f, "Errors", 1, "major axis", 1e300, &major, error) ||
-      !FeedNumber(f, "Errors", 2, "minor axis", 1e300, &minor, error) ||
-      !FeedNumber(f, "Errors", 3, "position angle", 0.0, &pa, error) ||
-      !FeedNumber(f, "Errors", 4, "position sigma", 0.0, &position, error))
-    return false;
+  for (const Status& read : {FeedNumber(f, "Errors", 0, "path width factor", 1.0, &width),
+                             FeedNumber(f, "Errors", 1, "major axis", 1e300, &major),
+                             FeedNumber(f, "Errors", 2, "minor axis", 1e300, &minor),
+                             FeedNumber(f, "Errors", 3, "position angle", 0.0, &pa),
+                             FeedNumber(f, "Errors", 4, "position sigma", 0.0, &position)})
+    if (!read.ok()) return read;
   e.PathUncertainty = std::max(0.0, (width - 1.0) * diameter);
   const double distance_km = distance_au * kAuKm;
   const double motion_pa = std::atan2(el.x[1], el.y[1]);
@@ -206,7 +204,8 @@ bool EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent
                   {4, "epoch day", &ed},      {5, "perihelion", &peri},  {6, "node", &node},
                   {7, "inclination", &incl},  {8, "eccentricity", &ecc}, {9, "semimajor axis", &a}};
     for (const auto& field : kOrbit)
-      if (!FeedNumber(f, "Orbit", field.k, field.what, 0.0, field.value, error)) return false;
+      if (Status read = FeedNumber(f, "Orbit", field.k, field.what, 0.0, field.value); !read.ok())
+        return read;
     e.MRad = mean * kDegToRad, e.WRad = peri * kDegToRad, e.ORad = node * kDegToRad;
     e.IRad = incl * kDegToRad, e.E = ecc, e.A = a;
     const int oy = static_cast<int>(ey), om = static_cast<int>(em), od = static_cast<int>(ed);
@@ -244,5 +243,5 @@ bool EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent
     e.MoonPhase = 50.0 * (1.0 - std::cos(AngleBetween(sun, moon)));
   }
   *out = std::move(e);
-  return true;
+  return Status();
 }

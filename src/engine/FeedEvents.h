@@ -7,13 +7,14 @@
 
 #include <string>
 
+#include "base/Status.h"
+
 struct FeedEvent;
 struct JplEphemeris;
 struct OccultationEvent;
 
-/// The stored event of a feed's event: false with *error naming the event,
-/// the element and the field ("event 2: <Elements> field 6 (X): 'x' is not a
+/// The stored event of a feed's event: a failure naming the event, the element
+/// and the field (Detail(): "event 2: <Elements> field 6 (X): 'x' is not a
 /// number") when one the event needs is missing or damaged. Only <Elements>
 /// and <Star> are needed; what the others would give takes a documented value.
-bool EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& feed, OccultationEvent* event,
-                   std::string* error);
+Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& feed, OccultationEvent* event);

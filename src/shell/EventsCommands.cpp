@@ -402,13 +402,12 @@ int ImportCommand(int argc, char** argv) {
     Fail("ERROR: " + read.Text());
     return 2;
   }
-  std::string error;
   UMProject project("");
   UMRunData store;
   for (const FeedEvent& f : events) {
     OccultationEvent e;
-    if (!EventFromFeed(ephemeris.get(), f, &e, &error)) {
-      Fail("ERROR: File `" + feed + "`: " + error);
+    if (const Status made = EventFromFeed(ephemeris.get(), f, &e); !made.ok()) {
+      Fail("ERROR: File `" + feed + "`: " + made.Detail());
       return 2;
     }
     if (const std::string bad = CheckEvent(e); !bad.empty()) {

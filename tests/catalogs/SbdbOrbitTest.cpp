@@ -19,8 +19,8 @@ TEST(SbdbOrbit, ARealAnswerIsReadFieldByField) {
   std::string text = Real();
   text.replace(text.find("\"2026 AB1\""), 10, "\"999999\"");
   std::vector<OrbitUpdate> updates;
-  std::string error;
-  ASSERT_TRUE(ReadSbdbOrbits(text, &updates, &error)) << error;
+  const Status read = ReadSbdbOrbits(text, &updates);
+  ASSERT_TRUE(read.ok()) << read.Detail();
   ASSERT_EQ(1u, updates.size());
   const OrbitUpdate& u = updates[0];
   EXPECT_EQ(999999, u.Number);
@@ -52,8 +52,8 @@ TEST(SbdbOrbit, TheLabelsChooseTheMatrixCells) {
   text.replace(text.find(labels), labels.size(),
                "\"labels\":[\"q\",\"e\",\"tp\",\"node\",\"peri\",\"i\"]");
   std::vector<OrbitUpdate> updates;
-  std::string error;
-  ASSERT_TRUE(ReadSbdbOrbits(text, &updates, &error)) << error;
+  const Status read = ReadSbdbOrbits(text, &updates);
+  ASSERT_TRUE(read.ok()) << read.Detail();
   // The first two rows and columns trade places.
   EXPECT_DOUBLE_EQ(1.907324220499756E-9, updates[0].Covariance->matrix[0][0]);
   EXPECT_DOUBLE_EQ(5.017398019079587E-7, updates[0].Covariance->matrix[1][1]);
@@ -65,8 +65,8 @@ TEST(SbdbOrbit, AnArrayHoldsSeveralAndJsonIsToldFromTheTable) {
   std::string second = leona;
   second.replace(second.find("\"des\":\"319\""), 11, "\"des\":\"320\"");
   std::vector<OrbitUpdate> updates;
-  std::string error;
-  ASSERT_TRUE(ReadSbdbOrbits("[" + leona + ",\n" + second + "]", &updates, &error)) << error;
+  const Status read = ReadSbdbOrbits("[" + leona + ",\n" + second + "]", &updates);
+  ASSERT_TRUE(read.ok()) << read.Detail();
   ASSERT_EQ(2u, updates.size());
   EXPECT_EQ(319, updates[0].Number);
   EXPECT_EQ(320, updates[1].Number);
@@ -108,9 +108,9 @@ TEST(SbdbOrbit, ADamagedAnswerNamesTheObjectAndTheField) {
     ASSERT_NE(std::string::npos, at);
     text.replace(at, std::string(c.from).size(), c.to);
     std::vector<OrbitUpdate> updates;
-    std::string error;
-    EXPECT_FALSE(ReadSbdbOrbits(text, &updates, &error));
-    EXPECT_EQ(c.error, error);
+    const Status read = ReadSbdbOrbits(text, &updates);
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(c.error, read.Detail());
   }
 }
 
