@@ -21,6 +21,7 @@ TEST(Status, TheTextJoinsTheKnownPartsInOneOrder) {
       {Status().AtRecord("z001", 2).Fail(StatusCode::kOutOfRange, "not on the sky", "ra/spd"),
        "z001: record 2: column ra/spd: not on the sky"},
       {Status(bad).At("", 0, "ra"), "column ra: 'x' is not a number"},
+      {Status(bad).AtItem("event", 3), "event 3: 'x' is not a number"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.status.Text());
   // Without the file (a reader that names its file once, itself), and in a
