@@ -139,7 +139,7 @@ const std::string& SyntheticMpcorb(int which) {
   std::fputs(header.c_str(), plain);
   gzputs(gz, header.c_str());
   const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::string line = ceres, converted, why;
+  std::string line = ceres, converted;
   for (int n = 1; n <= kMpcorbLines; ++n) {
     char packed[8];
     if (n < 620000) {
@@ -158,7 +158,7 @@ const std::string& SyntheticMpcorb(int which) {
     std::fputc('\n', plain);
     gzputs(gz, line.c_str());
     gzputc(gz, '\n');
-    if (!AstorbLineOfMpcorb(line, &converted, &why)) std::abort();
+    if (!AstorbLineOfMpcorb(line, &converted).ok()) std::abort();
     std::fputs(converted.c_str(), astorb);
     std::fputc('\n', astorb);
   }

@@ -242,12 +242,13 @@ bool ReplacingFile::Place() {
 
 bool ReplacingFile::Commit() { return Complete() && Place(); }
 
-bool ReplacingFile::CommitAll(ReplacingFile* const* files, size_t count, std::string* error) {
+Status ReplacingFile::CommitAll(ReplacingFile* const* files, size_t count) {
   for (size_t k = 0; k < count; ++k)
     if (!files[k]->Complete()) {
-      *error = files[k]->Target() + ": " + files[k]->Error();
+      Status failed =
+          Status::Failure(StatusCode::kCannotWrite, files[k]->Error()).At(files[k]->Target());
       for (size_t j = 0; j < count; ++j) files[j]->Discard();
-      return false;
+      return failed;
     }
   // The old targets are kept under a second name (a hard link) until every new
   // file is in place.
@@ -266,7 +267,8 @@ bool ReplacingFile::CommitAll(ReplacingFile* const* files, size_t count, std::st
   }
   for (size_t k = 0; k < count; ++k) {
     if (files[k]->Place()) continue;
-    *error = files[k]->Target() + ": " + files[k]->Error();
+    Status failed =
+        Status::Failure(StatusCode::kCannotWrite, files[k]->Error()).At(files[k]->Target());
     for (size_t j = 0; j < k; ++j) {
       if (!kept[j].empty())
         std::rename(kept[j].c_str(), files[j]->Target().c_str());
@@ -276,8 +278,8 @@ bool ReplacingFile::CommitAll(ReplacingFile* const* files, size_t count, std::st
     }
     for (size_t j = k + 1; j < count; ++j) files[j]->Discard();
     drop_kept();
-    return false;
+    return failed;
   }
   drop_kept();
-  return true;
+  return Status();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/Owner.h"
+#include "base/Status.h"
 
 /// Removes the temporary files of every ReplacingFile of the process; safe in a
 /// signal handler (a process about to die of a fault).
@@ -50,8 +51,8 @@ class ReplacingFile {
   /// Commits every file or none: each is completed, then renamed over its
   /// target with the previous target kept aside until all have been renamed;
   /// if a rename fails, the targets already replaced get their old files back.
-  /// False with the failing file's Error().
-  static bool CommitAll(ReplacingFile* const* files, size_t count, std::string* error);
+  /// A failure names the failing file's target and its Error().
+  static Status CommitAll(ReplacingFile* const* files, size_t count);
 
   const std::string& Target() const { return target_; }
   /// Removes the temporary files of `target` left by processes of this host that

@@ -380,7 +380,12 @@ int AstOrbFile::ReadRecord() {
     if (!NextRecordLine(&line)) return 1;
     record_line_ = raw_line_;
     std::string astorb;
-    if (mpcorb_ && !AstorbLineOfMpcorb(line, &astorb, &record_error_)) astorb.clear();
+    if (mpcorb_) {
+      if (const Status converted = AstorbLineOfMpcorb(line, &astorb); !converted.ok()) {
+        record_error_ = converted.Text();
+        astorb.clear();
+      }
+    }
     if (!mpcorb_) astorb = line;
     const size_t n = std::min(astorb.size(), sizeof record_ - 1);
     std::memcpy(record_, astorb.data(), n);

@@ -85,11 +85,11 @@ bool LooksLikeMpcorbLine(const std::string& line) {
          Number(Field(line, 27, 35), &value) && Number(Field(line, 93, 103), &value);
 }
 
-bool AstorbLineOfMpcorb(const std::string& line, std::string* astorb, std::string* why) {
+Status AstorbLineOfMpcorb(const std::string& line, std::string* astorb) {
   auto fail = [&](const char* column, int from, int to, const char* what) {
-    *why = std::string("column ") + column + " (" + std::to_string(from) + "-" +
-           std::to_string(to) + "): '" + Field(line, from, to) + "' " + what;
-    return false;
+    return Status::Failure(StatusCode::kBadRecord, "'" + Field(line, from, to) + "' " + what)
+        .At("", 0,
+            std::string(column) + " (" + std::to_string(from) + "-" + std::to_string(to) + ")");
   };
   int year = 0, month = 0, day = 0;
   if (!UnpackedMpcEpoch(Field(line, 21, 25), &year, &month, &day))
@@ -171,5 +171,5 @@ bool AstorbLineOfMpcorb(const std::string& line, std::string* astorb, std::strin
     date(offset + 8);
   }
   *astorb = out;
-  return true;
+  return Status();
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/Status.h"
+
 /// A packed number ("00001", "A0001" = 100001, "~0000" = 620000) as a number;
 /// -1 when the field is a provisional designation or not a packed number.
 long UnpackedMpcNumber(const std::string& packed);
@@ -25,6 +27,6 @@ bool LooksLikeMpcorbLine(const std::string& line);
 
 /// The astorb.dat line (268 columns) of an MPCORB line: number, name, H, G,
 /// the number of observations, the epoch, the elements, the sky uncertainty of
-/// U in the current-uncertainty column (its rate 0). False with *why naming the
-/// MPCORB column ("column Epoch (21-25): 'K24?V' is not a packed date").
-bool AstorbLineOfMpcorb(const std::string& line, std::string* astorb, std::string* why);
+/// U in the current-uncertainty column (its rate 0). A failure names the MPCORB
+/// column (Text(): "column Epoch (21-25): 'K24?V' is not a packed date").
+Status AstorbLineOfMpcorb(const std::string& line, std::string* astorb);

@@ -311,26 +311,19 @@ std::string ForeignDatabase(const std::string& path) {
 
 }  // namespace
 
-bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows,
-                       std::string* error, bool place) {
+Status WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows, bool place) {
   const std::vector<Column>& columns = Columns(place);
-  if (std::string foreign = ForeignDatabase(path); !foreign.empty()) {
-    *error = foreign;
-    return false;
-  }
+  if (std::string foreign = ForeignDatabase(path); !foreign.empty())
+    return Status::Failure(StatusCode::kCannotWrite, std::move(foreign)).At(path);
   // Built in a replacing file's temporary (an empty file is an empty
   // database), renamed when complete; an interrupt removes it.
   ReplacingFile file(path);
-  if (!file.Open()) {
-    *error = file.Error();
-    return false;
-  }
+  if (!file.Open()) return Status::Failure(StatusCode::kCannotWrite, file.Error()).At(path);
   const std::string& temp = file.TempPath();
   sqlite3* db = nullptr;
   auto fail = [&](const std::string& why) {
-    *error = why;
     if (db != nullptr) sqlite3_close(db);
-    return false;
+    return Status::Failure(StatusCode::kCannotWrite, why).At(path);
   };
   if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     return fail(db != nullptr ? sqlite3_errmsg(db) : "cannot create the database");
@@ -414,7 +407,7 @@ bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& ro
   }
   db = nullptr;
   if (!file.Commit()) return fail(file.Error());
-  return true;
+  return Status();
 }
 
 std::string EventListLine(const ExportRow& r) {

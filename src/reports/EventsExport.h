@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "events/FundamentalPlane.h"
 #include "events/GroundPath.h"
 #include "events/OccultationEvent.h"
@@ -41,9 +42,9 @@ std::string EventsJson(const std::vector<ExportRow>& rows, bool place = false);
 /// `central_line` (event_id, t_utc, lon, lat, whole_minute: the points at the
 /// whole minutes, 1, and every 10 s, 0). An existing file is replaced only
 /// when it is empty or holds just those tables (an earlier export): another
-/// database is refused. False with *error.
-bool WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows,
-                       std::string* error, bool place = false);
+/// database is refused. A failure names the file and says why.
+Status WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows,
+                         bool place = false);
 /// One page for the run that works offline: a table of every event (sorted by
 /// a click on a column's head, filtered by a text box) and a world map (SVG,
 /// the coastlines when given, may be null) with every central line drawn; a

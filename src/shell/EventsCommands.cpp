@@ -289,10 +289,9 @@ int ExportCommand(int argc, char** argv) {
   bool ok = true;
   const std::vector<ExportRow> rows = Rows(&store, o, &ok);
   if (!ok) return 2;
-  std::string error;
   if (format == "sqlite") {
-    if (!WriteEventsSqlite(output, rows, &error, o.near)) {
-      Fail("ERROR: File `" + output + "`: " + error);
+    if (const Status written = WriteEventsSqlite(output, rows, o.near); !written.ok()) {
+      Fail("ERROR: " + written.RunText());
       return 2;
     }
   } else {

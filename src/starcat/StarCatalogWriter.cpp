@@ -189,8 +189,11 @@ bool StarCatalogWriter::Commit(ReplacingFile* side) {
   const std::string index = EncodeStarIndex(grid, starts);
   if (!file_->Write(index.data(), index.size())) return failed_ = file_.get(), false;
   ReplacingFile* const together[] = {file_.get(), side};
-  if (!ReplacingFile::CommitAll(together, side != nullptr ? 2 : 1, &commit_error_))
+  const Status committed = ReplacingFile::CommitAll(together, side != nullptr ? 2 : 1);
+  if (!committed.ok()) {
+    commit_error_ = committed.Text();
     return failed_ = file_.get(), false;
+  }
   return true;
 }
 
