@@ -35,7 +35,6 @@ ScanSettings ScanSettingsOf(const UMCalcView* view) {
   ScanSettings s;
   s.samples_per_day = view->ScanStep();
   s.extra_radius_earth_radii = view->ExtraRadius();
-  s.given_et_ut_s = view->GivenEtUt();
   s.trace = TraceSettingsOf(view);
   return s;
 }
@@ -51,7 +50,7 @@ CloseApproachSearch::CloseApproachSearch(ZEDModuleInterface* parent, JplEphemeri
       end_mjd_(end_mjd_ut),
       scan_step_(settings.samples_per_day),
       max_reach_km_(settings.extra_radius_earth_radii * kEarthRadiusKm),
-      given_et_ut_s_(settings.given_et_ut_s),
+      given_et_ut_s_(settings.trace.given_et_ut_s),
       path_samples_(static_cast<size_t>(scan_step_)),
       path_km_(static_cast<size_t>(scan_step_)),
       sample_times_(static_cast<size_t>(scan_step_)),

@@ -47,8 +47,7 @@ class SiteSearch;
 struct ScanSettings {
   int samples_per_day = 1440;           // ScanStep (1 to 1e6)
   double extra_radius_earth_radii = 3;  // ExtraRadius: the widest the shadow's reach
-  double given_et_ut_s = 0;             // ET_UT, where ET - UT is not tabulated
-  TraceSettings trace;                  // the events' trace blocks
+  TraceSettings trace;  // ET_UT where ET - UT is not tabulated, and the trace blocks' SunElev
 };
 /// The search's settings from the project's keys.
 ScanSettings ScanSettingsOf(const UMCalcView* view);

@@ -65,8 +65,7 @@ Status EphemerisNutationAt(JplEphemeris* e, double t_et, double* dpsi, double* d
     eraNut00b(kJdMinusMjd, t_et, dpsi, deps);
     return Status();
   }
-  if (result != 0)
-    return Status::Failure(StatusCode::kEphemeris, EphemerisQueryStatus(result).cause);
+  if (result != 0) return EphemerisQueryStatus(result);
   *dpsi = out[0];
   *deps = out[1];
   return Status();

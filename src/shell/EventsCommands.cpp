@@ -52,7 +52,7 @@ bool OpenEphemerisIfThere(const std::string& path, bool given, EphemerisHandle* 
   Status opened;
   *out = OpenEphemerisHandle(path.c_str(), nullptr, nullptr, &opened);
   if (*out) return true;
-  LogPrintf("ERROR: File `%s`: %s\n", path.c_str(), opened.cause.c_str());
+  LogWrite("ERROR: " + opened.RunText() + "\n");
   LogFlush();
   return false;
 }
