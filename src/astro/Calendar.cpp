@@ -160,3 +160,16 @@ bool ParseIsoDate(const char* text, double* mjd) {
   *mjd = MjdFromCalendar(y, m, d, 0, 0, 0.0);
   return true;
 }
+
+bool ParseIsoDateTime(const char* text, double* mjd) {
+  int y, mo, d, h, mi, s = 0, used = 0;
+  const int n = std::sscanf(text, "%d-%d-%dT%d:%d%n:%d%n", &y, &mo, &d, &h, &mi, &used, &s, &used);
+  if (n < 5 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h < 0 || h > 23 || mi < 0 ||
+      mi > 59 || s < 0 || s > 59)
+    return false;
+  const char* rest = text + used;
+  if (*rest == 'Z') ++rest;
+  if (*rest != '\0') return false;
+  *mjd = MjdFromCalendar(y, mo, d, h, mi, static_cast<double>(s));
+  return true;
+}

@@ -56,3 +56,6 @@ void EtMinusUt(double t_ut_centuries, double* dt_seconds, unsigned char* valid);
 
 /// A day written YYYY-MM-DD as the MJD of its 0h; false for anything else.
 bool ParseIsoDate(const char* text, double* mjd);
+/// An instant written YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS (UT, an optional
+/// trailing Z) as an MJD; false for anything else.
+bool ParseIsoDateTime(const char* text, double* mjd);

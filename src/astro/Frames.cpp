@@ -84,3 +84,10 @@ void ApparentPlaceOfDate(double ra_rad, double dec_rad, double t_tt_mjd, double*
 double CombinedMagnitude(double mag1, double mag2) {
   return -2.5 * std::log10(std::pow(10.0, -0.4 * mag1) + std::pow(10.0, -0.4 * mag2));
 }
+
+double AngularSeparation(double ra1, double dec1, double ra2, double dec2) {
+  const double dra = ra2 - ra1;
+  const double c1 = std::cos(dec1), s1 = std::sin(dec1), c2 = std::cos(dec2), s2 = std::sin(dec2);
+  const double x = c1 * s2 - s1 * c2 * std::cos(dra), y = c2 * std::sin(dra);
+  return std::atan2(std::sqrt(x * x + y * y), s1 * s2 + c1 * c2 * std::cos(dra));
+}

@@ -59,3 +59,7 @@ void ApparentPlaceOfDate(double ra_rad, double dec_rad, double t_tt_mjd, double*
 /// The magnitude of two sources' light together (a star and the asteroid
 /// before the event, as a camera sees them).
 double CombinedMagnitude(double mag1, double mag2);
+
+/// The angle (rad) between two places on the sphere (RA, Dec in rad), accurate
+/// at small angles as at large (Vincenty's form of the great-circle distance).
+double AngularSeparation(double ra1, double dec1, double ra2, double dec2);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "astro/Calendar.h"
+#include "astro/Frames.h"
 #include "astro/SkyEllipse.h"
 #include "astro/StarSize.h"
 #include "base/RunLog.h"
@@ -62,6 +63,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   const int n = scan_step_;
   const double step = 1.0 / n;
   passed_over_ = std::make_unique<EventList>();
+  sky_ = &stars->Sky();
   char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
@@ -274,10 +276,14 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
     }
     if (!(d < lim)) passage_near_place = false;
     if (d < lim) {
-      const OccultationEvent* e = events->FindEvent(asteroid.ID, star.Id, tc);
-      if (e == nullptr && earlier_ != nullptr) e = earlier_->FindEvent(asteroid.ID, star.Id, tc);
+      const auto of_star = [&](const OccultationEvent& found) {
+        return IsEventOfStar(found, star);
+      };
+      const OccultationEvent* e = events->FindEvent(asteroid.ID, star.Id, tc, of_star);
+      if (e == nullptr && earlier_ != nullptr)
+        e = earlier_->FindEvent(asteroid.ID, star.Id, tc, of_star);
       if (e == nullptr && sites_ != nullptr && !sites_->Empty())
-        e = passed_over_->FindEvent(asteroid.ID, star.Id, tc);
+        e = passed_over_->FindEvent(asteroid.ID, star.Id, tc, of_star);
       if (e != nullptr) {
         i = static_cast<int>((e->EndOccTime - t) / step) + 1;
         tc = t + i * step;
@@ -443,6 +449,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.PlaneSpeedKmS = p.PlaneSpeedKmS;
   e.UncertaintySource = asteroid.UncertaintySource;
   e.StarBMinusV = star.BMinusV();
+  DescribeNeighbours(star, &e);
   // Searching for places: kept only when its shadow, widened by its 1-sigma,
   // passes within a place's distance.
   // One passed over still steers the scan as a kept one does (its stretch is
@@ -454,6 +461,62 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   trace_.PrintOccultationEvent(1.0 / scan_step_, e);
   events->Add(std::move(e));
   return 0;
+}
+
+bool CloseApproachSearch::IsEventOfStar(const OccultationEvent& e, const StarRecord& star) const {
+  // The event's place is the star's at its middle, computed as here: the
+  // same record gives it again to the bit; a component lies arcseconds away.
+  constexpr double kSameStarRad = 0.001 / kArcsecPerRadian;
+  const double tm = (e.BeginOccTime + e.EndOccTime) * 0.5;
+  double ra, dec;
+  StarPlaceFromEarth(ephemeris_, star, tm + DeltaTFor(tm, given_et_ut_s_) / kSecondsPerDay, &ra,
+                     &dec);
+  return AngularSeparation(ra, dec, e.StarRA, e.StarDec) < kSameStarRad;
+}
+
+void CloseApproachSearch::DescribeNeighbours(const StarRecord& star, OccultationEvent* e) {
+  if (sky_ == nullptr) return;
+  if (near_ == nullptr) near_ = std::make_unique<CandidateList>();
+  const double ra = star.RA(), dec = star.Dec();
+  // A little wider than asked: the sky's boxes are searched in single precision.
+  if (!SelectStarsNear(*sky_, ra, dec, (kComponentSearchArcsec + 1.0) / kArcsecPerRadian,
+                       near_.get())
+           .ok())
+    return;
+  int brighter = 0, sharing = 0;
+  double flux = 0.0, nearest = 1e300;
+  for (uint32_t k = 0; k < near_->count; ++k) {
+    const StarRecord& other = *near_->stars[k];
+    if (other.RaUnits == star.RaUnits && other.DecUnits == star.DecUnits && other.Id == star.Id &&
+        other.Mv == star.Mv)
+      continue;  // the star itself
+    const double arcsec = AngularSeparation(ra, dec, other.RA(), other.Dec()) * kArcsecPerRadian;
+    if (arcsec > kComponentSearchArcsec) continue;
+    if (other.Id == star.Id) {
+      ++sharing;
+      // The components in order of brightness, then of place.
+      if (other.Mv < star.Mv || (other.Mv == star.Mv && (other.RaUnits < star.RaUnits ||
+                                                         (other.RaUnits == star.RaUnits &&
+                                                          other.DecUnits < star.DecUnits))))
+        ++brighter;
+    }
+    if (arcsec <= kNeighbourArcsec) {
+      flux += std::pow(10.0, -0.4 * other.Mv * 0.01);
+      nearest = std::min(nearest, arcsec);
+    }
+  }
+  if (sharing > 0 && brighter < kMaxStarComponent)
+    e->Star = WithStarComponent(e->Star, brighter + 1);
+  if (flux > 0.0) {
+    e->NeighbourMv = -2.5 * std::log10(flux);
+    e->NeighbourArcsec = nearest;
+    e->DropAlone = e->Drop;
+    // Before the event the aperture holds the star, the asteroid and the
+    // neighbours; during it the asteroid and the neighbours.
+    const double rest = CombinedMagnitude(e->AstMag, e->NeighbourMv);
+    e->Drop = rest - CombinedMagnitude(e->Mv * 0.01, rest);
+    if (nearest < kCloseCompanionArcsec) e->StarFlags |= kStarCloseCompanion;
+  }
 }
 
 int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star,

@@ -19,6 +19,7 @@ class StarStore;
 class UMCalcView;
 struct AsteroidRecord;
 struct JplEphemeris;
+struct OccultationEvent;
 struct StarRecord;
 
 /// The results of CalculateParameters.
@@ -114,6 +115,13 @@ class CloseApproachSearch {
   int SaveOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
                            EventList* events, double begin_ut, double end_ut, int central,
                            double max_duration, double dt);
+  /// Whether the event is of this star record, not of another that shares its
+  /// number (the components of a double): the same place at the event.
+  bool IsEventOfStar(const OccultationEvent& e, const StarRecord& star) const;
+  /// Names the star's component where other records share its number and
+  /// adds the light of its neighbours in the aperture to the event (its drop
+  /// then the drop seen with them).
+  void DescribeNeighbours(const StarRecord& star, OccultationEvent* e);
   int CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star, int degree,
                           const double* x, const double* y, const double* z, double dt,
                           double begin_ut, double end_ut, EventParameters* out);
@@ -126,6 +134,8 @@ class CloseApproachSearch {
   ZEDCheb* day_fit_ = nullptr;  // the day's fit while the day is scanned
   const EventList* earlier_ = nullptr;
   const SiteSearch* sites_ = nullptr;
+  const StarSky* sky_ = nullptr;            // the asteroid's sky, while it is scanned
+  std::unique_ptr<CandidateList> near_;     // the stars around an event's star
   std::unique_ptr<EventList> passed_over_;  // the events found far from the places, this asteroid's
   bool skip_empty_sky_ = true;  // days whose path box surely holds no star are not sampled
   double start_mjd_, end_mjd_;  // MJD (UT)

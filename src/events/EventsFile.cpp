@@ -124,6 +124,10 @@ constexpr uint16_t kFullStarExtension = 19;
 // ... and then the path's 1-sigma along the motion and the shadow's speed.
 constexpr uint16_t kAlongTrackExtension = kFullStarExtension + 16;
 
+// ... and after the orbit's source (whose length is then written, 0 when
+// there is none): the star's component and its neighbours' light.
+constexpr uint16_t kNeighbourBytes = 1 + 3 * 4;
+
 // Reads one record; an empty text on success, else what is wrong with it.
 std::string ReadEvent(RecordReader& in, int32_t version, OccultationEvent* e) {
   const std::string truncated = "the record ends before its last field";
@@ -198,6 +202,21 @@ std::string ReadEvent(RecordReader& in, int32_t version, OccultationEvent* e) {
         e->OrbitSource += c;
       }
       used = static_cast<uint16_t>(used + length);
+      if (extension - used >= kNeighbourBytes) {
+        uint8_t component;
+        float v, arcsec, alone;
+        if (!in.Get(&component) || !in.Get(&v) || !in.Get(&arcsec) || !in.Get(&alone))
+          return truncated;
+        if (component > kMaxStarComponent)
+          return "star component " + std::to_string(component) + " unknown";
+        if (component != 0 && e->Star.Kind == kStarIdLegacy)
+          return "a component of a star of the 27-byte catalog";
+        e->Star = WithStarComponent(e->Star, component);
+        e->NeighbourMv = static_cast<double>(v);
+        e->NeighbourArcsec = static_cast<double>(arcsec);
+        e->DropAlone = static_cast<double>(alone);
+        used = static_cast<uint16_t>(used + kNeighbourBytes);
+      }
     }
     for (; used < extension; ++used) {
       uint8_t later;
@@ -252,11 +271,15 @@ void EncodeEvent(const OccultationEvent& e, RecordBytes* out) {
   // so that the events of the 27-byte catalog are written as before.
   // The orbit's source where the event was imported (at most 200 bytes).
   const std::string source = e.OrbitSource.substr(0, 200);
-  const bool along =
-      !source.empty() || !std::isnan(e.AlongTrackSigmaKm) || !std::isnan(e.PlaneSpeedKmS);
+  // The component and the neighbours' light only where there is one, so that
+  // other events are written as before.
+  const bool neighbours = StarComponent(e.Star) != 0 || !std::isnan(e.NeighbourMv) ||
+                          !std::isnan(e.NeighbourArcsec) || !std::isnan(e.DropAlone);
+  const bool sourced = !source.empty() || neighbours;
+  const bool along = sourced || !std::isnan(e.AlongTrackSigmaKm) || !std::isnan(e.PlaneSpeedKmS);
   const bool full = along || !legacy || e.StarFlags != 0 || !std::isnan(e.StarSigmaMas);
-  out->Put<uint16_t>(!source.empty()
-                         ? static_cast<uint16_t>(kAlongTrackExtension + 2 + source.size())
+  out->Put<uint16_t>(sourced ? static_cast<uint16_t>(kAlongTrackExtension + 2 + source.size() +
+                                                     (neighbours ? kNeighbourBytes : 0))
                      : along ? kAlongTrackExtension
                      : full  ? kFullStarExtension
                              : uint16_t{5});
@@ -272,9 +295,15 @@ void EncodeEvent(const OccultationEvent& e, RecordBytes* out) {
     out->Put<double>(e.AlongTrackSigmaKm);
     out->Put<double>(e.PlaneSpeedKmS);
   }
-  if (!source.empty()) {
+  if (sourced) {
     out->Put<uint16_t>(static_cast<uint16_t>(source.size()));
     for (char c : source) out->Put<char>(c);
+  }
+  if (neighbours) {
+    out->Put<uint8_t>(static_cast<uint8_t>(StarComponent(e.Star)));
+    out->Put<float>(static_cast<float>(e.NeighbourMv));
+    out->Put<float>(static_cast<float>(e.NeighbourArcsec));
+    out->Put<float>(static_cast<float>(e.DropAlone));
   }
 }
 
@@ -335,6 +364,15 @@ std::string CheckEvent(const OccultationEvent& e) {
     return "the path's 1-sigma along the track is no size";
   if (!std::isnan(e.PlaneSpeedKmS) && !(e.PlaneSpeedKmS >= 0.0 && e.PlaneSpeedKmS < 1e6))
     return "the shadow's speed is no speed";
+  // The neighbours' light: a magnitude, a distance within the aperture and a
+  // drop, all three or none.
+  if (std::isnan(e.NeighbourMv) != std::isnan(e.NeighbourArcsec) ||
+      std::isnan(e.NeighbourMv) != std::isnan(e.DropAlone))
+    return "the star's neighbours are described in part";
+  if (!std::isnan(e.NeighbourMv) &&
+      !(std::fabs(e.NeighbourMv) < 100.0 && e.NeighbourArcsec >= 0.0 &&
+        e.NeighbourArcsec < 3600.0 && std::fabs(e.DropAlone) < 100.0))
+    return "the star's neighbours are not a magnitude, a distance and a drop";
   // The star's place is printed in sexagesimal: it must be an angle.
   if (std::fabs(e.StarRA) > 4.0 * M_PI || std::fabs(e.StarDec) > M_PI)
     return "the star's place is not an angle";

@@ -57,6 +57,12 @@ struct OccultationEvent {
   // Later still (empty in files that end before it): where the event's orbit
   // came from when it was not computed here (an imported feed's orbit text).
   std::string OrbitSource;
+  // Later still (NaN in files that end before them): the catalog's other stars
+  // within kNeighbourArcsec of this one, whose light shares the observer's
+  // aperture. Drop is then the drop seen with their light; DropAlone the star's own.
+  double NeighbourMv = std::nan("");      // their combined V
+  double NeighbourArcsec = std::nan("");  // the nearest one's distance
+  double DropAlone = std::nan("");        // the drop without their light
   /// The shadow on the ground, sampled when the run writes maps or KML files.
   std::shared_ptr<const GroundPath> Ground;
 };
@@ -127,6 +133,9 @@ inline double SignedDistance(const SiteEntry& entry) {
   return side == 'n' || side == 'e' ? d : -d;
 }
 
+/// Whether the event's star shares the aperture with catalog neighbours.
+inline bool HasNeighbourLight(const OccultationEvent& e) { return std::isfinite(e.NeighbourMv); }
+
 /// The projected star's share of the asteroid's diameter from which the
 /// outputs warn of a gradual fade.
 constexpr double kGradualFadeFraction = 0.1;
@@ -138,27 +147,49 @@ class EventList : public TwoPhaseList<OccultationEvent> {
     return Prepend(std::make_unique<OccultationEvent>(std::move(event)));
   }
   /// The newest event still being built of that asteroid and star whose span
-  /// holds t (MJD, UT), or null.
-  OccultationEvent* FindEvent(int32_t asteroid, const StarId& star, double t_ut) const {
+  /// holds t (MJD, UT), or null. `star` is the catalog's number (an event's
+  /// component of it matches); two stars that share a number are told apart
+  /// by `same_star(event)`.
+  template <typename SameStar>
+  OccultationEvent* FindEvent(int32_t asteroid, const StarId& star, double t_ut,
+                              const SameStar& same_star) const {
     return FindBuilding([&](const OccultationEvent& e) {
-      return e.AsteroidID == asteroid && e.Star == star && e.BeginOccTime <= t_ut &&
-             t_ut <= e.EndOccTime;
+      return e.AsteroidID == asteroid && StarSystemOf(e.Star) == StarSystemOf(star) &&
+             e.BeginOccTime <= t_ut && t_ut <= e.EndOccTime && same_star(e);
     });
   }
   void FreezeEvents() { Freeze(); }
-  /// Of the frozen list, the events of the asteroid (on the day from day_mjd,
-  /// MJD of its 0h, when that is not NaN) in the file's order: how a command
-  /// names one event.
-  std::vector<const OccultationEvent*> EventsOf(int32_t asteroid, double day_mjd) {
+  /// How a command names one event of an asteroid, each part left out when
+  /// not given: the day (MJD of its 0h), an instant its span holds (MJD, UT),
+  /// the star (a catalogue number without a component names every component).
+  struct Choice {
+    double day_mjd = std::nan("");
+    double at_mjd = std::nan("");
+    bool star_given = false;
+    StarId star;
+  };
+  /// Of the frozen list, the events of the asteroid that the choice names, in
+  /// the file's order.
+  std::vector<const OccultationEvent*> EventsOf(int32_t asteroid, const Choice& choice) {
     std::vector<const OccultationEvent*> found;
     for (int i = Count() - 1; i >= 0; --i) {
       const OccultationEvent* e = Item(i);
       if (e->AsteroidID != asteroid) continue;
-      if (!std::isnan(day_mjd) && !(e->EndOccTime >= day_mjd && e->BeginOccTime < day_mjd + 1))
+      const double day = choice.day_mjd;
+      if (!std::isnan(day) && !(e->EndOccTime >= day && e->BeginOccTime < day + 1)) continue;
+      const double at = choice.at_mjd;
+      if (!std::isnan(at) && !(e->BeginOccTime <= at && at <= e->EndOccTime)) continue;
+      if (choice.star_given && !(e->Star == choice.star || (StarComponent(choice.star) == 0 &&
+                                                            StarSystemOf(e->Star) == choice.star)))
         continue;
       found.push_back(e);
     }
     return found;
+  }
+  std::vector<const OccultationEvent*> EventsOf(int32_t asteroid, double day_mjd) {
+    Choice choice;
+    choice.day_mjd = day_mjd;
+    return EventsOf(asteroid, choice);
   }
 };
 

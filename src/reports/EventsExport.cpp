@@ -198,7 +198,23 @@ const std::vector<Column>& Columns(bool place = false) {
     columns.insert(columns.end(), more.begin(), more.end());
     return columns;
   }();
-  return place ? with_place : EventColumns();
+  // Columns added later stand after every earlier one, the place's included.
+  static const auto with_later = [](std::vector<Column> columns) {
+    const std::vector<Column> later = {
+        // The catalog's neighbours of the star within the aperture: their
+        // combined V, the nearest one's distance and the drop without their
+        // light (drop_mag is the drop seen with it); null without neighbours.
+        {"neighbour_v", "REAL", [](const ExportRow& r) { return Number(r.event->NeighbourMv); }},
+        {"neighbour_arcsec", "REAL",
+         [](const ExportRow& r) { return Number(r.event->NeighbourArcsec); }},
+        {"drop_alone_mag", "REAL", [](const ExportRow& r) { return Number(r.event->DropAlone); }},
+    };
+    columns.insert(columns.end(), later.begin(), later.end());
+    return columns;
+  };
+  static const std::vector<Column> plain_later = with_later(EventColumns());
+  static const std::vector<Column> place_later = with_later(with_place);
+  return place ? place_later : plain_later;
 }
 
 std::string NumberText(double x) {

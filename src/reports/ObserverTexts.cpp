@@ -59,6 +59,12 @@ std::string DoubleStarText(const OccultationEvent& e) {
   if (e.StarFlags & kStarPoorAstrometry)
     add("astrometry of a possible unresolved binary (RUWE above 1.4)");
   if (e.StarFlags & kStarDuplicatedSource) add("a duplicated source in Gaia");
+  if (HasNeighbourLight(e))
+    add(Formatted("the catalog's neighbours within %.0f arcsec (V %.2f, the nearest %.1f arcsec "
+                  "away) share the aperture: the drop is %.2f mag with their light, %.2f "
+                  "without",
+                  kNeighbourArcsec, e.NeighbourMv, e.NeighbourArcsec, e.Drop, e.DropAlone)
+            .c_str());
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include "reports/FinderChart.h"
 #include "reports/ReportParts.h"
 #include "reports/TextEscapes.h"
+#include "shell/EventChoice.h"
 #include "shell/UMProject.h"
 #include "starcat/FieldStars.h"
 #include "starcat/StarId.h"
@@ -48,7 +49,7 @@ int ChartCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   double epoch = kCatalogEpochYear;
   bool have_epoch = false, mirror = false;
   long asteroid = 0;
-  double day_mjd = std::nan("");
+  EventList::Choice choice;
   for (size_t k = 1; k < args.size(); ++k) {
     const std::string& a = args[k];
     if ((a == "--epoch" || a == "--output") && k + 1 >= args.size())
@@ -71,10 +72,14 @@ int ChartCommand(const std::vector<std::string>& args, std::ostream& out, std::o
       asteroid = static_cast<long>(n);
       k += 2;
       if (k + 1 < args.size() && args[k + 1].rfind("--", 0) != 0) {
-        if (!ParseIsoDate(args[k + 1].c_str(), &day_mjd))
+        if (!ParseEventWhen(args[k + 1], &choice))
           return Usage(err, "--event's day is a date YYYY-MM-DD, not '" + args[k + 1] + "'");
         ++k;
       }
+    } else if (a == "--star") {
+      if (k + 1 >= args.size() || !ParseEventStar(args[k + 1], &choice))
+        return Usage(err, "--star takes a star as observers write it (HIP 7558 B)");
+      ++k;
     } else if (a.rfind("--", 0) == 0) {
       return Usage(err, "unknown option " + a);
     } else {
@@ -103,12 +108,13 @@ int ChartCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     EventList* events = store.Events();
     events->FreezeEvents();
     const std::vector<const OccultationEvent*> found =
-        events->EventsOf(static_cast<int32_t>(asteroid), day_mjd);
-    const size_t matching = found.size();
-    if (matching != 1) {
-      err << "umbracast-stars: " << events_path << " holds " << matching << " events of ("
-          << asteroid << ")" << (std::isnan(day_mjd) ? "" : " on that day")
-          << (matching == 0 ? "" : "; give the day too: --event EVENTS.bin N YYYY-MM-DD") << "\n";
+        events->EventsOf(static_cast<int32_t>(asteroid), choice);
+    if (found.size() != 1) {
+      err << "umbracast-stars: "
+          << EventChoiceFailure(events_path, asteroid, choice, found,
+                                "--event EVENTS.bin N YYYY-MM-DD (or YYYY-MM-DDTHH:MM), or "
+                                "--star ID")
+          << "\n";
       return 1;
     }
     const OccultationEvent& e = *found.front();

@@ -39,6 +39,7 @@
 #include "reports/PathTable.h"
 #include "reports/ReportParts.h"
 #include "reports/TextEscapes.h"
+#include "shell/EventChoice.h"
 #include "shell/UMProject.h"
 #include "starcat/StarNames.h"
 
@@ -425,15 +426,16 @@ int ImportCommand(int argc, char** argv) {
 int PathTableCommand(int argc, char** argv) {
   auto usage = [&]() {
     LogPrintf(
-        "Usage: %s --path-table <events.bin> <asteroid> [YYYY-MM-DD] [--step DEG | --step-km KM] "
-        "[--csv] [--ephemeris FILE]\n",
+        "Usage: %s --path-table <events.bin> <asteroid> [YYYY-MM-DD | YYYY-MM-DDTHH:MM[:SS]] "
+        "[--star ID] [--step DEG | --step-km KM] [--csv] [--ephemeris FILE]\n",
         argv[0] ? argv[0] : "umbracast");
     LogFlush();
     return 1;
   };
   if (argc < 4) return usage();
   const std::string input = argv[2];
-  double number = 0, day_mjd = std::nan(""), step_deg = 1.0, step_km = 0.0;
+  double number = 0, step_deg = 1.0, step_km = 0.0;
+  EventList::Choice choice;
   if (!ParseDoubleField(argv[3], &number) || number < 0 || number != std::floor(number))
     return Fail("--path-table takes an asteroid's number, not `" + std::string(argv[3]) + "`"), 1;
   bool csv = false;
@@ -442,7 +444,15 @@ int PathTableCommand(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) {
     const std::string option = argv[i];
     if (i == 4 && option.rfind("--", 0) != 0) {
-      if (!ParseIsoDate(argv[i], &day_mjd)) return Fail("the day is a date YYYY-MM-DD"), 1;
+      if (!ParseEventWhen(option, &choice))
+        return Fail("the day is a date YYYY-MM-DD (or an instant YYYY-MM-DDTHH:MM)"), 1;
+    } else if (option == "--star" && i + 1 < argc) {
+      if (!ParseEventStar(argv[++i], &choice))
+        return Fail(
+                   "--star takes a star as observers write it (HIP 7558 B, TYC 129-1873-1), "
+                   "not `" +
+                   std::string(argv[i]) + "`"),
+               1;
     } else if ((option == "--step" || option == "--step-km") && i + 1 < argc) {
       double* value = option == "--step" ? &step_deg : &step_km;
       if (!ParseDoubleField(argv[++i], value) || !(*value > 0.0) ||
@@ -467,12 +477,11 @@ int PathTableCommand(int argc, char** argv) {
   UMRunData store;
   if (!ReadEvents(input.c_str(), &store)) return 2;
   const std::vector<const OccultationEvent*> found =
-      store.Events()->EventsOf(static_cast<int32_t>(number), day_mjd);
+      store.Events()->EventsOf(static_cast<int32_t>(number), choice);
   if (found.size() != 1) {
-    Fail("ERROR: " + input + " holds " + std::to_string(found.size()) + " events of (" +
-         std::to_string(static_cast<long>(number)) + ")" +
-         (std::isnan(day_mjd) ? "" : " on that day") +
-         (found.empty() ? "" : "; give the day too: YYYY-MM-DD after the number"));
+    Fail("ERROR: " + EventChoiceFailure(input, static_cast<long>(number), choice, found,
+                                        "the day YYYY-MM-DD or the time YYYY-MM-DDTHH:MM after "
+                                        "the number, or --star ID"));
     return 2;
   }
   const OccultationEvent& e = *found.front();

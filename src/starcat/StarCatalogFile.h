@@ -62,6 +62,16 @@ enum CatalogStarFlag : uint8_t {
 };
 /// The companions closer than this (arcsec) are flagged kStarCloseCompanion.
 constexpr double kCloseCompanionArcsec = 3.0;
+/// The catalog's stars within this distance (arcsec) of an event's star share
+/// the observer's aperture: with seeing of 2-4" and the scales of video and
+/// CMOS recordings (1-3" a pixel), the apertures that measure a star's light
+/// reach about 5" from it, so a neighbour's light there is measured with the
+/// star's and the drop seen is the smaller one.
+constexpr double kNeighbourArcsec = 5.0;
+/// How far (arcsec) the records that share a star's catalogue number are
+/// looked for to tell its components apart: the doubles Hipparcos and Tycho
+/// number once are closer than this.
+constexpr double kComponentSearchArcsec = 30.0;
 /// A catalogued double whose companion lies farther than this (arcsec) is seen
 /// apart from the star in an observer's aperture and seeing: it is no double
 /// for an occultation (the Washington Double Star separations of Stellarium's

@@ -66,6 +66,17 @@ const char* StarIdKindName(int kind) {
   }
 }
 
+int StarComponent(const StarId& id) {
+  return id.Kind == kStarIdLegacy || id.Catalogue > kMaxStarComponent ? 0 : id.Catalogue;
+}
+
+StarId WithStarComponent(StarId id, int component) {
+  if (id.Kind == kStarIdLegacy) return id;
+  id.Catalogue = component >= 1 && component <= kMaxStarComponent ? static_cast<uint8_t>(component)
+                                                                  : uint8_t{0};
+  return id;
+}
+
 int32_t LegacyNumber(const StarId& id) {
   return static_cast<int32_t>(static_cast<uint32_t>(id.Number & 0xFFFFFFFFu));
 }
@@ -101,10 +112,25 @@ std::string StarIdText(const StarId& id) {
       std::snprintf(text, sizeof text, "%s %d", CatalogueName(id.Catalogue), LegacyNumber(id));
       break;
   }
+  if (const int component = StarComponent(id); component > 0)
+    return std::string(text) + ' ' + static_cast<char>('A' + component - 1);
   return text;
 }
 
+static bool SystemIdOfText(const std::string& text, StarId* id);
+
 bool StarIdOfText(const std::string& text, StarId* id) {
+  // "HIP 7558 B": the component after the catalogue's own form.
+  const size_t n = text.size();
+  if (n > 2 && text[n - 2] == ' ' && text[n - 1] >= 'A' && text[n - 1] <= 'Z') {
+    if (!SystemIdOfText(text.substr(0, n - 2), id)) return false;
+    *id = WithStarComponent(*id, text[n - 1] - 'A' + 1);
+    return true;
+  }
+  return SystemIdOfText(text, id);
+}
+
+static bool SystemIdOfText(const std::string& text, StarId* id) {
   unsigned long long a = 0, b = 0, c = 0;
   char tail = 0;
   const char* t = text.c_str();

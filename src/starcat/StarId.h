@@ -24,7 +24,10 @@ constexpr uint32_t kLastHipNumber = 120404;
 struct __attribute__((packed)) StarId {
   uint64_t Number = 0;  // the legacy kind's number is a signed 32-bit value
   uint8_t Kind = kStarIdLegacy;
-  uint8_t Catalogue = 0;  // the legacy kind's catalogue byte (0 for the others)
+  // The legacy kind's catalogue byte; for the other kinds the component of a
+  // double whose components share one number (0 none, 1 A, 2 B, ...: in order
+  // of brightness), so that the two are two stars wherever ids are compared.
+  uint8_t Catalogue = 0;
   bool operator==(const StarId& o) const {
     return Kind == o.Kind && Catalogue == o.Catalogue && Number == o.Number;
   }
@@ -46,6 +49,16 @@ StarId GaiaDr3StarId(uint64_t source_id);
 /// A star without a catalogue number, named by its J2000 place (0.01 s, 0.1").
 StarId StarIdOfPosition(double ra_deg, double dec_deg);
 
+/// Components a number can tell apart (A to Z).
+constexpr int kMaxStarComponent = 26;
+/// The component (1 A, 2 B, ...) of an id of a catalogue kind; 0 for none and
+/// for the legacy kind, whose byte is its catalogue.
+int StarComponent(const StarId& id);
+/// The id with its component set (component 0 clears it); a legacy id unchanged.
+StarId WithStarComponent(StarId id, int component);
+/// The id of the system a component belongs to (the catalogue's own number).
+inline StarId StarSystemOf(const StarId& id) { return WithStarComponent(id, 0); }
+
 /// Name of a legacy catalogue byte: 0 UNKNOWN, 2 HIP, 130 UCAC2, else TYC.
 const char* CatalogueName(int id);
 /// The short name of a kind ("HIP", "TYC", "UCAC4", "Gaia DR3", "J2000",
@@ -53,11 +66,12 @@ const char* CatalogueName(int id);
 const char* StarIdKindName(int kind);
 /// "HIP 27989", "TYC 129-1873-1", "UCAC4 488-012345", "Gaia DR3 3322781085254402816",
 /// "J055510.31+072425.4"; a legacy id as "TYC 1234" (its catalogue's name and number).
+/// A component follows its number after a space: "HIP 7558 A", "HIP 7558 B".
 std::string StarIdText(const StarId& id);
 /// The id of a designation as observers write it: "HIP 27989", "TYC 129-1873-1"
 /// (or "TYC 0129-01873-1"), "UCAC4 488-012345", "Gaia DR3 3322781085254402816"
-/// (or the bare source_id), "J055510.30+072425.4" (a J2000 place); false for
-/// anything else.
+/// (or the bare source_id), "J055510.30+072425.4" (a J2000 place), each with
+/// an optional component ("HIP 7558 B"); false for anything else.
 bool StarIdOfText(const std::string& text, StarId* id);
 /// The legacy number as the 27-byte catalog stores it (the low 32 bits, signed).
 int32_t LegacyNumber(const StarId& id);

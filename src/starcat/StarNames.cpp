@@ -72,7 +72,8 @@ Status StarNames::Read(const std::string& path) {
 }
 
 std::string StarNames::Designation(const StarId& id) const {
-  const auto found = stars_.find(id);
+  // A component bears its system's names.
+  const auto found = stars_.find(StarSystemOf(id));
   if (found == stars_.end()) return "";
   const Identity& identity = found->second;
   std::string out;

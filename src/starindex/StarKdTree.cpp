@@ -237,6 +237,37 @@ Status SelectStarsAlongPath(const StarSky& sky, const PathExtent& x, CandidateLi
   return Status();
 }
 
+Status SelectStarsNear(const StarSky& sky, double ra, double dec, double radius,
+                       CandidateList* list) {
+  const double dec1 = dec - radius, dec2 = dec + radius;
+  const double farthest = std::max(std::fabs(dec1), std::fabs(dec2));
+  StarSky::Box boxes[2];
+  int box_count = 1;
+  if (farthest >= M_PI / 2 - kTwoDegrees) {
+    boxes[0] = {-kOneArcminute, dec1, 2.0 * M_PI + kOneArcminute, dec2};
+  } else {
+    const double width = radius / std::cos(farthest);
+    double a = ra - width, b = ra + width;
+    if (a < 0.0) {
+      boxes[1] = {a + 2.0 * M_PI, dec1, 2.0 * M_PI + kOneArcminute, dec2};
+      a = -kOneArcminute;
+      box_count = 2;
+    } else if (b > 2.0 * M_PI) {
+      boxes[1] = {-kOneArcminute, dec1, b - 2.0 * M_PI, dec2};
+      b = 2.0 * M_PI + kOneArcminute;
+      box_count = 2;
+    }
+    boxes[0] = {a, dec1, b, dec2};
+  }
+  const int result = sky.SearchBoxes(boxes, box_count, list);
+  if (result == 2) return UnsearchableSky(sky);
+  if (result != 0)
+    return Status::Failure(StatusCode::kOutOfRange,
+                           "more than " + std::to_string(kCandidateCapacity) +
+                               " stars around one star: the candidate list cannot hold them");
+  return Status();
+}
+
 bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count, double spread_rad) {
   if (count < 1 || !(spread_rad >= 0.0) || spread_rad > kTwoDegrees) return true;
   const PathExtent x = PathExtentOf(directions, count);

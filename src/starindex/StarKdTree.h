@@ -79,6 +79,11 @@ Status SelectStarsAlongPath(const StarSky& sky, const Vec3* directions, int coun
                             CandidateList* list);
 /// The same for a path's extent.
 Status SelectStarsAlongPath(const StarSky& sky, const PathExtent& extent, CandidateList* list);
+/// Fills the list with the stars of the RA/Dec box that holds every place
+/// within radius_rad of (ra_rad, dec_rad) (catalog places; the caller measures
+/// the distances): split at right ascension 0, every right ascension near a pole.
+Status SelectStarsNear(const StarSky& sky, double ra_rad, double dec_rad, double radius_rad,
+                       CandidateList* list);
 
 /// Whether the box SelectStarsAlongPath makes of a day's path may hold a star:
 /// `directions` are points of the path such that every point of it lies within

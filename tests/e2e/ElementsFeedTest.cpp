@@ -187,7 +187,7 @@ TEST_F(ElementsFeed, WrittenReadAndWrittenAgainGiveTheSameElements) {
             umtest::RunUmbracast(work.Path(), {"--export", "csv", "imported.bin", "i.csv"}).status);
   const std::string csv = umtest::ReadFile(work.File("i.csv"));
   EXPECT_NE(std::string::npos, csv.find(",imported,")) << csv;
-  EXPECT_NE(std::string::npos, csv.find("," + a.at("Elements")[0] + "\r\n")) << csv;
+  EXPECT_NE(std::string::npos, csv.find("," + a.at("Elements")[0] + ",")) << csv;
 }
 
 // Leona's path table every 5 degrees of longitude: its central-line rows lie

@@ -162,12 +162,15 @@ TEST_F(ListNear, NightKeepsWhatCanBeSeenFromThePlace) {
 
 namespace {
 
+// The fields of a line, an empty last one included (a null last column).
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> out;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, ',')) out.push_back(field);
-  return out;
+  for (size_t start = 0;;) {
+    const size_t comma = line.find(',', start);
+    out.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return out;
+    start = comma + 1;
+  }
 }
 
 // The exports seen from a place carry the list's figures as columns: the

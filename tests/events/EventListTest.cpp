@@ -14,16 +14,34 @@ OccultationEvent Event(int asteroid, uint8_t catalogue, int star, double begin, 
   return e;
 }
 
+const auto kAnyPlace = [](const OccultationEvent&) { return true; };
+
 TEST(EventList, FindEventMatchesAsteroidStarAndSpan) {
   EventList list;
   list.Add(Event(1, 1, 100, 60000.10, 60000.20));
   list.Add(Event(1, 2, 100, 60000.10, 60000.20));
-  EXPECT_EQ(1, list.FindEvent(1, LegacyStarId(1, 100), 60000.10)->Star.Catalogue);
-  EXPECT_EQ(2, list.FindEvent(1, LegacyStarId(2, 100), 60000.20)->Star.Catalogue);
-  EXPECT_EQ(nullptr, list.FindEvent(1, LegacyStarId(1, 100), 60000.21));
-  EXPECT_EQ(nullptr, list.FindEvent(2, LegacyStarId(1, 100), 60000.15));
-  EXPECT_EQ(nullptr, list.FindEvent(1, LegacyStarId(1, 101), 60000.15));
-  EXPECT_EQ(nullptr, list.FindEvent(1, LegacyStarId(3, 100), 60000.15));
+  EXPECT_EQ(1, list.FindEvent(1, LegacyStarId(1, 100), 60000.10, kAnyPlace)->Star.Catalogue);
+  EXPECT_EQ(2, list.FindEvent(1, LegacyStarId(2, 100), 60000.20, kAnyPlace)->Star.Catalogue);
+  EXPECT_EQ(nullptr, list.FindEvent(1, LegacyStarId(1, 100), 60000.21, kAnyPlace));
+  EXPECT_EQ(nullptr, list.FindEvent(2, LegacyStarId(1, 100), 60000.15, kAnyPlace));
+  EXPECT_EQ(nullptr, list.FindEvent(1, LegacyStarId(1, 101), 60000.15, kAnyPlace));
+  EXPECT_EQ(nullptr, list.FindEvent(1, LegacyStarId(3, 100), 60000.15, kAnyPlace));
+}
+
+// Two records that share a catalogue number are two stars: the event of one is
+// never the other's, whichever component the event was named.
+TEST(EventList, FindEventTellsComponentsOfOneNumberApart) {
+  EventList list;
+  OccultationEvent b = Event(7, 0, 0, 60000.10, 60000.20);
+  b.Star = WithStarComponent(HipStarId(7558), 2);
+  b.StarRA = 1.0;
+  list.Add(b);
+  const auto at = [](double ra) {
+    return [ra](const OccultationEvent& e) { return e.StarRA == ra; };
+  };
+  ASSERT_NE(nullptr, list.FindEvent(7, HipStarId(7558), 60000.15, at(1.0)));
+  EXPECT_EQ(nullptr, list.FindEvent(7, HipStarId(7558), 60000.15, at(2.0)));
+  EXPECT_EQ(nullptr, list.FindEvent(7, HipStarId(7559), 60000.15, at(1.0)));
 }
 
 TEST(EventList, FreezeGivesTheNewestFirst) {
@@ -39,7 +57,7 @@ TEST(EventList, FreezeGivesTheNewestFirst) {
   EXPECT_EQ(1, list.Item(2)->AsteroidID);
   EXPECT_EQ(nullptr, list.Item(3));
   EXPECT_EQ(nullptr, list.Item(-1));
-  EXPECT_EQ(nullptr, list.FindEvent(3, LegacyStarId(1, 1), 0.5));  // only while building
+  EXPECT_EQ(nullptr, list.FindEvent(3, LegacyStarId(1, 1), 0.5, kAnyPlace));  // only while building
 }
 
 struct FilterCase {

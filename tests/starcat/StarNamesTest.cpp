@@ -36,6 +36,18 @@ TEST(StarNames, DesignationsFromTheConvertersTable) {
   EXPECT_EQ("", names.Designation(LegacyStarId(1, 10)));             // another catalogue
 }
 
+// A component of a double bears its system's names.
+TEST(StarNames, AComponentBearsItsSystemsNames) {
+  umtest::TempDir work;
+  umtest::WriteFile(work.File("stars.names"),
+                    "# catalogue\tnumber\tHD\tBayer\tname\tSAO\tHR\nHIP\t7558\t1234\t\t\t0\t0\n");
+  StarNames names;
+  ASSERT_TRUE(names.Read(work.File("stars.names")).ok());
+  EXPECT_EQ("HD 1234", names.Designation(HipStarId(7558)));
+  EXPECT_EQ("HD 1234", names.Designation(WithStarComponent(HipStarId(7558), 2)));
+  EXPECT_EQ("", names.Designation(WithStarComponent(HipStarId(7559), 2)));
+}
+
 TEST(StarNames, BadLinesAreNamed) {
   const struct {
     const char* line;

@@ -73,6 +73,13 @@ TEST(StarIdText, AsObserversWriteThem) {
       {StarIdOfPosition(88.792939, 7.407064), "J055510.30+072425.4"},
       {StarIdOfPosition(359.99, -45.5), "J235957.60-453000.0"},
       {StarIdOfPosition(0.0, -90.0), "J000000.00-900000.0"},
+      // The components of a double that share one number.
+      {WithStarComponent(HipStarId(7558), 1), "HIP 7558 A"},
+      {WithStarComponent(HipStarId(7558), 2), "HIP 7558 B"},
+      {WithStarComponent(TycStarId(129, 1873, 1), 26), "TYC 129-1873-1 Z"},
+      {WithStarComponent(StarIdOfPosition(286.2790, -39.1284), 2), "J190506.95-390742.2 B"},
+      // A legacy id keeps its catalogue byte: it has no components.
+      {WithStarComponent(LegacyStarId(2, 27989), 2), "HIP 27989"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.text, StarIdText(c.id));
@@ -96,7 +103,10 @@ TEST(StarIdText, AsObserversWriteThem) {
                {"HIP 27989x", false, {}},
                {"UCAC4 901-000001", false, {}},
                {"J055510.30+072425", false, {}},
-               {"2MASS J05551028+0724255", false, {}}};
+               {"2MASS J05551028+0724255", false, {}},
+               {"HIP 7558 b", false, {}},
+               {"HIP 7558 AB", false, {}},
+               {"HIP 7558  B", false, {}}};
   for (const auto& f : feeds) {
     StarId id;
     EXPECT_EQ(f.ok, StarIdOfText(f.text, &id)) << f.text;
