@@ -112,15 +112,15 @@ TEST(DoubleStars, EachComponentOfOneNumberIsAWholeEventOfItsOwn) {
     }
     // The two are different stars: places arcseconds apart.
     const OccultationEvent &a = *of[pair.a], &b = *of[pair.b];
-    const double arcsec = AngularSeparation(a.StarRA, a.StarDec, b.StarRA, b.StarDec) *
-                          kArcsecPerRadian;
+    const double arcsec =
+        AngularSeparation(a.StarRA, a.StarDec, b.StarRA, b.StarDec) * kArcsecPerRadian;
     EXPECT_GT(arcsec, 0.5) << pair.asteroid;
     EXPECT_LT(a.Mv, b.Mv) << "A is the brighter";
   }
 }
 
 // A neighbour within the aperture: (2008) Konstitutsiya occults
-// J190506.95-390741.7 (V 9.85) with J190507.10-390742.2 (V 10.35) 1.6" away,
+// J190506.95-390741.7 (V 9.85) with J190507.10-390742.2 (V 10.35) 1.7" away,
 // and the other way round. Alone the drops would be 6.58 and 6.09 mag; with
 // the neighbour's light in one aperture 1.03 and 0.53 (measured), and the
 // events are flagged as close doubles from the catalog itself.
@@ -144,7 +144,7 @@ TEST(DoubleStars, ANeighbourInTheApertureGivesItsLightToTheDrop) {
     EXPECT_NEAR(c.drop, found->Drop, 0.01) << c.star;
     EXPECT_NEAR(c.alone, found->DropAlone, 0.01) << c.star;
     EXPECT_NEAR(c.neighbour_v, found->NeighbourMv, 0.01) << c.star;
-    EXPECT_NEAR(1.6, found->NeighbourArcsec, 0.2) << c.star;
+    EXPECT_NEAR(1.7, found->NeighbourArcsec, 0.05) << c.star;
     EXPECT_TRUE(found->StarFlags & 2) << c.star << ": a companion within 3 arcsec";
   }
 }
@@ -175,7 +175,7 @@ TEST(DoubleStars, ACommandNamesOneOfTwoEventsOfADayByStarOrTime) {
       {{}, 2, "ERROR: events.bin holds 2 events of (2522): 2023-12-05T00:33:04Z"},
       {{"2023-12-05", "--star", "HIP 7558 B"}, 0, "occults HIP 7558 B (mag 10.65)"},
       {{"--star", "HIP 7558 A"}, 0, "occults HIP 7558 A (mag 10.30)"},
-      {{"2023-12-05T00:35"}, 0, "occults HIP 7558 A"},     // before B begins
+      {{"2023-12-05T00:35"}, 0, "occults HIP 7558 A"},      // before B begins
       {{"2023-12-05T01:04:10Z"}, 0, "occults HIP 7558 B"},  // after A ends
       {{"--star", "HIP 7558"}, 2, "ERROR: events.bin holds 2 events of (2522) of HIP 7558:"},
       {{"--star", "HIP 7559"}, 2, "ERROR: events.bin holds 0 events of (2522) of HIP 7559\n"},
@@ -193,8 +193,8 @@ TEST(DoubleStars, ACommandNamesOneOfTwoEventsOfADayByStarOrTime) {
   umtest::RunResult chart = umtest::RunUmbracastStars(
       work.Path(), {"chart", stars, "--event", "events.bin", "2522", "--star", "HIP 7558 B"});
   EXPECT_EQ(0, chart.status) << chart.err;
-  chart = umtest::RunUmbracastStars(work.Path(),
-                                    {"chart", stars, "--event", "events.bin", "2522", "2023-12-05"});
+  chart = umtest::RunUmbracastStars(
+      work.Path(), {"chart", stars, "--event", "events.bin", "2522", "2023-12-05"});
   EXPECT_EQ(1, chart.status);
   EXPECT_NE(std::string::npos,
             chart.err.find("holds 2 events of (2522) on that day: 2023-12-05T00:33:04Z to "
@@ -202,6 +202,44 @@ TEST(DoubleStars, ACommandNamesOneOfTwoEventsOfADayByStarOrTime) {
                            "name one with --event EVENTS.bin N YYYY-MM-DD (or "
                            "YYYY-MM-DDTHH:MM), or --star ID"))
       << chart.err;
+}
+
+}  // namespace
+
+namespace {
+
+// What an observer takes along says so: the text report, the HTML page and the
+// KML file of a site on (2008) Konstitutsiya's central line (-150, -28.06)
+// give the neighbour and both drops beside the double-star warning.
+TEST(DoubleStars, TheReportsSayTheNeighboursLightAndBothDrops) {
+  umtest::TempDir work;
+  RunEvents run;
+  if (!Calculate({2008}, &work, &run)) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  // Daylight and a low star accepted: the event is a test of the words.
+  umtest::WriteFile(work.File("Sites.txt"),
+                    "Pacific observer@example.org 7 1 -150.0 -28.06 100 3.4028235e38 0 90 0 0 0 "
+                    "0\n");
+  umtest::WriteFile(work.File("r.config"),
+                    "int CalculationMode 0\nint StartYear 2023\nint StartMonth 12\nint StartDay 2\n"
+                    "int EndYear 2023\nint EndMonth 12\nint EndDay 2\nstring InputEventsFilePath "
+                    "events.bin\nstring SitesFilePath Sites.txt\nint ObserverReport 1\n"
+                    "int PathFiles 1\nstring JPLEphemFilePath " +
+                        umtest::FindGeneratedCatalogs().jpl + "\n");
+  const umtest::RunResult report = umtest::RunUmbracast(work.Path(), {"r.config"});
+  ASSERT_EQ(0, report.status) << report.out;
+  const std::string said =
+      "the catalog's neighbours within 5 arcsec (V 10.35, the nearest 1.7 arcsec away) share "
+      "the aperture: the drop is 1.03 mag with their light, 6.58 without";
+  const std::string text = umtest::ReadFile(work.File("Pacific.txt"));
+  EXPECT_NE(std::string::npos,
+            text.find("WARNING: double star: a companion within 3 arcsec; " + said))
+      << text;
+  EXPECT_NE(std::string::npos, umtest::ReadFile(work.File("Pacific.htm")).find(said));
+  std::string kml;
+  for (const std::string& name : umtest::ListFiles(work.Path()))
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".kml")
+      kml += umtest::ReadFile(work.File(name));
+  EXPECT_NE(std::string::npos, kml.find(said)) << "the KML files";
 }
 
 }  // namespace
