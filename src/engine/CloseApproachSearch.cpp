@@ -494,11 +494,7 @@ void CloseApproachSearch::DescribeNeighbours(const StarRecord& star, Occultation
     if (arcsec > kComponentSearchArcsec) continue;
     if (other.Id == star.Id) {
       ++sharing;
-      // The components in order of brightness, then of place.
-      if (other.Mv < star.Mv || (other.Mv == star.Mv && (other.RaUnits < star.RaUnits ||
-                                                         (other.RaUnits == star.RaUnits &&
-                                                          other.DecUnits < star.DecUnits))))
-        ++brighter;
+      if (ComponentBefore(other, star)) ++brighter;  // A, B, ... by brightness
     }
     if (arcsec <= kNeighbourArcsec) {
       flux += std::pow(10.0, -0.4 * other.Mv * 0.01);

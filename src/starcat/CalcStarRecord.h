@@ -76,6 +76,15 @@ double StarSigmaAtMas(const StarRecord& star, double t_year);
 /// A catalog star as the calculation holds it.
 StarRecord StarRecordOf(const CatalogStar& star);
 
+/// Whether a comes before b among the records that share one catalogue number
+/// (the components of a double, named A, B, ... in this order): the brighter
+/// first, then by place.
+inline bool ComponentBefore(const StarRecord& a, const StarRecord& b) {
+  if (a.Mv != b.Mv) return a.Mv < b.Mv;
+  if (a.RaUnits != b.RaUnits) return a.RaUnits < b.RaUnits;
+  return a.DecUnits < b.DecUnits;
+}
+
 /// The star and its V (for the magnitude limit, compared as the catalog gives
 /// it) in 52 little-endian bytes, and back (also from the 44 bytes of version 2).
 constexpr int kStarRecordEntryBytes = 52;

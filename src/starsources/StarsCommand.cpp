@@ -14,6 +14,7 @@
 #include "astro/Constants.h"
 #include "base/FileBase.h"
 #include "base/ReplacingFile.h"
+#include "starcat/CalcStarRecord.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
 #include "starcat/StarCatalogWriter.h"
@@ -238,22 +239,35 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   };
   double target[3];
   unit(ra, dec, target);
-  std::vector<std::pair<double, std::string>> found;
+  struct Found {
+    double key;   // the order printed: nearest first
+    size_t star;  // in `around`
+    double ra_t, dec_t, c;
+  };
+  std::vector<Found> found;
+  std::vector<std::string> lines;
+  // The records that may share a found star's number within the distance
+  // that tells components apart: what names them A, B, ... as a run does.
+  std::vector<CatalogStar> around;
+  const double cos_around =
+      std::cos(std::min(180.0, (radius + kComponentSearchArcsec) / 3600.0) * kDegToRad);
   CatalogStar s;
   while (reader.Next(&s)) {
     double v[3];
+    bool near = by_name;
     if (by_name) {
       if (std::find(wanted.begin(), wanted.end(), s.Id) == wanted.end()) continue;
     } else {
       unit(s.RaDeg, s.DecDeg, v);
+      const double c0 = v[0] * target[0] + v[1] * target[1] + v[2] * target[2];
+      near = c0 >= cos_around;
       // A star is looked at closely only when its motion could bring it in.
       const double reach_arcsec =
           radius +
           (static_cast<double>(std::hypot(s.PmRaCosDecMasYr, s.PmDecMasYr)) * years) / 1000.0 + 1.0;
-      if (v[0] * target[0] + v[1] * target[1] + v[2] * target[2] <
-          std::cos(std::min(180.0, reach_arcsec / 3600.0) * kDegToRad))
-        continue;
+      if (!near && c0 < std::cos(std::min(180.0, reach_arcsec / 3600.0) * kDegToRad)) continue;
     }
+    if (near) around.push_back(s);
     double ra_t = s.RaDeg, dec_t = s.DecDeg;
     if (epoch != reader.Header().Epoch &&
         !MoveStarPlace(s.RaDeg, s.DecDeg, static_cast<double>(s.PmRaCosDecMasYr),
@@ -263,6 +277,33 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     unit(ra_t, dec_t, v);
     const double c = v[0] * target[0] + v[1] * target[1] + v[2] * target[2];
     if (!by_name && c < cos_radius) continue;
+    if (!near) around.push_back(s);
+    found.push_back({by_name ? 0.0 : -c, around.size() - 1, ra_t, dec_t, c});
+  }
+  if (!reader.Error().ok()) {
+    err << "umbracast-stars: " << reader.Error().Text() << "\n";
+    return 1;
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found& a, const Found& b) { return a.key < b.key; });
+  std::map<StarId, std::vector<size_t>> by_id;
+  for (size_t k = 0; k < around.size(); ++k) by_id[around[k].Id].push_back(k);
+  for (const Found& f : found) {
+    const CatalogStar& star = around[f.star];
+    const StarRecord record = StarRecordOf(star);
+    int sharing = 0, before = 0;
+    for (size_t k : by_id[star.Id]) {
+      if (k == f.star) continue;
+      double a[3], b[3];
+      unit(star.RaDeg, star.DecDeg, a);
+      unit(around[k].RaDeg, around[k].DecDeg, b);
+      if (a[0] * b[0] + a[1] * b[1] + a[2] * b[2] <
+          std::cos(kComponentSearchArcsec / 3600.0 * kDegToRad))
+        continue;
+      ++sharing;
+      if (ComponentBefore(StarRecordOf(around[k]), record)) ++before;
+    }
+    const StarId id = sharing > 0 ? WithStarComponent(star.Id, before + 1) : star.Id;
     // An error the catalog does not know is "-", never 0.0 mas.
     auto sigma_text = [&](float sigma, float sigma_pm) {
       if (!(sigma > 0)) return std::string("-");
@@ -270,30 +311,24 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       std::snprintf(text, sizeof text, "%.1f",
                     PositionSigmaAtMas(static_cast<double>(sigma),
                                        std::isnan(sigma_pm) ? 0.0 : static_cast<double>(sigma_pm),
-                                       static_cast<double>(s.ErrorEpoch), epoch));
+                                       static_cast<double>(star.ErrorEpoch), epoch));
       return std::string(text);
     };
     char separation[32] = "-";
     if (!by_name)
       std::snprintf(separation, sizeof separation, "%.2f",
-                    std::acos(std::min(1.0, c)) * kRadToDeg * 3600.0);
-    const std::string designation = names.Designation(s.Id);
+                    std::acos(std::min(1.0, f.c)) * kRadToDeg * 3600.0);
+    const std::string designation = names.Designation(id);
     char line[512];
     std::snprintf(line, sizeof line, "%s\t%.9f\t%.9f\t%.2f\t%s\t%s\t%s\t%s\t%s\n",
-                  StarIdText(s.Id).c_str(), ra_t, dec_t, static_cast<double>(s.V),
-                  sigma_text(s.SigmaRaCosDecMas, s.SigmaPmRaCosDecMasYr).c_str(),
-                  sigma_text(s.SigmaDecMas, s.SigmaPmDecMasYr).c_str(), separation,
-                  FlagsText(s.Flags).c_str(), designation.empty() ? "-" : designation.c_str());
-    found.emplace_back(by_name ? 0.0 : -c, line);
+                  StarIdText(id).c_str(), f.ra_t, f.dec_t, static_cast<double>(star.V),
+                  sigma_text(star.SigmaRaCosDecMas, star.SigmaPmRaCosDecMasYr).c_str(),
+                  sigma_text(star.SigmaDecMas, star.SigmaPmDecMasYr).c_str(), separation,
+                  FlagsText(star.Flags).c_str(), designation.empty() ? "-" : designation.c_str());
+    lines.push_back(line);
   }
-  if (!reader.Error().ok()) {
-    err << "umbracast-stars: " << reader.Error().Text() << "\n";
-    return 1;
-  }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
   out << "# id\tra_deg\tdec_deg\tv\tsigma_ra_mas\tsigma_dec_mas\tsep_arcsec\tflags\tnames\n";
-  for (const auto& f : found) out << f.second;
+  for (const std::string& line : lines) out << line;
   return 0;
 }
 

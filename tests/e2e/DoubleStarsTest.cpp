@@ -243,3 +243,25 @@ TEST(DoubleStars, TheReportsSayTheNeighboursLightAndBothDrops) {
 }
 
 }  // namespace
+
+namespace {
+
+// `find` names the components as a run does: HIP 97294's two records (V 7.95
+// and 9.30, 1.1" apart), around a place and by name.
+TEST(DoubleStars, FindNamesTheComponentsAsTheRunDoes) {
+  const std::string stars = umtest::GeneratedData("stars.cat");
+  if (stars.empty()) GTEST_SKIP() << "data/stars.cat not generated (tools/make-data.sh)";
+  umtest::TempDir work;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"find", stars, "296.6060", "-24.8784", "5"},
+        std::vector<std::string>{"find", stars, "--name", "HD 186613"}}) {
+    const umtest::RunResult r = umtest::RunUmbracastStars(work.Path(), args);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\nHIP 97294 A\t296.606006118\t-24.878402369\t7.95\t"))
+        << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\nHIP 97294 B\t296.605686950\t-24.878315172\t9.30\t"))
+        << r.out;
+  }
+}
+
+}  // namespace
