@@ -279,11 +279,14 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
       const auto of_star = [&](const OccultationEvent& found) {
         return IsEventOfStar(found, star);
       };
-      const OccultationEvent* e = events->FindEvent(asteroid.ID, star.Id, tc, of_star);
+      // The fine scan that found an event began a sample before the passage's
+      // first: a sample up to a step before its span (or after it) is of it,
+      // whether the event was found by this run or read from an earlier one.
+      const OccultationEvent* e = events->FindEvent(asteroid.ID, star.Id, tc, of_star, step);
       if (e == nullptr && earlier_ != nullptr)
-        e = earlier_->FindEvent(asteroid.ID, star.Id, tc, of_star);
+        e = earlier_->FindEvent(asteroid.ID, star.Id, tc, of_star, step);
       if (e == nullptr && sites_ != nullptr && !sites_->Empty())
-        e = passed_over_->FindEvent(asteroid.ID, star.Id, tc, of_star);
+        e = passed_over_->FindEvent(asteroid.ID, star.Id, tc, of_star, step);
       if (e != nullptr) {
         i = static_cast<int>((e->EndOccTime - t) / step) + 1;
         tc = t + i * step;

@@ -146,16 +146,17 @@ class EventList : public TwoPhaseList<OccultationEvent> {
   OccultationEvent* Add(OccultationEvent event) {
     return Prepend(std::make_unique<OccultationEvent>(std::move(event)));
   }
-  /// The newest event still being built of that asteroid and star whose span
-  /// holds t (MJD, UT), or null. `star` is the catalog's number (an event's
-  /// component of it matches); two stars that share a number are told apart
-  /// by `same_star(event)`.
+  /// The newest event still being built of that asteroid and star whose span,
+  /// widened by margin_days either way, holds t (MJD, UT), or null. `star` is
+  /// the catalog's number (an event's component of it matches); two stars that
+  /// share a number are told apart by `same_star(event)`.
   template <typename SameStar>
   OccultationEvent* FindEvent(int32_t asteroid, const StarId& star, double t_ut,
-                              const SameStar& same_star) const {
+                              const SameStar& same_star, double margin_days = 0.0) const {
     return FindBuilding([&](const OccultationEvent& e) {
       return e.AsteroidID == asteroid && StarSystemOf(e.Star) == StarSystemOf(star) &&
-             e.BeginOccTime <= t_ut && t_ut <= e.EndOccTime && same_star(e);
+             e.BeginOccTime - margin_days <= t_ut && t_ut <= e.EndOccTime + margin_days &&
+             same_star(e);
     });
   }
   void FreezeEvents() { Freeze(); }

@@ -151,3 +151,33 @@ TEST(RealData, ObserverFilesOfARealWeek) {
 }
 
 }  // namespace
+
+namespace {
+
+// A period run again with its own events file as input keeps each event once:
+// a passage whose first sample lies a few seconds before its event's begin
+// (the fine scan starts a sample early) was found again, five of the quick
+// start's month twice.
+TEST(RealData, AChainedRunOfTheSamePeriodKeepsEachEventOnce) {
+  const auto [astorb, tycho, jpl, present] = umtest::FindGeneratedCatalogs();
+  const std::string stars = umtest::GeneratedData("stars.cat");
+  if (!present || stars.empty()) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  umtest::TempDir work;
+  umtest::WriteFile(work.File("umbracast.config"),
+                    "string AstOrbFilePath " + astorb + "\nstring StarCatalogFilePath " + stars +
+                        "\nstring JPLEphemFilePath " + jpl +
+                        "\nint StartYear 2023\nint StartMonth 12\nint StartDay 1\nint EndYear "
+                        "2023\nint EndMonth 12\nint EndDay 31\n");
+  umtest::WriteFile(work.File("first.config"), "string OutputEventsFilePath first.bin\n");
+  ASSERT_EQ(0, umtest::RunUmbracast(work.Path(), {"first.config"}).status);
+  umtest::WriteFile(
+      work.File("again.config"),
+      "string InputEventsFilePath first.bin\nstring OutputEventsFilePath again.bin\n");
+  ASSERT_EQ(0, umtest::RunUmbracast(work.Path(), {"again.config"}).status);
+  const umtest::RunResult first = umtest::RunUmbracast(work.Path(), {"--list", "first.bin"});
+  const umtest::RunResult again = umtest::RunUmbracast(work.Path(), {"--list", "again.bin"});
+  ASSERT_NE(std::string::npos, first.out.find("407 of 407 events")) << first.out;
+  EXPECT_NE(std::string::npos, again.out.find("407 of 407 events")) << again.out;
+}
+
+}  // namespace
