@@ -470,13 +470,25 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
       if (c.name == kNameColumn) std::memcpy(name, text, sizeof name);
     }
     ok[c.name] = result == 0;
-    if (!ok[c.name]) module_.Warning(c.name, where, nullptr);
   }
   const int32_t number = ok[kNumberColumn] ? ints[kNumberColumn] : 0;
+  bool enough = true;
   for (int column :
        {kEpochYearColumn, kEpochMonthColumn, kEpochDayColumn, kMeanAnomalyColumn, kPerihelionColumn,
-        kNodeColumn, kInclinationColumn, kEccentricityColumn, kSemimajorAxisColumn}) {
-    if (!ok[column]) return module_.Warning(kNotEnoughData, where, nullptr), 1;
+        kNodeColumn, kInclinationColumn, kEccentricityColumn, kSemimajorAxisColumn})
+    enough = enough && ok[column];
+  // A line of unreadable fields costs one line of the log when it is refused
+  // (a blank line is no record), a line a field when it is kept; past
+  // kMaxWarnedLines lines, only their count at the end.
+  bool warned = false;
+  for (const Column& c : kColumns) warned = warned || (!ok[c.name] && view_->Reports(c.name));
+  if (warned && ++warned_lines_ > kMaxWarnedLines) {
+    if (!enough) return 1;
+  } else if (!enough) {
+    return module_.Warning(kNotEnoughData, where, nullptr), 1;
+  } else {
+    for (const Column& c : kColumns)
+      if (!ok[c.name]) module_.Warning(c.name, where, nullptr);
   }
   // An impossible epoch or orbit is no asteroid's: the record is refused, never
   // integrated into nonsense.
@@ -694,6 +706,13 @@ int AsteroidCatalogReader::Run(CatalogData* store) {
       }
       if (k != count && result == 0) module_.Warning(kWrongNumber, nullptr, nullptr);
       module_.Message(kEndMarks, nullptr, nullptr);
+      if (warned_lines_ > kMaxWarnedLines) {
+        char more[kLineBufferSize];
+        std::snprintf(more, sizeof more,
+                      "%d more lines with unreadable fields, not listed (the first %d are).\n",
+                      warned_lines_ - kMaxWarnedLines, kMaxWarnedLines);
+        module_.Warning(ZEDModule::kDetailOnly, more, nullptr);
+      }
       std::snprintf(text, sizeof text, "%d records.\n", k);
       module_.Info(kRangeRead, text, nullptr);
       // A catalog with no usable record would give an empty, "successful" run.

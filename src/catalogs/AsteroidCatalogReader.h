@@ -101,6 +101,9 @@ class AsteroidCatalogReader : public AstOrbFile {
   UMAstOrbReaderView* view_;
   int updates_number_ = 0;
   char bad_[256] = "";
+  /// Lines with unreadable fields so far; those past the bound are counted, not listed.
+  int warned_lines_ = 0;
+  static constexpr int kMaxWarnedLines = 100;
   /// Stores the record just read; false, with the error printed, when it is refused.
   bool StoreOrRefuse(AsteroidTable* table, const UpdateList* updates, int line);
 };

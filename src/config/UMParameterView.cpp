@@ -19,8 +19,7 @@ int UMParameterView::Message(int code, const char* text, ZEDModuleInterface* sou
 }
 
 int UMAstOrbReaderView::Warning(int code, const char* text, ZEDModuleInterface* source) {
-  // Field labels "Asteroid ID", "Color" and "Diameter": too common in real catalogs to report.
-  if (code == 15 || code == 20 || code == 21) return 0;
+  if (!Reports(code)) return 0;
   return UMParameterView::Warning(code, text, source);
 }
 

@@ -57,6 +57,9 @@ class UMAstOrbReaderView : public UMProjectView {
  public:
   using UMProjectView::UMProjectView;
   int Warning(int code, const char* text, ZEDModuleInterface* source) override;
+  /// Whether the reader's warning of this code is printed: not for the fields
+  /// "Asteroid ID", "Color" and "Diameter", too often empty in real catalogs.
+  static bool Reports(int code) { return code != 15 && code != 20 && code != 21; }
   UM_INT_GETTER(AsteroidNumber)
   UM_INT_GETTER(TraceAsteroid)
   UM_INT_GETTER(IfOneAsteroid)

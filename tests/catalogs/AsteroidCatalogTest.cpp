@@ -142,8 +142,9 @@ TEST_F(AsteroidReader, RecordsAreLinesWhateverTheirLength) {
 }
 
 TEST_F(AsteroidReader, FieldWarningsAndMissingData) {
-  // Line 1: no number (silent), no slope; line 2: no mean anomaly (not stored);
-  // line 3: no diameter (silent) and H = 15; line 4: neither diameter nor H.
+  // Line 1: no number (silent), no slope; line 2: no mean anomaly (not stored:
+  // one line says so, not one a field); line 3: no diameter (silent) and H = 15;
+  // line 4: neither diameter nor H.
   std::string content =
       CeresLine({{0, "      "}, {48, "  x  "}}) + CeresLine({{115, "          "}}) +
       CeresLine({{59, "     "}, {42, "15.00"}}) + CeresLine({{59, "     "}, {42, "     "}});
@@ -151,7 +152,6 @@ TEST_F(AsteroidReader, FieldWarningsAndMissingData) {
   EXPECT_EQ(
       "INFO: UMAstOrbReader: Start reading asteroid orbits file. 4 records.\n"
       "WARNING: UMAstOrbReader: Slope Line 1\n"
-      "WARNING: UMAstOrbReader: M Line 2\n"
       "WARNING: UMAstOrbReader: Not enough data\n Line 2\n"
       "WARNING: UMAstOrbReader: Brigtness Line 4\n"
       "WARNING: UMAstOrbReader: No diameter and brightness\n"
@@ -171,6 +171,25 @@ TEST_F(AsteroidReader, FieldWarningsAndMissingData) {
   EXPECT_NEAR(3.311311, Table()->Item(1)->Diameter, 1e-6);  // 10^0.52
   EXPECT_EQ(0.0, Table()->Item(2)->Diameter);
   EXPECT_EQ(0.0, Table()->Item(2)->Brightness);
+}
+
+// A tiny gzip of blank lines once filled the disk with the log (40 warnings a
+// line): a refused line costs one line, and past 100 such lines only their count.
+TEST_F(AsteroidReader, ALogOfBadLinesIsBounded) {
+  std::string content = CeresLine({});
+  for (int k = 0; k < 5000; ++k) content += "\n";
+  const std::string out = Read(content);
+  size_t lines = 0;
+  for (char c : out) lines += c == '\n';
+  EXPECT_LT(lines, 230u) << "two lines for each of the first 100, then a count";
+  EXPECT_NE(std::string::npos, out.find("WARNING: UMAstOrbReader: Not enough data\n Line 2\n"));
+  EXPECT_NE(std::string::npos, out.find("WARNING: UMAstOrbReader: Not enough data\n Line 101\n"));
+  EXPECT_EQ(std::string::npos, out.find("Line 102\n"));
+  EXPECT_NE(std::string::npos,
+            out.find("WARNING: UMAstOrbReader:  4900 more lines with unreadable fields, not "
+                     "listed (the first 100 are).\n"))
+      << out.substr(out.size() > 600 ? out.size() - 600 : 0);
+  EXPECT_EQ(1, Table()->Count());
 }
 
 TEST_F(AsteroidReader, UpdatesApplyWithinTheExpiryPeriod) {
