@@ -161,7 +161,7 @@ struct Column {
   Kind kind;
 };
 const Column kColumns[] = {
-    {kNumberColumn, 0, 6, kInt},
+    {kNumberColumn, 0, 7, kInt},  // six columns and a blank one (a seventh digit from 1,000,000)
     {kNameColumn, 7, 18, kText},
     {kComputerColumn, 26, 15, kText},
     {kHColumn, 42, 5, kDouble},

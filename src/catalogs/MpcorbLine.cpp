@@ -112,7 +112,17 @@ Status AstorbLineOfMpcorb(const std::string& line, std::string* astorb) {
   double observations = 0;
   if (!Trimmed(Field(line, 118, 122)).empty() && !Number(Field(line, 118, 122), &observations))
     return fail("#Obs", 118, 122, "is not a number");
-  const long number_value = UnpackedMpcNumber(Field(line, 1, 7));
+  // A count of observations, as the five columns hold one.
+  if (!(observations >= 0 && observations <= 99999 && observations == std::floor(observations)))
+    return fail("#Obs", 118, 122, "is not a count of observations");
+  // A numbered asteroid's packed number has five characters, an unnumbered
+  // one's packed designation seven: anything else is a damaged line, never an
+  // asteroid without a number.
+  const std::string packed = Trimmed(Field(line, 1, 7));
+  const long number_value = UnpackedMpcNumber(packed);
+  if (packed.size() == 5 && number_value < 0) return fail("Number", 1, 7, "is not a packed number");
+  if (packed.size() != 5 && packed.size() != 7)
+    return fail("Number", 1, 7, "is neither a packed number nor a packed designation");
   // The readable designation: "(1) Ceres" names (1) Ceres; "2014 AA" is its own name.
   std::string name = Trimmed(Field(line, 167, 194));
   if (!name.empty() && name[0] == '(') {
@@ -140,7 +150,9 @@ Status AstorbLineOfMpcorb(const std::string& line, std::string* astorb) {
   };
   // The numbers go over as the MPC wrote them (checked above): no round trip
   // through binary and back.
-  if (number_value > 0) put(0, 6, std::to_string(number_value));
+  // A number of seven digits (from 1,000,000) takes astorb's blank seventh
+  // column too, which the reader reads with the number's six.
+  if (number_value > 0) put(0, number_value >= 1000000 ? 7 : 6, std::to_string(number_value));
   put(7, 18, name, true);
   put(26, 15, "MPCORB", true);
   if (has_h) put(42, 5, Trimmed(Field(line, 9, 13)));

@@ -401,9 +401,17 @@ TEST_F(AsteroidReader, MpcorbLinesAreReadAsTheirColumnsSay) {
 
 // The packed forms and U, from the MPC's descriptions.
 TEST(MpcorbLine, PackedNumbersEpochsAndU) {
-  const std::pair<const char*, long> numbers[] = {
-      {"00001", 1},      {"99999", 99999},  {"A0000", 100000}, {"a7943", 367943}, {"z9999", 619999},
-      {"~0000", 620000}, {"~000z", 620061}, {"K14A00A", -1},   {"0001x", -1}};
+  const std::pair<const char*, long> numbers[] = {{"00001", 1},
+                                                  {"99999", 99999},
+                                                  {"A0000", 100000},
+                                                  {"a7943", 367943},
+                                                  {"z9999", 619999},
+                                                  {"~0000", 620000},
+                                                  {"~000z", 620061},
+                                                  {"K14A00A", -1},
+                                                  {"0001x", -1},
+                                                  {"~1ar2", 1000000},  // the first of seven digits
+                                                  {"~zzzz", 620000 + 62L * 62 * 62 * 62 - 1}};
   for (const auto& [packed, number] : numbers)
     EXPECT_EQ(number, UnpackedMpcNumber(packed)) << packed;
   int y = 0, m = 0, d = 0;
@@ -419,6 +427,19 @@ TEST(MpcorbLine, PackedNumbersEpochsAndU) {
   EXPECT_EQ(SkyUncertaintyOfU('9'), SkyUncertaintyOfU(' '));
 }
 
+// Numbers from 1,000,000 on (the packed ~ form) keep all their digits: once
+// cut to six, ~1ar2 became (100000), a real asteroid's number.
+TEST_F(AsteroidReader, AnMpcorbNumberOfSevenDigitsIsKept) {
+  std::string excerpt = umtest::ReadFile(umtest::TestData("data/catalogs/mpcorb_excerpt.dat"));
+  excerpt.replace(excerpt.find("00002 "), 5, "~1ar2");
+  int result = -1;
+  Read(excerpt, &result);
+  ASSERT_EQ(0, result);
+  ASSERT_EQ(3, Table()->Count());
+  EXPECT_EQ(1000000, Table()->Item(1)->ID);
+  EXPECT_EQ("Pallas", TrimmedName(*Table()->Item(1)));
+}
+
 // A damaged MPCORB field is an error naming the file, its line and the column.
 TEST_F(AsteroidReader, ADamagedMpcorbLineNamesItsColumn) {
   std::string excerpt = umtest::ReadFile(umtest::TestData("data/catalogs/mpcorb_excerpt.dat"));
@@ -429,13 +450,22 @@ TEST_F(AsteroidReader, ADamagedMpcorbLineNamesItsColumn) {
   } cases[] = {
       {21, "K24?V", "line 11: column Epoch (21-25): 'K24?V' is not a packed date"},
       {74, "x", "line 11: column e (71-79): '0.2x03399' is not a number"},
+      // Once read as an asteroid without a number, an #Obs of 1e300 as a count.
+      {1, "0000x", "line 11: column Number (1-7): '0000x  ' is not a packed number"},
+      {1, "000022", "line 11: column Number (1-7): '000022 ' is neither a packed number nor"},
+      {118, "1e300", "line 11: column #Obs (118-122): '1e300' is not a count of observations"},
+      {118, "-5   ", "line 11: column #Obs (118-122): '-5   ' is not a count of observations"},
   };
   for (const Case& c : cases) {
     std::string damaged = excerpt;
     damaged.replace(pallas + c.column - 1, c.text.size(), c.text);
-    int result = -1;
-    const std::string said = Read(damaged, &result);
-    EXPECT_NE(0, result);
+    umtest::WriteFile(dir.File("MPCORB.DAT"), damaged);
+    UMRunData fresh;  // each case's own table
+    AsteroidCatalogReader reader(&views.astorb, dir.File("MPCORB.DAT").c_str());
+    CaptureStdout();
+    const int result = reader.Run(&fresh);
+    const std::string said = GetCapturedStdout();
+    EXPECT_NE(0, result) << c.expected;
     EXPECT_NE(std::string::npos, said.find(c.expected)) << said;
   }
 }
