@@ -69,7 +69,13 @@ Status ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events)
     event.index = ++index;
     for (xmlNode* child = ev->children; child != nullptr; child = child->next) {
       if (child->type != XML_ELEMENT_NODE) continue;
-      event.elements[reinterpret_cast<const char*>(child->name)] = SplitFields(NodeText(child));
+      std::string name = reinterpret_cast<const char*>(child->name);
+      // Another program's extension is not the format's element of that name.
+      if (child->ns != nullptr && child->ns->href != nullptr) {
+        if (xmlStrcmp(child->ns->href, BAD_CAST kUmbracastElementsNamespace) != 0) continue;
+        name = "uc:" + name;
+      }
+      event.elements[name] = SplitFields(NodeText(child));
     }
     events->push_back(std::move(event));
   }
