@@ -4,7 +4,6 @@
 #include <string>
 
 #include "astro/Constants.h"
-#include "catalogs/UncertaintySource.h"
 #include "engine/EventSummary.h"
 #include "events/OccultationEvent.h"
 
@@ -40,10 +39,6 @@ bool SpansOverlap(const OccultationEvent& a, const OccultationEvent& b) {
 }
 
 }  // namespace
-
-bool IsImportedEvent(const OccultationEvent& e) {
-  return !e.OrbitSource.empty() || e.UncertaintySource == kUncertaintyImported;
-}
 
 OccultationEvent* KeptOccultations::Find(const OccultationEvent& e, int source) {
   const auto it = by_asteroid_.find(e.AsteroidID);

@@ -18,10 +18,6 @@ constexpr double kSameOccultationMinutes = 10.0;
 /// start's 406 events).
 constexpr double kSameStarArcsec = 30.0;
 
-/// Whether the event came from a feed (its orbit's source is set, or its
-/// sigma's source says so) rather than from a calculation.
-bool IsImportedEvent(const OccultationEvent& e);
-
 /// The events a merge keeps, by asteroid. An event is one already kept when
 ///  - both come from one source (input file): the same asteroid and star id
 ///    and its begin within the kept one's span (a file's own events are what
