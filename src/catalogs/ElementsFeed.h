@@ -19,7 +19,7 @@ constexpr char kUmbracastFactsElement[] = "Facts";
 constexpr char kUmbracastFactsKey[] = "uc:Facts";
 
 struct FeedEvent {
-  int index = 0;                                             // 1 for the file's first <Event>
+  int index = 0;  // 1 for the file's first <Event>
   // <Name> -> its fields; this program's namespaced ones as "uc:Name",
   // those of any other namespace left out.
   std::map<std::string, std::vector<std::string>> elements;

@@ -18,8 +18,8 @@ class AxisOffset {
  public:
   explicit AxisOffset(const OccultationEvent& e)
       : e_(e),
-        cheb_(nullptr, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
-              e.BeginOccTime, e.EndOccTime),
+        cheb_(nullptr, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
+              e.EndOccTime),
         s_(StretchedDirection(e.StarRA, e.StarDec)) {}
   double operator()(double t, Vec3* a) {
     Vec3 pos;

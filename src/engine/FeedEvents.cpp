@@ -72,9 +72,9 @@ Status KeptFacts(const FeedEvent& f, OccultationEvent* e) {
     if (source == UncertaintySourceText(static_cast<uint8_t>(c))) code = c;
   if (code < 0) return bad(0, "sigma source", "'" + source + "' is not a source of a sigma");
   double flags = 0, duration = std::nan("");
-  for (const Status& read : {FeedNumber(f, kUmbracastFactsKey, 1, "star flags", 0.0, &flags),
-                             FeedNumber(f, kUmbracastFactsKey, 2, "greatest duration", 1e300,
-                                        &duration)})
+  for (const Status& read :
+       {FeedNumber(f, kUmbracastFactsKey, 1, "star flags", 0.0, &flags),
+        FeedNumber(f, kUmbracastFactsKey, 2, "greatest duration", 1e300, &duration)})
     if (!read.ok()) return read;
   if (!(flags >= 0 && flags <= 255 && flags == std::floor(flags)))
     return bad(1, "star flags", "not a byte of flags (0 to 255)");

@@ -19,10 +19,9 @@ double SeparationArcsec(const OccultationEvent& a, const OccultationEvent& b) {
   const double dra = a.StarRA - b.StarRA;
   const double c = std::sin(a.StarDec) * std::sin(b.StarDec) +
                    std::cos(a.StarDec) * std::cos(b.StarDec) * std::cos(dra);
-  const double s =
-      std::hypot(std::cos(b.StarDec) * std::sin(dra),
-                 std::cos(a.StarDec) * std::sin(b.StarDec) -
-                     std::sin(a.StarDec) * std::cos(b.StarDec) * std::cos(dra));
+  const double s = std::hypot(std::cos(b.StarDec) * std::sin(dra),
+                              std::cos(a.StarDec) * std::sin(b.StarDec) -
+                                  std::sin(a.StarDec) * std::cos(b.StarDec) * std::cos(dra));
   return std::atan2(s, c) * kArcsecPerRadian;
 }
 

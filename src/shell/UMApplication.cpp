@@ -250,9 +250,9 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
   }
   EventsFileWriter writer(project.EventDataWriterView(), output);
   if (writer.Run(&merged) != 0) return 2;
-  const std::string computed =
-      replaced == 0 ? ""
-                    : "; " + std::to_string(replaced) + " imported events replaced by computed ones";
+  const std::string computed = replaced == 0 ? ""
+                                             : "; " + std::to_string(replaced) +
+                                                   " imported events replaced by computed ones";
   LogPrintf("Merged %d events from %d files into %s (%d duplicates dropped%s)\n", kept,
             static_cast<int>(inputs.size()), output, duplicates, computed.c_str());
   LogFlush();

@@ -261,8 +261,7 @@ TEST_F(ElementsFeed, AnExportReadBackKeepsItsFactsThroughTheProgramsElement) {
 TEST_F(ElementsFeed, ARunMergedWithItsOwnReadBackExportHoldsTheOccultationOnce) {
   ASSERT_EQ(0, Export("results.bin", "run.xml").status);
   ASSERT_EQ(
-      0,
-      umtest::RunUmbracast(work.Path(), {"--import", "xml", "run.xml", "imported.bin"}).status);
+      0, umtest::RunUmbracast(work.Path(), {"--import", "xml", "run.xml", "imported.bin"}).status);
   ASSERT_EQ(0, umtest::RunUmbracast(work.Path(), {"--merge", "alone.bin", "results.bin"}).status);
   const struct {
     std::vector<std::string> inputs;
