@@ -160,6 +160,23 @@ TEST_F(ElementsFeed, LeonasElementsAreItsStoredPath) {
   EXPECT_EQ("Leona", x.at("Object")[1]);
 }
 
+// Leona's event as the export writes it, to the byte: the format's lines and
+// the program's <uc:Facts> last (the placeholder sigma, Betelgeuse's flag 16 of
+// a size that is a lower bound, the greatest duration 4.849 s beside the
+// plane's 4.68 s of <Elements> field 1). UPDATE_GOLDEN=1 rewrites it.
+TEST_F(ElementsFeed, LeonasExportIsItsGoldenFile) {
+  ASSERT_EQ(0, Export("results.bin", "leona.xml").status);
+  const std::string golden = umtest::TestData("data/feeds/leona_export.xml");
+  const std::string written = umtest::ReadFile(work.File("leona.xml"));
+  if (std::getenv("UPDATE_GOLDEN") != nullptr) umtest::WriteFile(golden, written);
+  const std::string expected = umtest::ReadFile(golden);
+  EXPECT_EQ(expected, written) << umtest::FirstDifference(expected, written);
+  EXPECT_NE(std::string::npos,
+            written.find("    <uc:Facts xmlns:uc=\"urn:umbracast:elements:1\">placeholder,16,4.849"
+                         "</uc:Facts>\n  </Event>\n"))
+      << written;
+}
+
 // Written, read and written again: the same elements, to the printed digit
 // (a last digit may turn where the value lies on a rounding edge; the t^3
 // terms within what a microsecond of the times leaves of them).
