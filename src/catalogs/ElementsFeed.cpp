@@ -70,10 +70,17 @@ Status ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events)
     for (xmlNode* child = ev->children; child != nullptr; child = child->next) {
       if (child->type != XML_ELEMENT_NODE) continue;
       std::string name = reinterpret_cast<const char*>(child->name);
-      // Another program's extension is not the format's element of that name.
-      if (child->ns != nullptr && child->ns->href != nullptr) {
-        if (xmlStrcmp(child->ns->href, BAD_CAST kUmbracastElementsNamespace) != 0) continue;
+      // The format's elements are in their <Event>'s namespace (none, or a
+      // feed's default one); another program's extension is not the format's
+      // element of that name.
+      const xmlChar* href = child->ns != nullptr ? child->ns->href : nullptr;
+      const xmlChar* event_href = ev->ns != nullptr ? ev->ns->href : nullptr;
+      if (href != nullptr && xmlStrcmp(href, BAD_CAST kUmbracastElementsNamespace) == 0) {
         name = "uc:" + name;
+      } else if (href != nullptr && (event_href == nullptr || xmlStrcmp(href, event_href) != 0)) {
+        continue;
+      } else if (name.find(':') != std::string::npos) {
+        continue;  // a prefix bound to no namespace: nobody's element
       }
       event.elements[name] = SplitFields(NodeText(child));
     }

@@ -216,8 +216,9 @@ TEST_F(ElementsFeed, WrittenReadAndWrittenAgainGiveTheSameElements) {
 // What the format has no field for passes through <uc:Facts>: Betelgeuse's
 // size a lower bound (a cool supergiant), the placeholder sigma, the greatest
 // duration (not the diameter over the plane's speed, <Elements> field 1). A
-// feed without the element, or with another program's, is read as before;
-// one that gives it under another prefix of the namespace is read alike.
+// feed without the element, with another program's or with a prefix bound to
+// no namespace, is read as before; one that gives it under another prefix of
+// the namespace is read alike.
 TEST_F(ElementsFeed, AnExportReadBackKeepsItsFactsThroughTheProgramsElement) {
   ASSERT_EQ(0, Export("results.bin", "first.xml").status);
   const std::string xml = umtest::ReadFile(work.File("first.xml"));
@@ -229,8 +230,10 @@ TEST_F(ElementsFeed, AnExportReadBackKeepsItsFactsThroughTheProgramsElement) {
     const std::string to = std::string(from).replace(std::string(from).find("uc"), 2, "u2");
     renamed.replace(renamed.find(from), std::string(from).size(), to);
   }
-  std::string foreign = xml;
+  std::string foreign = xml, undeclared = xml;
   foreign.replace(foreign.find("urn:umbracast:elements:1"), 24, "urn:another:program");
+  const std::string declaration = " xmlns:uc=\"urn:umbracast:elements:1\"";
+  undeclared.erase(undeclared.find(declaration), declaration.size());
   UMRunData run;
   ASSERT_TRUE(umtest::LoadEvents(work.File("results.bin"), &run));
   const OccultationEvent& e = *run.Events()->Item(0);
@@ -245,6 +248,7 @@ TEST_F(ElementsFeed, AnExportReadBackKeepsItsFactsThroughTheProgramsElement) {
       {"another prefix", renamed, true},
       {"without it", xml.substr(0, facts) + xml.substr(facts_end), false},
       {"another namespace", foreign, false},
+      {"a prefix of no namespace", undeclared, false},
   };
   for (const auto& c : kCases) {
     umtest::WriteFile(work.File("feed.xml"), c.feed);
@@ -373,6 +377,10 @@ TEST_F(ElementsFeed, ADamagedFeedNamesTheEventElementAndField) {
   } kCases[] = {
       {good + good.substr(0, 0), ""},
       {with_facts, ""},
+      // A feed's default namespace holds the format's elements.
+      {std::string(good).replace(good.find("<Occultations>"), 14,
+                                 "<Occultations xmlns=\"urn:a:feed\">"),
+       ""},
       {"<Occultations><Event>" +
            good.substr(good.find("<Elements>"),
                        good.find("</Elements>") + 11 - good.find("<Elements>")) +
