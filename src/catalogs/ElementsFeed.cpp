@@ -72,15 +72,18 @@ Status ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events)
       std::string name = reinterpret_cast<const char*>(child->name);
       // The format's elements are in their <Event>'s namespace (none, or a
       // feed's default one); another program's extension is not the format's
-      // element of that name.
+      // element of that name, nor is one of a prefix bound to no namespace.
       const xmlChar* href = child->ns != nullptr ? child->ns->href : nullptr;
       const xmlChar* event_href = ev->ns != nullptr ? ev->ns->href : nullptr;
-      if (href != nullptr && xmlStrcmp(href, BAD_CAST kUmbracastElementsNamespace) == 0) {
+      const bool ours =
+          href != nullptr && xmlStrcmp(href, BAD_CAST kUmbracastElementsNamespace) == 0;
+      const bool foreign = href != nullptr
+                               ? event_href == nullptr || xmlStrcmp(href, event_href) != 0
+                               : name.find(':') != std::string::npos;
+      if (ours) {
         name = "uc:" + name;
-      } else if (href != nullptr && (event_href == nullptr || xmlStrcmp(href, event_href) != 0)) {
+      } else if (foreign) {
         continue;
-      } else if (name.find(':') != std::string::npos) {
-        continue;  // a prefix bound to no namespace: nobody's element
       }
       event.elements[name] = SplitFields(NodeText(child));
     }
