@@ -69,7 +69,23 @@ Status ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events)
     event.index = ++index;
     for (xmlNode* child = ev->children; child != nullptr; child = child->next) {
       if (child->type != XML_ELEMENT_NODE) continue;
-      event.elements[reinterpret_cast<const char*>(child->name)] = SplitFields(NodeText(child));
+      std::string name = reinterpret_cast<const char*>(child->name);
+      // The format's elements are in their <Event>'s namespace (none, or a
+      // feed's default one); another program's extension is not the format's
+      // element of that name, nor is one of a prefix bound to no namespace.
+      const xmlChar* href = child->ns != nullptr ? child->ns->href : nullptr;
+      const xmlChar* event_href = ev->ns != nullptr ? ev->ns->href : nullptr;
+      const bool ours =
+          href != nullptr && xmlStrcmp(href, BAD_CAST kUmbracastElementsNamespace) == 0;
+      const bool foreign = href != nullptr
+                               ? event_href == nullptr || xmlStrcmp(href, event_href) != 0
+                               : name.find(':') != std::string::npos;
+      if (ours) {
+        name = "uc:" + name;
+      } else if (foreign) {
+        continue;
+      }
+      event.elements[name] = SplitFields(NodeText(child));
     }
     events->push_back(std::move(event));
   }

@@ -10,9 +10,19 @@
 
 #include "base/Status.h"
 
+/// The namespace of this program's own elements in a feed (what the format has
+/// no field for); a reader of the format skips them.
+constexpr char kUmbracastElementsNamespace[] = "urn:umbracast:elements:1";
+/// Its element of an event's facts; FeedEvent::elements keys the namespace's
+/// elements with the prefix "uc:" whatever prefix the file gives it.
+constexpr char kUmbracastFactsElement[] = "Facts";
+constexpr char kUmbracastFactsKey[] = "uc:Facts";
+
 struct FeedEvent {
-  int index = 0;                                             // 1 for the file's first <Event>
-  std::map<std::string, std::vector<std::string>> elements;  // <Name> -> its fields
+  int index = 0;  // 1 for the file's first <Event>
+  // <Name> -> its fields; this program's namespaced ones as "uc:Name",
+  // those of any other namespace left out.
+  std::map<std::string, std::vector<std::string>> elements;
   bool Has(const std::string& element) const { return elements.count(element) != 0; }
 };
 

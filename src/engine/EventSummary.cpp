@@ -10,19 +10,61 @@
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 
-EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, double step_s) {
-  EventSummary out;
-  ZEDCheb cheb(nullptr, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
-               e.BeginOccTime, e.EndOccTime);
-  const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
-  auto axis_km = [&](double t, Vec3* a) {
+namespace {
+
+// The offset of an event's shadow axis from the Earth's centre (km) and the
+// axis's place *a, at a time of its span.
+class AxisOffset {
+ public:
+  explicit AxisOffset(const OccultationEvent& e)
+      : e_(e),
+        cheb_(nullptr, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(), e.BeginOccTime,
+              e.EndOccTime),
+        s_(StretchedDirection(e.StarRA, e.StarDec)) {}
+  double operator()(double t, Vec3* a) {
     Vec3 pos;
-    if (cheb.Value1(std::min(std::max(t, e.BeginOccTime), e.EndOccTime), &pos) != 0) return 1e300;
+    if (cheb_.Value1(std::min(std::max(t, e_.BeginOccTime), e_.EndOccTime), &pos) != 0)
+      return 1e300;
     *a = kAuKm * Stretch(pos);
     // The axis's offset as a vector: the difference of squares of AxisDistance
     // loses metres at 1e8 km and leaves its minimum half a second uncertain.
-    return Norm(*a - Dot(*a, s) * s);
-  };
+    return Norm(*a - Dot(*a, s_) * s_);
+  }
+  const Vec3& StarDirection() const { return s_; }
+
+ private:
+  const OccultationEvent& e_;
+  ZEDCheb cheb_;
+  Vec3 s_;
+};
+
+// The closest approach: sampled every second, then a golden-section search.
+double ClosestUt(const OccultationEvent& e, AxisOffset& axis_km) {
+  const double second = 1.0 / kSecondsPerDay;
+  const long samples = StepCount(e.BeginOccTime, e.EndOccTime, second);
+  double best_t = e.BeginOccTime, best = 1e300;
+  Vec3 a;
+  for (long k = 0; k < samples; ++k) {
+    const double t = std::min(e.BeginOccTime + static_cast<double>(k) * second, e.EndOccTime);
+    const double d = axis_km(t, &a);
+    if (d < best) best = d, best_t = t;
+  }
+  return GoldenSectionMinimum([&](double t) { return axis_km(t, &a); },
+                              std::max(best_t - second, e.BeginOccTime),
+                              std::min(best_t + second, e.EndOccTime), 1e-4 * second);
+}
+
+}  // namespace
+
+double ClosestApproachUt(const OccultationEvent& e) {
+  AxisOffset axis_km(e);
+  return ClosestUt(e, axis_km);
+}
+
+EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, double step_s) {
+  EventSummary out;
+  AxisOffset axis_km(e);
+  const Vec3 s = axis_km.StarDirection();
   // The Sun of the event's middle says where its line runs by night.
   const Vec3 sun =
       SunGeocentric(ephemeris, (e.BeginOccTime + e.EndOccTime) / 2.0 + e.DeltaT / kSecondsPerDay);
@@ -37,19 +79,8 @@ EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, 
           std::asin(std::max(-1.0, std::min(1.0, Dot(point / Norm(point), sun_unit)))) * kRadToDeg};
     return true;
   };
-  // The closest approach: sampled every second, then a golden-section search.
-  const double second = 1.0 / kSecondsPerDay;
-  const long samples = StepCount(e.BeginOccTime, e.EndOccTime, second);
-  double best_t = e.BeginOccTime, best = 1e300;
   Vec3 a;
-  for (long k = 0; k < samples; ++k) {
-    const double t = std::min(e.BeginOccTime + static_cast<double>(k) * second, e.EndOccTime);
-    const double d = axis_km(t, &a);
-    if (d < best) best = d, best_t = t;
-  }
-  out.closest_ut = GoldenSectionMinimum([&](double t) { return axis_km(t, &a); },
-                                        std::max(best_t - second, e.BeginOccTime),
-                                        std::min(best_t + second, e.EndOccTime), 1e-4 * second);
+  out.closest_ut = ClosestUt(e, axis_km);
   out.closest_km = axis_km(out.closest_ut, &a);
   // The central line on the ground.
   const double step = step_s / kSecondsPerDay;

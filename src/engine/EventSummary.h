@@ -8,6 +8,10 @@
 struct JplEphemeris;
 struct OccultationEvent;
 
+/// When the stored event's shadow axis passes nearest the Earth's centre (MJD,
+/// UT, within its span): the summary's closest_ut, without the ground track.
+double ClosestApproachUt(const OccultationEvent& event);
+
 /// The summary of a stored event. The Earth is turned with the nutation of the
 /// ephemeris when one is given (without it the central line is off by the
 /// nutation, under 0.6 km).

@@ -55,6 +55,37 @@ double AngleBetween(const Vec3& a, const Vec3& b) {
   return std::atan2(Norm(Cross(a, b)), Dot(a, b));
 }
 
+// This program's facts of an exported event (<uc:Facts>, catalogs/ElementsFeed.h):
+// the sigma's source, the star's flags and the greatest duration replace what
+// the format's fields give. A feed without them keeps those.
+Status KeptFacts(const FeedEvent& f, OccultationEvent* e) {
+  if (!f.Has(kUmbracastFactsKey)) return Status();
+  auto bad = [&](size_t k, const char* what, const std::string& why) {
+    return Status::Failure(StatusCode::kBadRecord, std::string("<") + kUmbracastFactsKey +
+                                                       "> field " + std::to_string(k) + " (" +
+                                                       what + "): " + why)
+        .AtItem("event", static_cast<uint64_t>(f.index));
+  };
+  const std::string source = FeedText(f, kUmbracastFactsKey, 0);
+  int code = -1;
+  for (int c = kUncertaintyUnknown; c <= kUncertaintyImported; ++c)
+    if (source == UncertaintySourceText(static_cast<uint8_t>(c))) code = c;
+  if (code < 0) return bad(0, "sigma source", "'" + source + "' is not a source of a sigma");
+  double flags = 0, duration = std::nan("");
+  for (const Status& read :
+       {FeedNumber(f, kUmbracastFactsKey, 1, "star flags", 0.0, &flags),
+        FeedNumber(f, kUmbracastFactsKey, 2, "greatest duration", 1e300, &duration)})
+    if (!read.ok()) return read;
+  if (!(flags >= 0 && flags <= 255 && flags == std::floor(flags)))
+    return bad(1, "star flags", "not a byte of flags (0 to 255)");
+  if (duration != 1e300 && !(duration >= 0 && duration < 1e5))
+    return bad(2, "greatest duration", "not a duration (0 to 100000 s)");
+  e->UncertaintySource = static_cast<uint8_t>(code);
+  e->StarFlags = static_cast<uint8_t>(flags);
+  if (duration != 1e300) e->Duration = duration;
+  return Status();
+}
+
 }  // namespace
 
 Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEvent* out) {
@@ -192,6 +223,7 @@ Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEve
   e.UncertaintySource = kUncertaintyImported;
   e.OrbitSource = FeedText(f, "Elements", 0);
   if (e.OrbitSource.empty()) e.OrbitSource = "imported";
+  if (Status kept = KeptFacts(f, &e); !kept.ok()) return kept;
 
   // The orbit shown, when the feed gives one.
   if (f.Has("Orbit")) {

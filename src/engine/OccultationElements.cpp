@@ -8,7 +8,6 @@
 #include "astro/EarthRotation.h"
 #include "astro/Frames.h"
 #include "astro/Vec3.h"
-#include "catalogs/UncertaintySource.h"
 #include "engine/EphemerisGeometry.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
@@ -86,7 +85,7 @@ FundamentalPlaneElements ElementsOfEvent(JplEphemeris* ephemeris, const Occultat
   // imported event keeps its feed's, the middle of its span (to its
   // microsecond, a whole second where it was one).
   double t0 = std::round(closest_ut * kSecondsPerDay) / kSecondsPerDay;
-  if (e.UncertaintySource == kUncertaintyImported) {
+  if (IsImportedEvent(e)) {
     t0 = (e.BeginOccTime + e.EndOccTime) / 2.0;
     const double seconds = t0 * kSecondsPerDay;
     if (std::fabs(seconds - std::round(seconds)) < 1e-3) t0 = std::round(seconds) / kSecondsPerDay;
@@ -107,7 +106,7 @@ FundamentalPlaneElements ElementsOfEvent(JplEphemeris* ephemeris, const Occultat
   // the feed's apparent direction already.
   const Vec3 s = of_date * Vec3(Polar(e.StarRA, e.StarDec, 1.0));
   Vec3 s_apparent = s;
-  if (e.UncertaintySource != kUncertaintyImported) {
+  if (!IsImportedEvent(e)) {
     double ra_date, dec_date;
     ApparentPlaceOfDate(e.StarRA, e.StarDec, t_et, &ra_date, &dec_date);
     s_apparent = Vec3(Polar(ra_date, dec_date, 1.0));

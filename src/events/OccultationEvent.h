@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/TwoPhaseList.h"
+#include "catalogs/UncertaintySource.h"
 #include "events/GroundPath.h"
 #include "starcat/StarId.h"
 
@@ -108,6 +109,15 @@ struct SiteEntry {
 /// does not say (its error a circle).
 inline double AlongTrackSigmaKmOf(const OccultationEvent& e) {
   return std::isnan(e.AlongTrackSigmaKm) ? e.PathUncertainty : e.AlongTrackSigmaKm;
+}
+
+/// Whether the event came from a feed of elements (its orbit's source is set,
+/// or, in files from before that, its sigma's source says so) rather than from
+/// a calculation: its path is a cubic of the feed's and its star's place the
+/// feed's apparent one. Its sigma's source may be another, the one an export
+/// of this program said.
+inline bool IsImportedEvent(const OccultationEvent& e) {
+  return !e.OrbitSource.empty() || e.UncertaintySource == kUncertaintyImported;
 }
 
 /// The path's 1-sigma along the shadow's motion as a time (s), NaN when the

@@ -5,6 +5,7 @@
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/StarSize.h"
+#include "catalogs/ElementsFeed.h"
 #include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "reports/EventsExport.h"
@@ -101,6 +102,15 @@ std::string EventXml(const ExportRow& r, double computed_mjd) {
   if (number.size() > 6) number = number.substr(number.size() - 6);
   while (number.size() < 6) number = "0" + number;
   Append(&out, "    <ID>%04d%02d%02d_%s,%.2f</ID>\n", y, m, d, number.c_str(), computed_mjd);
+  // What the format has no field for, in this program's namespace (a reader of
+  // the format skips it): the sigma's source, the star's flags (the size bound
+  // among them) and the greatest duration, which field 1 of <Elements> (the
+  // plane's speed) is not.
+  const std::string duration =
+      std::isfinite(e.Duration) && e.Duration >= 0 ? Formatted("%.3f", e.Duration) : "";
+  Append(&out, "    <uc:%s xmlns:uc=\"%s\">%s,%u,%s</uc:%s>\n", kUmbracastFactsElement,
+         kUmbracastElementsNamespace, source, static_cast<unsigned>(e.StarFlags), duration.c_str(),
+         kUmbracastFactsElement);
   out += "  </Event>\n";
   return out;
 }

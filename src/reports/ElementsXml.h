@@ -1,7 +1,8 @@
 // The occultation-elements XML that observers' planning programs and the
 // prediction feeds exchange: one <Event> per event, each child one line of
 // comma-separated values whose meaning is by position (the README's
-// file-formats page gives every field).
+// file-formats page gives every field), and last this program's <uc:Facts> of
+// what the format has no field for (catalogs/ElementsFeed.h).
 #pragma once
 
 #include <string>

@@ -17,6 +17,7 @@
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/UpdatesFileReader.h"
 #include "engine/OccultationEngine.h"
+#include "engine/SameOccultation.h"
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
@@ -218,35 +219,42 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
   // every event whatever its date.
   UMProject project("");
   UMRunData merged;
-  int kept = 0, duplicates = 0;
-  // The spans kept, by asteroid and star: each event is looked up among its
-  // own pair's only (a scan of every event kept made merging quadratic).
-  std::map<std::pair<int32_t, StarId>, std::vector<std::pair<double, double>>> spans;
-  for (const std::string& input : inputs) {
+  int kept = 0, duplicates = 0, replaced = 0;
+  // Each event is looked up among its own asteroid's kept ones only (a scan of
+  // every event kept made merging quadratic).
+  KeptOccultations occultations;
+  for (size_t source = 0; source < inputs.size(); ++source) {
+    const std::string& input = inputs[source];
     UMRunData part;
     EventsFileReader reader(project.EventDataReaderView(), input.c_str());
     if (reader.Run(&part) != 0) return 2;
     part.Events()->FreezeEvents();
     for (int i = 0; i < part.Events()->Count(); ++i) {
       const OccultationEvent& e = *part.Events()->Item(i);
-      // The same event twice (shards that overlap, a file given twice) is kept once,
-      // as a chained calculation keeps it.
-      auto& pair_spans = spans[{e.AsteroidID, e.Star}];
-      if (std::any_of(pair_spans.begin(), pair_spans.end(), [&](const auto& span) {
-            return span.first <= e.BeginOccTime && e.BeginOccTime <= span.second;
-          })) {
+      // One occultation twice (shards that overlap, a file given twice, a run
+      // and a feed of it) is kept once, as a chained calculation keeps it; the
+      // computed event before an imported one, whose path is a cubic of the
+      // feed's rounded elements and whose star has no catalog record.
+      const int from = static_cast<int>(source);
+      if (OccultationEvent* same = occultations.Find(e, from)) {
         ++duplicates;
+        if (IsImportedEvent(*same) && !IsImportedEvent(e)) {
+          occultations.Replace(same, e, from);
+          ++replaced;
+        }
         continue;
       }
-      pair_spans.emplace_back(e.BeginOccTime, e.EndOccTime);
-      merged.Events()->Add(e);
+      occultations.Add(merged.Events()->Add(e), from);
       ++kept;
     }
   }
   EventsFileWriter writer(project.EventDataWriterView(), output);
   if (writer.Run(&merged) != 0) return 2;
-  LogPrintf("Merged %d events from %d files into %s (%d duplicates dropped)\n", kept,
-            static_cast<int>(inputs.size()), output, duplicates);
+  const std::string computed = replaced == 0 ? ""
+                                             : "; " + std::to_string(replaced) +
+                                                   " imported events replaced by computed ones";
+  LogPrintf("Merged %d events from %d files into %s (%d duplicates dropped%s)\n", kept,
+            static_cast<int>(inputs.size()), output, duplicates, computed.c_str());
   LogFlush();
   return 0;
 }

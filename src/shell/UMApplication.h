@@ -53,9 +53,11 @@ class UMApplication {
 /// parts it could not compute (the log's warnings and its last lines say which).
 constexpr int kIncompleteRunStatus = 3;
 
-/// Joins events files (the shards of a calculation split by asteroid records)
-/// into `output`, each event once: 0, or 2 when a file could not be read or the
-/// output written (which then keeps what it held).
+/// Joins events files (the shards of a calculation split by asteroid records,
+/// a run and a feed read in) into `output`, each occultation once
+/// (engine/SameOccultation.h), a computed event before an imported one: 0, or
+/// 2 when a file could not be read or the output written (which then keeps
+/// what it held).
 int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs);
 
 /// The program's entry point behind main(): `umbracast <project.config>` runs a

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogs/UncertaintySource.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
+#include "starcat/StarCatalogFile.h"
 #include "support/EventFiles.h"
 #include "support/TestSupport.h"
 
@@ -35,7 +37,9 @@ std::map<std::string, std::vector<std::string>> FirstEvent(const std::string& xm
   const size_t begin = xml.find("<Event>"), end = xml.find("</Event>");
   for (size_t at = xml.find('<', begin + 7); at < end; at = xml.find('<', at + 1)) {
     const size_t close = xml.find('>', at);
-    const std::string name = xml.substr(at + 1, close - at - 1);
+    // The element's name, without its attributes (<uc:Facts xmlns:uc="...">).
+    const std::string tag = xml.substr(at + 1, close - at - 1);
+    const std::string name = tag.substr(0, tag.find(' '));
     if (name.empty() || name[0] == '/') continue;
     const size_t stop = xml.find("</" + name + ">", close);
     std::vector<std::string> fields;
@@ -156,6 +160,23 @@ TEST_F(ElementsFeed, LeonasElementsAreItsStoredPath) {
   EXPECT_EQ("Leona", x.at("Object")[1]);
 }
 
+// Leona's event as the export writes it, to the byte: the format's lines and
+// the program's <uc:Facts> last (the placeholder sigma, Betelgeuse's flag 16 of
+// a size that is a lower bound, the greatest duration 4.849 s beside the
+// plane's 4.68 s of <Elements> field 1). UPDATE_GOLDEN=1 rewrites it.
+TEST_F(ElementsFeed, LeonasExportIsItsGoldenFile) {
+  ASSERT_EQ(0, Export("results.bin", "leona.xml").status);
+  const std::string golden = umtest::TestData("data/feeds/leona_export.xml");
+  const std::string written = umtest::ReadFile(work.File("leona.xml"));
+  if (std::getenv("UPDATE_GOLDEN") != nullptr) umtest::WriteFile(golden, written);
+  const std::string expected = umtest::ReadFile(golden);
+  EXPECT_EQ(expected, written) << umtest::FirstDifference(expected, written);
+  EXPECT_NE(std::string::npos,
+            written.find("    <uc:Facts xmlns:uc=\"urn:umbracast:elements:1\">placeholder,16,4.849"
+                         "</uc:Facts>\n  </Event>\n"))
+      << written;
+}
+
 // Written, read and written again: the same elements, to the printed digit
 // (a last digit may turn where the value lies on a rounding edge; the t^3
 // terms within what a microsecond of the times leaves of them).
@@ -178,16 +199,110 @@ TEST_F(ElementsFeed, WrittenReadAndWrittenAgainGiveTheSameElements) {
   EXPECT_EQ(a.at("Star")[9], b.at("Star")[9]);
   EXPECT_EQ(a.at("Star")[10], b.at("Star")[10]);
   EXPECT_EQ(a.at("Object")[0], b.at("Object")[0]);
-  // The imported event is the same event in every other output.
+  // The imported event is the same event in every other output: its sigma a
+  // placeholder's as the run's (<uc:Facts>), its orbit the feed's.
   const umtest::RunResult listed = umtest::RunUmbracast(work.Path(), {"--list", "imported.bin"});
   EXPECT_NE(std::string::npos, listed.out.find("(319) Leona              HIP 27989      V  0.45"))
       << listed.out;
-  EXPECT_NE(std::string::npos, listed.out.find("(imported)")) << listed.out;
+  EXPECT_NE(std::string::npos, listed.out.find("(placeholder)")) << listed.out;
   ASSERT_EQ(0,
             umtest::RunUmbracast(work.Path(), {"--export", "csv", "imported.bin", "i.csv"}).status);
   const std::string csv = umtest::ReadFile(work.File("i.csv"));
-  EXPECT_NE(std::string::npos, csv.find(",imported,")) << csv;
+  EXPECT_NE(std::string::npos, csv.find(",placeholder,")) << csv;
   EXPECT_NE(std::string::npos, csv.find("," + a.at("Elements")[0] + ",")) << csv;
+  EXPECT_EQ(a.at("uc:Facts"), b.at("uc:Facts"));
+}
+
+// What the format has no field for passes through <uc:Facts>: Betelgeuse's
+// size a lower bound (a cool supergiant), the placeholder sigma, the greatest
+// duration (not the diameter over the plane's speed, <Elements> field 1). A
+// feed without the element, with another program's or with a prefix bound to
+// no namespace, is read as before; one that gives it under another prefix of
+// the namespace is read alike.
+TEST_F(ElementsFeed, AnExportReadBackKeepsItsFactsThroughTheProgramsElement) {
+  ASSERT_EQ(0, Export("results.bin", "first.xml").status);
+  const std::string xml = umtest::ReadFile(work.File("first.xml"));
+  const size_t facts = xml.find("    <uc:Facts");
+  ASSERT_NE(std::string::npos, facts) << xml;
+  const size_t facts_end = xml.find('\n', facts) + 1;
+  std::string renamed = xml;
+  for (const char* from : {"<uc:", "</uc:", "xmlns:uc="}) {
+    const std::string to = std::string(from).replace(std::string(from).find("uc"), 2, "u2");
+    renamed.replace(renamed.find(from), std::string(from).size(), to);
+  }
+  std::string foreign = xml, undeclared = xml;
+  foreign.replace(foreign.find("urn:umbracast:elements:1"), 24, "urn:another:program");
+  const std::string declaration = " xmlns:uc=\"urn:umbracast:elements:1\"";
+  undeclared.erase(undeclared.find(declaration), declaration.size());
+  UMRunData run;
+  ASSERT_TRUE(umtest::LoadEvents(work.File("results.bin"), &run));
+  const OccultationEvent& e = *run.Events()->Item(0);
+  ASSERT_EQ(kUncertaintyPlaceholder, e.UncertaintySource);
+  ASSERT_EQ(kStarLuminousCool, e.StarFlags);
+  const struct {
+    const char* name;
+    std::string feed;
+    bool kept;
+  } kCases[] = {
+      {"the export", xml, true},
+      {"another prefix", renamed, true},
+      {"without it", xml.substr(0, facts) + xml.substr(facts_end), false},
+      {"another namespace", foreign, false},
+      {"a prefix of no namespace", undeclared, false},
+  };
+  for (const auto& c : kCases) {
+    umtest::WriteFile(work.File("feed.xml"), c.feed);
+    const umtest::RunResult r =
+        umtest::RunUmbracast(work.Path(), {"--import", "xml", "feed.xml", "feed.bin"});
+    ASSERT_EQ(0, r.status) << c.name << r.out;
+    UMRunData store;
+    ASSERT_TRUE(umtest::LoadEvents(work.File("feed.bin"), &store));
+    ASSERT_EQ(1, store.Events()->Count()) << c.name;
+    const OccultationEvent& f = *store.Events()->Item(0);
+    const umtest::RunResult listed = umtest::RunUmbracast(work.Path(), {"--list", "feed.bin"});
+    if (c.kept) {
+      EXPECT_EQ(e.UncertaintySource, f.UncertaintySource) << c.name;
+      EXPECT_EQ(e.StarFlags, f.StarFlags) << c.name;
+      // Measured: 4.8485 s against 4.849 (written to the millisecond).
+      EXPECT_NEAR(e.Duration, f.Duration, 1e-3) << c.name;
+      EXPECT_NE(std::string::npos, listed.out.find("(placeholder)")) << c.name << listed.out;
+    } else {
+      EXPECT_EQ(kUncertaintyImported, f.UncertaintySource) << c.name;
+      EXPECT_EQ(0, f.StarFlags) << c.name;
+      // The diameter over the plane's speed: 4.68 s, 0.17 s short.
+      EXPECT_NEAR(4.68, f.Duration, 0.01) << c.name;
+      EXPECT_NE(std::string::npos, listed.out.find("(imported)")) << c.name << listed.out;
+    }
+  }
+}
+
+// A run merged with its own export read back holds each occultation once,
+// whichever file comes first, and it is the run's own event (its computed
+// path, not the feed's cubic): the merge writes the bytes of the run alone.
+TEST_F(ElementsFeed, ARunMergedWithItsOwnReadBackExportHoldsTheOccultationOnce) {
+  ASSERT_EQ(0, Export("results.bin", "run.xml").status);
+  ASSERT_EQ(
+      0, umtest::RunUmbracast(work.Path(), {"--import", "xml", "run.xml", "imported.bin"}).status);
+  ASSERT_EQ(0, umtest::RunUmbracast(work.Path(), {"--merge", "alone.bin", "results.bin"}).status);
+  const struct {
+    std::vector<std::string> inputs;
+    const char* said;
+  } kCases[] = {
+      {{"results.bin", "imported.bin"},
+       "Merged 1 events from 2 files into merged.bin (1 duplicates dropped)\n"},
+      {{"imported.bin", "results.bin"},
+       "Merged 1 events from 2 files into merged.bin (1 duplicates dropped; 1 imported events "
+       "replaced by computed ones)\n"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = {"--merge", "merged.bin"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const umtest::RunResult r = umtest::RunUmbracast(work.Path(), args);
+    ASSERT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.said)) << r.out;
+    EXPECT_EQ(umtest::ReadFile(work.File("alone.bin")), umtest::ReadFile(work.File("merged.bin")))
+        << c.inputs[0];
+  }
 }
 
 // Leona's path table every 5 degrees of longitude: its central-line rows lie
@@ -245,6 +360,15 @@ TEST_F(ElementsFeed, ADamagedFeedNamesTheEventElementAndField) {
   const std::string good = umtest::ReadFile(umtest::TestData("data/feeds/titania_2026.xml"));
   std::string bad_x = good;
   bad_x.replace(bad_x.find("-0.0617697"), 10, "abc");
+  // The feed with this program's facts of its event, `from` in them replaced.
+  std::string with_facts = good;
+  with_facts.insert(with_facts.find("  </Event>"),
+                    "    <uc:Facts xmlns:uc=\"urn:umbracast:elements:1\">placeholder,16,4.849"
+                    "</uc:Facts>\n");
+  auto facts = [&](const std::string& from, const std::string& to) {
+    std::string feed = with_facts;
+    return feed.replace(feed.find(from, feed.find("<uc:Facts")), from.size(), to);
+  };
   std::string no_star = good;
   no_star.erase(no_star.find("    <Star>"),
                 no_star.find("</Star>") + 8 - no_star.find("    <Star>"));
@@ -252,6 +376,11 @@ TEST_F(ElementsFeed, ADamagedFeedNamesTheEventElementAndField) {
     std::string content, expected;
   } kCases[] = {
       {good + good.substr(0, 0), ""},
+      {with_facts, ""},
+      // A feed's default namespace holds the format's elements.
+      {std::string(good).replace(good.find("<Occultations>"), 14,
+                                 "<Occultations xmlns=\"urn:a:feed\">"),
+       ""},
       {"<Occultations><Event>" +
            good.substr(good.find("<Elements>"),
                        good.find("</Elements>") + 11 - good.find("<Elements>")) +
@@ -259,6 +388,13 @@ TEST_F(ElementsFeed, ADamagedFeedNamesTheEventElementAndField) {
        "event 1: no <Star>"},
       {bad_x, "event 1: <Elements> field 6 (X): 'abc' is not a number"},
       {no_star, "event 1: no <Star>"},
+      {facts("placeholder,16,4.849", "catalogue"),
+       "event 1: <uc:Facts> field 0 (sigma source): 'catalogue' is not a source of a sigma"},
+      {facts(",16,", ",256,"), "event 1: <uc:Facts> field 1 (star flags): not a byte of flags"},
+      {facts(",16,", ",1.5,"), "event 1: <uc:Facts> field 1 (star flags): not a byte of flags"},
+      {facts(",4.849<", ",x<"), "event 1: <uc:Facts> field 2 (greatest duration): 'x' is not a"},
+      {facts(",4.849<", ",-1<"),
+       "event 1: <uc:Facts> field 2 (greatest duration): not a duration (0 to 100000 s)"},
       {"<Feed></Feed>", "the root element is not <Occultations>"},
       {"<Occultations><Event>", "not XML (line 1"},
   };
