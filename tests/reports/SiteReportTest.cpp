@@ -193,9 +193,12 @@ TEST(SkyWarnings, TheMoonCloseAndBrightAndTheLightInTheSky) {
   for (const Case& c : cases) {
     OccultationEvent e;
     e.MoonPhase = c.moon_phase_pct;
-    e.MoonDist = c.moon_star_deg * M_PI / 180.0;
+    // The Moon seen from the site is what warns, not the geocentre's (a degree
+    // off): the geocentric distance here would warn of no case.
+    e.MoonDist = 120.0 * M_PI / 180.0;
     SiteEntry entry;
     entry.Event = &e;
+    entry.MoonDist = c.moon_star_deg * M_PI / 180.0;
     entry.MoonAlt = c.moon_alt_deg * M_PI / 180.0;
     entry.SunAlt = c.sun_alt_deg * M_PI / 180.0;
     EXPECT_EQ(c.expected, SkyWarnings(entry))
