@@ -170,7 +170,7 @@ TEST_F(SiteSkyTest, AltitudesOnTheGeodeticVerticalAndTheMoonFromTheSiteAsErfa) {
 
 // (319) Leona before Betelgeuse seen from Murcia, 2023-12-12 01:15:04 UT: the
 // star 58.35 deg up as eraAtco13 has it (the geocentric radius as the zenith
-// gave 58.53, the stretched star direction 58.6).
+// gave 58.53, with the stretched star direction too 58.55).
 TEST_F(SiteSkyTest, BetelgeuseFromMurciaAsErfaObservesIt) {
   double utc1, utc2;
   ASSERT_EQ(0, eraDtf2d("UTC", 2023, 12, 12, 1, 15, 4.0, &utc1, &utc2));

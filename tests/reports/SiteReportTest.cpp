@@ -179,8 +179,8 @@ TEST(SkyWarnings, TheMoonCloseAndBrightAndTheLightInTheSky) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      // Tokyo and (1010) Marlene: the Moon 1.6 deg away at 47%.
-      {47, 1.6, 23, -30, {"Moon: 47% lit, 1.6 deg from the star, 23 deg up"}},
+      // Tokyo and (1010) Marlene: the Moon 1.4 deg away at 47%, 27 deg up.
+      {47, 1.4, 27, -30, {"Moon: 47% lit, 1.4 deg from the star, 27 deg up"}},
       {47, 16.5, 23, -30, {"Moon: 47% lit, 16.5 deg from the star, 23 deg up"}},  // limit 16.75
       {47, 17.0, 23, -30, {}},
       {100, 29.0, 5, -30, {"Moon: 100% lit, 29.0 deg from the star, 5 deg up"}},
