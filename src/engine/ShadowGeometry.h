@@ -116,8 +116,8 @@ struct SiteSky {
 /// height_km, the Earth oriented by `earth`, of the star along the unit `star`
 /// (J2000 equator, its geocentric place) and the Sun and the Moon at sun_au and
 /// moon_au (geocentric, J2000 equator, AU). The Moon is seen from the place (its
-/// parallax reaches a degree); the Sun's 9 arcsec are left, as the star's
-/// aberration (20 arcsec): the places are geometric.
+/// parallax reaches a degree), the Sun from the geocentre (its parallax is 9
+/// arcsec); the directions are geometric (the aberration's 20 arcsec left out).
 SiteSky SkyOfSite(const Mat3& earth, double lon_rad, double lat_rad, double height_km,
                   const Vec3& star, const Vec3& sun_au, const Vec3& moon_au);
 
