@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "astro/Constants.h"
+#include "astro/Frames.h"
 #include "astro/GoldenSection.h"
 #include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
@@ -73,10 +74,11 @@ EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, 
     Vec3 a;
     if (!(axis_km(t, &a) < kEarthRadiusKm)) return false;
     double lon, lat;
-    const Vec3 point = ShadowPoint(a, s);
-    GroundPosition(ephemeris, point, t, e.DeltaT, &lon, &lat);
+    const Mat3 earth = EarthRotation(ephemeris, t, e.DeltaT);
+    GroundPositionIn(earth, ShadowPoint(a, s), &lon, &lat);
+    const Vec3 zenith = GeodeticZenithDirection(earth, lon, lat);
     *p = {t, lon * kRadToDeg, lat * kRadToDeg,
-          std::asin(std::max(-1.0, std::min(1.0, Dot(point / Norm(point), sun_unit)))) * kRadToDeg};
+          std::asin(std::max(-1.0, std::min(1.0, Dot(zenith, sun_unit)))) * kRadToDeg};
     return true;
   };
   Vec3 a;

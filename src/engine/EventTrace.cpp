@@ -58,6 +58,7 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
   const double t_et = tm + DeltaTFor(tm, settings_.given_et_ut_s) / kSecondsPerDay;
   const Vec3 sun = SunGeocentric(ephemeris_, t_et);
   const Vec3 s = StretchedDirection(e.StarRA, e.StarDec);
+  const Vec3 star(Polar(e.StarRA, e.StarDec));  // the altitudes' true direction
   LogPrintf(
       "     Date/Time          Long                    Lat               Star alt Sun alt   "
       "Durat\n");
@@ -81,8 +82,8 @@ void EventTracePrinter::PrintOccultationEvent(double step, const OccultationEven
     const Mat3 earth = EarthRotation(ephemeris_, t, e.DeltaT);
     double lon, lat;
     GroundPositionIn(earth, p, &lon, &lat);
-    const Vec3 zenith = ZenithDirection(earth, lon, lat);
-    const double star_alt = AltitudeOfUnit(zenith, s);
+    const Vec3 zenith = GeodeticZenithDirection(earth, lon, lat);
+    const double star_alt = AltitudeOfUnit(zenith, star);
     const double sun_alt = AltitudeOf(zenith, sun);
     double duration = 0.0;
     if (previous_valid && !ShadowDuration(s, e.Diameter, p, previous, step, &duration).ok())

@@ -6,6 +6,7 @@
 #include "astro/Constants.h"
 #include "astro/DeltaT.h"
 #include "astro/Frames.h"
+#include "astro/Horizon.h"
 
 long StepCount(double begin, double end, double step) {
   const double n = (end - begin) / step;
@@ -106,6 +107,25 @@ EventCircumstances CircumstancesFrom(const Vec3& sun_au, const Vec3& moon_au, do
 Vec3 ZenithDirection(const Mat3& earth, double lon_rad, double lat_rad) {
   const Vec3 zenith = Transpose(earth) * SiteVector(lon_rad, lat_rad);
   return zenith / Norm(zenith);
+}
+
+Vec3 GeodeticZenithDirection(const Mat3& earth, double lon_rad, double lat_rad) {
+  return Transpose(earth) * GeodeticZenith(lon_rad, lat_rad);
+}
+
+SiteSky SkyOfSite(const Mat3& earth, double lon_rad, double lat_rad, double height_km,
+                  const Vec3& star, const Vec3& sun_au, const Vec3& moon_au) {
+  SiteSky sky;
+  const Vec3 star_fixed = earth * star;
+  const HorizonPlace star_place = HorizonPlaceOf(star_fixed, lon_rad, lat_rad);
+  sky.star_alt_rad = star_place.altitude_rad;
+  sky.star_azimuth_rad = star_place.azimuth_rad;
+  sky.sun_alt_rad = HorizonPlaceOf(earth * sun_au, lon_rad, lat_rad).altitude_rad;
+  const Vec3 moon_fixed = earth * moon_au - SiteVector(lon_rad, lat_rad, height_km) / kAuKm;
+  sky.moon_alt_rad = HorizonPlaceOf(moon_fixed, lon_rad, lat_rad).altitude_rad;
+  // The angle by its sine and cosine: the acos of a dot loses a Moon at the star.
+  sky.moon_star_rad = std::atan2(Norm(Cross(moon_fixed, star_fixed)), Dot(moon_fixed, star_fixed));
+  return sky;
 }
 
 double AltitudeOfUnit(const Vec3& zenith, const Vec3& unit_direction) {

@@ -89,13 +89,37 @@ struct EventCircumstances {
 EventCircumstances CircumstancesFrom(const Vec3& sun_au, const Vec3& moon_au, double h, double g,
                                      int16_t star_mv_hundredths, const Vec3& geocentric_au,
                                      const Vec3& s);
-/// The unit zenith of a place at east longitude lon and geodetic latitude lat
-/// (rad) in the J2000 equator, the Earth oriented by `earth` (J2000 to Earth-fixed).
+/// The unit radius vector (the geocentric vertical) of a place at east longitude
+/// lon and geodetic latitude lat (rad) in the J2000 equator, the Earth oriented
+/// by `earth` (J2000 to Earth-fixed): the horizontal plane of the shadow's
+/// ground speed. Altitudes take GeodeticZenithDirection.
 Vec3 ZenithDirection(const Mat3& earth, double lon_rad, double lat_rad);
+/// The observer's unit zenith at east longitude lon and geodetic latitude lat
+/// (rad) in the J2000 equator, the Earth oriented by `earth`: the ellipsoid's
+/// normal (astro/Horizon.h).
+Vec3 GeodeticZenithDirection(const Mat3& earth, double lon_rad, double lat_rad);
 /// Altitude (rad) above the horizon of the zenith `zenith` of a direction: a unit
 /// vector, or any vector (divided by its length).
 double AltitudeOfUnit(const Vec3& zenith, const Vec3& unit_direction);
 double AltitudeOf(const Vec3& zenith, const Vec3& direction);
+
+/// What a place sees at one instant (rad): the altitudes on its geodetic
+/// vertical, the star's azimuth from north through east, [0, 2 pi), and the
+/// Moon's distance from the star seen from there.
+struct SiteSky {
+  double star_alt_rad = 0, star_azimuth_rad = 0;
+  double sun_alt_rad = 0;
+  double moon_alt_rad = 0, moon_star_rad = 0;
+};
+
+/// The sky of a place at east longitude lon, geodetic latitude lat (rad) and
+/// height_km, the Earth oriented by `earth`, of the star along the unit `star`
+/// (J2000 equator, its geocentric place) and the Sun and the Moon at sun_au and
+/// moon_au (geocentric, J2000 equator, AU). The Moon is seen from the place (its
+/// parallax reaches a degree), the Sun from the geocentre (its parallax is 9
+/// arcsec); the directions are geometric (the aberration's 20 arcsec left out).
+SiteSky SkyOfSite(const Mat3& earth, double lon_rad, double lat_rad, double height_km,
+                  const Vec3& star, const Vec3& sun_au, const Vec3& moon_au);
 
 /// Great-circle distance (km, on the sphere of the Earth's equatorial radius)
 /// between two places (rad). Never NaN: rounding that pushes the cosine past 1

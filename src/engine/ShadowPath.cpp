@@ -66,7 +66,7 @@ PathSample GroundLinesAt(JplEphemeris* ephemeris, double t_ut, double dt_seconds
     if (!(AxisDistance(b, s_stretched) < kEarthRadiusKm)) continue;
     double lon, lat;
     GroundPositionIn(earth, ShadowPoint(b, s_stretched), &lon, &lat);
-    const Vec3 zenith = ZenithDirection(earth, lon, lat);
+    const Vec3 zenith = GeodeticZenithDirection(earth, lon, lat);
     const double sun_alt_deg = AltitudeOf(zenith, sun_geocentric) * kRadToDeg;
     const double star_alt_rad = AltitudeOfUnit(zenith, s);
     const bool dark = sun_alt_deg <= max_sun_alt_deg;

@@ -52,13 +52,6 @@ double AzimuthToPath(double site_lon, double site_lat, double point_lon, double 
   return azimuth;
 }
 
-void HorizonFromHourAngle(double dec_rad, double hour_angle_rad, double lat_rad, double* altitude,
-                          double* azimuth) {
-  const Vec3 v = RotY(M_PI / 2.0 - lat_rad) * Vec3(Polar(hour_angle_rad, dec_rad, 1.0));
-  *altitude = v.Lat();
-  *azimuth = v.Lon();
-}
-
 SiteProcessing::SiteProcessing(ZEDModuleInterface* parent, JplEphemeris* ephemeris)
     : parent_(parent), ephemeris_(ephemeris) {}
 
@@ -113,12 +106,15 @@ void SiteProcessing::IfDistance(double dt, double lon, double lat, double height
     out->Latitude = plat;
   }
   const double t_et = out->Time + e.DeltaT / kSecondsPerDay;
-  const Vec3 sun = SunGeocentric(ephemeris_, t_et);
-  const Vec3 moon = MoonGeocentric(ephemeris_, t_et);
-  const Vec3 zenith = ZenithDirection(EarthRotation(ephemeris_, out->Time, e.DeltaT), lon, lat);
-  out->StarAlt = AltitudeOfUnit(zenith, s);
-  out->SunAlt = AltitudeOf(zenith, sun);
-  out->MoonAlt = AltitudeOf(zenith, moon);
+  // The star's true direction: the stretched one leans up to 0.1 deg.
+  const SiteSky sky = SkyOfSite(EarthRotation(ephemeris_, out->Time, e.DeltaT), lon, lat, height_km,
+                                Vec3(Polar(e.StarRA, e.StarDec)), SunGeocentric(ephemeris_, t_et),
+                                MoonGeocentric(ephemeris_, t_et));
+  out->StarAlt = sky.star_alt_rad;
+  out->StarAzimuth = sky.star_azimuth_rad;
+  out->SunAlt = sky.sun_alt_rad;
+  out->MoonAlt = sky.moon_alt_rad;
+  out->MoonDist = sky.moon_star_rad;
 }
 
 void SetSizes(const OccultationEvent& e, ZEDCheb* cheb, double t_ut, SiteEntry* entry) {
@@ -173,14 +169,8 @@ bool SiteProcessing::EntryFor(SiteRecord* site, OccultationEvent* e, SiteEntry* 
   entry.Probability = p;
   entry.CenterProbability = pc;
   entry.Azimuth = AzimuthToPath(lon, lat, nearest.Longitude, nearest.Latitude);
-  // The star's hour angle in the Earth frame of date.
-  const Vec3 star =
-      EarthRotation(ephemeris_, nearest.Time, e->DeltaT) * Vec3(Polar(e->StarRA, e->StarDec));
-  double altitude, azimuth;
-  HorizonFromHourAngle(star.Lat(), lon - star.Lon(), lat, &altitude, &azimuth);
-  azimuth += M_PI;
-  if (azimuth >= 2.0 * M_PI) azimuth -= 2.0 * M_PI;
-  entry.StarAzimuth = azimuth;
+  entry.StarAzimuth = nearest.StarAzimuth;
+  entry.MoonDist = nearest.MoonDist;
   entry.LocalValid = local.valid;
   entry.ClosestTime = local.closest_ut;
   entry.PlaneDistance = local.distance_km;

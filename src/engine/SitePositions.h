@@ -17,6 +17,8 @@ struct NearestPoint {
   double Distance = 0;  // km; the largest double when the track never exists
   double Time = 0;      // MJD (UT)
   double StarAlt = 0, SunAlt = 0, MoonAlt = 0;  // rad, at the site
+  double StarAzimuth = 0;                       // rad from north through east
+  double MoonDist = 0;                          // rad, the Moon from the star at the site
   double Longitude = 0, Latitude = 0;           // rad, of the track point
 };
 
@@ -28,10 +30,6 @@ double PathProbability(double distance_km, double diameter_km, double sigma_km);
 /// Local bearing (rad from north through east) from the site to the track point
 /// (east longitudes and latitudes, rad).
 double AzimuthToPath(double site_lon, double site_lat, double point_lon, double point_lat);
-/// Altitude and azimuth (rad; azimuth from south through west, [0, 2 pi)) from
-/// declination, hour angle and latitude (rad).
-void HorizonFromHourAngle(double dec_rad, double hour_angle_rad, double lat_rad, double* altitude,
-                          double* azimuth);
 
 /// The asteroid's distance and angular size, the star's angular and projected
 /// size and its fade time at the entry's instant t_ut (`cheb`: the event's path).
@@ -48,7 +46,8 @@ class SiteProcessing {
   bool EntryFor(SiteRecord* site, OccultationEvent* event, SiteEntry* entry);
   /// The nearest point of the event's central line to the site at lon, lat
   /// (rad) and height_km: sampled every dt days, then found exactly (to a
-  /// millisecond) near the nearest sample; the line at the site's height.
+  /// millisecond) near the nearest sample; the line at the site's height. The
+  /// site's sky then (SkyOfSite, engine/ShadowGeometry.h).
   void IfDistance(double dt, double lon, double lat, double height_km,
                   const OccultationEvent& event, NearestPoint* out);
 

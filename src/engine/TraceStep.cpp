@@ -28,8 +28,9 @@ TraceGround TraceGroundAt(JplEphemeris* ephemeris, const TraceStep& step) {
   TraceGround ground;
   ground.earth = EarthRotation(ephemeris, step.t_ut, step.dt_seconds);
   GroundPositionIn(ground.earth, ShadowPoint(step.a_km, step.s), &ground.lon_rad, &ground.lat_rad);
-  const Vec3 zenith = ZenithDirection(ground.earth, ground.lon_rad, ground.lat_rad);
-  ground.star_alt_rad = AltitudeOfUnit(zenith, step.s);
+  const Vec3 zenith = GeodeticZenithDirection(ground.earth, ground.lon_rad, ground.lat_rad);
+  // The star's true direction: the stretched s leans up to 0.1 deg.
+  ground.star_alt_rad = AltitudeOfUnit(zenith, Vec3(Polar(step.SeenRa(), step.SeenDec())));
   ground.sun_alt_rad = AltitudeOf(zenith, SunGeocentric(ephemeris, step.t_et));
   return ground;
 }

@@ -52,7 +52,7 @@ struct GroundPoint {
   double t_ut = 0;     // MJD (UT)
   double lon_deg = 0;  // east longitude, -180 to 180
   double lat_deg = 0;  // geodetic latitude
-  // The Sun's altitude there (degrees, from the geocentric vertical, the Sun of
+  // The Sun's altitude there (degrees, on the geodetic vertical, the Sun of
   // the event's middle: within half a degree), NaN where not computed.
   double sun_alt_deg = std::nan("");
 };

@@ -74,13 +74,14 @@ struct SiteEntry {
   OccultationEvent* Event = nullptr;            // not owned
   double Distance = 0;                          // km from the central line
   double NearestTime = 0;                       // MJD (UT)
-  double StarAlt = 0, SunAlt = 0, MoonAlt = 0;  // rad
+  double StarAlt = 0, SunAlt = 0, MoonAlt = 0;  // rad, on the site's geodetic vertical
   double NearestLongitude = 0;                  // rad, east positive, [-pi, pi)
   double NearestLatitude = 0;                   // rad, geodetic
   double Probability = 0;                       // percent
   double CenterProbability = 0;                 // percent
   double Azimuth = 0;                           // rad from north through east
-  double StarAzimuth = 0;                       // rad, [0, 2 pi)
+  double StarAzimuth = 0;                       // rad from north through east, [0, 2 pi)
+  double MoonDist = 0;                          // rad, the Moon from the star seen here
   // The site's own circumstances (fundamental plane, straight motion over the event).
   bool LocalValid = false;   // the closest approach was found
   double ClosestTime = 0;    // MJD (UT)

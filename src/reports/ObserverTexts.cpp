@@ -98,7 +98,7 @@ std::vector<std::string> SkyWarnings(const SiteEntry& entry) {
   std::vector<std::string> out;
   const OccultationEvent& e = *entry.Event;
   const double moon_up_deg = entry.MoonAlt * kRadToDeg;
-  const double moon_star_deg = e.MoonDist * kRadToDeg;
+  const double moon_star_deg = entry.MoonDist * kRadToDeg;
   if (moon_up_deg > 0.0 && e.MoonPhase >= 10.0 && moon_star_deg < 5.0 + 25.0 * e.MoonPhase / 100.0)
     out.push_back(Formatted("Moon: %.0f%% lit, %.1f deg from the star, %.0f deg up", e.MoonPhase,
                             moon_star_deg, moon_up_deg));

@@ -174,7 +174,7 @@ std::string HtmlReport(const ReportContext& report, SiteRecord* site,
       Append(&out,
              "<TD>%.1lf<BR>%.0lf</TD><TD>%.1lf<BR>%.1lf</TD><TD>%.1lf<BR>%.1lf (%.0lf%%)</TD>",
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
-             entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
+             entry->SunAlt * kRadToDeg, entry->MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
              e.MoonPhase);
       if (entry->LocalValid) {
         Append(&out, "<TD>%.0lf%s<BR>%.2lf</TD>", e.PathUncertainty, sigma.c_str(),

@@ -152,8 +152,8 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
                "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n "
                "%7.0lf%s\n\\\\\n\n\\hline\n\n",
                entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg, entry->SunAlt * kRadToDeg,
-               e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg, e.MoonPhase, e.PathUncertainty,
-               unmeasured ? "$^\\dagger$" : "");
+               entry->MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg, e.MoonPhase,
+               e.PathUncertainty, unmeasured ? "$^\\dagger$" : "");
       }
       if (placeholder)
         out +=

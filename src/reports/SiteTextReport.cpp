@@ -71,7 +71,7 @@ std::string TextReport(const ReportContext& report, SiteRecord* site,
              e.Mv * 0.01, r.ra.d.c_str(), r.ra.m, r.ra.s, r.dec.d.c_str(), r.dec.m, r.dec.s);
       Append(&out, "%5.1lf %7.1lf %5.1lf %6.1lf %5.1lf %6.1lf %5.1lf%% %7.0lf",
              entry->StarAlt * kRadToDeg, entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg,
-             entry->SunAlt * kRadToDeg, e.MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
+             entry->SunAlt * kRadToDeg, entry->MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
              e.MoonPhase, e.PathUncertainty);
       if (observer) {
         out += ObserverColumns(report, *site, *entry);

@@ -1,5 +1,6 @@
 // The per-site search for the nearest point of an event's ground track, and the
 // spherical helpers it uses.
+#include <erfa.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +96,83 @@ TEST(NearestPoint, ASiteOnTheTrackIsFoundAtItsSample) {
   EXPECT_NEAR(t, nearest.Time, 1e-3 / 86400);
   EXPECT_NEAR(lon, nearest.Longitude, 1e-7);
   EXPECT_NEAR(lat, nearest.Latitude, 1e-7);
+}
+
+// The sky the per-site search gives sites beside (38) Leda's track: the star's
+// and the Sun's altitudes as eraAtco13 observes them (no refraction), the
+// Moon's altitude and distance from the star from the site's place (ERFA's
+// WGS84 site and Earth, eraHd2ae on the geodetic latitude).
+TEST(NearestPoint, TheSitesSkyIsErfas) {
+  UMRunData store;
+  const OccultationEvent* leda = umtest::LoadRealEvent(&store, 38);
+  ASSERT_NE(nullptr, leda);
+  umtest::PlainViews views;
+  std::snprintf(views.parameters.JPLEphemFilePath, kLineBufferSize, "%s",
+                umtest::TestData("data/ephem/de405_2022_2024.405").c_str());
+  OccultationEngine engine(&views.calc);
+  engine.LoadEphemeris();
+  SiteProcessing processing(&views.calc, engine.Ephemeris());
+  // Along the track and off it, low and high.
+  const Vec3 s = StretchedDirection(leda->StarRA, leda->StarDec);
+  ZEDCheb cheb(nullptr, leda->ChebDegree, leda->ChebX.data(), leda->ChebY.data(),
+               leda->ChebZ.data(), leda->BeginOccTime, leda->EndOccTime);
+  const double deg = M_PI / 180.0;
+  double worst_star = 0, worst_sun = 0, worst_moon = 0, worst_moon_star = 0;
+  int sites = 0;
+  for (double f : {0.2, 0.5, 0.8}) {
+    const double t = leda->BeginOccTime + f * (leda->EndOccTime - leda->BeginOccTime);
+    Vec3 pos;
+    ASSERT_EQ(0, cheb.Value1(t, &pos));
+    const Vec3 a = kAuKm * Stretch(pos);
+    if (!(AxisDistance(a, s) < kEarthRadiusKm)) continue;
+    double track_lon, track_lat;
+    GroundPosition(engine.Ephemeris(), ShadowPoint(a, s), t, leda->DeltaT, &track_lon, &track_lat);
+    for (double offset_deg : {-1.5, 0.0, 2.0}) {
+      const double lon = track_lon, lat = track_lat + offset_deg * deg, height_m = 800.0;
+      NearestPoint nearest;
+      processing.IfDistance(1.0 / 86400.0, lon, lat, height_m / 1000.0, *leda, &nearest);
+      ASSERT_LT(nearest.Distance, 1e6);
+      // ERFA's UTC and UT1 for the program's UT and ET - UT.
+      const double tt_minus_utc = 32.184 + 37.0;
+      const double ut1 = nearest.Time, tt = ut1 + leda->DeltaT / 86400.0;
+      const double utc = tt - tt_minus_utc / 86400.0, dut1 = tt_minus_utc - leda->DeltaT;
+      double aob, zob, hob, dob, rob, eo;
+      ASSERT_EQ(0,
+                eraAtco13(leda->StarRA, leda->StarDec, 0, 0, 0, 0, kJdMinusMjd, utc, dut1, lon, lat,
+                          height_m, 0, 0, 0, 0, 0, 0.55, &aob, &zob, &hob, &dob, &rob, &eo));
+      worst_star = std::fmax(worst_star, std::fabs(nearest.StarAlt - (M_PI / 2 - zob)));
+      const Vec3 sun = SunGeocentric(engine.Ephemeris(), tt);
+      double sun_gcrs[3] = {sun.x(), sun.y(), sun.z()}, sun_ra, sun_dec;
+      eraC2s(sun_gcrs, &sun_ra, &sun_dec);
+      ASSERT_EQ(0, eraAtco13(sun_ra, sun_dec, 0, 0, 0, 0, kJdMinusMjd, utc, dut1, lon, lat,
+                             height_m, 0, 0, 0, 0, 0, 0.55, &aob, &zob, &hob, &dob, &rob, &eo));
+      worst_sun = std::fmax(worst_sun, std::fabs(nearest.SunAlt - (M_PI / 2 - zob)));
+      // The Moon from the site, geometric as the program's.
+      double rc2t[3][3], site_m[3], moon_itrs[3], moon_topo[3], star_gcrs[3], star_itrs[3];
+      eraC2t06a(kJdMinusMjd, tt, kJdMinusMjd, ut1, 0.0, 0.0, rc2t);
+      ASSERT_EQ(0, eraGd2gc(1, lon, lat, height_m, site_m));
+      const Vec3 moon = kAuKm * 1e3 * MoonGeocentric(engine.Ephemeris(), tt);
+      double moon_gcrs[3] = {moon.x(), moon.y(), moon.z()};
+      eraRxp(rc2t, moon_gcrs, moon_itrs);
+      eraPmp(moon_itrs, site_m, moon_topo);
+      double theta, phi, moon_az, moon_alt;
+      eraC2s(moon_topo, &theta, &phi);
+      eraHd2ae(lon - theta, phi, lat, &moon_az, &moon_alt);
+      worst_moon = std::fmax(worst_moon, std::fabs(nearest.MoonAlt - moon_alt));
+      eraS2c(leda->StarRA, leda->StarDec, star_gcrs);
+      eraRxp(rc2t, star_gcrs, star_itrs);
+      worst_moon_star =
+          std::fmax(worst_moon_star, std::fabs(nearest.MoonDist - eraSepp(moon_topo, star_itrs)));
+      ++sites;
+    }
+  }
+  EXPECT_EQ(9, sites);
+  // Measured (deg): star 0.0032 and Sun 0.0058 (the annual aberration the
+  // program leaves out), the Moon 1.24e-5 and its distance from the star 7.4e-8.
+  EXPECT_LT(worst_star / deg, 0.01);
+  EXPECT_LT(worst_sun / deg, 0.01);
+  EXPECT_LT(worst_moon / deg, 2.5e-5);
+  EXPECT_LT(worst_moon_star / deg, 1.5e-7);
 }
 
 // The sizes the outputs print: a star like Betelgeuse (V 0.45, B - V 1.50 in

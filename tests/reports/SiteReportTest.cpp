@@ -179,8 +179,8 @@ TEST(SkyWarnings, TheMoonCloseAndBrightAndTheLightInTheSky) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      // Tokyo and (1010) Marlene: the Moon 1.6 deg away at 47%.
-      {47, 1.6, 23, -30, {"Moon: 47% lit, 1.6 deg from the star, 23 deg up"}},
+      // Tokyo and (1010) Marlene: the Moon 1.4 deg away at 47%, 27 deg up.
+      {47, 1.4, 27, -30, {"Moon: 47% lit, 1.4 deg from the star, 27 deg up"}},
       {47, 16.5, 23, -30, {"Moon: 47% lit, 16.5 deg from the star, 23 deg up"}},  // limit 16.75
       {47, 17.0, 23, -30, {}},
       {100, 29.0, 5, -30, {"Moon: 100% lit, 29.0 deg from the star, 5 deg up"}},
@@ -193,9 +193,12 @@ TEST(SkyWarnings, TheMoonCloseAndBrightAndTheLightInTheSky) {
   for (const Case& c : cases) {
     OccultationEvent e;
     e.MoonPhase = c.moon_phase_pct;
-    e.MoonDist = c.moon_star_deg * M_PI / 180.0;
+    // The Moon seen from the site is what warns, not the geocentre's (a degree
+    // off): the geocentric distance here would warn of no case.
+    e.MoonDist = 120.0 * M_PI / 180.0;
     SiteEntry entry;
     entry.Event = &e;
+    entry.MoonDist = c.moon_star_deg * M_PI / 180.0;
     entry.MoonAlt = c.moon_alt_deg * M_PI / 180.0;
     entry.SunAlt = c.sun_alt_deg * M_PI / 180.0;
     EXPECT_EQ(c.expected, SkyWarnings(entry))
