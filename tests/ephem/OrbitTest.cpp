@@ -28,7 +28,7 @@ using umtest::InitialState;
 using umtest::ReferenceOrbit;
 using umtest::State;
 
-constexpr double kFallbackDt = 69.184;  // s; 2023 lies outside the built-in table
+constexpr double kFallbackDt = 69.184;  // s; the project's ET_UT, used in 2023
 // A hyperbolic "ellipse" (e = 1.5): no finite state.
 constexpr OrbitalElements kHyperbolic{59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0};
 
