@@ -1,6 +1,6 @@
 // Time and angle arithmetic: calendar dates and Modified Julian Dates
 // (MJD = JD - 2400000.5), sexagesimal values, Greenwich mean sidereal time and
-// the ET - UT estimate.
+// the first ET - UT estimate (the program's clock is astro/DeltaT).
 #pragma once
 
 #include <string>
@@ -52,6 +52,9 @@ double GreenwichSiderealTime(double mjd_ut);
 
 /// ET - UT in seconds for T Julian centuries since J2000.0, by 25-year cubic
 /// polynomials for 1825.0 to 2005.0. Outside that range *valid is 0 and *dt 0.
+/// The program's first estimate, kept for comparison: it is nobody's clock now
+/// (2.4 s above TT - UTC in mid-2000, 8.9 s in mid-2004); ET - UT is DeltaTAt
+/// (astro/DeltaT.h) everywhere.
 void EtMinusUt(double t_ut_centuries, double* dt_seconds, unsigned char* valid);
 
 /// A day written YYYY-MM-DD as the MJD of its 0h; false for anything else.

@@ -67,9 +67,8 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
-  const double dt = DeltaTFor(start_mjd_, given_et_ut_s_);
-  AsteroidPositionSource source(parent_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), dt,
-                                0.0, 0.0);
+  AsteroidPositionSource source(parent_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid),
+                                given_et_ut_s_, 0.0, 0.0);
   int result = 0;
   double cx[kChebDegree + 1], cy[kChebDegree + 1], cz[kChebDegree + 1];
   // The fine scan and the stored path of an event start from the orbit's state
@@ -122,7 +121,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
         continue;
       }
       for (uint32_t c = 0; c < candidates_.count; ++c) {
-        const int r = ScanStar(asteroid, *candidates_.stars[c], events, t, t1, dt, step, n);
+        const int r = ScanStar(asteroid, *candidates_.stars[c], events, t, t1, step, n);
         // A passage shorter than the fine step was said and stores nothing;
         // any other failure leaves an event unfound: the run is not complete.
         if (r != kScanned && r != kPassageTooShort) {
@@ -204,10 +203,13 @@ void CloseApproachSearch::BoundDaysPath(const double* cx, const double* cy, cons
   path_far_km_ = kAuKm * Norm(Stretch(Vec3(reach[0], reach[1], reach[2])));
 }
 
+double CloseApproachSearch::DeltaTSeconds(double t_ut) const {
+  return DeltaTFor(t_ut, given_et_ut_s_);
+}
+
 int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarRecord& star,
-                                  EventList* events, double t, double t1, double dt, double step,
-                                  int n) {
-  const double t_et = t + dt / kSecondsPerDay;
+                                  EventList* events, double t, double t1, double step, int n) {
+  const double t_et = t + DeltaTSeconds(t) / kSecondsPerDay;
   const Vec3 s = StarDirection(ephemeris_, star, t_et, true);
   const double max_r = max_reach_km_;
   const double sky_sigma_rad = SkySigmaMajorAt(asteroid, t);
@@ -250,7 +252,7 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
         const double dj = AxisDistance(aj, s, &wj);
         const double reach = asteroid.Diameter / 2.0 + wj * sky_sigma_rad +
                              (std::isnan(star_mas) ? 0.0 : wj * star_mas * kMasToRad);
-        if (sites_->MayPass(ephemeris_, tj, dt, previous, aj, s, reach, step)) {
+        if (sites_->MayPass(ephemeris_, tj, DeltaTSeconds(tj), previous, aj, s, reach, step)) {
           may = true;
           break;
         }
@@ -293,7 +295,7 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
       } else {
         tc -= step;
         --i;
-        const int r = CreateOccultationEvent(asteroid, star, events, s, tc, i, dt, step, lim);
+        const int r = CreateOccultationEvent(asteroid, star, events, s, tc, i, step, lim);
         if (r != 0) {
           LogPrintf("ERROR: CreateOccultationEvent\n");
           LogFlush();
@@ -319,8 +321,8 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
 
 int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
                                                 const StarRecord& star, EventList* events,
-                                                const Vec3& s, double& tc, int& i, double dt,
-                                                double step, double lim) {
+                                                const Vec3& s, double& tc, int& i, double step,
+                                                double lim) {
   const double fine = step / 60.0;
   double t = tc;
   // The passage's fine steps are taken on the day's fit, which the orbit was
@@ -336,7 +338,7 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
       return true;
     if (prop == nullptr)
       prop = std::make_unique<UMAstOrbCalc>(parent_, ephemeris_, model_, asteroid.ID, day_start_,
-                                            dt, 0.0);
+                                            given_et_ut_s_, 0.0);
     if (prop->ProcessAsteroid(t, &position) != 0) {
       LogPrintf("ERROR: CreateOccultationEvent ProcessAsteroid\n");
       LogFlush();
@@ -371,8 +373,7 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
       } else if (begun) {
         const double end = t - fine;
         if (begin < end) {
-          result =
-              SaveOccultationEvent(asteroid, star, events, begin, end, central, max_duration, dt);
+          result = SaveOccultationEvent(asteroid, star, events, begin, end, central, max_duration);
           if (result != 0) {
             LogPrintf("ERROR: SaveOccultationEvent\n");
             LogFlush();
@@ -406,18 +407,19 @@ int CloseApproachSearch::CreateOccultationEvent(const AsteroidRecord& asteroid,
 int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
                                               const StarRecord& star, EventList* events,
                                               double begin, double end, int central,
-                                              double max_duration, double dt) {
+                                              double max_duration) {
   OccultationEvent e;
   e.ChebX.resize(kChebDegree + 1);
   e.ChebY.resize(kChebDegree + 1);
   e.ChebZ.resize(kChebDegree + 1);
   {
-    AsteroidPositionSource source(parent_, ephemeris_, model_, asteroid.ID, day_start_, dt, 0.0);
+    AsteroidPositionSource source(parent_, ephemeris_, model_, asteroid.ID, day_start_,
+                                  given_et_ut_s_, 0.0);
     ChebFit(&source, kChebDegree, begin, end, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data());
   }
   EventParameters p;
   if (CalculateParameters(asteroid, star, kChebDegree, e.ChebX.data(), e.ChebY.data(),
-                          e.ChebZ.data(), dt, begin, end, &p) != 0) {
+                          e.ChebZ.data(), begin, end, &p) != 0) {
     return 1;
   }
   e.AsteroidID = asteroid.ID;
@@ -434,7 +436,9 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
     e.StarFlags |= kStarLuminousCool;
   e.Mv = star.Mv;
   e.ChebDegree = kChebDegree;
-  e.DeltaT = dt;
+  // The geometry turns the Earth with it over the event: the orbit's own
+  // clock at the event (one value: it changes only at a leap second).
+  e.DeltaT = DeltaTSeconds((begin + end) * 0.5);
   e.BeginOccTime = begin;
   e.EndOccTime = end;
   e.Central = central;
@@ -520,7 +524,7 @@ void CloseApproachSearch::DescribeNeighbours(const StarRecord& star, Occultation
 
 int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star,
                                              int degree, const double* x, const double* y,
-                                             const double* z, double dt, double begin, double end,
+                                             const double* z, double begin, double end,
                                              EventParameters* out) {
   ZEDCheb cheb(parent_, degree, x, y, z, begin, end);
   const double tm = (begin + end) * 0.5;
@@ -530,7 +534,7 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
     LogFlush();
     return 1;
   }
-  const double t_et = tm + DeltaTFor(tm, given_et_ut_s_) / kSecondsPerDay;
+  const double t_et = tm + DeltaTSeconds(tm) / kSecondsPerDay;
   StarPlaceFromEarth(ephemeris_, star, t_et, &out->StarRA, &out->StarDec);
   const Vec3 s = StretchedDirection(out->StarRA, out->StarDec);
   const EventCircumstances c = CircumstancesAt(ephemeris_, asteroid, star.Mv, pos, s, t_et);
@@ -555,8 +559,8 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
       Norm(across) * kAuKm / ((std::min(tm + h, end) - std::max(tm - h, begin)) * kSecondsPerDay);
   const double motion_pa = MotionPositionAngle(out->StarRA, out->StarDec, across);
   double sky[3];
-  if (asteroid.Covariance && SkyCovarianceAt(parent_, ephemeris_, model_, asteroid, tm, dt,
-                                             out->StarRA, out->StarDec, sky)) {
+  if (asteroid.Covariance && SkyCovarianceAt(parent_, ephemeris_, model_, asteroid, tm,
+                                             given_et_ut_s_, out->StarRA, out->StarDec, sky)) {
     out->SkySigmaRad = CovarianceMajorSigma(sky);
     out->PathUncertainty = distance_km * CovarianceSigmaAlong(sky, motion_pa + M_PI / 2.0);
     out->AlongTrackSigmaKm = distance_km * CovarianceSigmaAlong(sky, motion_pa);

@@ -99,7 +99,10 @@ class CloseApproachSearch {
   /// The coarse scan of one star over the day [t, t1) (MJD, UT): 0 or the fine
   /// scan's result.
   int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
-               double t_ut, double t1_ut, double dt_seconds, double step_days, int n);
+               double t_ut, double t1_ut, double step_days, int n);
+  /// ET - UT (s) at t_ut: the run's one clock (DeltaTFor with the project's ET_UT),
+  /// the orbit's too.
+  double DeltaTSeconds(double t_ut) const;
   /// The day's sample i (AU; km in the stretched frame), computed when first asked.
   const Vec3& Sample(int i);
   const Vec3& SampleKm(int i);
@@ -108,13 +111,13 @@ class CloseApproachSearch {
   void BoundDaysPath(const double* cx, const double* cy, const double* cz, int n);
   /// The fine scan from tc (MJD, UT); moves tc and i past the stretch it covered.
   int CreateOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
-                             EventList* events, const Vec3& s, double& tc, int& i, double dt,
-                             double step, double lim);
+                             EventList* events, const Vec3& s, double& tc, int& i, double step,
+                             double lim);
   /// 0 stored, 1 the parameters could not be computed. begin and end: MJD (UT);
-  /// dt: ET - UT, s.
+  /// the event's ET - UT is the clock's at its middle.
   int SaveOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
                            EventList* events, double begin_ut, double end_ut, int central,
-                           double max_duration, double dt);
+                           double max_duration);
   /// Whether the event is of this star record, not of another that shares its
   /// number (the components of a double): the same place at the event.
   bool IsEventOfStar(const OccultationEvent& e, const StarRecord& star) const;
@@ -123,8 +126,8 @@ class CloseApproachSearch {
   /// then the drop seen with them).
   void DescribeNeighbours(const StarRecord& star, OccultationEvent* e);
   int CalculateParameters(const AsteroidRecord& asteroid, const StarRecord& star, int degree,
-                          const double* x, const double* y, const double* z, double dt,
-                          double begin_ut, double end_ut, EventParameters* out);
+                          const double* x, const double* y, const double* z, double begin_ut,
+                          double end_ut, EventParameters* out);
 
   ZEDModuleInterface* parent_;
   ZEDTableModule module_;
@@ -141,7 +144,7 @@ class CloseApproachSearch {
   double start_mjd_, end_mjd_;  // MJD (UT)
   int scan_step_;               // samples a day: the one owner of the time step
   double max_reach_km_;         // the widest the shadow's reach (ExtraRadius)
-  double given_et_ut_s_;
+  double given_et_ut_s_;        // the project's ET_UT, NaN for none
   std::vector<Vec3> path_samples_;
   // The day's samples as ScanStar measures them (km, the stretched frame), and
   // bounds that let it pass over samples surely far from a star's axis.

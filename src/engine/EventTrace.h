@@ -12,7 +12,7 @@ struct OccultationEvent;
 
 /// What the trace blocks take from the project.
 struct TraceSettings {
-  /// ET_UT when a file set it; NaN: ET - UT from the table or the long-term expression.
+  /// ET_UT when a file set it; NaN: ET - UT from DeltaTAt's own sources.
   double given_et_ut_s = std::numeric_limits<double>::quiet_NaN();
   /// SunElev: the ground track leaves out points where the Sun stands higher (deg).
   double max_sun_alt_deg = 0;

@@ -15,9 +15,10 @@
 /// bound for loops over time, so that no stored value can make them endless.
 long StepCount(double begin_mjd, double end_mjd, double step_days);
 
-/// ET - UT in seconds at an MJD (UT): the built-in table, or where it has none
-/// `given_seconds` when finite (the project's ET_UT), or else the leap seconds or
-/// the long-term expression (astro/DeltaT).
+/// ET - UT in seconds at an MJD (UT): DeltaTAt (astro/DeltaT), the clock the
+/// orbits are integrated by too: the published TT - UT1 of 1825 to 1972, or
+/// elsewhere `given_seconds` when finite (the project's ET_UT), or else the leap
+/// seconds or the long-term expression.
 double DeltaTFor(double mjd_ut, double given_seconds);
 
 /// (x, y, z * kStretch).

@@ -30,14 +30,14 @@ OrbitalElements CovarianceNeighbour(const AsteroidRecord& asteroid, const OrbitC
 }
 
 bool SkyCovarianceAt(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitModel& model,
-                     const AsteroidRecord& asteroid, double t_ut, double fallback_dt_seconds,
+                     const AsteroidRecord& asteroid, double t_ut, double given_et_ut_seconds,
                      double ra_rad, double dec_rad, double out[3]) {
   const OrbitCovariance& c = *asteroid.Covariance;
   const Vec3 east(-std::sin(ra_rad), std::cos(ra_rad), 0.0);
   const Vec3 north(-std::sin(dec_rad) * std::cos(ra_rad), -std::sin(dec_rad) * std::sin(ra_rad),
                    std::cos(dec_rad));
   auto place = [&](const OrbitalElements& el, Vec3* p) {
-    UMAstOrbCalc orbit(parent, ephemeris, model, asteroid.ID, el, fallback_dt_seconds, 0.0, 0.0);
+    UMAstOrbCalc orbit(parent, ephemeris, model, asteroid.ID, el, given_et_ut_seconds, 0.0, 0.0);
     return orbit.ProcessAsteroid(t_ut, p) == 0;
   };
   Vec3 nominal;

@@ -22,7 +22,8 @@ OrbitalElements CovarianceNeighbour(const AsteroidRecord& asteroid, const OrbitC
 /// t_ut, east and north at ra_rad, dec_rad: out[0] east-east, out[1] east-north,
 /// out[2] north-north. Each element's column of the linear map comes from two
 /// neighbouring orbits a tenth of its sigma either side, integrated with the
-/// model from the epoch; false when one of them cannot be integrated.
+/// model from the epoch (given_et_ut_seconds: the project's ET_UT or NaN, as
+/// UMAstOrbCalc takes it); false when one of them cannot be integrated.
 bool SkyCovarianceAt(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitModel& model,
-                     const AsteroidRecord& asteroid, double t_ut, double fallback_dt_seconds,
+                     const AsteroidRecord& asteroid, double t_ut, double given_et_ut_seconds,
                      double ra_rad, double dec_rad, double out[3]);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "astro/Calendar.h"
+#include "astro/DeltaT.h"
 #include "astro/Frames.h"
 #include "base/RunLog.h"
 #include "ephem/BigAsteroids.h"
@@ -307,13 +308,13 @@ Status IntegrateTo(AdamsSolver* solver, OrbitForces* forces, double* y, double& 
 
 UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris,
                            const OrbitModel& model, int32_t own_number,
-                           const OrbitalElements& elements, double fallback_dt_seconds,
+                           const OrbitalElements& elements, double given_et_ut_seconds,
                            double elements_equinox_centuries, double output_equinox_centuries)
     : module_("UMAstOrbCalc", parent, kMessages),
       forces_{ephemeris, model, own_number},
       solver_(OrbitSolver(&forces_)),
       t_(elements.epoch_et),
-      fallback_dt_(fallback_dt_seconds),
+      given_et_ut_(given_et_ut_seconds),
       output_equinox_(output_equinox_centuries),
       output_precession_(EclipticPrecession(0.0, output_equinox_centuries)) {
   StateFromElements(elements, kGaussK2, y_);
@@ -325,13 +326,13 @@ UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris,
 
 UMAstOrbCalc::UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris,
                            const OrbitModel& model, int32_t own_number, const OrbitState& state,
-                           double fallback_dt_seconds, double output_equinox_centuries)
+                           double given_et_ut_seconds, double output_equinox_centuries)
     : module_("UMAstOrbCalc", parent, kMessages),
       forces_{ephemeris, model, own_number},
       solver_(OrbitSolver(&forces_)),
       t_(state.t_et),
       in_integration_frame_(state.in_integration_frame),
-      fallback_dt_(fallback_dt_seconds),
+      given_et_ut_(given_et_ut_seconds),
       output_equinox_(output_equinox_centuries),
       output_precession_(EclipticPrecession(0.0, output_equinox_centuries)) {
   for (int i = 0; i < 7; ++i) y_[i] = state.y[i];
@@ -346,10 +347,8 @@ OrbitState UMAstOrbCalc::Snapshot() const {
 }
 
 int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
-  double dt;
-  unsigned char valid;
-  EtMinusUt((t_ut - kMjdJ2000) / kDaysPerCentury, &dt, &valid);
-  if (!valid) dt = fallback_dt_;
+  // The geometry's clock: the Earth is turned at t_ut with the same ET - UT.
+  const double dt = DeltaTAt(t_ut, given_et_ut_).seconds;
   // The frame change needs the ephemeris at the epoch: done at the first step,
   // so that a failure is reported as every integration failure is.
   if (!in_integration_frame_) {

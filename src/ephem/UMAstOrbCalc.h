@@ -165,20 +165,23 @@ class UMAstOrbCalc {
  public:
   /// The orbit from its elements under a model, with the bodies of the
   /// ephemeris (lent); own_number: the catalog number (0 for none);
-  /// fallback_dt_seconds: ET - UT for dates outside the built-in table; equinoxes
-  /// in Julian centuries from J2000 (the program passes 0 for both).
+  /// given_et_ut_seconds: the project's ET_UT, NaN for none: ET - UT at each
+  /// instant is DeltaTAt(t_ut, given_et_ut_seconds), the clock of the shadow's
+  /// geometry (astro/DeltaT.h); equinoxes in Julian centuries from J2000 (the
+  /// program passes 0 for both).
   UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitModel& model,
-               int32_t own_number, const OrbitalElements& elements, double fallback_dt_seconds,
+               int32_t own_number, const OrbitalElements& elements, double given_et_ut_seconds,
                double elements_equinox_centuries, double output_equinox_centuries);
   /// The orbit from a state that another computation reached.
   UMAstOrbCalc(ZEDModuleInterface* parent, JplEphemeris* ephemeris, const OrbitModel& model,
-               int32_t own_number, const OrbitState& state, double fallback_dt_seconds,
+               int32_t own_number, const OrbitState& state, double given_et_ut_seconds,
                double output_equinox_centuries);
   UMAstOrbCalc(const UMAstOrbCalc&) = delete;
   UMAstOrbCalc& operator=(const UMAstOrbCalc&) = delete;
 
-  /// Geocentric J2000 equatorial position (AU) at t_ut (MJD, UT): 0, or 2 when the
-  /// integration failed (out untouched).
+  /// Geocentric J2000 equatorial position (AU) at t_ut (MJD, UT), the orbit taken
+  /// at t_ut + DeltaTAt(t_ut) (ET): 0, or 2 when the integration failed (out
+  /// untouched).
   int ProcessAsteroid(double t_ut, Vec3* out);
 
   /// The state: y[1..6], J2000 ecliptic, heliocentric (planets-only model; in
@@ -196,7 +199,7 @@ class UMAstOrbCalc {
   double t_;
   bool in_integration_frame_ = false;
   bool going_on_ = false;  // the solver goes on from its last output
-  double fallback_dt_;
+  double given_et_ut_;     // the project's ET_UT, NaN for none
   double output_equinox_;
   Mat3 output_precession_;
 };

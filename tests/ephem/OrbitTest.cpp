@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "astro/Constants.h"
+#include "astro/DeltaT.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/CatalogData.h"
@@ -28,7 +30,7 @@ using umtest::InitialState;
 using umtest::ReferenceOrbit;
 using umtest::State;
 
-constexpr double kFallbackDt = 69.184;  // s; 2023 lies outside the built-in table
+constexpr double kFallbackDt = 69.184;  // s; the project's ET_UT, used in 2023
 // A hyperbolic "ellipse" (e = 1.5): no finite state.
 constexpr OrbitalElements kHyperbolic{59800.0, 0.5, 1.0, 1.0, 0.2, 1.5, 2.0};
 
@@ -268,6 +270,21 @@ TEST_F(RealOrbit, FallbackDeltaTOnlyOutsideTheBuiltInTable) {
   EXPECT_GT(km, 50.0);
   EXPECT_LT(km, 600.0);
   EXPECT_NEAR(60288.0 + 70.0 / 86400.0, other.Time(), 1e-12);
+}
+
+TEST_F(RealOrbit, WithoutETUTTheOrbitRunsOnTheGeometrysClock) {
+  // No project value: the orbit is taken at UT + DeltaTAt, the leap seconds'
+  // 69.184 s in 2023, at every output (it once froze one value for a run and
+  // took an old table's, 8 s off, before 2005).
+  const AsteroidRecord& a = Asteroid(0);
+  UMAstOrbCalc calc(&views.calc, e, full, a.ID, ElementsOf(a),
+                    std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+  for (double t : {60100.0, 60288.25, 60300.5}) {
+    Vec3 p;
+    ASSERT_EQ(0, calc.ProcessAsteroid(t, &p));
+    EXPECT_EQ(69.184, DeltaTAt(t, std::numeric_limits<double>::quiet_NaN()).seconds);
+    EXPECT_NEAR(t + 69.184 / 86400.0, calc.Time(), 1e-12) << t;
+  }
 }
 
 TEST_F(RealOrbit, FailedIntegrationIsReported) {
