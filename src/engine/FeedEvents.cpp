@@ -80,9 +80,26 @@ Status KeptFacts(const FeedEvent& f, OccultationEvent* e) {
     return bad(1, "star flags", "not a byte of flags (0 to 255)");
   if (duration != 1e300 && !(duration >= 0 && duration < 1e5))
     return bad(2, "greatest duration", "not a duration (0 to 100000 s)");
+  // The neighbours in the aperture: all three fields or none.
+  double v = 1e300, arcsec = 1e300, alone = 1e300;  // 1e300: not given
+  for (const Status& read :
+       {FeedNumber(f, kUmbracastFactsKey, 3, "neighbours' V", 1e300, &v),
+        FeedNumber(f, kUmbracastFactsKey, 4, "nearest neighbour's distance", 1e300, &arcsec),
+        FeedNumber(f, kUmbracastFactsKey, 5, "drop without the neighbours", 1e300, &alone)})
+    if (!read.ok()) return read;
+  for (double* x : {&v, &arcsec, &alone})
+    if (*x == 1e300) *x = std::nan("");
+  if (std::isnan(v) != std::isnan(arcsec) || std::isnan(v) != std::isnan(alone))
+    return bad(3, "neighbours' V", "the neighbours take three fields (V, distance, drop)");
+  if (!std::isnan(v) &&
+      !(std::fabs(v) < 100.0 && arcsec >= 0.0 && arcsec < 3600.0 && std::fabs(alone) < 100.0))
+    return bad(3, "neighbours' V", "not a magnitude, a distance (arcsec) and a drop");
   e->UncertaintySource = static_cast<uint8_t>(code);
   e->StarFlags = static_cast<uint8_t>(flags);
   if (duration != 1e300) e->Duration = duration;
+  e->NeighbourMv = v;
+  e->NeighbourArcsec = arcsec;
+  e->DropAlone = alone;
   return Status();
 }
 

@@ -108,9 +108,14 @@ std::string EventXml(const ExportRow& r, double computed_mjd) {
   // plane's speed) is not.
   const std::string duration =
       std::isfinite(e.Duration) && e.Duration >= 0 ? Formatted("%.3f", e.Duration) : "";
-  Append(&out, "    <uc:%s xmlns:uc=\"%s\">%s,%u,%s</uc:%s>\n", kUmbracastFactsElement,
+  // Then, only for a star with catalog neighbours in the aperture, their V,
+  // the nearest one's distance and the drop without their light.
+  const std::string neighbours = HasNeighbourLight(e) ? Formatted(",%.3f,%.2f,%.3f", e.NeighbourMv,
+                                                                  e.NeighbourArcsec, e.DropAlone)
+                                                      : "";
+  Append(&out, "    <uc:%s xmlns:uc=\"%s\">%s,%u,%s%s</uc:%s>\n", kUmbracastFactsElement,
          kUmbracastElementsNamespace, source, static_cast<unsigned>(e.StarFlags), duration.c_str(),
-         kUmbracastFactsElement);
+         neighbours.c_str(), kUmbracastFactsElement);
   out += "  </Event>\n";
   return out;
 }

@@ -395,6 +395,15 @@ TEST_F(ElementsFeed, ADamagedFeedNamesTheEventElementAndField) {
       {facts(",4.849<", ",x<"), "event 1: <uc:Facts> field 2 (greatest duration): 'x' is not a"},
       {facts(",4.849<", ",-1<"),
        "event 1: <uc:Facts> field 2 (greatest duration): not a duration (0 to 100000 s)"},
+      // The neighbours in the aperture: three fields or none, each in range.
+      {facts(",4.849<", ",4.849,10.35,1.72,6.584<"), ""},
+      {facts(",4.849<", ",4.849,10.35,1.72<"),
+       "event 1: <uc:Facts> field 3 (neighbours' V): the neighbours take three fields"},
+      {facts(",4.849<", ",4.849,10.35,-1,6.584<"),
+       "event 1: <uc:Facts> field 3 (neighbours' V): not a magnitude, a distance (arcsec) and a "
+       "drop"},
+      {facts(",4.849<", ",4.849,999,1.72,6.584<"),
+       "event 1: <uc:Facts> field 3 (neighbours' V): not a magnitude"},
       {"<Feed></Feed>", "the root element is not <Occultations>"},
       {"<Occultations><Event>", "not XML (line 1"},
   };

@@ -74,7 +74,7 @@ TEST(ExchangeRoundTrip, TheQuickStartsEventsReadBackKeepTheirFactsAndMergeOnce) 
     const OccultationEvent* e = imported.Events()->Item(i);
     of.insert({{e->AsteroidID, e->Star.Number}, {ClosestApproachUt(*e), e}});
   }
-  int placeholders = 0, size_bounds = 0, with_flags = 0;
+  int placeholders = 0, size_bounds = 0, with_flags = 0, with_neighbours = 0;
   double worst_duration_s = 0;
   for (int i = 0; i < computed.Events()->Count(); ++i) {
     const OccultationEvent& e = *computed.Events()->Item(i);
@@ -88,6 +88,16 @@ TEST(ExchangeRoundTrip, TheQuickStartsEventsReadBackKeepTheirFactsAndMergeOnce) 
     ASSERT_NE(nullptr, f) << e.AsteroidID;
     EXPECT_EQ(e.UncertaintySource, f->UncertaintySource) << e.AsteroidID;
     EXPECT_EQ(e.StarFlags, f->StarFlags) << e.AsteroidID;
+    // A double's component and the neighbours' light come back (written to
+    // 0.001 mag and 0.01"; the drop alone within 0.0005 mag).
+    EXPECT_EQ(e.Star, f->Star) << e.AsteroidID;
+    EXPECT_EQ(HasNeighbourLight(e), HasNeighbourLight(*f)) << e.AsteroidID;
+    if (HasNeighbourLight(e)) {
+      ++with_neighbours;
+      EXPECT_NEAR(e.NeighbourMv, f->NeighbourMv, 0.001) << e.AsteroidID;
+      EXPECT_NEAR(e.NeighbourArcsec, f->NeighbourArcsec, 0.01) << e.AsteroidID;
+      EXPECT_NEAR(e.DropAlone, f->DropAlone, 0.001) << e.AsteroidID;
+    }
     worst_duration_s = std::max(worst_duration_s, std::fabs(e.Duration - f->Duration));
     placeholders += f->UncertaintySource == kUncertaintyPlaceholder;
     size_bounds += (f->StarFlags & kStarLuminousCool) != 0;
@@ -103,6 +113,7 @@ TEST(ExchangeRoundTrip, TheQuickStartsEventsReadBackKeepTheirFactsAndMergeOnce) 
   EXPECT_EQ(407, placeholders);
   EXPECT_EQ(2, size_bounds);
   EXPECT_EQ(25, with_flags);
+  EXPECT_EQ(11, with_neighbours);  // (2008) Konstitutsiya's two stars, HIP 7558's ...
   EXPECT_LT(worst_duration_s, 0.001);
 
   // Merged with its read-back export, in either order: 407 events (before,
