@@ -143,7 +143,7 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
         Append(&out,
                "%s%s%s &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
                "$%s\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
-               StarIdText(e.Star).c_str(), names.empty() ? "" : " \\linebreak ", names.c_str(),
+               LatexStarId(e.Star).c_str(), names.empty() ? "" : " \\linebreak ", names.c_str(),
                e.Mv * 0.01, row.ra.d.c_str(), row.ra.m, row.ra.s, row.dec.d.c_str(), row.dec.m,
                row.dec.s, entry->StarAlt * kRadToDeg);
         const bool unmeasured = e.UncertaintySource == kUncertaintyPlaceholder;

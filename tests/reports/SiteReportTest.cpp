@@ -71,9 +71,20 @@ TEST(SortEntries, NaNComparesEqual) {
 }
 
 TEST(ReportText, EscapesAndFileNames) {
-  EXPECT_EQ("first\\_last@example.org", LatexEscape("first_last@example.org"));
-  EXPECT_EQ("A\\&B \\$5 \\#1 50\\% \\{x\\} \\^{} \\textasciitilde{} \\textbackslash{}",
-            LatexEscape("A&B $5 #1 50% {x} ^ ~ \\"));
+  // The default (OT1) fonts have no glyph of _ ~ ^ < > |, and \$ takes a font
+  // METAFONT must make first: each becomes a glyph that reads (and copies) as
+  // the character.
+  EXPECT_EQ("first\\texttt{\\char95}last@example.org", LatexEscape("first_last@example.org"));
+  EXPECT_EQ(
+      "A\\&B {\\char36}5 \\#1 50\\% \\{x\\} \\texttt{\\char94} \\texttt{\\char126} "
+      "\\textbackslash{} \\textless{}a\\textgreater{} \\textbar{}",
+      LatexEscape("A&B $5 #1 50% {x} ^ ~ \\ <a> |"));
+  // A J2000 place may break before its declination's sign; the other ids at their blanks.
+  EXPECT_EQ("J192651.67\\allowbreak{}-153303.1",
+            LatexStarId(StarIdOfPosition(291.715292, -15.550864)));
+  EXPECT_EQ("J192651.67<WBR>-153303.1", HtmlStarId(StarIdOfPosition(291.715292, -15.550864)));
+  EXPECT_EQ("HIP 27989", LatexStarId(HipStarId(27989)));
+  EXPECT_EQ("Gaia DR3 3322781085254402816", HtmlStarId(GaiaDr3StarId(3322781085254402816ull)));
   // Letters of Latin-1 become accents, anything else non-ASCII (Cyrillic, a
   // broken UTF-8 sequence) a "?", so that pdflatex never meets a glyph it lacks.
   EXPECT_EQ("Besan\\c{c}on M\\\"{u}nchen \\O{}ster", LatexEscape("Besançon München Øster"));
