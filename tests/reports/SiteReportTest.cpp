@@ -144,10 +144,11 @@ TEST(LatexReport, EveryEntryOnceInEveryTable) {
 }
 
 // The LaTeX reports compile with pdflatex (texlive-latex-base, -recommended and
-// -science): one of 21 entries (two pages a table), one whose site name and
+// -science): one of 21 entries (a page a table), one whose site name and
 // e-mail hold LaTeX's special characters, and two whose names are not ASCII.
-// Every table page is a page of the PDF and none runs off its page (side by
-// side, all but the first were lost off the paper).
+// Every table is a page of the PDF and no line or page is too full (side by
+// side, all but the first table were lost off the paper; turned, with six
+// rows a page, the tall rows ran off it).
 TEST(LatexReport, CompilesWithPdflatex) {
   if (std::system("command -v pdflatex > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pdflatex";
   for (const char* report : {"report_21_entries_and_sort_types/expected/Many.ltx",
@@ -166,14 +167,14 @@ TEST(LatexReport, CompilesWithPdflatex) {
     EXPECT_GT(umtest::ReadFile(dir.File("report.pdf")).size(), 1000u) << report;
     const std::string latex = umtest::ReadFile(dir.File("report.ltx"));
     int tables = 0;
-    for (size_t at = latex.find("\\begin{sideways}"); at != std::string::npos;
-         at = latex.find("\\begin{sideways}", at + 1))
+    for (size_t at = latex.find("\\begin{longtable}"); at != std::string::npos;
+         at = latex.find("\\begin{longtable}", at + 1))
       ++tables;
     const std::string log = umtest::ReadFile(dir.File("report.log"));
     const std::string written = "Output written on report.pdf (" + std::to_string(1 + tables) +
                                 " page" + (tables == 0 ? ")" : "s");
     EXPECT_NE(std::string::npos, log.find(written)) << report << ": " << tables << " tables";
-    EXPECT_EQ(std::string::npos, log.find("Overfull \\vbox")) << report;
+    EXPECT_EQ(std::string::npos, log.find("Overfull")) << report;
   }
 }
 
