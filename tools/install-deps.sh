@@ -12,7 +12,8 @@
 #                                 back in the tests)
 #   tools/install-deps.sh fuzz    clang with libFuzzer
 #   tools/install-deps.sh slurm   Slurm and munge, for tools/test-slurm.sh
-#   tools/install-deps.sh tex     pdflatex with the packages the LaTeX reports use
+#   tools/install-deps.sh tex     pdflatex with the packages the LaTeX reports use, and
+#                                 poppler-utils (pdftotext reads the PDFs back in the tests)
 #   tools/install-deps.sh povray  POV-Ray and its include files, for the picture example
 #   tools/install-deps.sh data    the public data packages (stellarium-data: the quick
 #                                 start's stars), the converters' Python and GMT
@@ -27,7 +28,7 @@ for set in "$@"; do
                       tzdata gdal-bin clang-format clang-tidy parallel python3-jplephem nlohmann-json3-dev libxml2-dev) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     slurm) packages+=(slurm-wlm munge) ;;
-    tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science) ;;
+    tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science poppler-utils) ;;
     povray) packages+=(povray povray-includes) ;;
     data) packages+=(python3 python3-numpy python3-casacore casacore-data-jpl-de405 kstars-data stellarium-data gmt
                      gmt-gshhg-low) ;;

@@ -1,7 +1,7 @@
 // The pieces the site reports share across their formats: printf into a
 // string, sexagesimal parts as printed, times to the whole second, the
 // observer's column headings, the header line of a site, the star column, and
-// the tables' shape.
+// the tables' order.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +39,6 @@ enum PathFileType {
 extern const char* const kAuthor;
 /// The orders of the tables, in the order they are written.
 extern const int kSortTypes[9];
-constexpr int kRowsPerPage = 20;
-/// Rows of a LaTeX table page with the observer's times at the site.
-constexpr int kObserverRowsPerPage = 6;
 
 /// printf into a growing string; the compiler checks the arguments against the format.
 void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));

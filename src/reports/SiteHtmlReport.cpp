@@ -40,7 +40,8 @@ std::string HtmlReport(const ReportContext& report, SiteRecord* site,
       "text-align: right; vertical-align: top; }\n"
       "th { background: #e6ebf3; text-align: center; }\n"
       "td.l { text-align: left; }\n"
-      "td.star { text-align: left; white-space: normal; min-width: 8em; max-width: 10em; }\n"
+      "td.star { text-align: left; white-space: normal; min-width: 8em; max-width: 10em; "
+      "overflow-wrap: anywhere; }\n"
       "tr.in td { background: #eaf6e6; }\n"
       ".warn { color: #b00000; font-weight: bold; white-space: normal; }\n"
       "h1 { font-size: 18px; } h2 { font-size: 15px; margin: 8px 0 4px; }\n"
@@ -163,7 +164,7 @@ std::string HtmlReport(const ReportContext& report, SiteRecord* site,
       const std::string doubles = DoubleStarText(e);
       if (!doubles.empty())
         fade += "<BR><SPAN class=\"warn\">double star: " + HtmlEscape(doubles) + "</SPAN>";
-      Append(&out, "<TD class=\"star\">%s (%.2lf)<BR>%s%s</TD>", StarIdText(e.Star).c_str(),
+      Append(&out, "<TD class=\"star\">%s (%.2lf)<BR>%s%s</TD>", HtmlStarId(e.Star).c_str(),
              e.Mv * 0.01, HtmlEscape(designation).c_str(), fade.c_str());
       // The catalog's place (J2000), then the apparent one of date to point at.
       const std::string of_date = StarOfDateText(*entry);

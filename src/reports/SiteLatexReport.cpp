@@ -23,13 +23,61 @@
 #include "reports/SiteReportFormats.h"
 #include "reports/TextEscapes.h"
 
+namespace {
+
+// The table's columns at \footnotesize on a turned A4 page with 1 cm margins:
+// each as wide as its widest value (the date and time in the first, a Gaia
+// DR3 number of 19 digits in the star's), numbers to the right. With 2pt
+// between columns they leave about 0.6 cm of the page's 27.7 cm.
+struct Column {
+  double cm;
+  char align;  // 'L' ragged right, 'R' ragged left
+};
+constexpr Column kColumns[] = {
+    {2.7, 'L'},  {2.2, 'L'},  {0.9, 'R'},  {0.75, 'R'}, {0.75, 'R'}, {0.8, 'R'}, {0.8, 'R'},
+    {1.8, 'L'},  {0.55, 'R'}, {0.8, 'R'},  {3.1, 'L'},  {0.75, 'R'}, {2.2, 'L'}, {0.7, 'R'},
+    {0.55, 'R'}, {0.75, 'R'}, {0.75, 'R'}, {0.75, 'R'}, {0.75, 'R'}, {0.8, 'R'}, {0.85, 'R'},
+};
+constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
+
+// The heading of a table, on its first page and (continued) on the next.
+void TableHead(std::string* out, const SiteRecord& site, const char* sort_name, int table,
+               const char* program, bool continued) {
+  *out += "\\hline\n";
+  Append(out, "\\multicolumn{%d}{|L{\\rowwidth}|}{Observation point: %s \\quad ", kColumnCount,
+         LatexEscape(site.SiteName).c_str());
+  HeaderLine(out, site,
+             "Longitude = $%6.3lf (%s\\ensuremath{^{\\circ}}%02d'%4.1lf'')$ Latitude = $%6.3lf "
+             "(%s\\ensuremath{^{\\circ}}%02d'%4.1lf'')$");
+  Append(out, " \\quad %s \\quad Table %d%s \\quad %s} \\\\\n", sort_name, table,
+         continued ? " (continued)" : "", LatexEscape(program).c_str());
+  *out += "\\hline\n\\hline\n";
+  *out +=
+      "& \\multicolumn{3}{c|}{Asteroid} & \\multicolumn{3}{c|}{} & "
+      "\\multicolumn{2}{c|}{Nearest point} & & \\multicolumn{5}{c|}{Star} & "
+      "\\multicolumn{2}{c|}{Sun} & \\multicolumn{3}{c|}{Moon} & \\\\\n\\hline\n";
+  *out +=
+      "Date Time (UTC) &\nNumber Name &\nDiam (km) &\nMag &\nDrop &\nDist (km) &\nDurat (sec) &\n"
+      "Longitude Latitude &\nAz &\nProb (\\%) &\nCatalog Number &\nMag &\nRA Dec &\nAlt &\nAz &\n"
+      "Dist &\nAlt &\nDist &\nAlt &\nPhase (\\%) &\n$\\sigma_{km}$ \\\\\n\\hline\n";
+  *out += continued ? "\\endhead\n" : "\\endfirsthead\n";
+}
+
+// A line across the whole table: a note, or an event's warnings.
+void WideRow(std::string* out, const std::string& text) {
+  Append(out, "\\multicolumn{%d}{|L{\\rowwidth}|}{%s} \\\\\n\\hline\n", kColumnCount, text.c_str());
+}
+
+}  // namespace
+
 std::string LatexReport(const ReportContext& report, SiteRecord* site,
                         std::vector<SiteEntry*>& entries, const char* program) {
   std::string out;
   out += "\\documentclass[10pt,a4paper]{article}\n";
-  out += "\\usepackage{rotating}\n";
   out += "\\usepackage{SIunits}\n";
   out += "\\usepackage[pass]{geometry}\n";
+  // Tables that break across pages, on pages turned in the viewer too.
+  out += "\\usepackage{array}\n\\usepackage{longtable}\n\\usepackage{pdflscape}\n";
   if (report.view->ObserverReport() != 0) out += "\\usepackage{graphicx}\n";
   out += "\n";
   out += "\\pagestyle{empty}\n\n";
@@ -39,12 +87,11 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
   out += "\\date{}\n\n";
   out += "\\maketitle\n\n";
   const std::string name = LatexEscape(site->SiteName);
-  const char* position_format =
-      "Longitude = $%6.3lf (%s\\ensuremath{^{\\circ}}%02d'%4.1lf'')$ Latitude = $%6.3lf "
-      "(%s\\ensuremath{^{\\circ}}%02d'%4.1lf'')$\\newline\n";
   Append(&out, "\\noindent Observation point: %s\\newline\n", name.c_str());
   Append(&out, "EMail: %s\\newline\n", LatexEscape(site->EMail).c_str());
-  HeaderLine(&out, *site, position_format);
+  HeaderLine(&out, *site,
+             "Longitude = $%6.3lf (%s\\ensuremath{^{\\circ}}%02d'%4.1lf'')$ Latitude = $%6.3lf "
+             "(%s\\ensuremath{^{\\circ}}%02d'%4.1lf'')$\\newline\n");
   Append(&out, "Maximal Distance = %5.1lf\\newline\n", site->MaxDistance);
   if (HasMagnitudeLimit(site->MaxStarMagnitude))
     Append(&out, "Maximal Mv = %5.2f\\newline\n", static_cast<double>(site->MaxStarMagnitude));
@@ -57,121 +104,116 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
   Append(&out, "Minimal star elevation: %4.1lf\\newline\n", site->MinStarElevation);
   Append(&out, "Program: %s\\newline\n%s\\newline\n", LatexEscape(program).c_str(), kAuthor);
   Append(&out, "Events number: %d\\newline\n\n", static_cast<int>(entries.size()));
-  // The tables' pages get narrow margins and narrow columns: the turned tables
-  // must fit the page's height, or they run off it.
+  // The tables' pages get narrow margins and narrow columns; a table runs on
+  // over as many pages as its rows take (with a fixed count of rows a page,
+  // tall rows ran off the page).
   out += "\\newgeometry{margin=1cm}\n";
-  out += "\\tabcolsep=3pt\n\n";
+  out += "\\setlength{\\tabcolsep}{2pt}\n";
+  out += "\\newcolumntype{L}[1]{>{\\raggedright\\arraybackslash}p{#1}}\n";
+  out += "\\newcolumntype{R}[1]{>{\\raggedleft\\arraybackslash}p{#1}}\n";
+  std::string spec = "|";
+  double total_cm = 0.0;
+  for (const Column& c : kColumns) {
+    spec += Formatted("%c{%.2fcm}|", c.align, c.cm);
+    total_cm += c.cm;
+  }
+  // The width of a line across the table: its columns, the space between them
+  // and the rules inside it.
+  out += "\\newlength{\\rowwidth}\n";
+  Append(&out,
+         "\\setlength{\\rowwidth}{\\dimexpr %.2fcm+%d\\tabcolsep+%d\\arrayrulewidth\\relax}\n\n",
+         total_cm, 2 * kColumnCount - 2, kColumnCount - 1);
   const int n = static_cast<int>(entries.size());
   const bool observer = report.view->ObserverReport() != 0;
-  // The observer's rows carry the times at the site too: fewer fit a page.
-  const int rows_per_page = observer ? kObserverRowsPerPage : kRowsPerPage;
   int table = 0;
   for (int type : kSortTypes) {
-    if (!(site->SortTypes & static_cast<uint32_t>(type))) continue;
+    if (!(site->SortTypes & static_cast<uint32_t>(type)) || n == 0) continue;
     ++table;
     SortEntries(entries.data(), n, type);
-    for (int page = 1; (page - 1) * rows_per_page < n; ++page) {
-      bool placeholder = false, gradual = false, doubles = false;
-      out += "{\\small\n\n\\begin{sideways}\n\n";
-      out +=
-          "\\begin{tabular}{|p{1.9cm}|p{2.4cm}|p{1.0cm}|p{0.8cm}|p{0.7cm}|p{0.7cm}|p{0.7cm}|p{2"
-          ".0cm}|p{0.5cm}|p{0.8cm}|p{2.1cm}|p{0.8cm}|p{2.6cm}|p{0.7cm}|p{0.5cm}|p{0.7cm}|p{0.8c"
-          "m}|p{0.7cm}|p{0.8cm}|p{0.8cm}|p{0.8cm}|}\n";
-      out += "\\hline\n\\multicolumn{8}{|l|}{\n";
-      HeaderLine(&out, *site, position_format);
-      Append(&out,
-             "} &\n\\multicolumn{5}{l|}{\n%s\n} &\n\\multicolumn{2}{l|}{\nTable %d\n} &\n"
-             "\\multicolumn{2}{l|}{\nPage %d\n} &\n\\multicolumn{4}{l|}{%s\n",
-             SortName(type), table, page, LatexEscape(program).c_str());
-      out += "} \\\\\n\\hline\n\\hline\n\n";
-      out +=
-          "&\n\\multicolumn{3}{|c|}{Asteroid} &\n\\multicolumn{3}{c|}{} "
-          "&\n\\multicolumn{2}{c|}{Nearest point} &\n";
-      out +=
-          "&\n\\multicolumn{5}{|c|}{Star} &\n\\multicolumn{2}{c|}{Sun} "
-          "&\n\\multicolumn{3}{c|}{Moon} &\n\\\\\n";
-      out +=
-          "\\hline\nDate Time (UTC) &\nNumber Name &\nDiam (km) &\nMag &\nDrop &\nDist (km) "
-          "&\nDurat (sec) &\n";
-      out +=
-          "Longitude Latitude &\nAz &\nProb (\\%) &\nCatalog Number &\nMag &\nRA Dec &\nAlt &\nAz "
-          "&\n";
-      out += "Dist &\nAlt &\nDist &\nAlt &\nPhase (\\%)&\n$\\sigma_{km}$\n\\\\\n\\hline\n\n";
-      for (int r = (page - 1) * rows_per_page; r < n && r < page * rows_per_page; ++r) {
-        const SiteEntry* entry = entries[static_cast<size_t>(r)];
-        const OccultationEvent& e = *entry->Event;
-        const RowParts row = RowPartsOf(*entry, 0, 3, 3);
-        Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf", row.year, row.month, row.day, row.hour,
-               row.minute, row.seconds);
-        if (observer && entry->LocalValid) {
-          // The times at the site: closest (with its 1-sigma along the track),
-          // disappearance and reappearance, local; then the side of the line.
-          Append(&out, " \\linebreak C %s", TimeOfDay(entry->ClosestTime).c_str());
-          if (std::isfinite(AlongSigmaSeconds(*entry)))
-            Append(&out, " $\\pm$%.0f s", AlongSigmaSeconds(*entry));
-          if (entry->Inside)
-            Append(&out, " \\linebreak D %s \\linebreak R %s",
-                   TimeOfDay(entry->DisappearTime).c_str(), TimeOfDay(entry->ReappearTime).c_str());
-          if (!site->TimeZone.empty())
-            Append(&out, " \\linebreak local %s",
-                   LatexEscape(LocalTimeText(site->TimeZone, entry->ClosestTime)).c_str());
-          Append(&out, " \\linebreak %+.0f km %s", SignedDistance(*entry), SideOfLine(*entry));
-        }
-        Append(&out, " &\n%d %s &\n%6.1lf &\n %6.2lf &\n%5.2lf &\n%5.0lf &\n%5.1lf &\n",
-               e.AsteroidID, LatexEscape(e.AsteroidName).c_str(), e.Diameter, e.AstMag, e.Drop,
-               entry->Distance, e.Duration);
-        Append(&out,
-               "$%s\\ensuremath{^{\\circ}}%02d'%02.0lf''$ \\linebreak "
-               "$%s\\ensuremath{^{\\circ}}%02d'%02.0lf''$ &\n %3.0lf &\n%5.1lf %5.1lf &\n",
-               row.lon.d.c_str(), row.lon.m, row.lon.s, row.lat.d.c_str(), row.lat.m, row.lat.s,
-               entry->Azimuth * kRadToDeg, entry->Probability, entry->CenterProbability);
-        // With the observer's columns the star's names and size join its number's cell.
-        std::string names = observer ? LatexEscape(StarDesignation(report, e)) : "";
-        if (observer) {
-          const SizeTexts sizes = SizesOf(*entry);
-          if (!names.empty()) names += " \\linebreak ";
-          names += LatexEscape(sizes.star_mas) + " mas, " + LatexEscape(sizes.star_km) + " km";
-          if (entry->GradualFade) {
-            names += "$^\\ddagger$";
-            gradual = true;
-          }
-          if (!DoubleStarText(e).empty()) {
-            names += "\\textsuperscript{\\S}";
-            doubles = true;
-          }
-        }
-        Append(&out,
-               "%s%s%s &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
-               "$%s\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
-               StarIdText(e.Star).c_str(), names.empty() ? "" : " \\linebreak ", names.c_str(),
-               e.Mv * 0.01, row.ra.d.c_str(), row.ra.m, row.ra.s, row.dec.d.c_str(), row.dec.m,
-               row.dec.s, entry->StarAlt * kRadToDeg);
-        const bool unmeasured = e.UncertaintySource == kUncertaintyPlaceholder;
-        placeholder = placeholder || unmeasured;
-        Append(&out,
-               "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n "
-               "%7.0lf%s\n\\\\\n\n\\hline\n\n",
-               entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg, entry->SunAlt * kRadToDeg,
-               entry->MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg, e.MoonPhase,
-               e.PathUncertainty, unmeasured ? "$^\\dagger$" : "");
+    bool placeholder = false, gradual = false, doubles = false;
+    out += "\\begin{landscape}\n\\footnotesize\n";
+    Append(&out, "\\begin{longtable}{%s}\n", spec.c_str());
+    TableHead(&out, *site, SortName(type), table, program, false);
+    TableHead(&out, *site, SortName(type), table, program, true);
+    for (const SiteEntry* entry : entries) {
+      const OccultationEvent& e = *entry->Event;
+      const RowParts row = RowPartsOf(*entry, 0, 3, 3);
+      Append(&out, "%d/%02d/%02d %02d:%02d:%02.0lf", row.year, row.month, row.day, row.hour,
+             row.minute, row.seconds);
+      if (observer && entry->LocalValid) {
+        // The times at the site: closest (with its 1-sigma along the track),
+        // disappearance and reappearance, local; then the side of the line.
+        Append(&out, " \\linebreak C %s", TimeOfDay(entry->ClosestTime).c_str());
+        if (std::isfinite(AlongSigmaSeconds(*entry)))
+          Append(&out, " $\\pm$%.0f~s", AlongSigmaSeconds(*entry));
+        if (entry->Inside)
+          Append(&out, " \\linebreak D %s \\linebreak R %s",
+                 TimeOfDay(entry->DisappearTime).c_str(), TimeOfDay(entry->ReappearTime).c_str());
+        if (!site->TimeZone.empty())
+          Append(&out, " \\linebreak local %s",
+                 LatexEscape(LocalTimeText(site->TimeZone, entry->ClosestTime)).c_str());
+        Append(&out, " \\linebreak %+.0f km %s", SignedDistance(*entry), SideOfLine(*entry));
       }
-      if (placeholder)
-        out +=
-            "\\multicolumn{21}{|l|}{$^\\dagger$ The path uncertainty is a placeholder of the "
-            "catalog (no observations behind it): sigma and the probabilities are not "
-            "measured.} \\\\\n\\hline\n\n";
-      if (gradual)
-        out +=
-            "\\multicolumn{21}{|l|}{$^\\ddagger$ Gradual fade: the star is a sizeable part of the "
-            "asteroid (its diameter at the asteroid's distance beside it).} \\\\\n"
-            "\\hline\n\n";
-      if (doubles)
-        out +=
-            "\\multicolumn{21}{|l|}{\\textsuperscript{\\S} Double star: the star's catalogue "
-            "knows a companion; it may vanish in steps or only in part.} \\\\\n\\hline\n\n";
-      // Each table page on a page of its own: side by side they ran off the paper.
-      out += "\\end{tabular}\n\\end{sideways}\n}\n\\clearpage\n\n";
+      Append(&out, " &\n%d %s &\n%6.1lf &\n %6.2lf &\n%5.2lf &\n%5.0lf &\n%5.1lf &\n", e.AsteroidID,
+             LatexEscape(TrimmedName(e.AsteroidName)).c_str(), e.Diameter, e.AstMag, e.Drop,
+             entry->Distance, e.Duration);
+      Append(&out,
+             "$%s\\ensuremath{^{\\circ}}%02d'%02.0lf''$ \\linebreak "
+             "$%s\\ensuremath{^{\\circ}}%02d'%02.0lf''$ &\n %3.0lf &\n%5.1lf %5.1lf &\n",
+             row.lon.d.c_str(), row.lon.m, row.lon.s, row.lat.d.c_str(), row.lat.m, row.lat.s,
+             entry->Azimuth * kRadToDeg, entry->Probability, entry->CenterProbability);
+      // With the observer's columns the star's names and size join its number's cell.
+      std::string names = observer ? LatexEscape(StarDesignation(report, e)) : "";
+      if (observer) {
+        const SizeTexts sizes = SizesOf(*entry);
+        if (!names.empty()) names += " \\linebreak ";
+        names += LatexEscape(sizes.star_mas) + " mas, " + LatexEscape(sizes.star_km) + " km";
+        if (entry->GradualFade) {
+          names += "$^\\ddagger$";
+          gradual = true;
+        }
+        if (!DoubleStarText(e).empty()) {
+          names += "\\textsuperscript{\\S}";
+          doubles = true;
+        }
+      }
+      Append(&out,
+             "%s%s%s &\n%5.2lf &\n$%s^h%02d^m%06.3lf^s$ \\linebreak "
+             "$%s\\ensuremath{^{\\circ}}%02d'%06.3lf''$ &\n %5.1lf &\n",
+             LatexStarId(e.Star).c_str(), names.empty() ? "" : " \\linebreak ", names.c_str(),
+             e.Mv * 0.01, row.ra.d.c_str(), row.ra.m, row.ra.s, row.dec.d.c_str(), row.dec.m,
+             row.dec.s, entry->StarAlt * kRadToDeg);
+      const bool unmeasured = e.UncertaintySource == kUncertaintyPlaceholder;
+      placeholder = placeholder || unmeasured;
+      // The sky's warnings, as the text report words them, on a line of their
+      // own under the row and on its page.
+      std::string warnings;
+      if (observer) {
+        for (const std::string& w : SkyWarnings(*entry))
+          warnings +=
+              (warnings.empty() ? "" : " \\quad ") + std::string("WARNING: ") + LatexEscape(w);
+      }
+      Append(&out, "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n %7.0lf%s \\\\%s\n",
+             entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg, entry->SunAlt * kRadToDeg,
+             entry->MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg, e.MoonPhase,
+             e.PathUncertainty, unmeasured ? "$^\\dagger$" : "",
+             warnings.empty() ? "\n\\hline" : "*");
+      if (!warnings.empty()) WideRow(&out, warnings);
     }
+    if (placeholder)
+      WideRow(&out,
+              "$^\\dagger$ The path uncertainty is a placeholder of the catalog (no observations "
+              "behind it): sigma and the probabilities are not measured.");
+    if (gradual)
+      WideRow(&out,
+              "$^\\ddagger$ Gradual fade: the star is a sizeable part of the asteroid (its "
+              "diameter at the asteroid's distance beside it).");
+    if (doubles)
+      WideRow(&out,
+              "\\textsuperscript{\\S} Double star: the star's catalogue knows a companion; it may "
+              "vanish in steps or only in part.");
+    // Each table from a page of its own.
+    out += "\\end{longtable}\n\\end{landscape}\n\n";
   }
   if (report.view->ObserverReport() != 0 && (report.view->PathFiles() & kMapFiles)) {
     // The maps, one a page, in time order.

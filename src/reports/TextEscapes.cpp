@@ -39,6 +39,13 @@ long NextCodePoint(const std::string& text, size_t* i) {
   return code;
 }
 
+// Where a star's id may break a line: before the declination's sign of a J2000
+// place (19 characters without a blank, wider than a report's star column);
+// npos for the other ids, which break at their blanks.
+size_t IdBreak(const StarId& id, const std::string& text) {
+  return id.Kind == kStarIdPosition ? text.find_first_of("+-", 1) : std::string::npos;
+}
+
 }  // namespace
 
 std::string StarText(const StarId& id, const std::string& names) {
@@ -66,13 +73,20 @@ std::string LatexEscape(const std::string& text) {
       case '\\': out += "\\textbackslash{}"; break;
       case '{': out += "\\{"; break;
       case '}': out += "\\}"; break;
-      case '$': out += "\\$"; break;
+      // The roman font's own dollar: \$ takes it from a font METAFONT must make first.
+      case '$': out += "{\\char36}"; break;
       case '&': out += "\\&"; break;
       case '#': out += "\\#"; break;
       case '%': out += "\\%"; break;
-      case '_': out += "\\_"; break;
-      case '^': out += "\\^{}"; break;
-      case '~': out += "\\textasciitilde{}"; break;
+      // The roman font draws _ as a rule and has ~ and ^ only as accents: the
+      // typewriter font's own glyphs read (and copy) as the characters.
+      case '_': out += "\\texttt{\\char95}"; break;
+      case '^': out += "\\texttt{\\char94}"; break;
+      case '~': out += "\\texttt{\\char126}"; break;
+      // The default (OT1) fonts have no < > |: they printed as an inverted ! and ? and a dash.
+      case '<': out += "\\textless{}"; break;
+      case '>': out += "\\textgreater{}"; break;
+      case '|': out += "\\textbar{}"; break;
       default:
         // A control character stops pdflatex as surely as a missing glyph.
         out +=
@@ -80,6 +94,20 @@ std::string LatexEscape(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string LatexStarId(const StarId& id) {
+  const std::string text = StarIdText(id);
+  const size_t at = IdBreak(id, text);
+  if (at == std::string::npos) return LatexEscape(text);
+  return LatexEscape(text.substr(0, at)) + "\\allowbreak{}" + LatexEscape(text.substr(at));
+}
+
+std::string HtmlStarId(const StarId& id) {
+  const std::string text = StarIdText(id);
+  const size_t at = IdBreak(id, text);
+  if (at == std::string::npos) return HtmlEscape(text);
+  return HtmlEscape(text.substr(0, at)) + "<WBR>" + HtmlEscape(text.substr(at));
 }
 
 std::string ValidUtf8(const std::string& text) {

@@ -14,10 +14,15 @@ std::string StarText(const StarId& id, const std::string& names);
 /// A name without the blanks that fixed-width catalogs pad it with.
 std::string TrimmedName(const std::string& text);
 
-/// Text escaped for LaTeX: \ { } $ & # ^ _ % ~ become commands, the Latin-1
+/// Text escaped for LaTeX: \ { } $ & # ^ _ % ~ < > | become commands, the Latin-1
 /// letters of UTF-8 text accent commands, and any other non-ASCII character "?",
 /// so that every name compiles.
 std::string LatexEscape(const std::string& text);
+/// A star's id for the LaTeX and the HTML report, with a break allowed where
+/// a long one may wrap (a J2000 place before its declination's sign:
+/// "J065903.18\allowbreak{}+144752.6", "J065903.18<WBR>+144752.6").
+std::string LatexStarId(const StarId& id);
+std::string HtmlStarId(const StarId& id);
 /// The text as valid UTF-8 without control characters: every byte that starts
 /// no well-formed sequence, and every control character but tab and line end,
 /// becomes U+FFFD, so that XML (KML, SVG) stays well-formed.

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,20 +18,10 @@ namespace {
 
 const std::string kCase = umtest::TestData("e2e/cases/report_for_observers");
 
-// The input files and fixtures of an end-to-end case, copied into `work`.
-void PrepareCase(const std::string& dir, const umtest::TempDir& work) {
-  for (const auto& name : umtest::ListFiles(dir + "/input"))
-    umtest::WriteFile(work.File(name), umtest::ReadGolden(dir + "/input/" + name));
-  std::ifstream fixtures(dir + "/fixtures");
-  std::string fixture, name;
-  while (fixtures >> fixture >> name)
-    umtest::WriteFile(work.File(name), umtest::ReadGolden(umtest::TestData(fixture)));
-}
-
 // The report run of the observers' case in a fresh folder.
 class ObserverOutputs : public ::testing::Test {
  protected:
-  void SetUp() override { PrepareCase(kCase, work); }
+  void SetUp() override { umtest::PrepareCase(kCase, work.Path()); }
   umtest::RunResult Run() { return umtest::RunUmbracast(work.Path(), {"project.config"}); }
   umtest::TempDir work;
 };
@@ -300,7 +289,7 @@ double SecondsOfDay(const std::string& hms) {
 // the shadow that the radius and the path uncertainty are measured in.
 TEST(FastShadow, SitesAcrossThePathGetTheirDistanceAndProbability) {
   umtest::TempDir work;
-  PrepareCase(umtest::TestData("e2e/cases/report_across_a_fast_low_shadow"), work);
+  umtest::PrepareCase(umtest::TestData("e2e/cases/report_across_a_fast_low_shadow"), work.Path());
   const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
   ASSERT_EQ(0, run.status) << run.out;
   const double radius_km = 31.7 / 2, sigma_km = 5;
@@ -370,7 +359,7 @@ double ArcKm(double lat1, double lon1, double lat2, double lat2_lon) {
 // a step behind it: a minute, some 600 km here).
 TEST(OneAsteroidShadowPath, EdgesStandBesideTheirOwnCentre) {
   umtest::TempDir work;
-  PrepareCase(umtest::TestData("e2e/cases/one_asteroid_shadow_path"), work);
+  umtest::PrepareCase(umtest::TestData("e2e/cases/one_asteroid_shadow_path"), work.Path());
   const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
   ASSERT_EQ(0, run.status) << run.out;
   std::istringstream out(run.out);

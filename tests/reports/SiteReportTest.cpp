@@ -71,9 +71,20 @@ TEST(SortEntries, NaNComparesEqual) {
 }
 
 TEST(ReportText, EscapesAndFileNames) {
-  EXPECT_EQ("first\\_last@example.org", LatexEscape("first_last@example.org"));
-  EXPECT_EQ("A\\&B \\$5 \\#1 50\\% \\{x\\} \\^{} \\textasciitilde{} \\textbackslash{}",
-            LatexEscape("A&B $5 #1 50% {x} ^ ~ \\"));
+  // The default (OT1) fonts have no glyph of _ ~ ^ < > |, and \$ takes a font
+  // METAFONT must make first: each becomes a glyph that reads (and copies) as
+  // the character.
+  EXPECT_EQ("first\\texttt{\\char95}last@example.org", LatexEscape("first_last@example.org"));
+  EXPECT_EQ(
+      "A\\&B {\\char36}5 \\#1 50\\% \\{x\\} \\texttt{\\char94} \\texttt{\\char126} "
+      "\\textbackslash{} \\textless{}a\\textgreater{} \\textbar{}",
+      LatexEscape("A&B $5 #1 50% {x} ^ ~ \\ <a> |"));
+  // A J2000 place may break before its declination's sign; the other ids at their blanks.
+  EXPECT_EQ("J192651.67\\allowbreak{}-153303.1",
+            LatexStarId(StarIdOfPosition(291.715292, -15.550864)));
+  EXPECT_EQ("J192651.67<WBR>-153303.1", HtmlStarId(StarIdOfPosition(291.715292, -15.550864)));
+  EXPECT_EQ("HIP 27989", LatexStarId(HipStarId(27989)));
+  EXPECT_EQ("Gaia DR3 3322781085254402816", HtmlStarId(GaiaDr3StarId(3322781085254402816ull)));
   // Letters of Latin-1 become accents, anything else non-ASCII (Cyrillic, a
   // broken UTF-8 sequence) a "?", so that pdflatex never meets a glyph it lacks.
   EXPECT_EQ("Besan\\c{c}on M\\\"{u}nchen \\O{}ster", LatexEscape("Besançon München Øster"));
@@ -133,10 +144,11 @@ TEST(LatexReport, EveryEntryOnceInEveryTable) {
 }
 
 // The LaTeX reports compile with pdflatex (texlive-latex-base, -recommended and
-// -science): one of 21 entries (two pages a table), one whose site name and
+// -science): one of 21 entries (a page a table), one whose site name and
 // e-mail hold LaTeX's special characters, and two whose names are not ASCII.
-// Every table page is a page of the PDF and none runs off its page (side by
-// side, all but the first were lost off the paper).
+// Every table is a page of the PDF and no line or page is too full (side by
+// side, all but the first table were lost off the paper; turned, with six
+// rows a page, the tall rows ran off it).
 TEST(LatexReport, CompilesWithPdflatex) {
   if (std::system("command -v pdflatex > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pdflatex";
   for (const char* report : {"report_21_entries_and_sort_types/expected/Many.ltx",
@@ -155,14 +167,14 @@ TEST(LatexReport, CompilesWithPdflatex) {
     EXPECT_GT(umtest::ReadFile(dir.File("report.pdf")).size(), 1000u) << report;
     const std::string latex = umtest::ReadFile(dir.File("report.ltx"));
     int tables = 0;
-    for (size_t at = latex.find("\\begin{sideways}"); at != std::string::npos;
-         at = latex.find("\\begin{sideways}", at + 1))
+    for (size_t at = latex.find("\\begin{longtable}"); at != std::string::npos;
+         at = latex.find("\\begin{longtable}", at + 1))
       ++tables;
     const std::string log = umtest::ReadFile(dir.File("report.log"));
     const std::string written = "Output written on report.pdf (" + std::to_string(1 + tables) +
                                 " page" + (tables == 0 ? ")" : "s");
     EXPECT_NE(std::string::npos, log.find(written)) << report << ": " << tables << " tables";
-    EXPECT_EQ(std::string::npos, log.find("Overfull \\vbox")) << report;
+    EXPECT_EQ(std::string::npos, log.find("Overfull")) << report;
   }
 }
 

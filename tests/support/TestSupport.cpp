@@ -106,6 +106,48 @@ RunResult CalculateLeonaOnBetelgeuse(const std::string& dir) {
   return RunUmbracast(dir, {"project.config"});
 }
 
+void PrepareCase(const std::string& case_dir, const std::string& dir) {
+  for (const auto& name : ListFiles(case_dir + "/input"))
+    WriteFile(dir + "/" + name, ReadGolden(case_dir + "/input/" + name));
+  std::ifstream fixtures(case_dir + "/fixtures");
+  std::string fixture, name;
+  while (fixtures >> fixture >> name) WriteFile(dir + "/" + name, ReadGolden(TestData(fixture)));
+}
+
+PdfOfLatex CompileLatex(const std::string& dir, const std::string& ltx) {
+  PdfOfLatex pdf;
+  WriteFile(dir + "/report.ltx", ReadFile(dir + "/" + ltx));
+  std::remove((dir + "/report.pdf").c_str());
+  const std::string quoted = "'" + dir + "'";
+  pdf.status = std::system(("cd " + quoted +
+                            " && pdflatex -interaction=nonstopmode -halt-on-error report.ltx "
+                            "> /dev/null 2>&1")
+                               .c_str());
+  pdf.log = ReadFile(dir + "/report.log");
+  const size_t written = pdf.log.find("Output written on report.pdf (");
+  if (written != std::string::npos) pdf.pages = std::atoi(pdf.log.c_str() + written + 30);
+  if (std::system(
+          ("cd " + quoted + " && pdftotext -enc UTF-8 report.pdf report.pdftext").c_str()) == 0) {
+    bool blank = true;
+    for (char c : ReadFile(dir + "/report.pdftext")) {
+      const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+      if (space && !blank) pdf.text += ' ';
+      if (!space) pdf.text += c;
+      blank = space;
+    }
+  }
+  return pdf;
+}
+
+int CountWords(const std::string& text, const std::string& words) {
+  int count = 0;
+  for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) {
+    const size_t end = at + words.size();
+    if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' ')) ++count;
+  }
+  return count;
+}
+
 RunResult RunProgram(const char* binary, const char* name, const std::string& dir,
                      const std::vector<std::string>& args, long file_size_limit,
                      long address_space_limit, long stack_limit) {

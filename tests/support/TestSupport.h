@@ -58,6 +58,24 @@ RunResult RunProgram(const char* binary, const char* name, const std::string& di
                      const std::vector<std::string>& args, long file_size_limit,
                      long address_space_limit, long stack_limit);
 
+/// The input files and fixtures of an end-to-end case (tests/e2e/cases/<name>)
+/// copied into `dir`.
+void PrepareCase(const std::string& case_dir, const std::string& dir);
+
+/// A LaTeX file made into a PDF as a reader would: pdflatex (stopping at the
+/// first error) on `dir`/`ltx` under the plain name report.ltx (pdflatex's
+/// command line is not under test), then pdftotext (Debian's poppler-utils).
+struct PdfOfLatex {
+  int status = -1;   // pdflatex's exit status
+  std::string log;   // pdflatex's log
+  std::string text;  // the PDF's text, every run of blanks and line ends one blank
+  int pages = 0;     // as the log's "Output written" line counts them
+};
+PdfOfLatex CompileLatex(const std::string& dir, const std::string& ltx);
+/// How often `words` (blank-separated) stand in `text` (see PdfOfLatex::text)
+/// as whole words: "HIP 2798" is not in "HIP 27989".
+int CountWords(const std::string& text, const std::string& words);
+
 /// Empty if equal, else the first differing line of both texts with its number.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 

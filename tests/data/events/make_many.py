@@ -2,7 +2,7 @@
 """Writes many_leda.bin: 21 copies of the 38 Leda event of the real events fixture
 (tests/e2e/cases/calculation_finds_real_events/expected/results.bin), each with
 another star number, star magnitude and path uncertainty, so that one site sees
-21 events: two LaTeX pages a table, and many equal keys for the sorts.
+21 events: a LaTeX table of 21 rows (more than a page in the observer's report), and many equal keys for the sorts.
 """
 import os
 import struct
