@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "base/LittleEndian.h"
@@ -84,20 +86,23 @@ void PeriodText(char* text, size_t size, int count, View* view) {
 }
 
 // Field-by-field little-endian reading from a binary input file.
+// Reads a record from the file, or from a record's bytes in memory (the
+// writer reads back what it is about to write).
 class RecordReader {
  public:
   explicit RecordReader(BinaryInputFile* file) : file_(file) {}
+  RecordReader(const unsigned char* bytes, size_t size) : bytes_(bytes), size_(size) {}
   template <typename T>
   bool Get(T* value) {
     unsigned char bytes[sizeof(T)];
-    if (file_->Read(bytes, sizeof bytes) != kFileOk) return false;
+    if (!Read(bytes, sizeof bytes)) return false;
     *value = GetLittleEndian<T>(bytes);
     return true;
   }
   bool GetText(int32_t length, std::string* text) {
     if (length < 0 || length > kMaxTextLength) return false;
     char buffer[kLineBufferSize];
-    if (length > 0 && file_->Read(buffer, static_cast<size_t>(length)) != kFileOk) return false;
+    if (length > 0 && !Read(buffer, static_cast<size_t>(length))) return false;
     text->assign(buffer, static_cast<size_t>(length));
     return true;
   }
@@ -109,7 +114,16 @@ class RecordReader {
   }
 
  private:
-  BinaryInputFile* file_;
+  bool Read(void* out, size_t n) {
+    if (file_ != nullptr) return file_->Read(out, n) == kFileOk;
+    if (n > size_ - at_) return false;
+    std::memcpy(out, bytes_ + at_, n);
+    at_ += n;
+    return true;
+  }
+  BinaryInputFile* file_ = nullptr;
+  const unsigned char* bytes_ = nullptr;
+  size_t size_ = 0, at_ = 0;
 };
 
 // Most Chebyshev coefficients an event's path may have: the calculation stores
@@ -475,9 +489,31 @@ int EventsFileWriter::Run(EventData* store) {
   auto selected_event = [&](const OccultationEvent* e) {
     return keep_all || EventDateFilter(range_start, range_end, e->BeginOccTime, e->EndOccTime);
   };
+  // Every record is read back as a reader will read it: one the readers would
+  // refuse is left out, and said, so that the file stays readable whole.
+  RecordBytes bytes;
+  std::vector<char> readable(static_cast<size_t>(events->Count()), 0);
   int32_t selected = 0;
   for (int i = 0; i < events->Count(); ++i) {
-    if (selected_event(events->Item(i))) ++selected;
+    const OccultationEvent* e = events->Item(i);
+    if (!selected_event(e)) continue;
+    bytes.Clear();
+    EncodeEvent(*e, &bytes);
+    RecordReader back(bytes.Bytes().data(), bytes.Bytes().size());
+    OccultationEvent copy;
+    const std::string why = ReadEvent(back, kEventsFileVersion, &copy);
+    if (!why.empty()) {
+      std::string name = e->AsteroidName.substr(0, 64);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      char text[kLineBufferSize];
+      std::snprintf(text, sizeof text, "Event of (%d) %s on %s from %s left out of the file: %s.\n",
+                    e->AsteroidID, name.c_str(), StarIdText(e->Star).c_str(),
+                    IsoDateTime(e->BeginOccTime).c_str(), why.c_str());
+      module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+      continue;
+    }
+    readable[static_cast<size_t>(i)] = 1;
+    ++selected;
   }
 
   ReplacingFile file(path_);
@@ -488,7 +524,7 @@ int EventsFileWriter::Run(EventData* store) {
 
   char program[kLineBufferSize] = "";
   module_.GetRoot()->GetProgramVersion(program);
-  RecordBytes bytes;
+  bytes.Clear();
   bytes.Put<uint32_t>(kEventsFileDescriptor);
   bytes.Put<int32_t>(static_cast<int32_t>(std::string(program).size()));
   bytes.PutText(program);
@@ -505,7 +541,7 @@ int EventsFileWriter::Run(EventData* store) {
   int result = 0, written = 0;
   for (int i = 0; i < events->Count(); ++i) {
     const OccultationEvent* e = events->Item(i);
-    if (selected_event(e)) {
+    if (readable[static_cast<size_t>(i)]) {
       bytes.Clear();
       EncodeEvent(*e, &bytes);
       if (!file.Write(bytes.Bytes().data(), bytes.Bytes().size())) {
