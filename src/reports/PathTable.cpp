@@ -74,10 +74,12 @@ PathTable PathTableOf(const GroundPath& path, double step_deg, double step_km) {
         if (v == lo && k > 0) continue;  // counted with the segment before
         const double f = (v - u_a) / du;
         PathTableRow row;
-        row.step_deg = table.by_latitude ? v : Wrapped(v);
+        // The crossing lies on the step itself (not a rounding off it, which
+        // printed the meridian 0 as -0.0000); + 0.0 makes a -0 a 0.
+        row.step_deg = (table.by_latitude ? v : Wrapped(v)) + 0.0;
         row.line = line;
-        row.lon_deg = Wrapped(lon_a + f * dlon);
-        row.lat_deg = lat_a + f * dlat;
+        row.lon_deg = table.by_latitude ? Wrapped(lon_a + f * dlon) : row.step_deg;
+        row.lat_deg = table.by_latitude ? row.step_deg : lat_a + f * dlat;
         row.t_ut = a.t_ut + f * (b.t_ut - a.t_ut);
         row.star_alt_deg = a.star_alt_deg[line] + f * (b.star_alt_deg[line] - a.star_alt_deg[line]);
         row.sun_alt_deg = a.sun_alt_deg[line] + f * (b.sun_alt_deg[line] - a.sun_alt_deg[line]);
