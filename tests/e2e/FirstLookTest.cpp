@@ -243,7 +243,7 @@ TEST_F(QuickStart, TheDocsExamplesRunAsPrinted) {
   }
   // The pages hold examples to run: the test does not pass for want of them.
   EXPECT_GE(commands, 1);
-  EXPECT_GE(outputs, 2);
+  EXPECT_GE(outputs, 3);
 }
 
 }  // namespace

@@ -581,6 +581,7 @@ TEST_F(ObserverOutputs, PathTablesAreTheCommandsAndTheirStepsRunOneWay) {
     EXPECT_EQ(rows, printed.out.substr(printed.out.find('\n')))
         << name << "\n"
         << umtest::FirstDifference(rows, printed.out.substr(printed.out.find('\n')));
+    EXPECT_EQ(std::string::npos, csv.find("-0.000000,")) << name << ": a meridian -0";
     // One way: every step beyond the one before it, in one sense.
     const std::vector<double> steps = TableSteps(csv);
     ASSERT_GT(steps.size(), 10u) << name;
