@@ -8,8 +8,10 @@
 
 namespace {
 
+// Without an ephemeris its places are left out, as the commands that take one
+// as an option document: only a failure of a given one is said.
 void Report(const Status& status) {
-  if (!status.ok()) ReportEphemerisFailure();
+  if (!status.ok() && status.code != StatusCode::kNoEphemeris) ReportEphemerisFailure();
 }
 
 }  // namespace
@@ -32,14 +34,13 @@ Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et) {
 
 bool EphemerisNutation(JplEphemeris* ephemeris, double t_et, double* dpsi, double* deps) {
   const Status status = EphemerisNutationAt(ephemeris, t_et, dpsi, deps);
-  if (status.code != StatusCode::kNoEphemeris) Report(status);
+  Report(status);
   return status.ok();
 }
 
 Mat3 EarthRotation(JplEphemeris* ephemeris, double t_ut, double dt_seconds) {
   Mat3 earth;
-  const Status status = EarthRotationAt(ephemeris, t_ut, dt_seconds, &earth);
-  if (status.code != StatusCode::kNoEphemeris) Report(status);
+  Report(EarthRotationAt(ephemeris, t_ut, dt_seconds, &earth));
   return earth;
 }
 

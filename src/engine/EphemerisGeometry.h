@@ -15,7 +15,8 @@ struct StarRecord;
 /// The ephemeris' places for the engine's stages: each is the function of
 /// ephem/EphemerisFrames.h of the same meaning, with a failed query reported
 /// ("JPL_ERR") and the calculation going on with the zeros it gave, as it
-/// always has. (With no ephemeris the nutation is none and is not reported.)
+/// always has. With no ephemeris (a null one) nothing is reported: the Earth,
+/// Sun and Moon are zeros and the nutation none, which the callers leave out.
 Vec3 EarthBarycentric(JplEphemeris* ephemeris, double t_et);
 Vec3 SunGeocentric(JplEphemeris* ephemeris, double t_et);
 Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et);

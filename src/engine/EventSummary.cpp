@@ -66,10 +66,12 @@ EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, 
   EventSummary out;
   AxisOffset axis_km(e);
   const Vec3 s = axis_km.StarDirection();
-  // The Sun of the event's middle says where its line runs by night.
+  // The Sun of the event's middle says where its line runs by night; without
+  // one (no ephemeris, or its query failed) the Sun's altitude is unknown.
   const Vec3 sun =
       SunGeocentric(ephemeris, (e.BeginOccTime + e.EndOccTime) / 2.0 + e.DeltaT / kSecondsPerDay);
-  const Vec3 sun_unit = sun / Norm(sun);
+  const bool have_sun = Norm(sun) > 0.0;
+  const Vec3 sun_unit = have_sun ? sun / Norm(sun) : Vec3();
   auto ground = [&](double t, GroundPoint* p) {
     Vec3 a;
     if (!(axis_km(t, &a) < kEarthRadiusKm)) return false;
@@ -77,8 +79,10 @@ EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, 
     const Mat3 earth = EarthRotation(ephemeris, t, e.DeltaT);
     GroundPositionIn(earth, ShadowPoint(a, s), &lon, &lat);
     const Vec3 zenith = GeodeticZenithDirection(earth, lon, lat);
-    *p = {t, lon * kRadToDeg, lat * kRadToDeg,
-          std::asin(std::max(-1.0, std::min(1.0, Dot(zenith, sun_unit)))) * kRadToDeg};
+    const double sun_alt_deg =
+        have_sun ? std::asin(std::max(-1.0, std::min(1.0, Dot(zenith, sun_unit)))) * kRadToDeg
+                 : std::nan("");
+    *p = {t, lon * kRadToDeg, lat * kRadToDeg, sun_alt_deg};
     return true;
   };
   Vec3 a;

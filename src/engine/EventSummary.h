@@ -14,6 +14,6 @@ double ClosestApproachUt(const OccultationEvent& event);
 
 /// The summary of a stored event. The Earth is turned with the nutation of the
 /// ephemeris when one is given (without it the central line is off by the
-/// nutation, under 0.6 km).
+/// nutation, under 0.6 km, and the Sun's altitude of its points is NaN).
 EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& event,
                             double step_s = 10.0);

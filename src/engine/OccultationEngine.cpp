@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -337,13 +338,24 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
   // events are kept until every asteroid before it is written out: the log
   // and the events are those of one thread, and at most `window` asteroids
   // wait at a time.
+  //
+  // The system may refuse threads (a limit on processes, no address space for
+  // their stacks or their memory): the workers share the jobs, so fewer of them
+  // do the same work. A thread that cannot be started, or finds no memory for
+  // its search or an asteroid's, is held back (its asteroid given back to the
+  // others), never the end of the run; when none is left this thread does the rest.
   std::vector<EphemerisHandle> handles;
   for (int k = 0; k < threads; ++k) {
-    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it.
-    handles.push_back(OpenEphemerisHandle(view_->JPLEphemFilePath(), nullptr, nullptr));
-    if (handles.back() == nullptr) break;
+    try {
+      // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it.
+      EphemerisHandle handle = OpenEphemerisHandle(view_->JPLEphemFilePath(), nullptr, nullptr);
+      if (handle == nullptr) break;
+      handles.push_back(std::move(handle));
+    } catch (const std::bad_alloc&) {
+      break;
+    }
   }
-  if (handles.back() == nullptr) return ScanOnOneThread(work, stars, events);
+  if (handles.size() < static_cast<size_t>(threads)) return ScanOnOneThread(work, stars, events);
   struct Done {
     std::string log;
     EventList events;
@@ -355,59 +367,125 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
   std::mutex mutex;
   std::condition_variable changed;
   size_t next_job = 0, next_out = 0;
+  std::vector<size_t> given_back;  // the asteroids of workers held back mid-way
+  int live = 0, held_back = 0;
   bool stop = false;
   const ScanSettings settings = ScanSettingsOf(view_);
+  auto make_search = [&](JplEphemeris* ephemeris) {
+    auto search = std::make_unique<CloseApproachSearch>(view_, ephemeris, model_, start_mjd_,
+                                                        end_mjd_, settings);
+    search->SetStarNames(star_names_);
+    search->SetEarlierEvents(events);
+    search->SetSiteSearch(&sites_);
+    return search;
+  };
+  auto run_job = [&](CloseApproachSearch* search, size_t job) {
+    auto d = std::make_unique<Done>();
+    LogCapture capture(&d->log);
+    d->result = ScanOneAsteroid(search, *work[job], stars, &d->events);
+    return d;
+  };
   auto worker = [&](JplEphemeris* ephemeris) {
-    CloseApproachSearch search(view_, ephemeris, model_, start_mjd_, end_mjd_, settings);
-    search.SetStarNames(star_names_);
-    search.SetEarlierEvents(events);
-    search.SetSiteSearch(&sites_);
+    auto leave = [&](bool held, const size_t* job) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (job != nullptr) given_back.push_back(*job);
+      if (held) ++held_back;
+      --live;
+      changed.notify_all();
+    };
+    std::unique_ptr<CloseApproachSearch> search;
+    try {
+      search = make_search(ephemeris);
+    } catch (const std::bad_alloc&) {
+      return leave(true, nullptr);
+    }
     for (;;) {
       size_t job;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || next_job >= n || next_job < next_out + window; });
-        if (stop || next_job >= n) return;
-        job = next_job++;
+        changed.wait(lock, [&] {
+          return stop || !given_back.empty() || next_job >= n || next_job < next_out + window;
+        });
+        if (stop || (given_back.empty() && next_job >= n)) break;
+        if (!given_back.empty()) {
+          job = given_back.back();
+          given_back.pop_back();
+        } else {
+          job = next_job++;
+        }
       }
-      auto d = std::make_unique<Done>();
-      {
-        LogCapture capture(&d->log);
-        d->result = ScanOneAsteroid(&search, *work[job], stars, &d->events);
+      std::unique_ptr<Done> d;
+      try {
+        d = run_job(search.get(), job);
+      } catch (const std::bad_alloc&) {
+        return leave(true, &job);
       }
       std::lock_guard<std::mutex> lock(mutex);
       done[job] = std::move(d);
       changed.notify_all();
     }
+    leave(false, nullptr);
   };
   std::vector<std::thread> pool;
-  // The system may refuse threads (a limit on processes, no memory for stacks):
-  // the workers share the jobs, so fewer of them do the same work.
+  pool.reserve(static_cast<size_t>(threads));
+  auto refused = [&](int k, const char* why) {
+    char text[kLineBufferSize];
+    std::snprintf(text, sizeof text,
+                  "Threads: %d of %d could be started (%s); the calculation goes on with %d.\n", k,
+                  threads, why, std::max(k, 1));
+    module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+  };
   for (int k = 0; k < threads; ++k) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++live;
+    }
+    bool started = false;
     try {
       pool.emplace_back(worker, handles[static_cast<size_t>(k)].get());
+      started = true;
     } catch (const std::system_error& failure) {
-      char text[kLineBufferSize];
-      std::snprintf(text, sizeof text,
-                    "Threads: %d of %d could be started (%s); the calculation goes on with %d.\n",
-                    k, threads, failure.what(), std::max(k, 1));
-      module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+      refused(k, failure.what());
+    } catch (const std::bad_alloc& failure) {
+      refused(k, failure.what());
+    }
+    if (!started) {
+      std::lock_guard<std::mutex> lock(mutex);
+      --live;
       break;
     }
   }
   if (pool.empty()) return ScanOnOneThread(work, stars, events);
+  const int started = static_cast<int>(pool.size());
   // The events are added once every worker has stopped: workers read the list.
   std::vector<std::unique_ptr<OccultationEvent>> found;
+  std::unique_ptr<CloseApproachSearch> own;  // this thread's, when no worker is left
   int result = 0;
   for (size_t i = 0; i < n && result == 0; ++i) {
     std::unique_ptr<Done> d;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return done[i] != nullptr; });
+      changed.wait(lock, [&] { return done[i] != nullptr || live == 0; });
       d = std::move(done[i]);
       next_out = i + 1;
-      if (d->result != 0 && d->result != kIncomplete) stop = true;
+      if (d && d->result != 0 && d->result != kIncomplete) stop = true;
       changed.notify_all();
+    }
+    if (!d) {
+      // Every worker has left: no other thread runs, this one goes on.
+      for (std::thread& t : pool) t.join();
+      pool.clear();
+      try {
+        if (!own) own = make_search(ephemeris_.get());
+        d = run_job(own.get(), i);
+      } catch (const std::bad_alloc&) {
+        const std::string text = "No memory is left for asteroid (" + std::to_string(work[i]->ID) +
+                                 ") " + TrimmedName(*work[i]) +
+                                 ", not even on one thread: the calculation stops.\n";
+        module_.Error(ZEDModule::kDetailOnly, text.c_str(), nullptr);
+        result = 1;
+        break;
+      }
     }
     LogWrite(d->log);
     LogFlush();
@@ -421,6 +499,14 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     changed.notify_all();
   }
   for (std::thread& t : pool) t.join();
+  if (held_back > 0) {
+    char text[kLineBufferSize];
+    std::snprintf(text, sizeof text,
+                  "Threads: %d of the %d started were held back (no memory for their search or "
+                  "an asteroid's); the calculation went on with %d.\n",
+                  held_back, started, std::max(started - held_back, 1));
+    module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+  }
   for (std::unique_ptr<OccultationEvent>& e : found) events->Add(std::move(*e));
   return result == 0 && !skipped_.empty() ? kIncomplete : result;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "astro/AngleText.h"
 #include "astro/Constants.h"
@@ -71,10 +74,12 @@ PathTable PathTableOf(const GroundPath& path, double step_deg, double step_km) {
         if (v == lo && k > 0) continue;  // counted with the segment before
         const double f = (v - u_a) / du;
         PathTableRow row;
-        row.step_deg = table.by_latitude ? v : Wrapped(v);
+        // The crossing lies on the step itself (not a rounding off it, which
+        // printed the meridian 0 as -0.0000); + 0.0 makes a -0 a 0.
+        row.step_deg = (table.by_latitude ? v : Wrapped(v)) + 0.0;
         row.line = line;
-        row.lon_deg = Wrapped(lon_a + f * dlon);
-        row.lat_deg = lat_a + f * dlat;
+        row.lon_deg = table.by_latitude ? Wrapped(lon_a + f * dlon) : row.step_deg;
+        row.lat_deg = table.by_latitude ? row.step_deg : lat_a + f * dlat;
         row.t_ut = a.t_ut + f * (b.t_ut - a.t_ut);
         row.star_alt_deg = a.star_alt_deg[line] + f * (b.star_alt_deg[line] - a.star_alt_deg[line]);
         row.sun_alt_deg = a.sun_alt_deg[line] + f * (b.sun_alt_deg[line] - a.sun_alt_deg[line]);
@@ -82,25 +87,40 @@ PathTable PathTableOf(const GroundPath& path, double step_deg, double step_km) {
       }
     }
   }
-  // By the time the central line (or, where it misses the step, the line
-  // itself) crosses the step, then from north to south (west to east where
-  // the rows are parallels).
-  std::map<double, double> step_time, central_time;
-  for (const PathTableRow& r : table.rows) {
-    if (r.line == kCentralLine && !central_time.count(r.step_deg))
-      central_time[r.step_deg] = r.t_ut;
-    if (!step_time.count(r.step_deg) || r.t_ut < step_time[r.step_deg])
-      step_time[r.step_deg] = r.t_ut;
+  // The steps in the sense the central line runs: by the step's value along
+  // it, its longitude unwrapped to the 360 degrees nearest the central line's
+  // at the row's time (a track may cross the date line), then from north to
+  // south (west to east where the rows are parallels). Not by the time a line
+  // crosses the step: where the central line misses the step near a track's
+  // end, the edges cross it seconds apart and the steps ran out of order.
+  std::vector<double> central_t, central_u;  // the central line's time and unwrapped value
+  for (const PathSample& s : path.samples) {
+    if (!s.on_earth[kCentralLine]) continue;
+    const double u =
+        table.by_latitude ? s.lat[kCentralLine] * kRadToDeg : s.lon[kCentralLine] * kRadToDeg;
+    central_t.push_back(s.t_ut);
+    central_u.push_back(central_u.empty() || table.by_latitude
+                            ? u
+                            : central_u.back() + LonDifference(u, central_u.back()));
   }
-  for (const auto& [step, t] : central_time) step_time[step] = t;
-  std::stable_sort(
-      table.rows.begin(), table.rows.end(), [&](const PathTableRow& x, const PathTableRow& y) {
-        const double tx = step_time[x.step_deg];
-        const double ty = step_time[y.step_deg];
-        if (tx != ty) return tx < ty;
-        if (x.step_deg != y.step_deg) return x.step_deg < y.step_deg;
-        return table.by_latitude ? LonDifference(x.lon_deg, y.lon_deg) < 0 : x.lat_deg > y.lat_deg;
-      });
+  const double sense = central_u.back() >= central_u.front() ? 1.0 : -1.0;
+  auto along = [&](const PathTableRow& r) {
+    if (table.by_latitude) return sense * r.step_deg;
+    const size_t k = static_cast<size_t>(std::min<std::ptrdiff_t>(
+        std::lower_bound(central_t.begin(), central_t.end(), r.t_ut) - central_t.begin(),
+        static_cast<std::ptrdiff_t>(central_t.size()) - 1));
+    // The step plus whole turns: one value for every row of a step.
+    return sense * (r.step_deg + 360.0 * std::round((central_u[k] - r.step_deg) / 360.0));
+  };
+  std::vector<std::pair<double, PathTableRow>> keyed;
+  keyed.reserve(table.rows.size());
+  for (const PathTableRow& r : table.rows) keyed.emplace_back(along(r), r);
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+    if (x.first != y.first) return x.first < y.first;
+    return table.by_latitude ? LonDifference(x.second.lon_deg, y.second.lon_deg) < 0
+                             : x.second.lat_deg > y.second.lat_deg;
+  });
+  for (size_t k = 0; k < keyed.size(); ++k) table.rows[k] = keyed[k].second;
   // The lines' names: which side of the central line each lies on, from
   // their rows at the same steps (north or east positive).
   static const char* const kKinds[kPathLineCount] = {"central line", "limit",   "limit",  "1-sigma",

@@ -20,7 +20,7 @@ struct PathTableRow {
 struct PathTable {
   bool by_latitude = false;  // rows at parallels: the path runs north-south
   double step_deg = 1;
-  std::vector<PathTableRow> rows;          // by the central line's time, then line by line
+  std::vector<PathTableRow> rows;          // step by step along the track, north to south
   std::string line_names[kPathLineCount];  // PathLineName's
 };
 

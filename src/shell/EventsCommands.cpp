@@ -488,8 +488,12 @@ int PathTableCommand(int argc, char** argv) {
   ZEDCheb cheb(nullptr, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
                e.BeginOccTime, e.EndOccTime);
   const double span_s = (e.EndOccTime - e.BeginOccTime) * kSecondsPerDay;
-  // Samples a second apart at most, as the maps take them.
-  const double step_days = std::max(0.5, std::min(10.0, span_s / 200.0)) / kSecondsPerDay;
+  // The path sampled as a report run samples it for its maps and path tables
+  // (every 10 s at most, through the trace's rows of the default ScanStep), so
+  // that the table is the report's to the byte.
+  UMProject project("");
+  const double step_days = GroundPathStep(1.0 / project.CalcView()->ScanStep(),
+                                          std::max(0.5, std::min(10.0, span_s / 200.0)));
   const GroundPath path = SampleGroundPath(ephemeris.get(), &cheb, e, step_days, 90.0);
   const PathTable table = PathTableOf(path, step_deg, step_km);
   const std::string heading = Formatted(

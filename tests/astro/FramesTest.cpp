@@ -88,17 +88,20 @@ TEST_F(EphemerisFrames, BodiesComeFromTheEphemerisAtTheMjdAsEphemerisTime) {
 }
 
 // The frames say a failure and print nothing; the engine's stages print the
-// run's line for it and go on with the zeros.
+// run's line for a failure of the ephemeris they were given and go on with the
+// zeros. Without one (the events commands' optional --ephemeris) its places are
+// left out: nothing is printed.
 TEST_F(EphemerisFrames, AFailedQueryIsAStatusTheStagesReport) {
   const struct {
     const char* what;
     JplEphemeris* ephemeris;
     double mjd;
     StatusCode code;
+    const char* reported;
   } cases[] = {
-      {"before the file", e, 50000.0, StatusCode::kEphemeris},
-      {"after the file", e, 70000.0, StatusCode::kEphemeris},
-      {"no ephemeris", nullptr, mjd, StatusCode::kNoEphemeris},
+      {"before the file", e, 50000.0, StatusCode::kEphemeris, "JPL_ERR\n"},
+      {"after the file", e, 70000.0, StatusCode::kEphemeris, "JPL_ERR\n"},
+      {"no ephemeris", nullptr, mjd, StatusCode::kNoEphemeris, ""},
   };
   for (const auto& c : cases) {
     CaptureStdout();
@@ -110,7 +113,15 @@ TEST_F(EphemerisFrames, AFailedQueryIsAStatusTheStagesReport) {
     EXPECT_EQ(0.0, Norm(v)) << c.what;
     CaptureStdout();
     v = MoonGeocentric(c.ephemeris, c.mjd);
-    EXPECT_EQ("JPL_ERR\n", GetCapturedStdout()) << c.what;
+    EXPECT_EQ(c.reported, GetCapturedStdout()) << c.what;
+    EXPECT_EQ(0.0, Norm(v)) << c.what;
+    CaptureStdout();
+    v = SunGeocentric(c.ephemeris, c.mjd);
+    EXPECT_EQ(c.reported, GetCapturedStdout()) << c.what;
+    EXPECT_EQ(0.0, Norm(v)) << c.what;
+    CaptureStdout();
+    v = EarthBarycentric(c.ephemeris, c.mjd);
+    EXPECT_EQ(c.reported, GetCapturedStdout()) << c.what;
     EXPECT_EQ(0.0, Norm(v)) << c.what;
   }
   // Without an ephemeris the Earth turns without nutation, silently, as it always

@@ -60,6 +60,22 @@ class ChainedRuns : public ::testing::Test {
                       "double ET_UT 69.2\nint StartYear 2023\nint StartMonth 12\nint EndYear "
                       "2023\nint EndMonth 12\n");
   }
+  // 300 asteroids of other numbers (the same three orbits a hundred times):
+  // enough work for 300 threads.
+  void WriteThreeHundredAsteroids() {
+    const std::string astorb = umtest::ReadFile(work.File("astorb.dat"));
+    std::string many;
+    int number = 1000;
+    for (int copy = 0; copy < 100; ++copy) {
+      for (size_t at = 0; at < astorb.size();) {
+        const size_t end = astorb.find('\n', at) + 1;
+        const std::string digits = std::to_string(number++);
+        many += std::string(6 - digits.size(), ' ') + digits + astorb.substr(at + 6, end - at - 6);
+        at = end;
+      }
+    }
+    umtest::WriteFile(work.File("astorb.dat"), many);
+  }
   // Runs a project file; returns the standard output.
   std::string Run(const std::string& project) {
     umtest::WriteFile(work.File("p.config"), project);
@@ -257,20 +273,7 @@ TEST_F(ChainedRuns, ThreadsTheSystemRefusesLeaveTheRunWhole) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
 #endif
-  // 300 asteroids of other numbers (the same three orbits a hundred times):
-  // enough work for 300 threads.
-  const std::string astorb = umtest::ReadFile(work.File("astorb.dat"));
-  std::string many;
-  int number = 1000;
-  for (int copy = 0; copy < 100; ++copy) {
-    for (size_t at = 0; at < astorb.size();) {
-      const size_t end = astorb.find('\n', at) + 1;
-      const std::string digits = std::to_string(number++);
-      many += std::string(6 - digits.size(), ' ') + digits + astorb.substr(at + 6, end - at - 6);
-      at = end;
-    }
-  }
-  umtest::WriteFile(work.File("astorb.dat"), many);
+  WriteThreeHundredAsteroids();
   Run("int StartDay 20\nint EndDay 22\nint Threads 1\nstring OutputEventsFilePath one.bin\n");
   umtest::WriteFile(work.File("p.config"),
                     "int StartDay 20\nint EndDay 22\nint Threads 1000\n"
@@ -281,6 +284,32 @@ TEST_F(ChainedRuns, ThreadsTheSystemRefusesLeaveTheRunWhole) {
   EXPECT_NE(std::string::npos, run.out.find(" of 300 could be started")) << run.out;
   RecordProperty("warning", run.out.substr(run.out.find("Threads: "), 80));
   EXPECT_EQ(umtest::ReadFile(work.File("one.bin")), umtest::ReadFile(work.File("many.bin")));
+}
+
+// A thousand threads asked in a small address space, with the stacks the
+// system gives: it refuses most, and those it starts may find no memory for
+// their search (they aborted the run, std::bad_alloc and status 134, in 8 of 8
+// runs at 600 MB and 400 MB and some at 1.5 GB): those are held back, the
+// calculation goes on with the others and finds the events of one thread.
+TEST_F(ChainedRuns, ThreadsWithoutMemoryAreHeldBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  WriteThreeHundredAsteroids();
+  Run("int StartDay 20\nint EndDay 31\nint Threads 1\nstring OutputEventsFilePath one.bin\n");
+  const std::string one = umtest::ReadFile(work.File("one.bin"));
+  ASSERT_EQ(300u, Records(one).size());  // each copy of Leda, Aglaja and Eurynome finds its own
+  umtest::WriteFile(work.File("p.config"),
+                    "int StartDay 20\nint EndDay 31\nint Threads 1000\n"
+                    "string OutputEventsFilePath many.bin\n");
+  for (const long limit : {1500000000L, 600000000L, 400000000L}) {
+    std::remove(work.File("many.bin").c_str());
+    const umtest::RunResult run =
+        umtest::RunUmbracast(work.Path(), {"p.config"}, 0, limit, 8L << 20);
+    ASSERT_EQ(0, run.status) << limit << "\n" << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find(" of 300 could be started")) << run.out;
+    EXPECT_EQ(one, umtest::ReadFile(work.File("many.bin"))) << limit;
+  }
 }
 
 // A directory where the star names table would be: said, and the run goes on

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -287,4 +288,37 @@ TEST_F(Exports, LongAndHostileNamesPassWhole) {
       umtest::RunUmbracast(work.Path(), {"--list", "results.bin", "--names", "stars.names"});
   ASSERT_EQ(0, named.status);
   EXPECT_EQ(std::string::npos, named.out.find('\x1b'));
+}
+
+// Without an ephemeris the Sun, Moon and nutation are left out, as the
+// commands page says: the commands print their own lines and no JPL_ERR (a
+// given ephemeris that fails is still said: EventSummaryTest).
+TEST_F(Exports, WithoutAnEphemerisTheSunAndMoonAreLeftOutSilently) {
+  ASSERT_EQ(0, unlink(work.File("unxp2000.405").c_str()));
+  const struct {
+    std::vector<std::string> args;
+    std::string printed;
+  } cases[] = {
+      {{"--list", "results.bin", "--brighter", "8.9"}, "2 of 3 events\n"},
+      {{"--export", "csv", "results.bin", "e.csv"},
+       "Exported 3 events from results.bin to e.csv (csv)\n"},
+      {{"--export", "json", "results.bin", "e.json"},
+       "Exported 3 events from results.bin to e.json (json)\n"},
+      {{"--export", "sqlite", "results.bin", "e.db"},
+       "Exported 3 events from results.bin to e.db (sqlite)\n"},
+      {{"--export", "html", "results.bin", "e.html"},
+       "Exported 3 events from results.bin to e.html (html)\n"},
+      {{"--export", "xml", "results.bin", "e.xml"},
+       "Exported 3 events from results.bin to e.xml (xml)\n"},
+  };
+  for (const auto& c : cases) {
+    const umtest::RunResult r = umtest::RunUmbracast(work.Path(), c.args);
+    EXPECT_EQ(0, r.status) << c.args[1];
+    const std::string& out = r.out;
+    // --list's two event lines, then its count; the exports print one line.
+    EXPECT_EQ(c.printed, out.substr(out.size() - std::min(out.size(), c.printed.size())))
+        << c.args[1];
+    EXPECT_EQ(std::string::npos, out.find("JPL_ERR")) << out;
+    EXPECT_LE(std::count(out.begin(), out.end(), '\n'), c.args[0] == "--list" ? 3 : 1) << out;
+  }
 }

@@ -517,3 +517,74 @@ TEST(ObserverPage, FitsFourteenHundredPixels) {
 }
 
 }  // namespace
+
+// The distinct steps of a path table's CSV, in its order.
+std::vector<double> TableSteps(const std::string& csv) {
+  std::vector<double> steps;
+  std::istringstream in(csv);
+  std::string row;
+  std::getline(in, row);  // the header
+  while (std::getline(in, row)) {
+    const double step = std::atof(row.c_str());
+    if (steps.empty() || steps.back() != step) steps.push_back(step);
+  }
+  return steps;
+}
+
+// A report run's path tables (PathFiles 16) of every event, from a site that
+// takes them all, are those `--path-table` prints for the event (its rows and
+// CSV to the byte; they once came from paths sampled apart, 1 km different
+// near the limb), and their steps run one way along the track, the meridians
+// unwrapped over the date line: they once went 85, 82, 84, 81, 83 at an end,
+// ordered by the time an edge crossed where the central line did not.
+TEST_F(ObserverOutputs, PathTablesAreTheCommandsAndTheirStepsRunOneWay) {
+  umtest::WriteFile(work.File("Sites.txt"),
+                    "Everywhere e@example.org 7 1 0 0 20000 3.4028235e38 0 90 0 0 0 -90\n");
+  umtest::WriteFile(work.File("project.config"),
+                    "string InputEventsFilePath results.bin\nstring SitesFilePath Sites.txt\n"
+                    "int PathFiles 16\n");
+  const umtest::RunResult run = Run();
+  ASSERT_EQ(0, run.status) << run.out;
+  int tables = 0;
+  for (const auto& name : umtest::ListFiles(work.Path())) {
+    if (name.size() < 9 || name.substr(name.size() - 9) != "-path.csv") continue;
+    ++tables;
+    // Everywhere_<asteroid>_<yyyymmdd>_<hhmmss>-path.csv
+    const size_t a = name.find('_') + 1, d = name.find('_', a) + 1;
+    const std::string asteroid = name.substr(a, d - a - 1);
+    const std::string day =
+        name.substr(d, 4) + "-" + name.substr(d + 4, 2) + "-" + name.substr(d + 6, 2);
+    const std::string csv = umtest::ReadFile(work.File(name));
+    const umtest::RunResult command =
+        umtest::RunUmbracast(work.Path(), {"--path-table", "results.bin", asteroid, day, "--csv"});
+    ASSERT_EQ(0, command.status) << command.out;
+    EXPECT_EQ(csv, command.out) << name << "\n" << umtest::FirstDifference(csv, command.out);
+    // The text: the heading names the site's time or the event's start; the rows match.
+    // (The report's text has CR LF line ends, the command's output LF.)
+    std::string text = umtest::ReadFile(work.File(name.substr(0, name.size() - 4) + ".txt"));
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    const umtest::RunResult printed =
+        umtest::RunUmbracast(work.Path(), {"--path-table", "results.bin", asteroid, day});
+    ASSERT_EQ(0, printed.status) << printed.out;
+    const std::string rows = text.substr(text.find('\n'));
+    EXPECT_EQ(rows, printed.out.substr(printed.out.find('\n')))
+        << name << "\n"
+        << umtest::FirstDifference(rows, printed.out.substr(printed.out.find('\n')));
+    EXPECT_EQ(std::string::npos, csv.find("-0.000000,")) << name << ": a meridian -0";
+    // One way: every step beyond the one before it, in one sense.
+    const std::vector<double> steps = TableSteps(csv);
+    ASSERT_GT(steps.size(), 10u) << name;
+    const bool by_latitude = text.find("crosses a parallel") != std::string::npos;
+    std::vector<double> unwrapped = {steps[0]};
+    for (size_t k = 1; k < steps.size(); ++k) {
+      double d_deg = steps[k] - steps[k - 1];
+      if (!by_latitude) d_deg -= 360.0 * std::floor((d_deg + 180.0) / 360.0);
+      unwrapped.push_back(unwrapped.back() + d_deg);
+    }
+    const double sense = unwrapped.back() > unwrapped.front() ? 1.0 : -1.0;
+    for (size_t k = 1; k < unwrapped.size(); ++k)
+      EXPECT_GT(sense * (unwrapped[k] - unwrapped[k - 1]), 0.0)
+          << name << ": step " << steps[k] << " after " << steps[k - 1];
+  }
+  EXPECT_EQ(3, tables);
+}
