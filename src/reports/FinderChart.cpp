@@ -361,10 +361,9 @@ std::string ChartCaption(const FinderChartSpec& request, int field) {
   if (drawn.empty()) return std::string(name) + ": no catalog star in it";
   const double complete = CatalogCompleteness(request.Stars);
   const std::string catalog =
-      std::isnan(complete)
-          ? Formatted("too few catalog stars around to tell its completeness: %zu",
-                      request.Stars.size())
-          : Formatted("the catalog complete to about V %.1f", complete);
+      std::isnan(complete) ? Formatted("too few catalog stars around to tell its completeness: %zu",
+                                       request.Stars.size())
+                           : Formatted("the catalog complete to about V %.1f", complete);
   size_t others = 0;
   for (const FieldStar* s : drawn) others += IsTarget(request, *s) ? 0 : 1;
   if (others == 0)

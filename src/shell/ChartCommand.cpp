@@ -162,10 +162,10 @@ int ChartCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   const double complete = CatalogCompleteness(request.Stars);
   out << "Wrote " << output << ".svg and " << output << ".png: the finding field shows stars to "
       << limit(0) << ", the narrow field to " << limit(1) << "; the catalog is "
-      << (std::isnan(complete) ? Formatted("too sparse here to tell its completeness (%zu star%s around)",
-                                           request.Stars.size(),
-                                           request.Stars.size() == 1 ? "" : "s")
-                               : Formatted("complete to about V %.1f here", complete))
+      << (std::isnan(complete)
+              ? Formatted("too sparse here to tell its completeness (%zu star%s around)",
+                          request.Stars.size(), request.Stars.size() == 1 ? "" : "s")
+              : Formatted("complete to about V %.1f here", complete))
       << "\n";
   return 0;
 }

@@ -273,7 +273,8 @@ std::vector<std::string> ListWarnings(const ExportRow& r) {
   }
   const SiteEntry& p = r.place;
   if (p.GradualFade) out.push_back("gradual fade: " + GradualFadeText(p));
-  if (const std::string d = DoubleStarText(*r.event); !d.empty()) out.push_back("double star: " + d);
+  if (const std::string d = DoubleStarText(*r.event); !d.empty())
+    out.push_back("double star: " + d);
   for (const std::string& w : {MoonWarning(p), StarSizeWarning(p)})
     if (!w.empty()) out.push_back(w);
   for (std::string& w : out) w = PlainText(w);
