@@ -182,6 +182,16 @@ TEST(ObserverWarnings, EachWarningInEveryOutput) {
               line.find(c.in_list != nullptr ? std::string(c.in_list) : "WARNING: " + w))
         << "--list: " << line;
   }
+  // Without a place, --list still says what the star is.
+  const umtest::RunResult list =
+      umtest::RunUmbracast(work.Path(), {"--list", "events.bin", "--ephemeris", "unxp2000.405"});
+  ASSERT_EQ(0, list.status) << list.out;
+  EXPECT_NE(std::string::npos,
+            LineWith(list.out, "2023-12-", "(319)")
+                .find("  WARNING: star size: a cool supergiant, larger than its colour says: "
+                      "25.0 mas is a lower bound"))
+      << list.out;
+  EXPECT_EQ(1, Count(list.out, "WARNING: "));
 }
 
 // A site whose projection on the fundamental plane lies inside the shadow, the
