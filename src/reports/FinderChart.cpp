@@ -22,7 +22,8 @@ namespace {
 constexpr double kPanelSize = 570;
 constexpr double kPanelTop = 78;
 constexpr double kPanelLeft[2] = {20, 610};
-constexpr double kFieldDeg[2] = {kWideFieldDeg, kNarrowFieldDeg};
+// The narrow field's widths, tried in turn while it holds only the target.
+constexpr double kNarrowWidthsDeg[3] = {kNarrowFieldDeg, 1.0, 2.0};
 constexpr int kFieldStars[2] = {kWideFieldStars, kNarrowFieldStars};
 // The key's discs' centre: between the heading and the panels.
 constexpr double kKeyY = 69;
@@ -55,6 +56,27 @@ bool IsTarget(const FinderChartSpec& request, const FieldStar& s) {
   const double c = std::sin(d1) * std::sin(d2) +
                    std::cos(d1) * std::cos(d2) * std::cos((request.RaDeg - s.RaDeg) * kDegToRad);
   return c >= std::cos(5.0 / 3600.0 * kDegToRad);
+}
+
+// The stars besides the target within a square field width_deg wide about it.
+int OthersWithin(const FinderChartSpec& request, double width_deg) {
+  ChartFrame f;
+  f.Ra0Rad = request.RaDeg * kDegToRad;
+  f.Dec0Rad = request.DecDeg * kDegToRad;
+  const double half = std::tan(width_deg / 2.0 * kDegToRad);
+  int others = 0;
+  for (const FieldStar& s : request.Stars) {
+    double x, y;
+    if (ChartPixel(f, s.RaDeg, s.DecDeg, &x, &y) && std::fabs(x) <= half && std::fabs(y) <= half &&
+        !IsTarget(request, s))
+      ++others;
+  }
+  return others;
+}
+
+// "30'", "1°": a field's width as the chart writes it.
+std::string WidthText(double deg) {
+  return deg < 1.0 ? Formatted("%.0f'", deg * 60.0) : Formatted("%.0f\xc2\xb0", deg);
 }
 
 // A star's disc radius (pixels) in a field whose faintest drawn star is `limit`.
@@ -178,7 +200,7 @@ void DrawField(cairo_t* cr, const FinderChartSpec& request, int field) {
   Text(cr, tx + 20, ty + 30, request.TargetLabel, 12);
 
   // Scale bar at the bottom left, directions at the edges.
-  const double bar_deg = field == 0 ? 1.0 : 5.0 / 60.0;
+  const double bar_deg = field == 0 ? 1.0 : ChartFieldDeg(request, 1) / 6.0;
   const double bar_px = std::tan(bar_deg * kDegToRad) * f.PixelsPerRad;
   const double bx = f.Left + 14, by = f.Top + f.Size - 16;
   cairo_set_source_rgb(cr, 0, 0, 0);
@@ -186,7 +208,7 @@ void DrawField(cairo_t* cr, const FinderChartSpec& request, int field) {
   cairo_move_to(cr, bx, by);
   cairo_line_to(cr, bx + bar_px, by);
   cairo_stroke(cr);
-  Text(cr, bx, by - 6, field == 0 ? "1\xc2\xb0" : "5'", 12);
+  Text(cr, bx, by - 6, WidthText(bar_deg), 12);
   Text(cr, f.Left + f.Size / 2 - 4, f.Top + 16, "N", 14);
   const double ex = f.Mirror ? f.Left + f.Size - 16 : f.Left + 6;
   Text(cr, ex, f.Top + f.Size / 2 + 5, "E", 14);
@@ -198,7 +220,16 @@ void DrawField(cairo_t* cr, const FinderChartSpec& request, int field) {
 
   // The caption under the panel.
   cairo_set_source_rgb(cr, 0, 0, 0);
-  Text(cr, f.Left, f.Top + f.Size + 18, ChartCaption(request, field), 12);
+  // A caption wider than the panel goes on below from its last parenthesis.
+  std::string caption = ChartCaption(request, field), rest;
+  cairo_set_font_size(cr, 12);
+  if (const size_t cut = caption.rfind(" (");
+      TextWidth(cr, caption) > f.Size && cut != std::string::npos && cut > 0) {
+    rest = caption.substr(cut + 1);
+    caption.resize(cut);
+  }
+  Text(cr, f.Left, f.Top + f.Size + 18, caption, 12);
+  if (!rest.empty()) Text(cr, f.Left, f.Top + f.Size + 34, rest, 12);
 }
 
 void Draw(cairo_t* cr, const FinderChartSpec& request) {
@@ -237,7 +268,7 @@ ChartFrame ChartFieldFrame(const FinderChartSpec& request, int field) {
   f.Size = kPanelSize;
   f.CentreX = f.Left + f.Size / 2;
   f.CentreY = f.Top + f.Size / 2;
-  f.PixelsPerRad = f.Size / (2.0 * std::tan(kFieldDeg[field] / 2.0 * kDegToRad));
+  f.PixelsPerRad = f.Size / (2.0 * std::tan(ChartFieldDeg(request, field) / 2.0 * kDegToRad));
   f.Mirror = request.Mirror;
   return f;
 }
@@ -357,13 +388,19 @@ double CatalogCompleteness(const std::vector<FieldStar>& stars) {
 
 std::string ChartCaption(const FinderChartSpec& request, int field) {
   const std::vector<const FieldStar*> drawn = DrawnStars(request, field);
-  const char* name = field == 0 ? "Finding field 5\xc2\xb0" : "Narrow field 30'";
-  if (drawn.empty()) return std::string(name) + ": no catalog star in it";
+  const double width = ChartFieldDeg(request, field);
+  const std::string name_text = field == 0 ? "Finding field " + WidthText(width)
+                                : width > kNarrowFieldDeg
+                                    ? "Narrow field " + WidthText(width) + " (" +
+                                          WidthText(kNarrowFieldDeg) + " holds only the target)"
+                                    : "Narrow field " + WidthText(width);
+  const char* name = name_text.c_str();
+  if (drawn.empty()) return name_text + ": no catalog star in it";
   const double complete = CatalogCompleteness(request.Stars);
   const std::string catalog =
       std::isnan(complete) ? Formatted("too few catalog stars around to tell its completeness: %zu",
                                        request.Stars.size())
-                           : Formatted("the catalog complete to about V %.1f", complete);
+                           : Formatted("catalog complete to about V %.1f", complete);
   size_t others = 0;
   for (const FieldStar* s : drawn) others += IsTarget(request, *s) ? 0 : 1;
   if (others == 0)
@@ -409,4 +446,14 @@ std::vector<ChartKeyEntry> ChartKeyOf(const FinderChartSpec& request, int field)
 double ChartDiscRadius(const FinderChartSpec& request, int field, double v) {
   const double limit = ChartLimitingMagnitude(request, field);
   return std::isnan(limit) ? std::nan("") : DiscRadius(limit, v);
+}
+
+double ChartFieldDeg(const FinderChartSpec& request, int field) {
+  if (field == 0) return kWideFieldDeg;
+  // A narrow field of the target alone tells it from nothing: widened until
+  // a neighbour is in it, as far as 2 degrees.
+  if (OthersWithin(request, kNarrowFieldDeg) > 0) return kNarrowFieldDeg;
+  for (double width : kNarrowWidthsDeg)
+    if (OthersWithin(request, width) > 0) return width;
+  return kNarrowFieldDeg;
 }

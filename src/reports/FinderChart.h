@@ -61,6 +61,9 @@ struct ChartFrame {
 };
 /// Field 0 the wide one, 1 the narrow one.
 ChartFrame ChartFieldFrame(const FinderChartSpec& request, int field);
+/// A field's width (degrees): the narrow one kNarrowFieldDeg, widened to 1 or
+/// 2 degrees (the first that holds one) when no star but the target is in it.
+double ChartFieldDeg(const FinderChartSpec& request, int field);
 /// The pixel of a place: north up, east left (right when mirrored). False for
 /// a place 90 degrees or more from the centre.
 bool ChartPixel(const ChartFrame& frame, double ra_deg, double dec_deg, double* x, double* y);
@@ -86,7 +89,7 @@ double ChartDiscRadius(const FinderChartSpec& request, int field, double v);
 /// kCompletenessStars stars.
 double CatalogCompleteness(const std::vector<FieldStar>& stars);
 /// The caption under a field: its stars and how deep they go against the
-/// catalog's completeness ("Narrow field 30': 3 stars to V 10.3 (the catalog
+/// catalog's completeness ("Narrow field 30': 3 stars to V 10.3 (catalog
 /// complete to about V 10.5)"), or that it holds only the target.
 std::string ChartCaption(const FinderChartSpec& request, int field);
 

@@ -172,12 +172,48 @@ TEST(FinderChart, TheCatalogsCompletenessFromItsOwnCounts) {
   request.Stars.resize(99);
   EXPECT_TRUE(std::isnan(CatalogCompleteness(request.Stars)));
   EXPECT_NE(std::string::npos, ChartCaption(request, 0).find("too few catalog stars around"));
-  // A narrow field of the target alone says so.
-  request.Stars = {{HipStarId(1), ra, dec, 8.0}, {HipStarId(2), ra + 1, dec, 9.0}};
-  EXPECT_EQ(0u, ChartCaption(request, 1)
-                    .find("Narrow field 30': only the target, no other "
-                          "catalog star"))
-      << ChartCaption(request, 1);
+}
+
+// A narrow field that holds only the target is widened to the first of 1 and 2
+// degrees that holds a neighbour, and says so; with none within 2 degrees it
+// stays 30' and says that.
+TEST(FinderChart, ANarrowFieldOfTheTargetAloneIsWidened) {
+  const double ra = 150.0, dec = 20.0;
+  const struct {
+    double neighbour_north_deg;  // a star of V 9 this far north of the target (V 8)
+    double width_deg;
+    const char* caption;
+  } kCases[] = {
+      {0.2, 0.5, "Narrow field 30': 2 stars to V 9.0 (catalog complete to about V 10.5)"},
+      {0.4, 1.0,
+       "Narrow field 1\xc2\xb0 (30' holds only the target): 2 stars to V 9.0 (catalog complete "
+       "to about V 10.5)"},
+      {0.9, 2.0,
+       "Narrow field 2\xc2\xb0 (30' holds only the target): 2 stars to V 9.0 (catalog complete "
+       "to about V 10.5)"},
+      {1.1, 0.5,
+       "Narrow field 30': only the target, no other catalog star (catalog complete to about V "
+       "10.5)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.neighbour_north_deg);
+    FinderChartSpec request;
+    request.RaDeg = ra, request.DecDeg = dec;
+    // The sky beyond 1.2 degrees, complete to V 10.5, and the two stars.
+    for (const FieldStar& s : SkyCompleteTo105(ra, dec))
+      if (std::fabs(s.DecDeg - dec) > 1.2) request.Stars.push_back(s);
+    request.Stars.push_back({HipStarId(100001), ra, dec, 8.0});
+    request.Stars.push_back({HipStarId(100002), ra, dec + c.neighbour_north_deg, 9.0});
+    std::stable_sort(request.Stars.begin(), request.Stars.end(),
+                     [](const FieldStar& a, const FieldStar& b) { return a.V < b.V; });
+    EXPECT_DOUBLE_EQ(c.width_deg, ChartFieldDeg(request, 1));
+    EXPECT_EQ(c.caption, ChartCaption(request, 1));
+    // The frame is the field's width: the neighbour inside the panel or not.
+    const ChartFrame f = ChartFieldFrame(request, 1);
+    double x, y;
+    ASSERT_TRUE(ChartPixel(f, ra, dec + c.neighbour_north_deg, &x, &y));
+    EXPECT_EQ(c.width_deg > 0.5 || c.neighbour_north_deg<0.25, y> f.Top);
+  }
 }
 
 // The key above each panel: a disc a whole magnitude from the field's faintest
