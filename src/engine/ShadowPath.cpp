@@ -182,7 +182,9 @@ LocalCircumstances LocalCircumstancesAt(JplEphemeris* ephemeris, ZEDCheb* cheb, 
       out.distance_km < radius_km
           ? std::sqrt(radius_km * radius_km - out.distance_km * out.distance_km)
           : 0.0;
-  out.inside = out.distance_km < radius_km;
+  // With the star below the horizon the Earth stands between the site and the
+  // shadow: the plane's projection of the site may lie in it, the site never does.
+  out.inside = out.distance_km < radius_km && sin_alt > 0.0;
   const double day_speed = speed * kSecondsPerDay;  // km/day
   if (out.inside) {
     out.disappear_ut = t - half_chord / day_speed;

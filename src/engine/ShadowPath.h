@@ -40,8 +40,9 @@ struct LocalCircumstances {
   double closest_ut = 0;         // MJD (UT), the site nearest the shadow's axis
   double distance_km = 0;        // km, on the fundamental plane, from the central line
   double plane_speed_km_s = 0;   // the shadow's speed on the fundamental plane
-  double ground_speed_km_s = 0;  // its speed over the site's horizontal plane
-  bool inside = false;           // the site lies within the shadow
+  double ground_speed_km_s = 0;  // its speed over the site's horizontal plane; 0 when the
+                                 //   star is below the site's horizon
+  bool inside = false;           // the site lies within the shadow (never with the star down)
   double disappear_ut = 0;       // MJD (UT); only when inside
   double reappear_ut = 0;        // MJD (UT); only when inside
   double window_begin_ut = 0;    // MJD (UT): the shadow's chord at the site widened by

@@ -175,7 +175,8 @@ bool SiteProcessing::EntryFor(SiteRecord* site, OccultationEvent* e, SiteEntry* 
   entry.ClosestTime = local.closest_ut;
   entry.PlaneDistance = local.distance_km;
   entry.GroundSpeed = local.ground_speed_km_s;
-  entry.Inside = local.inside;
+  // Never in the shadow with the star the row shows below the horizon.
+  entry.Inside = local.inside && nearest.StarAlt > 0.0;
   entry.DisappearTime = local.disappear_ut;
   entry.ReappearTime = local.reappear_ut;
   entry.WindowBegin = local.window_begin_ut;

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "astro/Constants.h"
 #include "astro/Vec3.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
+#include "reports/ReportParts.h"
+#include "starcat/StarId.h"
 
 namespace {
 
@@ -18,8 +22,11 @@ namespace {
 constexpr double kPanelSize = 570;
 constexpr double kPanelTop = 78;
 constexpr double kPanelLeft[2] = {20, 610};
-constexpr double kFieldDeg[2] = {kWideFieldDeg, kNarrowFieldDeg};
+// The narrow field's widths, tried in turn while it holds only the target.
+constexpr double kNarrowWidthsDeg[3] = {kNarrowFieldDeg, 1.0, 2.0};
 constexpr int kFieldStars[2] = {kWideFieldStars, kNarrowFieldStars};
+// The key's discs' centre: between the heading and the panels.
+constexpr double kKeyY = 69;
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -43,6 +50,38 @@ std::vector<const FieldStar*> DrawnStars(const FinderChartSpec& request, int fie
   return drawn;
 }
 
+// Whether a field star is the target itself (its place within 5").
+bool IsTarget(const FinderChartSpec& request, const FieldStar& s) {
+  const double d1 = request.DecDeg * kDegToRad, d2 = s.DecDeg * kDegToRad;
+  const double c = std::sin(d1) * std::sin(d2) +
+                   std::cos(d1) * std::cos(d2) * std::cos((request.RaDeg - s.RaDeg) * kDegToRad);
+  return c >= std::cos(5.0 / 3600.0 * kDegToRad);
+}
+
+// The stars besides the target within a square field width_deg wide about it.
+int OthersWithin(const FinderChartSpec& request, double width_deg) {
+  ChartFrame f;
+  f.Ra0Rad = request.RaDeg * kDegToRad;
+  f.Dec0Rad = request.DecDeg * kDegToRad;
+  const double half = std::tan(width_deg / 2.0 * kDegToRad);
+  int others = 0;
+  for (const FieldStar& s : request.Stars) {
+    double x, y;
+    if (ChartPixel(f, s.RaDeg, s.DecDeg, &x, &y) && std::fabs(x) <= half && std::fabs(y) <= half &&
+        !IsTarget(request, s))
+      ++others;
+  }
+  return others;
+}
+
+// "30'", "1°": a field's width as the chart writes it.
+std::string WidthText(double deg) {
+  return deg < 1.0 ? Formatted("%.0f'", deg * 60.0) : Formatted("%.0f\xc2\xb0", deg);
+}
+
+// A star's disc radius (pixels) in a field whose faintest drawn star is `limit`.
+double DiscRadius(double limit, double v) { return std::min(9.0, 1.2 + 0.9 * (limit - v)); }
+
 void Text(cairo_t* cr, double x, double y, const std::string& text, double size) {
   cairo_set_font_size(cr, size);
   cairo_move_to(cr, x, y);
@@ -53,6 +92,17 @@ double TextWidth(cairo_t* cr, const std::string& text) {
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
   return extents.x_advance;
+}
+
+void DrawKey(cairo_t* cr, const std::vector<ChartKeyEntry>& key) {
+  if (key.empty()) return;
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  Text(cr, key.front().X - key.front().Radius - 4 - TextWidth(cr, "V"), key.front().Y + 4, "V", 10);
+  for (const ChartKeyEntry& k : key) {
+    cairo_arc(cr, k.X, k.Y, k.Radius, 0, 2 * M_PI);
+    cairo_fill(cr);
+    Text(cr, k.X + k.Radius + 3, k.Y + 4, std::to_string(k.Magnitude), 10);
+  }
 }
 
 void DrawField(cairo_t* cr, const FinderChartSpec& request, int field) {
@@ -72,13 +122,38 @@ void DrawField(cairo_t* cr, const FinderChartSpec& request, int field) {
     const FieldStar* s = *it;
     double x, y;
     ChartPixel(f, s->RaDeg, s->DecDeg, &x, &y);
-    const double r = std::min(9.0, 1.2 + 0.9 * (limit - s->V));
+    const double r = DiscRadius(limit, s->V);
     cairo_arc(cr, x, y, r + 1.0, 0, 2 * M_PI);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill(cr);
     cairo_arc(cr, x, y, r, 0, 2 * M_PI);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_fill(cr);
+  }
+
+  // The narrow field's brightest neighbours named, with their V, to tell the
+  // target from them at the eyepiece.
+  if (field == 1) {
+    int labelled = 0;
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    for (const FieldStar* s : drawn) {
+      if (labelled >= kNarrowFieldLabels) break;
+      if (IsTarget(request, *s)) continue;
+      double x, y;
+      ChartPixel(f, s->RaDeg, s->DecDeg, &x, &y);
+      const double r = DiscRadius(limit, s->V);
+      char label[96];
+      std::snprintf(label, sizeof label, "%s V %.2f", StarIdText(s->Id).c_str(), s->V);
+      cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+      // Left of a star near the right edge, so that the label stays in the panel.
+      cairo_set_font_size(cr, 10);
+      const double w = TextWidth(cr, label);
+      const double lx = x + r + 3 + w > f.Left + f.Size - 4 ? x - r - 3 - w : x + r + 3;
+      // Below a star at the top edge, above one at the bottom.
+      const double ly = y < f.Top + 10 ? y + r + 10 : y > f.Top + f.Size - 6 ? y - r - 3 : y + 4;
+      Text(cr, lx, ly, label, 10);
+      ++labelled;
+    }
   }
 
   // The asteroid's track, a tick and a time every ten minutes.
@@ -125,7 +200,7 @@ void DrawField(cairo_t* cr, const FinderChartSpec& request, int field) {
   Text(cr, tx + 20, ty + 30, request.TargetLabel, 12);
 
   // Scale bar at the bottom left, directions at the edges.
-  const double bar_deg = field == 0 ? 1.0 : 5.0 / 60.0;
+  const double bar_deg = field == 0 ? 1.0 : ChartFieldDeg(request, 1) / 6.0;
   const double bar_px = std::tan(bar_deg * kDegToRad) * f.PixelsPerRad;
   const double bx = f.Left + 14, by = f.Top + f.Size - 16;
   cairo_set_source_rgb(cr, 0, 0, 0);
@@ -133,24 +208,28 @@ void DrawField(cairo_t* cr, const FinderChartSpec& request, int field) {
   cairo_move_to(cr, bx, by);
   cairo_line_to(cr, bx + bar_px, by);
   cairo_stroke(cr);
-  Text(cr, bx, by - 6, field == 0 ? "1\xc2\xb0" : "5'", 12);
+  Text(cr, bx, by - 6, WidthText(bar_deg), 12);
   Text(cr, f.Left + f.Size / 2 - 4, f.Top + 16, "N", 14);
   const double ex = f.Mirror ? f.Left + f.Size - 16 : f.Left + 6;
   Text(cr, ex, f.Top + f.Size / 2 + 5, "E", 14);
   cairo_restore(cr);
 
+  // The key of the discs above the panel's right end.
+  cairo_set_font_size(cr, 10);
+  DrawKey(cr, ChartKeyOf(request, field));
+
   // The caption under the panel.
-  char caption[160];
-  if (drawn.empty()) {
-    std::snprintf(caption, sizeof caption, "%s field %s: no catalog star in it",
-                  field == 0 ? "Finding" : "Narrow", field == 0 ? "5\xc2\xb0" : "30'");
-  } else {
-    std::snprintf(caption, sizeof caption, "%s field %s, %zu star%s to V %.1f",
-                  field == 0 ? "Finding" : "Narrow", field == 0 ? "5\xc2\xb0" : "30'", drawn.size(),
-                  drawn.size() == 1 ? "" : "s", limit);
-  }
   cairo_set_source_rgb(cr, 0, 0, 0);
-  Text(cr, f.Left, f.Top + f.Size + 18, caption, 13);
+  // A caption wider than the panel goes on below from its last parenthesis.
+  std::string caption = ChartCaption(request, field), rest;
+  cairo_set_font_size(cr, 12);
+  if (const size_t cut = caption.rfind(" (");
+      TextWidth(cr, caption) > f.Size && cut != std::string::npos && cut > 0) {
+    rest = caption.substr(cut + 1);
+    caption.resize(cut);
+  }
+  Text(cr, f.Left, f.Top + f.Size + 18, caption, 12);
+  if (!rest.empty()) Text(cr, f.Left, f.Top + f.Size + 34, rest, 12);
 }
 
 void Draw(cairo_t* cr, const FinderChartSpec& request) {
@@ -189,7 +268,7 @@ ChartFrame ChartFieldFrame(const FinderChartSpec& request, int field) {
   f.Size = kPanelSize;
   f.CentreX = f.Left + f.Size / 2;
   f.CentreY = f.Top + f.Size / 2;
-  f.PixelsPerRad = f.Size / (2.0 * std::tan(kFieldDeg[field] / 2.0 * kDegToRad));
+  f.PixelsPerRad = f.Size / (2.0 * std::tan(ChartFieldDeg(request, field) / 2.0 * kDegToRad));
   f.Mirror = request.Mirror;
   return f;
 }
@@ -285,4 +364,96 @@ std::vector<ChartMark> AsteroidTrack(const OccultationEvent& e, double* closest_
     track.push_back(m);
   }
   return track;
+}
+
+double CatalogCompleteness(const std::vector<FieldStar>& stars) {
+  if (static_cast<int>(stars.size()) < kCompletenessStars) return std::nan("");
+  // Counts in half-magnitude bins; the catalog is complete to the faint edge
+  // of the fullest one (fainter, the counts fall where the sky's keep rising).
+  std::vector<int> counts;
+  double brightest = 1e9;
+  for (const FieldStar& s : stars) brightest = std::min(brightest, s.V);
+  const double first = std::floor(brightest * 2.0) / 2.0;
+  for (const FieldStar& s : stars) {
+    if (!std::isfinite(s.V)) continue;
+    const size_t bin = static_cast<size_t>(std::floor((s.V - first) * 2.0));
+    if (bin >= counts.size()) counts.resize(bin + 1, 0);
+    ++counts[bin];
+  }
+  size_t fullest = 0;
+  for (size_t k = 0; k < counts.size(); ++k)
+    if (counts[k] > counts[fullest]) fullest = k;
+  return first + 0.5 * static_cast<double>(fullest + 1);
+}
+
+std::string ChartCaption(const FinderChartSpec& request, int field) {
+  const std::vector<const FieldStar*> drawn = DrawnStars(request, field);
+  const double width = ChartFieldDeg(request, field);
+  const std::string name_text = field == 0 ? "Finding field " + WidthText(width)
+                                : width > kNarrowFieldDeg
+                                    ? "Narrow field " + WidthText(width) + " (" +
+                                          WidthText(kNarrowFieldDeg) + " holds only the target)"
+                                    : "Narrow field " + WidthText(width);
+  const char* name = name_text.c_str();
+  if (drawn.empty()) return name_text + ": no catalog star in it";
+  const double complete = CatalogCompleteness(request.Stars);
+  const std::string catalog =
+      std::isnan(complete) ? Formatted("too few catalog stars around to tell its completeness: %zu",
+                                       request.Stars.size())
+                           : Formatted("catalog complete to about V %.1f", complete);
+  size_t others = 0;
+  for (const FieldStar* s : drawn) others += IsTarget(request, *s) ? 0 : 1;
+  if (others == 0)
+    return Formatted("%s: only the target, no other catalog star (%s)", name, catalog.c_str());
+  const double limit = drawn.back()->V;
+  if (static_cast<int>(drawn.size()) >= kFieldStars[field])
+    return Formatted("%s: the brightest %zu stars, to V %.1f (%s)", name, drawn.size(), limit,
+                     catalog.c_str());
+  if (!std::isnan(complete) && limit > complete + 0.05)
+    return Formatted("%s: %zu stars, complete to about V %.1f, a few fainter to V %.1f", name,
+                     drawn.size(), complete, limit);
+  return Formatted("%s: %zu star%s to V %.1f (%s)", name, drawn.size(),
+                   drawn.size() == 1 ? "" : "s", limit, catalog.c_str());
+}
+
+std::vector<ChartKeyEntry> ChartKeyOf(const FinderChartSpec& request, int field) {
+  std::vector<ChartKeyEntry> key;
+  const std::vector<const FieldStar*> drawn = DrawnStars(request, field);
+  if (drawn.empty()) return key;
+  const double limit = drawn.back()->V;
+  for (int m = static_cast<int>(std::floor(limit)); m >= std::ceil(limit - 5.5) && m > -2; --m)
+    key.insert(key.begin(), ChartKeyEntry{m, DiscRadius(limit, m), 0, 0});
+  // The labels' widths in the chart's font, measured on a scratch surface.
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  double width = 0;
+  for (const ChartKeyEntry& k : key)
+    width += 2 * k.Radius + 3 + TextWidth(cr, std::to_string(k.Magnitude)) + 8;
+  const ChartFrame f = ChartFieldFrame(request, field);
+  double x = f.Left + f.Size - width;
+  for (ChartKeyEntry& k : key) {
+    k.X = x + k.Radius;
+    k.Y = kKeyY;
+    x += 2 * k.Radius + 3 + TextWidth(cr, std::to_string(k.Magnitude)) + 8;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return key;
+}
+
+double ChartDiscRadius(const FinderChartSpec& request, int field, double v) {
+  const double limit = ChartLimitingMagnitude(request, field);
+  return std::isnan(limit) ? std::nan("") : DiscRadius(limit, v);
+}
+
+double ChartFieldDeg(const FinderChartSpec& request, int field) {
+  if (field == 0) return kWideFieldDeg;
+  // A narrow field of the target alone tells it from nothing: widened until
+  // a neighbour is in it, as far as 2 degrees.
+  if (OthersWithin(request, kNarrowFieldDeg) > 0) return kNarrowFieldDeg;
+  for (double width : kNarrowWidthsDeg)
+    if (OthersWithin(request, width) > 0) return width;
+  return kNarrowFieldDeg;
 }

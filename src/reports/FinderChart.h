@@ -1,7 +1,8 @@
 // The finder chart of an event: two fields around the star (a wide one to find
 // the field, a narrow one to put the star on the chip), north up and east left
 // as on the sky (mirrored for a diagonal), the stars of the run's catalog sized
-// by magnitude, the target marked, and the asteroid's track over the hour
+// by magnitude with a key, the narrow field's brightest neighbours named, the
+// catalog's completeness said, the target marked, and the asteroid's track over the hour
 // around the event with a tick every ten minutes; drawn with cairo as SVG and PNG.
 #pragma once
 
@@ -42,6 +43,10 @@ constexpr double kNarrowFieldDeg = 0.5;
 /// field's limiting magnitude.
 constexpr int kWideFieldStars = 350;
 constexpr int kNarrowFieldStars = 120;
+/// The narrow field names this many of its brightest stars besides the target.
+constexpr int kNarrowFieldLabels = 4;
+/// Fewer stars around the target than this tell no completeness.
+constexpr int kCompletenessStars = 100;
 /// The stars a chart needs from the catalog: within this radius (degrees) of
 /// the target (the wide field's corners).
 constexpr double kChartReachDeg = kWideFieldDeg * 0.75;
@@ -56,12 +61,37 @@ struct ChartFrame {
 };
 /// Field 0 the wide one, 1 the narrow one.
 ChartFrame ChartFieldFrame(const FinderChartSpec& request, int field);
+/// A field's width (degrees): the narrow one kNarrowFieldDeg, widened to 1 or
+/// 2 degrees (the first that holds one) when no star but the target is in it.
+double ChartFieldDeg(const FinderChartSpec& request, int field);
 /// The pixel of a place: north up, east left (right when mirrored). False for
 /// a place 90 degrees or more from the centre.
 bool ChartPixel(const ChartFrame& frame, double ra_deg, double dec_deg, double* x, double* y);
 /// The faintest magnitude a field of the request shows (its kWide/NarrowFieldStars
 /// brightest stars inside the panel), or NaN when it shows none.
 double ChartLimitingMagnitude(const FinderChartSpec& request, int field);
+
+/// The key of a field's disc sizes, right-aligned above its panel: a disc a
+/// whole magnitude from the faintest drawn up to 5 brighter, each as large as
+/// a star of that V is drawn (pixels).
+struct ChartKeyEntry {
+  int Magnitude = 0;
+  double Radius = 0, X = 0, Y = 0;
+};
+std::vector<ChartKeyEntry> ChartKeyOf(const FinderChartSpec& request, int field);
+/// The radius (pixels) a star of magnitude v is drawn with in the field; NaN
+/// for a field that shows no star.
+double ChartDiscRadius(const FinderChartSpec& request, int field, double v);
+
+/// The magnitude to which the catalog holds every star around the target, from
+/// its own counts (`stars`, the chart's): the faint edge of the fullest
+/// half-magnitude bin, where the counts turn over. NaN for fewer than
+/// kCompletenessStars stars.
+double CatalogCompleteness(const std::vector<FieldStar>& stars);
+/// The caption under a field: its stars and how deep they go against the
+/// catalog's completeness ("Narrow field 30': 3 stars to V 10.3 (catalog
+/// complete to about V 10.5)"), or that it holds only the target.
+std::string ChartCaption(const FinderChartSpec& request, int field);
 
 /// The asteroid's geocentric places from the event's stored path over the hour
 /// around its closest approach to the star: a place a minute, a label every

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "astro/Constants.h"
 #include "astro/Frames.h"
@@ -94,25 +95,57 @@ std::string AtSiteTimeText(const SiteEntry& entry) {
   return TimeOfDay(t) + " UT" + AlongSigmaText(entry);
 }
 
-std::vector<std::string> SkyWarnings(const SiteEntry& entry) {
-  std::vector<std::string> out;
+bool StarBelowHorizon(const SiteEntry& entry) {
+  // The row's altitude, or the closest approach's: no speed over the ground there.
+  return !(entry.StarAlt > 0.0) || (entry.LocalValid && !(entry.GroundSpeed > 0.0));
+}
+
+std::string HorizonWarning(const SiteEntry& entry) {
+  if (!StarBelowHorizon(entry)) return "";
+  if (!(entry.StarAlt > 0.0))
+    return Formatted("star below the horizon: %.1f deg; the Earth hides it from the site",
+                     entry.StarAlt * kRadToDeg);
+  return "star below the horizon at the closest approach; the Earth hides it from the site";
+}
+
+std::string MoonWarning(const SiteEntry& entry) {
   const OccultationEvent& e = *entry.Event;
   const double moon_up_deg = entry.MoonAlt * kRadToDeg;
   const double moon_star_deg = entry.MoonDist * kRadToDeg;
   if (moon_up_deg > 0.0 && e.MoonPhase >= 10.0 && moon_star_deg < 5.0 + 25.0 * e.MoonPhase / 100.0)
-    out.push_back(Formatted("Moon: %.0f%% lit, %.1f deg from the star, %.0f deg up", e.MoonPhase,
-                            moon_star_deg, moon_up_deg));
+    return Formatted("Moon: %.0f%% lit, %.1f deg from the star, %.0f deg up", e.MoonPhase,
+                     moon_star_deg, moon_up_deg);
+  return "";
+}
+
+std::string StarSizeWarning(const SiteEntry& entry) {
+  // The star's size is a bound where its colour cannot tell it.
+  if (!(entry.Event->StarFlags & kStarLuminousCool)) return "";
+  return Formatted(
+      "star size: a cool supergiant, larger than its colour says: %.1f mas is a lower bound",
+      entry.StarDiameterMas);
+}
+
+std::vector<std::string> SkyWarnings(const SiteEntry& entry) {
+  std::vector<std::string> out;
+  if (const std::string w = HorizonWarning(entry); !w.empty()) out.push_back(w);
+  if (const std::string w = MoonWarning(entry); !w.empty()) out.push_back(w);
   const double sun_deg = entry.SunAlt * kRadToDeg;
   if (sun_deg >= 0.0) {
     out.push_back(Formatted("daylight: the Sun %.0f deg up", sun_deg));
   } else if (sun_deg >= kNightSunAltitudeDeg) {
     out.push_back(Formatted("twilight: the Sun %.0f deg below the horizon", -sun_deg));
   }
-  // The star's size is a bound where its colour cannot tell it.
-  if (e.StarFlags & kStarLuminousCool)
-    out.push_back(Formatted(
-        "star size: a cool supergiant, larger than its colour says: %.1f mas is a lower bound",
-        entry.StarDiameterMas));
+  if (const std::string w = StarSizeWarning(entry); !w.empty()) out.push_back(w);
+  return out;
+}
+
+std::vector<std::string> ObserverWarnings(const SiteEntry& entry) {
+  std::vector<std::string> out;
+  if (entry.GradualFade) out.push_back("gradual fade: " + GradualFadeText(entry));
+  if (const std::string d = DoubleStarText(*entry.Event); !d.empty())
+    out.push_back("double star: " + d);
+  for (std::string& w : SkyWarnings(entry)) out.push_back(std::move(w));
   return out;
 }
 

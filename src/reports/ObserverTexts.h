@@ -51,7 +51,21 @@ std::string AtSiteTimeText(const SiteEntry& entry);
 /// in the sky ("twilight: the Sun 8 deg below the horizon" with the Sun above
 /// -12 deg, "daylight: the Sun 5 deg up" above 0 deg); and of the star, when
 /// it is a cool supergiant (astro/StarSize.h) whose size is only a lower bound.
+/// Led by HorizonWarning when the star is down.
 std::vector<std::string> SkyWarnings(const SiteEntry& entry);
+/// The parts of SkyWarnings, each "" when it does not warn.
+std::string HorizonWarning(const SiteEntry& entry);
+std::string MoonWarning(const SiteEntry& entry);
+std::string StarSizeWarning(const SiteEntry& entry);
+
+/// Whether the star is below the site's horizon, at the row's nearest time
+/// or at the closest approach (no speed over the ground there): the Earth
+/// hides it, the site is never in the shadow.
+bool StarBelowHorizon(const SiteEntry& entry);
+
+/// Every warning an observer's file carries for the entry, in the order the
+/// files print them: "gradual fade: ...", "double star: ...", then SkyWarnings.
+std::vector<std::string> ObserverWarnings(const SiteEntry& entry);
 
 /// What the camera sees before the event and where to point: "star and
 /// asteroid together V 7.78 (star 7.79, asteroid 12.52); the star of date

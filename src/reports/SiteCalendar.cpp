@@ -103,6 +103,9 @@ std::string SiteCalendar(const SiteRecord& site, const std::vector<SiteEntry*>& 
                        ", reappearance " + DateString(entry.ReappearTime, DateHourMinSec) + " UT\n";
       description += "the calendar entry spans the 1-sigma window";
     }
+    // The warnings the reports, maps and KML files give, a line each.
+    for (const std::string& w : ObserverWarnings(entry))
+      description += (description.back() == '\n' ? "WARNING: " : "\nWARNING: ") + w;
     out += Folded("BEGIN:VEVENT");
     out += Folded("UID:" + std::to_string(e.AsteroidID) + "-" + StarUidPart(e.Star) + "-" +
                   IcsTime(e.BeginOccTime) + "-" + SafeFileStem(site.SiteName) + "@umbracast");

@@ -10,7 +10,8 @@ struct SiteRecord;
 /// The VCALENDAR of a site: a VEVENT an entry, from the start to the end of the
 /// site's 1-sigma window (UTC; the nearest time +-1 s where the site's own
 /// circumstances are unknown), SUMMARY the asteroid and the star, DESCRIPTION the
-/// distance, probability, duration, drop and the times at the site, GEO the site.
+/// distance, probability, duration, drop, the times at the site and the
+/// observer's warnings (reports/ObserverTexts.h), GEO the site.
 /// Lines end in CR LF and are folded at 75 octets; `star_names` gives each
 /// entry's star designation (or "").
 std::string SiteCalendar(const SiteRecord& site, const std::vector<SiteEntry*>& entries,

@@ -139,7 +139,7 @@ std::string HtmlReport(const ReportContext& report, SiteRecord* site,
                  TimeOfDay(entry->ReappearTime).c_str(),
                  (entry->ReappearTime - entry->DisappearTime) * kSecondsPerDay);
         } else {
-          out += "<TD>outside<BR>shadow</TD>";
+          out += StarBelowHorizon(*entry) ? "<TD>star<BR>down</TD>" : "<TD>outside<BR>shadow</TD>";
         }
         Append(&out, "<TD>%s<BR>%s</TD>", TimeOfDay(entry->WindowBegin).c_str(),
                TimeOfDay(entry->WindowEnd).c_str());
@@ -178,8 +178,9 @@ std::string HtmlReport(const ReportContext& report, SiteRecord* site,
              entry->SunAlt * kRadToDeg, entry->MoonDist * kRadToDeg, entry->MoonAlt * kRadToDeg,
              e.MoonPhase);
       if (entry->LocalValid) {
-        Append(&out, "<TD>%.0lf%s<BR>%.2lf</TD>", e.PathUncertainty, sigma.c_str(),
-               entry->GroundSpeed);
+        // No speed over the ground with the star down: the star's warning says why.
+        Append(&out, "<TD>%.0lf%s<BR>%s</TD>", e.PathUncertainty, sigma.c_str(),
+               StarBelowHorizon(*entry) ? "-" : Formatted("%.2lf", entry->GroundSpeed).c_str());
         Append(&out, "<TD>%+.0lf %s<BR>%.2lf<BR>%.2lf</TD>", SignedDistance(*entry),
                SideOfLine(*entry), e.Diameter > 0 ? entry->PlaneDistance / e.Diameter : 0.0,
                e.PathUncertainty > 0 ? entry->PlaneDistance / e.PathUncertainty : 0.0);

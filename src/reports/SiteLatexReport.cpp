@@ -185,13 +185,13 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
              row.dec.s, entry->StarAlt * kRadToDeg);
       const bool unmeasured = e.UncertaintySource == kUncertaintyPlaceholder;
       placeholder = placeholder || unmeasured;
-      // The sky's warnings, as the text report words them, on a line of their
-      // own under the row and on its page.
+      // The sky's warnings, as the text report words them, under the row and
+      // on its page, each on a line of its own (so that none wraps into the next).
       std::string warnings;
       if (observer) {
         for (const std::string& w : SkyWarnings(*entry))
           warnings +=
-              (warnings.empty() ? "" : " \\quad ") + std::string("WARNING: ") + LatexEscape(w);
+              (warnings.empty() ? "" : " \\newline ") + std::string("WARNING: ") + LatexEscape(w);
       }
       Append(&out, "%3.0lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n%6.1lf &\n%5.1lf &\n %7.0lf%s \\\\%s\n",
              entry->StarAzimuth * kRadToDeg, e.SunDist * kRadToDeg, entry->SunAlt * kRadToDeg,

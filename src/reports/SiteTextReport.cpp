@@ -106,10 +106,12 @@ std::string ObserverColumns(const ReportContext& report, const SiteRecord& site,
       Append(&out, "%6s", none.c_str());
     }
     // Signed: + north of the line (east of one that runs north-south).
-    Append(&out, "  %8s-%8s  %5.2lf  %+7.1lf  %-5s  %6s  %6s  ",
-           TimeOfDay(entry.WindowBegin).c_str(), TimeOfDay(entry.WindowEnd).c_str(),
-           entry.GroundSpeed, SignedDistance(entry), SideOfLine(entry),
-           ratio(entry.PlaneDistance, e.Diameter).c_str(),
+    // No speed over the ground with the star down: the row's warning says why.
+    const std::string speed =
+        StarBelowHorizon(entry) ? none : Formatted("%5.2lf", entry.GroundSpeed);
+    Append(&out, "  %8s-%8s  %5s  %+7.1lf  %-5s  %6s  %6s  ", TimeOfDay(entry.WindowBegin).c_str(),
+           TimeOfDay(entry.WindowEnd).c_str(), speed.c_str(), SignedDistance(entry),
+           SideOfLine(entry), ratio(entry.PlaneDistance, e.Diameter).c_str(),
            ratio(entry.PlaneDistance, e.PathUncertainty).c_str());
     const std::string local =
         site.TimeZone.empty() ? none : LocalTimeText(site.TimeZone, entry.ClosestTime);

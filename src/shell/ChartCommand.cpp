@@ -164,7 +164,19 @@ int ChartCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     const double v = ChartLimitingMagnitude(request, field);
     return std::isnan(v) ? std::string("none") : Formatted("V %.1f", v);
   };
+  // The faintest drawn is not how deep the sky goes: the catalog's own counts say that.
+  const double complete = CatalogCompleteness(request.Stars);
   out << "Wrote " << output << ".svg and " << output << ".png: the finding field shows stars to "
-      << limit(0) << ", the narrow field to " << limit(1) << "\n";
+      << limit(0) << ", the narrow field"
+      << (ChartFieldDeg(request, 1) > kNarrowFieldDeg
+              ? Formatted(", widened to %.0f deg (30' holds only the target),",
+                          ChartFieldDeg(request, 1))
+              : std::string())
+      << " to " << limit(1) << "; the catalog is "
+      << (std::isnan(complete)
+              ? Formatted("too sparse here to tell its completeness (%zu star%s around)",
+                          request.Stars.size(), request.Stars.size() == 1 ? "" : "s")
+              : Formatted("complete to about V %.1f here", complete))
+      << "\n";
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
+#include "astro/StarSize.h"
 #include "base/FileBase.h"
 #include "base/ReplacingFile.h"
 #include "base/RunLog.h"
@@ -34,6 +35,7 @@
 #include "events/UMRunData.h"
 #include "reports/ElementsXml.h"
 #include "reports/EventsExport.h"
+#include "reports/ObserverTexts.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
 #include "reports/PathTable.h"
@@ -258,6 +260,28 @@ std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
   return rows;
 }
 
+// The observer's warnings of a listed event but those its brackets already
+// give (the light and the star below the horizon): at the place, or of the
+// star alone without one.
+std::vector<std::string> ListWarnings(const ExportRow& r) {
+  std::vector<std::string> out;
+  if (!r.at_place) {
+    SiteEntry star;
+    star.Event = const_cast<OccultationEvent*>(r.event);
+    star.StarDiameterMas = StarAngularDiameter(r.event->Mv * 0.01, r.event->StarBMinusV).mas;
+    if (const std::string w = StarSizeWarning(star); !w.empty()) out.push_back(PlainText(w));
+    return out;
+  }
+  const SiteEntry& p = r.place;
+  if (p.GradualFade) out.push_back("gradual fade: " + GradualFadeText(p));
+  if (const std::string d = DoubleStarText(*r.event); !d.empty())
+    out.push_back("double star: " + d);
+  for (const std::string& w : {MoonWarning(p), StarSizeWarning(p)})
+    if (!w.empty()) out.push_back(w);
+  for (std::string& w : out) w = PlainText(w);
+  return out;
+}
+
 }  // namespace
 
 int ExportCommand(int argc, char** argv) {
@@ -356,6 +380,7 @@ int ListCommand(int argc, char** argv) {
     if (!maker.Keep(o, store.Events()->Item(i), &r)) continue;
     std::string line = EventListLine(r);
     if (o.near && !r.at_place) line += Formatted("  [%.0f km from the place]", r.place_km);
+    for (const std::string& w : ListWarnings(r)) line += "  WARNING: " + w;
     const double shown_t = RowTime(r);
     shown.emplace_back(shown_t, std::move(line));
   }

@@ -74,10 +74,12 @@ TEST_F(StellariumSky, ChartsOfAnEventAndOfAPlace) {
   umtest::RunResult r = umtest::RunUmbracastStars(
       work.Path(), {"chart", "stars.cat", "--event", "results.bin", "319", "--output", "leona"});
   ASSERT_EQ(0, r.status) << r.err;
-  // The excerpt's only star in the field is Betelgeuse itself.
+  // The excerpt's only star in the field is Betelgeuse itself: too few to
+  // tell how deep the catalog goes.
   EXPECT_EQ(
       "Wrote leona.svg and leona.png: the finding field shows stars to V 0.4, the narrow "
-      "field to V 0.4\n",
+      "field to V 0.4; the catalog is too sparse here to tell its completeness (1 star "
+      "around)\n",
       r.out);
   EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8),
             umtest::ReadFile(work.File("leona.png")).substr(0, 8));

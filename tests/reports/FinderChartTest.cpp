@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 #include <string>
 
@@ -116,6 +117,153 @@ TEST(FinderChart, StarsLieWhereTheSkyPutsThemNorthUpEastLeftOrMirrored) {
   }
 }
 
+// The width (pixels) of the dark run through (x, y) along its row.
+double DarkWidth(Png& png, double x, double y) {
+  double left = x, right = x;
+  while (left > x - 30 && png.Green(left - 1, y) < 128) left -= 1;
+  while (right < x + 30 && png.Green(right + 1, y) < 128) right += 1;
+  return right - left + 1;
+}
+
+// A sky whose counts rise by 1.4 a half magnitude to V 10.5 and fall beyond it
+// (a catalog complete to 10.5 with a few fainter stars, to 13.4), scattered
+// over the wide field around the target, `peak` of them in the fullest half
+// magnitude; `cut` drops the stars fainter.
+std::vector<FieldStar> SkyCompleteTo105(double ra, double dec, double cut = 99, int peak = 60) {
+  std::vector<FieldStar> stars;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> offset(-2.3, 2.3), within(0.0, 0.5);
+  auto add = [&](double bright_edge, int count) {
+    for (int k = 0; k < count; ++k) {
+      const double v = bright_edge + within(random);
+      if (v > cut) continue;
+      stars.push_back({HipStarId(static_cast<uint32_t>(stars.size() + 1)),
+                       ra + offset(random) / std::cos(dec * kDegToRad), dec + offset(random), v});
+    }
+  };
+  for (int bin = 0; bin < 13; ++bin)
+    add(4.0 + 0.5 * bin, static_cast<int>(std::lround(peak * std::pow(1.4, bin - 12))));
+  const int tail[] = {18, 6, 3, 2, 1, 1};
+  for (int bin = 0; bin < 6; ++bin) add(10.5 + 0.5 * bin, tail[bin]);
+  stars.push_back({HipStarId(99999), ra + 0.1, dec + 0.1, 13.4});
+  std::stable_sort(stars.begin(), stars.end(),
+                   [](const FieldStar& a, const FieldStar& b) { return a.V < b.V; });
+  return stars;
+}
+
+// How deep a chart's sky goes is the catalog's turnover, not its faintest
+// star: a sky complete to V 10.5 with stars to 13.4 is said complete to 10.5;
+// cut at 9.0, to 9.0; fewer than 100 stars tell nothing.
+TEST(FinderChart, TheCatalogsCompletenessFromItsOwnCounts) {
+  const double ra = 150.0, dec = 20.0;
+  FinderChartSpec request;
+  request.RaDeg = ra, request.DecDeg = dec;
+  request.Stars = SkyCompleteTo105(ra, dec);
+  ASSERT_GT(request.Stars.size(), 200u);
+  EXPECT_LT(request.Stars.size(), static_cast<size_t>(kWideFieldStars));
+  EXPECT_DOUBLE_EQ(10.5, CatalogCompleteness(request.Stars));
+  EXPECT_DOUBLE_EQ(13.4, ChartLimitingMagnitude(request, 0));  // the faintest drawn
+  const std::string caption = ChartCaption(request, 0);
+  EXPECT_EQ(0u, caption.find("Finding field 5\xc2\xb0: ")) << caption;
+  EXPECT_NE(std::string::npos, caption.find("complete to about V 10.5, a few fainter to V 13.4"))
+      << caption;
+  request.Stars = SkyCompleteTo105(ra, dec, 9.0, 400);
+  EXPECT_DOUBLE_EQ(9.0, CatalogCompleteness(request.Stars));
+  request.Stars.resize(99);
+  EXPECT_TRUE(std::isnan(CatalogCompleteness(request.Stars)));
+  EXPECT_NE(std::string::npos, ChartCaption(request, 0).find("too few catalog stars around"));
+}
+
+// A narrow field that holds only the target is widened to the first of 1 and 2
+// degrees that holds a neighbour, and says so; with none within 2 degrees it
+// stays 30' and says that.
+TEST(FinderChart, ANarrowFieldOfTheTargetAloneIsWidened) {
+  const double ra = 150.0, dec = 20.0;
+  const struct {
+    double neighbour_north_deg;  // a star of V 9 this far north of the target (V 8)
+    double width_deg;
+    const char* caption;
+  } kCases[] = {
+      {0.2, 0.5, "Narrow field 30': 2 stars to V 9.0 (catalog complete to about V 10.5)"},
+      {0.4, 1.0,
+       "Narrow field 1\xc2\xb0 (30' holds only the target): 2 stars to V 9.0 (catalog complete "
+       "to about V 10.5)"},
+      {0.9, 2.0,
+       "Narrow field 2\xc2\xb0 (30' holds only the target): 2 stars to V 9.0 (catalog complete "
+       "to about V 10.5)"},
+      {1.1, 0.5,
+       "Narrow field 30': only the target, no other catalog star (catalog complete to about V "
+       "10.5)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.neighbour_north_deg);
+    FinderChartSpec request;
+    request.RaDeg = ra, request.DecDeg = dec;
+    // The sky beyond 1.2 degrees, complete to V 10.5, and the two stars.
+    for (const FieldStar& s : SkyCompleteTo105(ra, dec))
+      if (std::fabs(s.DecDeg - dec) > 1.2) request.Stars.push_back(s);
+    request.Stars.push_back({HipStarId(100001), ra, dec, 8.0});
+    request.Stars.push_back({HipStarId(100002), ra, dec + c.neighbour_north_deg, 9.0});
+    std::stable_sort(request.Stars.begin(), request.Stars.end(),
+                     [](const FieldStar& a, const FieldStar& b) { return a.V < b.V; });
+    EXPECT_DOUBLE_EQ(c.width_deg, ChartFieldDeg(request, 1));
+    EXPECT_EQ(c.caption, ChartCaption(request, 1));
+    // The frame is the field's width: the neighbour inside the panel or not.
+    const ChartFrame f = ChartFieldFrame(request, 1);
+    double x, y;
+    ASSERT_TRUE(ChartPixel(f, ra, dec + c.neighbour_north_deg, &x, &y));
+    EXPECT_EQ(c.width_deg > 0.5 || c.neighbour_north_deg<0.25, y> f.Top);
+  }
+}
+
+// The key above each panel: a disc a whole magnitude from the field's faintest
+// up to 5 brighter, each drawn as large as a star of that V is in the field.
+TEST(FinderChart, TheKeysDiscsAreTheFieldsStarSizes) {
+  const double ra = 150.0, dec = 20.0;
+  FinderChartSpec request;
+  request.RaDeg = ra, request.DecDeg = dec;
+  // Stars of whole magnitudes 1 deg apart along the wide field's middle row,
+  // and the narrow field's own, to V 10.4.
+  for (int v = 5; v <= 10; ++v)
+    request.Stars.push_back({HipStarId(static_cast<uint32_t>(v)),
+                             ra + (v - 7.5) * 0.8 / std::cos(dec * kDegToRad), dec - 1.0,
+                             static_cast<double>(v)});
+  request.Stars.push_back({HipStarId(20), ra + 0.05, dec + 0.05, 9.0});
+  request.Stars.push_back({HipStarId(21), ra - 0.05, dec - 0.05, 10.4});
+  const ChartPictures pictures = DrawFinderChart(request);
+  Png png(pictures.png);
+  ASSERT_TRUE(png.Ok());
+  for (int field = 0; field < 2; ++field) {
+    SCOPED_TRACE(field);
+    const std::vector<ChartKeyEntry> key = ChartKeyOf(request, field);
+    ASSERT_EQ(6u, key.size());
+    const ChartFrame f = ChartFieldFrame(request, field);
+    EXPECT_EQ(10, key.back().Magnitude);  // the faintest drawn, 10.0 and 10.4
+    for (size_t k = 0; k < key.size(); ++k) {
+      const ChartKeyEntry& e = key[k];
+      if (k > 0) {
+        EXPECT_EQ(key[k - 1].Magnitude + 1, e.Magnitude);
+        EXPECT_GT(e.X, key[k - 1].X);  // brightest left
+      }
+      EXPECT_DOUBLE_EQ(ChartDiscRadius(request, field, e.Magnitude), e.Radius);
+      // Above the panel, inside its width.
+      EXPECT_LT(e.Y + e.Radius, f.Top);
+      EXPECT_GT(e.X - e.Radius, f.Left);
+      EXPECT_LT(e.X + e.Radius, f.Left + f.Size);
+      // Drawn so: the disc's width in the picture (antialiased, to a pixel).
+      EXPECT_NEAR(2 * e.Radius, DarkWidth(png, e.X, e.Y), 1.5) << e.Magnitude;
+    }
+    if (field != 0) continue;
+    // The wide field's stars as large as their key's discs. Measured: 0 to 1 px.
+    for (const ChartKeyEntry& e : key) {
+      double x, y;
+      ASSERT_TRUE(ChartPixel(f, request.Stars[static_cast<size_t>(e.Magnitude - 5)].RaDeg,
+                             request.Stars[static_cast<size_t>(e.Magnitude - 5)].DecDeg, &x, &y));
+      EXPECT_NEAR(DarkWidth(png, e.X, e.Y), DarkWidth(png, x, y), 1.0) << e.Magnitude;
+    }
+  }
+}
+
 // The quick start's sky around Betelgeuse (the (319) Leona event of December
 // 2023): the index finds every star a full read finds, each drawn where it is.
 TEST(FinderChart, TheRealFieldOfBetelgeuseFromTheIndexedCatalog) {
@@ -180,6 +328,9 @@ TEST(FinderChart, TheRealFieldOfBetelgeuseFromTheIndexedCatalog) {
   // Measured: 255 of the 350 drawn stars checked, the rest beside a brighter
   // one or at the limiting magnitude.
   EXPECT_GT(drawn, 200) << drawn;
+  // Stellarium's catalog to V 10.5 (a few fainter stars): its own counts turn
+  // over there. Measured: 10.5 around every 8th event of the quick start's 406.
+  EXPECT_DOUBLE_EQ(10.5, CatalogCompleteness(stars));
 }
 
 }  // namespace

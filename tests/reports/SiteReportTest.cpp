@@ -184,11 +184,15 @@ namespace {
 
 // The sky's warnings on constructed cases: the Moon warns when it is up, lit
 // 10% or more and closer than 5 deg + 25 deg x its lit fraction; the Sun above
-// -12 deg is twilight, above 0 daylight.
+// -12 deg is twilight, above 0 daylight; a star below the horizon (at the row's
+// time, or no speed over the ground at the closest approach) leads them.
 TEST(SkyWarnings, TheMoonCloseAndBrightAndTheLightInTheSky) {
   struct Case {
     double moon_phase_pct, moon_star_deg, moon_alt_deg, sun_alt_deg;
     std::vector<std::string> expected;
+    double star_alt_deg = 30;
+    bool local_valid = false;
+    double ground_speed_km_s = 0;
   };
   const Case cases[] = {
       // Tokyo and (1010) Marlene: the Moon 1.4 deg away at 47%, 27 deg up.
@@ -201,6 +205,37 @@ TEST(SkyWarnings, TheMoonCloseAndBrightAndTheLightInTheSky) {
       {0, 90, -10, -8, {"twilight: the Sun 8 deg below the horizon"}},
       {0, 90, -10, -12.5, {}},
       {0, 90, -10, 5, {"daylight: the Sun 5 deg up"}},
+      {0, 90, -10, -30, {}, 0.5, true, 11.3},
+      {0,
+       90,
+       -10,
+       -30,
+       {"star below the horizon: -75.6 deg; the Earth hides it from the site"},
+       -75.6},
+      {0,
+       90,
+       -10,
+       -30,
+       {"star below the horizon: 0.0 deg; the Earth hides it from the site"},
+       0.0,
+       true,
+       11.3},
+      // Up at the nearest point's time, down at the closest approach.
+      {0,
+       90,
+       -10,
+       -30,
+       {"star below the horizon at the closest approach; the Earth hides it from the site"},
+       0.5,
+       true,
+       0.0},
+      {47,
+       1.6,
+       23,
+       2,
+       {"star below the horizon: -3.0 deg; the Earth hides it from the site",
+        "Moon: 47% lit, 1.6 deg from the star, 23 deg up", "daylight: the Sun 2 deg up"},
+       -3.0},
   };
   for (const Case& c : cases) {
     OccultationEvent e;
@@ -213,6 +248,9 @@ TEST(SkyWarnings, TheMoonCloseAndBrightAndTheLightInTheSky) {
     entry.MoonDist = c.moon_star_deg * M_PI / 180.0;
     entry.MoonAlt = c.moon_alt_deg * M_PI / 180.0;
     entry.SunAlt = c.sun_alt_deg * M_PI / 180.0;
+    entry.StarAlt = c.star_alt_deg * M_PI / 180.0;
+    entry.LocalValid = c.local_valid;
+    entry.GroundSpeed = c.ground_speed_km_s;
     EXPECT_EQ(c.expected, SkyWarnings(entry))
         << c.moon_phase_pct << "% " << c.moon_star_deg << " deg, Sun " << c.sun_alt_deg;
   }
