@@ -111,10 +111,10 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
   out += "\\setlength{\\tabcolsep}{2pt}\n";
   out += "\\newcolumntype{L}[1]{>{\\raggedright\\arraybackslash}p{#1}}\n";
   out += "\\newcolumntype{R}[1]{>{\\raggedleft\\arraybackslash}p{#1}}\n";
-  std::string spec = "|";
+  std::string layout = "|";
   double total_cm = 0.0;
   for (const Column& c : kColumns) {
-    spec += Formatted("%c{%.2fcm}|", c.align, c.cm);
+    layout += Formatted("%c{%.2fcm}|", c.align, c.cm);
     total_cm += c.cm;
   }
   // The width of a line across the table: its columns, the space between them
@@ -132,7 +132,7 @@ std::string LatexReport(const ReportContext& report, SiteRecord* site,
     SortEntries(entries.data(), n, type);
     bool placeholder = false, gradual = false, doubles = false;
     out += "\\begin{landscape}\n\\footnotesize\n";
-    Append(&out, "\\begin{longtable}{%s}\n", spec.c_str());
+    Append(&out, "\\begin{longtable}{%s}\n", layout.c_str());
     TableHead(&out, *site, SortName(type), table, program, false);
     TableHead(&out, *site, SortName(type), table, program, true);
     for (const SiteEntry* entry : entries) {
