@@ -227,8 +227,10 @@ std::string CheckGzipFile(FILE* f) {
     if (z.avail_in == 0) {
       const size_t n = std::fread(in.data(), 1, in.size(), f);
       if (n == 0) {
-        if (std::ferror(f)) error = "read error";
-        else if (in_member) error = "the compressed file is cut short or damaged";
+        if (std::ferror(f))
+          error = "read error";
+        else if (in_member)
+          error = "the compressed file is cut short or damaged";
         break;
       }
       z.next_in = in.data();
@@ -238,7 +240,8 @@ std::string CheckGzipFile(FILE* f) {
     if (!in_member) {
       // Another member may follow; anything else is not the catalog's.
       if (z.next_in[0] != 0x1f) {
-        error = "data after the gzip stream (at byte " + std::to_string(offset - z.avail_in + 1) + ")";
+        error =
+            "data after the gzip stream (at byte " + std::to_string(offset - z.avail_in + 1) + ")";
         break;
       }
       inflateReset(&z);

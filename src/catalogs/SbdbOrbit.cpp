@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "astro/Constants.h"
 #include "catalogs/AsteroidRecord.h"
@@ -42,16 +42,16 @@ constexpr double kPerihelionTimeDays = 1e-3;
 std::string CheckPerihelion(const std::map<std::string, double>& el, double epoch_jd) {
   const double a = el.at("a"), e = el.at("e"), q = el.at("q"), tp = el.at("tp"), ma = el.at("ma");
   if (!(std::fabs(q - a * (1.0 - e)) <= kPerihelionRelative * a * (1.0 - e)))
-    return Printed("q %.10g AU is not a (1 - e) = %.10g AU (1e-6 of it allowed)", q,
-                   a * (1.0 - e));
+    return Printed("q %.10g AU is not a (1 - e) = %.10g AU (1e-6 of it allowed)", q, a * (1.0 - e));
   const double n_deg = std::sqrt(kGaussK2 / (a * a * a)) / kDegToRad;  // deg/day
   double off = std::fmod(n_deg * (epoch_jd - tp) - ma, 360.0);
   if (off > 180.0) off -= 360.0;
   if (off < -180.0) off += 360.0;
   if (!(std::fabs(off / n_deg) <= kPerihelionTimeDays))
-    return Printed("tp %.6f is %.4g days off the time of perihelion of a, e and ma at the epoch "
-                   "(0.001 allowed)",
-                   tp, std::fabs(off / n_deg));
+    return Printed(
+        "tp %.6f is %.4g days off the time of perihelion of a, e and ma at the epoch "
+        "(0.001 allowed)",
+        tp, std::fabs(off / n_deg));
   return "";
 }
 
@@ -75,7 +75,8 @@ void Eigenvalues(double m[OrbitCovariance::kSize][OrbitCovariance::kSize], int n
       for (int q = p + 1; q < n; ++q) {
         if (m[p][q] == 0.0) continue;
         const double theta = (m[q][q] - m[p][p]) / (2.0 * m[p][q]);
-        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+        const double t =
+            (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
         const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
         for (int k = 0; k < n; ++k) {
           const double kp = m[k][p], kq = m[k][q];
@@ -137,9 +138,10 @@ std::string CheckCovariance(const OrbitCovariance& c, const std::map<std::string
   const double largest = count > 0 ? *std::max_element(values, values + count) : 0.0;
   const double smallest = count > 0 ? *std::min_element(values, values + count) : 0.0;
   if (smallest < -kEigenvalueFloor * largest)
-    return Printed("not positive semi-definite (its correlations' smallest eigenvalue %.3g, the "
-                   "largest %.3g)",
-                   smallest, largest);
+    return Printed(
+        "not positive semi-definite (its correlations' smallest eigenvalue %.3g, the "
+        "largest %.3g)",
+        smallest, largest);
   return "";
 }
 
@@ -242,8 +244,8 @@ constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 // UTF-16 or UTF-32, by a byte order mark or by the zero bytes of ASCII text.
 bool LooksLikeUtf16(const std::string& text) {
-  if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
-                           (text[0] == '\xFE' && text[1] == '\xFF')))
+  if (text.size() >= 2 &&
+      ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
     return true;
   return text.size() >= 2 && (text[0] == '\0' || text[1] == '\0');
 }
@@ -325,7 +327,8 @@ bool LooksLikeJson(const std::string& text) {
 
 Status ReadSbdbOrbits(const std::string& text, std::vector<OrbitUpdate>* out) {
   if (LooksLikeUtf16(text))
-    return Status::Failure(StatusCode::kBadRecord, "not UTF-8 (UTF-16 or UTF-32: save it as UTF-8)");
+    return Status::Failure(StatusCode::kBadRecord,
+                           "not UTF-8 (UTF-16 or UTF-32: save it as UTF-8)");
   // The parser passes over a UTF-8 byte order mark; comments are refused.
   DuplicateKeys keys;
   Json all;
@@ -337,10 +340,10 @@ Status ReadSbdbOrbits(const std::string& text, std::vector<OrbitUpdate>* out) {
   } catch (const Json::parse_error& e) {
     const size_t at = e.byte > 0 ? e.byte - 1 : 0;
     const bool comment = at < text.size() && text[at] == '/';
-    return Status::Failure(StatusCode::kBadRecord,
-                           comment ? "not valid JSON: a comment at byte " + std::to_string(at + 1) +
-                                         " (JSON has none)"
-                                   : std::string("not valid JSON"));
+    return Status::Failure(
+        StatusCode::kBadRecord,
+        comment ? "not valid JSON: a comment at byte " + std::to_string(at + 1) + " (JSON has none)"
+                : std::string("not valid JSON"));
   }
   if (!keys.Found().empty()) {
     return Status::Failure(StatusCode::kBadRecord,

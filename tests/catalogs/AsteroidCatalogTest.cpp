@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -567,7 +568,8 @@ TEST_F(AsteroidReader, ADamagedOrPaddedGzipCatalogSaysSo) {
       {"trailing zeros", whole + std::string(512, '\0'),
        "data after the gzip stream (at byte " + std::to_string(whole.size() + 1) + ")"},
       {"a byte changed", flipped, "damaged gzip stream (near byte"},
-      {"cut short", whole.substr(0, whole.size() - 20), "the compressed file is cut short or damaged"},
+      {"cut short", whole.substr(0, whole.size() - 20),
+       "the compressed file is cut short or damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -584,10 +586,58 @@ TEST_F(AsteroidReader, ADamagedOrPaddedGzipCatalogSaysSo) {
       continue;
     }
     EXPECT_NE(0, result);
-    EXPECT_NE(std::string::npos,
-              out.find("ERROR: UMAstOrbReader:  File `" + path + "`: " + c.said))
+    EXPECT_NE(std::string::npos, out.find("ERROR: UMAstOrbReader:  File `" + path + "`: " + c.said))
         << out;
     EXPECT_EQ(std::string::npos, out.find("holds no record")) << out;
+  }
+}
+
+// An update with a covariance labels the record's sigmas "covariance"; what
+// stands behind it (the update's ellipse, else the catalog's figure) is the
+// source of an event that falls back on it, and of the configured orbit's,
+// which takes no covariance.
+TEST_F(AsteroidReader, ACovarianceKeepsTheSourceOfItsFallback) {
+  struct Case {
+    const char* name;
+    double major, minor;  // the update's ellipse, arcsec (0: none)
+    int configured;       // IfOneAsteroid
+    uint8_t source, fallback;
+    double sigma_arcsec, minor_arcsec;  // NaN: a circle
+  };
+  const Case cases[] = {
+      // The excerpt's line counts no observations: its figure is a placeholder
+      // (the configured orbit's was once labelled "catalog").
+      {"no ellipse", 0.0, 0.0, 0, kUncertaintyCovariance, kUncertaintyPlaceholder, 0.1, NAN},
+      {"an ellipse", 0.2, 0.7, 0, kUncertaintyCovariance, kUncertaintyUpdate, 0.7, 0.2},
+      {"configured, no ellipse", 0.0, 0.0, 1, kUncertaintyPlaceholder, 0, 0.1, NAN},
+      {"configured, an ellipse", 0.2, 0.7, 1, kUncertaintyUpdate, 0, 0.7, 0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UMRunData fresh;
+    OrbitUpdate u;
+    u.Number = 1, u.Epoch = 59800.0, u.MDeg = 10.0, u.WDeg = 1.0, u.ODeg = 2.0, u.IDeg = 3.0;
+    u.E = 0.1, u.A = 2.5, u.Major = c.major, u.Minor = c.minor;
+    u.Covariance = std::make_shared<OrbitCovariance>();
+    fresh.Updates()->Add(u);
+    Params().IfOneAsteroid = c.configured;
+    Params().ObservationEpoch = 60000.0;
+    Params().OrbitE = 0.05, Params().OrbitA = 2.2;
+    umtest::WriteFile(dir.File("astorb.dat"), CeresLine({}));
+    AsteroidCatalogReader reader(&views.astorb, dir.File("astorb.dat").c_str());
+    CaptureStdout();
+    ASSERT_EQ(0, reader.Run(&fresh));
+    GetCapturedStdout();
+    const AsteroidRecord& ceres = *fresh.Asteroids(0)->Item(0);
+    EXPECT_EQ(c.source, ceres.UncertaintySource);
+    EXPECT_EQ(c.configured == 0, ceres.Covariance != nullptr);
+    EXPECT_EQ(c.fallback, ceres.FallbackUncertaintySource);
+    EXPECT_NEAR(c.sigma_arcsec / 3600 * kDeg, ceres.EphemerisUncertainty, 1e-18);
+    if (std::isnan(c.minor_arcsec)) {
+      EXPECT_TRUE(std::isnan(ceres.UncertaintyMinorRad));
+    } else {
+      EXPECT_NEAR(c.minor_arcsec / 3600 * kDeg, ceres.UncertaintyMinorRad, 1e-18);
+    }
   }
 }
 

@@ -149,7 +149,9 @@ TEST(SbdbOrbit, AMatrixThatIsNoCovarianceIsRefused) {
        {{2, 2, "1.0E300"}},
        nullptr,
        "object 1: orbit.covariance.data: the sigma of 'tp' 1e+150 days is not below 2302.01 days"},
-      {"a sigma of e of 1", {{0, 0, "1.0"}}, nullptr,
+      {"a sigma of e of 1",
+       {{0, 0, "1.0"}},
+       nullptr,
        "object 1: orbit.covariance.data: the sigma of 'e' 1 is not below 1"},
       {"a variance of 0 correlated",
        {{0, 0, "0"}, {0, 1, "1.0E-17"}, {1, 0, "1.0E-17"}},
@@ -168,10 +170,14 @@ TEST(SbdbOrbit, AMatrixThatIsNoCovarianceIsRefused) {
        nullptr,
        "object 1: orbit.covariance.data: not positive semi-definite (its correlations' smallest "
        "eigenvalue -0.8, the largest 1.9)"},
-      {"q of another orbit", {}, "q=2.6749",
+      {"q of another orbit",
+       {},
+       "q=2.6749",
        "object 1: orbit.elements: q 2.6749 AU is not a (1 - e) = 2.674934996 AU (1e-6 of it "
        "allowed)"},
-      {"tp of another orbit", {}, "tp=2460153.934620786",
+      {"tp of another orbit",
+       {},
+       "tp=2460153.934620786",
        "object 1: orbit.elements: tp 2460153.934621 is 0.01 days off the time of perihelion of "
        "a, e and ma at the epoch (0.001 allowed)"},
       // A whole period later is the same perihelion.
@@ -214,7 +220,8 @@ TEST(SbdbOrbit, TextThatIsNotStrictJsonIsRefusedByName) {
       {"UTF-16", utf16, "not UTF-8 (UTF-16 or UTF-32: save it as UTF-8)"},
       {"UTF-16 without its mark", utf16.substr(2),
        "not UTF-8 (UTF-16 or UTF-32: save it as UTF-8)"},
-      {"a comment first", "// Leona\n" + leona, "not valid JSON: a comment at byte 1 (JSON has none)"},
+      {"a comment first", "// Leona\n" + leona,
+       "not valid JSON: a comment at byte 1 (JSON has none)"},
       {"a comment inside", "{/* Leona */" + leona.substr(1),
        "not valid JSON: a comment at byte 2 (JSON has none)"},
       {"a key twice", "{\"object\":{\"des\":\"319\"}," + leona.substr(1),
