@@ -213,6 +213,55 @@ static_assert(sizeof kColumns / sizeof kColumns[0] == kGeu2DayColumn - kNumberCo
 const Column& ColumnOf(AstorbColumn name) { return kColumns[name - kNumberColumn]; }
 constexpr int kMaxColumnWidth = 18;
 
+// The whole of a gzip file inflated once: "" when it is gzip members to its
+// last byte, else what is wrong. zlib's own reading ends quietly at bytes
+// after the last member and says little of a damaged one.
+std::string CheckGzipFile(FILE* f) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return "zlib cannot start";
+  std::vector<unsigned char> in(1 << 16), out(1 << 18);
+  uint64_t offset = 0;  // of the next byte to be read
+  bool in_member = true;
+  std::string error;
+  for (;;) {
+    if (z.avail_in == 0) {
+      const size_t n = std::fread(in.data(), 1, in.size(), f);
+      if (n == 0) {
+        if (std::ferror(f))
+          error = "read error";
+        else if (in_member)
+          error = "the compressed file is cut short or damaged";
+        break;
+      }
+      z.next_in = in.data();
+      z.avail_in = static_cast<uInt>(n);
+      offset += n;
+    }
+    if (!in_member) {
+      // Another member may follow; anything else is not the catalog's.
+      if (z.next_in[0] != 0x1f) {
+        error =
+            "data after the gzip stream (at byte " + std::to_string(offset - z.avail_in + 1) + ")";
+        break;
+      }
+      inflateReset(&z);
+      in_member = true;
+    }
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int code = inflate(&z, Z_NO_FLUSH);
+    if (code == Z_STREAM_END) {
+      in_member = false;
+    } else if (code != Z_OK && code != Z_BUF_ERROR) {
+      error = "damaged gzip stream (near byte " + std::to_string(offset - z.avail_in) + ")";
+      break;
+    }
+  }
+  inflateEnd(&z);
+  std::rewind(f);
+  return error;
+}
+
 }  // namespace
 
 AstOrbFile::~AstOrbFile() {
@@ -224,6 +273,7 @@ int AstOrbFile::Open() {
   if (result != kFileOk) return result;
   counted_ = has_record_ = false;
   record_error_.clear();
+  gzip_error_.clear();
   FILE* f = file_.GetHandle();
   unsigned char magic[2] = {0, 0};
   const size_t got = std::fread(magic, 1, 2, f);
@@ -238,6 +288,7 @@ int AstOrbFile::Open() {
       return kFileFailed;
     }
     gzbuffer(gz_, 1u << 18);
+    gzip_error_ = CheckGzipFile(f);
   }
   // MPCORB.DAT opens with a header that names it and ends with a line of
   // dashes, or (its excerpts) with orbit lines; astorb.dat's lines are neither.
@@ -275,6 +326,10 @@ bool AstOrbFile::RawLine(std::string* line) {
   line->clear();
   char buffer[512];
   bool any = false;
+  if (gz_ != nullptr && !gzip_error_.empty()) {
+    record_error_ = gzip_error_;
+    return false;
+  }
   if (gz_ != nullptr) {
     // A line in pieces of the buffer's size, whatever its length.
     while (gzgets(gz_, buffer, sizeof buffer) != nullptr) {
@@ -507,6 +562,7 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
     std::snprintf(bad_, sizeof bad_, "line %d: %s", line, wrong.c_str());
     return 3;
   }
+  if (!IsMpcorb() && !CheckAstorbRanges(line, doubles, ok)) return 3;
   const double h = ok[kHColumn] ? doubles[kHColumn] : 0.0;
   const double g = ok[kGColumn] ? doubles[kGColumn] : 0.0;
   double diameter = ok[kDiameterColumn] ? doubles[kDiameterColumn] : 0.0;
@@ -520,6 +576,7 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
   double uncertainty = ok[kCeuColumn] ? doubles[kCeuColumn] : 0.0;  // arcsec
   double minor_arcsec = std::nan(""), pa_deg = 0.0;
   std::shared_ptr<const OrbitCovariance> covariance;
+  uint8_t fallback_source = 0;  // with a covariance: the source of `uncertainty`
   // astorb.dat's uncertainty holds on its date and grows at the rate beside it;
   // MPCORB's U and a placeholder have neither.
   double rate_arcsec_per_day = 0.0, ceu_date_mjd = 0.0;
@@ -546,9 +603,16 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
       const double d = std::max(u->Major, u->Minor);
       if (u->Covariance) {
         // The covariance gives each event's ellipse; the catalog's figure
-        // (or the update's) still widens the search for candidates.
+        // (or the update's ellipse) still widens the search for candidates,
+        // and is an event's when the covariance cannot be moved to it.
         covariance = u->Covariance;
-        if (d != 0.0) uncertainty = d;
+        fallback_source = source;
+        if (d != 0.0) {
+          uncertainty = d;
+          minor_arcsec = std::min(u->Major, u->Minor);
+          pa_deg = u->Major >= u->Minor ? u->PA : u->PA + 90.0;
+          fallback_source = kUncertaintyUpdate;
+        }
         rate_arcsec_per_day = 0.0;
         source = kUncertaintyCovariance;
       } else if (d != 0.0) {
@@ -575,7 +639,7 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
     // A covariance belongs to its own orbit, not to the configuration's.
     if (covariance) {
       covariance.reset();
-      source = kUncertaintyCatalog;
+      source = fallback_source;
     }
     m = view_->OrbitM(), w = view_->OrbitW(), o = view_->OrbitO(), i = view_->OrbitI();
     e = view_->OrbitE(), a = view_->OrbitA();
@@ -611,12 +675,59 @@ int AsteroidCatalogReader::StoreRecord(AsteroidTable* table, const UpdateList* u
     record.UncertaintyDateMjd = ceu_date_mjd;
   }
   record.Covariance = covariance;
+  if (covariance) record.FallbackUncertaintySource = fallback_source;
   if (!std::isnan(minor_arcsec)) {
     record.UncertaintyMinorRad = SexagesimalToDecimal(0, 0, minor_arcsec) * kDegToRad;
     record.UncertaintyPaRad = pa_deg * kDegToRad;
   }
   if (table->Add(record) == nullptr) return module_.Warning(kTooMany, nullptr, nullptr), 2;
   return 0;
+}
+
+// Values no asteroid has. A diameter outside 0 to 10,000 km (Ceres is 940)
+// and an H outside -10 to 40 (Ceres 3.3, the faintest known about 33) are
+// taken as unknown, said once: the line's orbit is still good. A current
+// ephemeris uncertainty (CEU) outside 0 to 1e6 arcsec (a grade 9 U is 64,800)
+// or a rate outside 0 to 100 arcsec a day (10 degrees a year; the real
+// catalog's are below 1) would give a path sigma of millions of km: the line
+// is refused.
+bool AsteroidCatalogReader::CheckAstorbRanges(int line, const double* doubles, bool* ok) {
+  struct Range {
+    AstorbColumn column;
+    const char* name;
+    double low, high;
+    bool low_open, high_open, optional;
+    const char* what;
+  };
+  static const Range kRanges[] = {
+      {kDiameterColumn, "Diameter", 0.0, 1e4, true, true, true,
+       "km is not a diameter (above 0, below 10000)"},
+      {kHColumn, "H", -10.0, 40.0, false, false, true, "is not an absolute magnitude (-10 to 40)"},
+      {kCeuColumn, "CEU", 0.0, 1e6, false, true, false,
+       "arcsec is not an ephemeris uncertainty (0 to below 1e6)"},
+      {kCeuRateColumn, "CEU rate", 0.0, 100.0, false, true, false,
+       "arcsec/day is not an uncertainty's rate (0 to below 100)"},
+  };
+  for (const Range& r : kRanges) {
+    if (!ok[r.column]) continue;
+    const double v = doubles[r.column];
+    if ((r.low_open ? v > r.low : v >= r.low) && (r.high_open ? v < r.high : v <= r.high)) continue;
+    const Column& c = ColumnOf(r.column);
+    char text[kLineBufferSize];
+    std::snprintf(text, sizeof text, "line %d: column %s (%d-%d): %g %s", line, r.name,
+                  c.offset + 1, c.offset + c.width, v, r.what);
+    if (!r.optional) {
+      std::snprintf(bad_, sizeof bad_, "%s", text);
+      return false;
+    }
+    ok[r.column] = false;
+    if (++warned_lines_ <= kMaxWarnedLines) {
+      const std::string warning =
+          std::string("File `") + File().GetPath() + "`: " + text + "; taken as unknown.\n";
+      module_.Warning(ZEDModule::kDetailOnly, warning.c_str(), nullptr);
+    }
+  }
+  return true;
 }
 
 bool AsteroidCatalogReader::StoreOrRefuse(AsteroidTable* table, const UpdateList* updates,
@@ -635,8 +746,10 @@ int AsteroidCatalogReader::Run(CatalogData* store) {
   }
   if (MeasureRecords(&records) != 0 || records == 0) {
     module_.Error(kReadError, nullptr, nullptr);
-    module_.FileError(File().GetPath(),
-                      records == 0 ? "the catalog holds no record" : "read error");
+    // A damaged compressed file says so, never that it is empty.
+    module_.FileError(File().GetPath(), !RecordError().empty() ? RecordError().c_str()
+                                        : records == 0         ? "the catalog holds no record"
+                                                               : "read error");
     Close();
     return kReadError;
   }

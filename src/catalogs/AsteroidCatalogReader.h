@@ -76,6 +76,9 @@ class AstOrbFile {
   int raw_line_ = 0;
   int record_line_ = 0;
   std::string record_error_;
+  // What is wrong with the compressed file as a whole ("" for a sound one):
+  // zlib reads a damaged or padded file quietly, so it is checked at opening.
+  std::string gzip_error_;
   char record_[kLineBufferSize] = {};
   bool counted_ = false;  // the records have been counted
   bool has_record_ = false;
@@ -90,6 +93,10 @@ class AsteroidCatalogReader : public AstOrbFile {
   /// 2 table full, 3 refused (an impossible epoch or orbit). `line` is its
   /// 1-based line number.
   int StoreRecord(AsteroidTable* table, const UpdateList* updates, int line);
+  /// Whether astorb.dat's optional values (diameter, H) are an asteroid's,
+  /// each that is not taken as unknown (ok cleared) with a warning; false,
+  /// with bad_ set, for an uncertainty or rate no orbit has.
+  bool CheckAstorbRanges(int line, const double* doubles, bool* ok);
   /// Why the last StoreRecord refused its record (3): "line 7: ...".
   const char* RefusedWhy() const { return bad_; }
   /// Ceres, Pallas and Vesta, as the catalog and the updates give them, into

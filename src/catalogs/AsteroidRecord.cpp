@@ -22,6 +22,12 @@ std::string CheckElements(double m, double w, double o, double i, double e, doub
     std::snprintf(text, sizeof text, "semimajor axis %g AU is not above 0", a);
     return text;
   }
+  // Beyond the Oort cloud's inner edge no catalog orbit is an asteroid's; 1e300
+  // AU would integrate into nonsense.
+  if (!(a < 1e4)) {
+    std::snprintf(text, sizeof text, "semimajor axis %g AU is not below 10000", a);
+    return text;
+  }
   return "";
 }
 

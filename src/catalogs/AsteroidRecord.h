@@ -43,6 +43,10 @@ struct AsteroidRecord {
   /// for none. It gives each event's error ellipse; EphemerisUncertainty then
   /// only widens the search for candidates.
   std::shared_ptr<const OrbitCovariance> Covariance;
+  /// With a covariance: where EphemerisUncertainty (and the ellipse above)
+  /// comes from, which an event is labelled with when the covariance cannot be
+  /// moved to it.
+  uint8_t FallbackUncertaintySource = 0;
 };
 
 /// The sky error's major axis (rad) at t_mjd: the catalog's uncertainty grown
@@ -58,7 +62,8 @@ inline double SkySigmaMinorAt(const AsteroidRecord& a, double t_mjd) {
 
 /// What makes osculating elements no asteroid's orbit (degrees and AU, as the
 /// files give them): not finite, eccentricity outside 0 to 1 (an ellipse),
-/// inclination outside 0 to 180, a semimajor axis not above 0; "" when sound.
+/// inclination outside 0 to 180, a semimajor axis not above 0 or not below
+/// 10000 AU; "" when sound.
 std::string CheckElements(double m_deg, double w_deg, double o_deg, double i_deg, double e,
                           double a_au);
 

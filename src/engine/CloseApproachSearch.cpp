@@ -15,6 +15,7 @@
 #include "astro/StarSize.h"
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
+#include "catalogs/UncertaintySource.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/EphemerisGeometry.h"
@@ -454,7 +455,7 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   e.StarSigmaMas = p.StarSigmaMas;
   e.AlongTrackSigmaKm = p.AlongTrackSigmaKm;
   e.PlaneSpeedKmS = p.PlaneSpeedKmS;
-  e.UncertaintySource = asteroid.UncertaintySource;
+  e.UncertaintySource = p.UncertaintySource;
   e.StarBMinusV = star.BMinusV();
   DescribeNeighbours(star, &e);
   // Searching for places: kept only when its shadow, widened by its 1-sigma,
@@ -564,12 +565,16 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
     out->SkySigmaRad = CovarianceMajorSigma(sky);
     out->PathUncertainty = distance_km * CovarianceSigmaAlong(sky, motion_pa + M_PI / 2.0);
     out->AlongTrackSigmaKm = distance_km * CovarianceSigmaAlong(sky, motion_pa);
+    out->UncertaintySource = asteroid.UncertaintySource;
   } else {
+    // The sigmas are then the catalog's (or the update's ellipse), and say so.
+    out->UncertaintySource = asteroid.UncertaintySource;
     if (asteroid.Covariance) {
+      out->UncertaintySource = asteroid.FallbackUncertaintySource;
       LogPrintf(
           "WARNING: the covariance of asteroid %d cannot be moved to MJD %.5f (a neighbouring "
-          "orbit cannot be integrated); its catalog uncertainty is used.\n",
-          asteroid.ID, tm);
+          "orbit cannot be integrated); its %s uncertainty is used.\n",
+          asteroid.ID, tm, UncertaintySourceText(asteroid.FallbackUncertaintySource));
       LogFlush();
     }
     out->SkySigmaRad = SkySigmaMajorAt(asteroid, tm);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -467,6 +468,176 @@ TEST_F(AsteroidReader, ADamagedMpcorbLineNamesItsColumn) {
     const std::string said = GetCapturedStdout();
     EXPECT_NE(0, result) << c.expected;
     EXPECT_NE(std::string::npos, said.find(c.expected)) << said;
+  }
+}
+
+// Values no asteroid has, in the columns of Lowell's astorb.dat: a diameter
+// or an H is taken as unknown with a warning (the orbit is still good); an
+// orbit's size, an uncertainty or its rate refuse the line. The real-ish
+// catalog's 3806 lines hold H -1.21 to 11.99, diameters 7.1 to 939.4 km, a
+// 1.46 to 656 AU, CEU 0.10 and rate 0.00: all within.
+TEST_F(AsteroidReader, ValuesNoAsteroidHasAreRefusedByTheirColumn) {
+  struct Case {
+    int offset;  // from 0
+    std::string text;
+    bool refused;
+    std::string said;  // the line printed after "File `...astorb.dat`: "
+  };
+  const Case cases[] = {
+      {59, "1e300", false,
+       "line 1: column Diameter (60-64): 1e+300 km is not a diameter (above 0, below 10000); "
+       "taken as unknown."},
+      {59, "  -50", false,
+       "line 1: column Diameter (60-64): -50 km is not a diameter (above 0, below 10000); taken as "
+       "unknown."},
+      {59, "    0", false,
+       "line 1: column Diameter (60-64): 0 km is not a diameter (above 0, below 10000); taken as "
+       "unknown."},
+      {42, "-1e99", false,
+       "line 1: column H (43-47): -1e+99 is not an absolute magnitude (-10 to 40); taken as "
+       "unknown."},
+      {169, "1e300       ", true, "line 1: semimajor axis 1e+300 AU is not below 10000"},
+      {191, "1.0e300", true,
+       "line 1: column CEU (192-198): 1e+300 arcsec is not an ephemeris uncertainty (0 to below "
+       "1e6)"},
+      {191, "  -1.00", true,
+       "line 1: column CEU (192-198): -1 arcsec is not an ephemeris uncertainty (0 to below 1e6)"},
+      {199, " 1000.00", true,
+       "line 1: column CEU rate (200-207): 1000 arcsec/day is not an uncertainty's rate (0 to "
+       "below 100)"},
+      // The bounds' own values that are an asteroid's.
+      {59, " 9999", false, ""},
+      {42, "40.00", false, ""},
+      {191, "9999.99", false, ""},
+      {199, "   99.99", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    umtest::WriteFile(dir.File("astorb.dat"), CeresLine({{c.offset, c.text}}));
+    UMRunData fresh;  // each case's own table
+    AsteroidCatalogReader reader(&views.astorb, dir.File("astorb.dat").c_str());
+    CaptureStdout();
+    const int result = reader.Run(&fresh);
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(c.refused ? 3 : 0, result);
+    if (c.said.empty()) {
+      EXPECT_EQ(std::string::npos, out.find("astorb.dat`: line")) << out;
+    } else {
+      const std::string line = std::string(c.refused ? "ERROR" : "WARNING") +
+                               ": UMAstOrbReader:  File `" + dir.File("astorb.dat") +
+                               "`: " + c.said + "\n";
+      EXPECT_NE(std::string::npos, out.find(line)) << out;
+    }
+    if (c.refused) continue;
+    ASSERT_EQ(1, fresh.Asteroids(0)->Count());
+    const AsteroidRecord& ceres = *fresh.Asteroids(0)->Item(0);
+    if (c.offset == 59 && !c.said.empty()) {  // unknown: from H 3.33
+      EXPECT_NEAR(std::pow(10.0, 3.52 - 0.2 * 3.33), ceres.Diameter, 1e-9);
+    }
+    if (c.offset == 42 && !c.said.empty()) {
+      EXPECT_EQ(0.0, ceres.Brightness);
+    }
+  }
+}
+
+// A compressed catalog that is not gzip to its last byte says what is wrong
+// with it, never that it holds no record; members one after another are one file.
+TEST_F(AsteroidReader, ADamagedOrPaddedGzipCatalogSaysSo) {
+  const std::string plain = umtest::ReadFile(kExcerpt);
+  auto compressed = [&](const std::string& text) {
+    const std::string gz = dir.File("member.gz");
+    gzFile f = gzopen(gz.c_str(), "wb");
+    gzwrite(f, text.data(), static_cast<unsigned>(text.size()));
+    gzclose(f);
+    return umtest::ReadFile(gz);
+  };
+  const std::string whole = compressed(plain);
+  const size_t half = plain.find('\n', plain.size() / 2) + 1;
+  std::string flipped = whole;
+  flipped[whole.size() / 2] = static_cast<char>(flipped[whole.size() / 2] ^ 0x55);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string said;  // "" when read
+  };
+  const Case cases[] = {
+      {"whole", whole, ""},
+      {"two members", compressed(plain.substr(0, half)) + compressed(plain.substr(half)), ""},
+      {"trailing garbage", whole + "garbage",
+       "data after the gzip stream (at byte " + std::to_string(whole.size() + 1) + ")"},
+      {"trailing zeros", whole + std::string(512, '\0'),
+       "data after the gzip stream (at byte " + std::to_string(whole.size() + 1) + ")"},
+      {"a byte changed", flipped, "damaged gzip stream (near byte"},
+      {"cut short", whole.substr(0, whole.size() - 20),
+       "the compressed file is cut short or damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("astorb.dat.gz");
+    umtest::WriteFile(path, c.bytes);
+    UMRunData fresh;
+    AsteroidCatalogReader reader(&views.astorb, path.c_str());
+    CaptureStdout();
+    const int result = reader.Run(&fresh);
+    const std::string out = GetCapturedStdout();
+    if (c.said.empty()) {
+      EXPECT_EQ(0, result) << out;
+      EXPECT_GT(fresh.Asteroids(0)->Count(), 10);
+      continue;
+    }
+    EXPECT_NE(0, result);
+    EXPECT_NE(std::string::npos, out.find("ERROR: UMAstOrbReader:  File `" + path + "`: " + c.said))
+        << out;
+    EXPECT_EQ(std::string::npos, out.find("holds no record")) << out;
+  }
+}
+
+// An update with a covariance labels the record's sigmas "covariance"; what
+// stands behind it (the update's ellipse, else the catalog's figure) is the
+// source of an event that falls back on it, and of the configured orbit's,
+// which takes no covariance.
+TEST_F(AsteroidReader, ACovarianceKeepsTheSourceOfItsFallback) {
+  struct Case {
+    const char* name;
+    double major, minor;  // the update's ellipse, arcsec (0: none)
+    int configured;       // IfOneAsteroid
+    uint8_t source, fallback;
+    double sigma_arcsec, minor_arcsec;  // NaN: a circle
+  };
+  const Case cases[] = {
+      // The excerpt's line counts no observations: its figure is a placeholder
+      // (the configured orbit's was once labelled "catalog").
+      {"no ellipse", 0.0, 0.0, 0, kUncertaintyCovariance, kUncertaintyPlaceholder, 0.1, NAN},
+      {"an ellipse", 0.2, 0.7, 0, kUncertaintyCovariance, kUncertaintyUpdate, 0.7, 0.2},
+      {"configured, no ellipse", 0.0, 0.0, 1, kUncertaintyPlaceholder, 0, 0.1, NAN},
+      {"configured, an ellipse", 0.2, 0.7, 1, kUncertaintyUpdate, 0, 0.7, 0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UMRunData fresh;
+    OrbitUpdate u;
+    u.Number = 1, u.Epoch = 59800.0, u.MDeg = 10.0, u.WDeg = 1.0, u.ODeg = 2.0, u.IDeg = 3.0;
+    u.E = 0.1, u.A = 2.5, u.Major = c.major, u.Minor = c.minor;
+    u.Covariance = std::make_shared<OrbitCovariance>();
+    fresh.Updates()->Add(u);
+    Params().IfOneAsteroid = c.configured;
+    Params().ObservationEpoch = 60000.0;
+    Params().OrbitE = 0.05, Params().OrbitA = 2.2;
+    umtest::WriteFile(dir.File("astorb.dat"), CeresLine({}));
+    AsteroidCatalogReader reader(&views.astorb, dir.File("astorb.dat").c_str());
+    CaptureStdout();
+    ASSERT_EQ(0, reader.Run(&fresh));
+    GetCapturedStdout();
+    const AsteroidRecord& ceres = *fresh.Asteroids(0)->Item(0);
+    EXPECT_EQ(c.source, ceres.UncertaintySource);
+    EXPECT_EQ(c.configured == 0, ceres.Covariance != nullptr);
+    EXPECT_EQ(c.fallback, ceres.FallbackUncertaintySource);
+    EXPECT_NEAR(c.sigma_arcsec / 3600 * kDeg, ceres.EphemerisUncertainty, 1e-18);
+    if (std::isnan(c.minor_arcsec)) {
+      EXPECT_TRUE(std::isnan(ceres.UncertaintyMinorRad));
+    } else {
+      EXPECT_NEAR(c.minor_arcsec / 3600 * kDeg, ceres.UncertaintyMinorRad, 1e-18);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,136 @@ TEST(SbdbOrbit, ADamagedAnswerNamesTheObjectAndTheField) {
     const Status read = ReadSbdbOrbits(text, &updates);
     EXPECT_FALSE(read.ok());
     EXPECT_EQ(c.error, read.Detail());
+  }
+}
+
+// A matrix that is no covariance, and elements whose q or tp are not of their
+// a, e and ma, are refused by the cell or the element; Leona's own is taken.
+TEST(SbdbOrbit, AMatrixThatIsNoCovarianceIsRefused) {
+  using Json = nlohmann::json;
+  const Json leona =
+      Json::parse(umtest::ReadFile(umtest::TestData("data/catalogs/sbdb_leona.json")));
+  struct Cell {
+    int row, column;  // from 0, in the fixture's labels' order: e, q, tp, node, peri, i
+    const char* value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;
+    const char* element;  // an element's new value ("name=value"), or null
+    const char* error;    // "" when taken
+  };
+  const Case cases[] = {
+      {"the fixture", {}, nullptr, ""},
+      {"a correlation of 0.5", {{2, 5, "1.0E-9"}, {5, 2, "1.0E-9"}}, nullptr, ""},
+      // tp's sigma 0.002 day, i's 1e-6 degree: 1e-3 is a correlation of 5e5.
+      {"corr(tp, i) = 5e5",
+       {{2, 5, "1.0E-3"}, {5, 2, "1.0E-3"}},
+       nullptr,
+       "object 1: orbit.covariance.data: the correlation of 'tp' and 'i' 500000 is outside -1 to "
+       "1"},
+      {"asymmetric",
+       {{2, 5, "1.0E-9"}},
+       nullptr,
+       "object 1: orbit.covariance.data: row 3, column 6 (1e-09) is not row 6, column 3 (0): the "
+       "matrix is not symmetric"},
+      {"a variance of 1e300",
+       {{2, 2, "1.0E300"}},
+       nullptr,
+       "object 1: orbit.covariance.data: the sigma of 'tp' 1e+150 days is not below 2302.01 days"},
+      {"a sigma of e of 1",
+       {{0, 0, "1.0"}},
+       nullptr,
+       "object 1: orbit.covariance.data: the sigma of 'e' 1 is not below 1"},
+      {"a variance of 0 correlated",
+       {{0, 0, "0"}, {0, 1, "1.0E-17"}, {1, 0, "1.0E-17"}},
+       nullptr,
+       "object 1: orbit.covariance.data: the correlation of 'e' and 'q' of a variance of 0 is "
+       "outside -1 to 1"},
+      // Correlations of 0.9, 0.9 and -0.9 between e, q and tp: each within -1..1,
+      // the three together no covariance (eigenvalues 1.9, 1.9 and -0.8).
+      {"not positive semi-definite",
+       {{0, 1, "9.0E-17"},
+        {1, 0, "9.0E-17"},
+        {1, 2, "1.8E-11"},
+        {2, 1, "1.8E-11"},
+        {0, 2, "-1.8E-11"},
+        {2, 0, "-1.8E-11"}},
+       nullptr,
+       "object 1: orbit.covariance.data: not positive semi-definite (its correlations' smallest "
+       "eigenvalue -0.8, the largest 1.9)"},
+      {"q of another orbit",
+       {},
+       "q=2.6749",
+       "object 1: orbit.elements: q 2.6749 AU is not a (1 - e) = 2.674934996 AU (1e-6 of it "
+       "allowed)"},
+      {"tp of another orbit",
+       {},
+       "tp=2460153.934620786",
+       "object 1: orbit.elements: tp 2460153.934621 is 0.01 days off the time of perihelion of "
+       "a, e and ma at the epoch (0.001 allowed)"},
+      // A whole period later is the same perihelion.
+      {"tp a period on", {}, "tp=2462455.931739786", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json damaged = leona;
+    for (const Cell& cell : c.cells)
+      damaged["orbit"]["covariance"]["data"][cell.row][cell.column] = cell.value;
+    if (c.element != nullptr) {
+      const std::string change = c.element;
+      const std::string name = change.substr(0, change.find('='));
+      for (Json& element : damaged["orbit"]["elements"])
+        if (element["name"] == name) element["value"] = change.substr(change.find('=') + 1);
+    }
+    std::vector<OrbitUpdate> updates;
+    const Status read = ReadSbdbOrbits(damaged.dump(), &updates);
+    EXPECT_EQ(c.error, read.Detail());
+    EXPECT_EQ(std::string(c.error).empty(), read.ok());
+  }
+}
+
+// JSON as JSON's rules have it: a UTF-8 byte order mark passed over, UTF-16
+// refused, comments refused, a key given twice refused by its name (the
+// parser would keep the last); each told from the table.
+TEST(SbdbOrbit, TextThatIsNotStrictJsonIsRefusedByName) {
+  const std::string leona = umtest::ReadFile(umtest::TestData("data/catalogs/sbdb_leona.json"));
+  std::string utf16 = "\xFF\xFE";
+  for (char ch : leona) utf16 += std::string(1, ch) + '\0';
+  std::string second = leona;
+  second.replace(second.find("\"des\":\"319\""), 11, "\"des\":\"320\",\"des\":\"321\"");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;  // "" when read
+  };
+  const Case cases[] = {
+      {"a byte order mark", "\xEF\xBB\xBF" + leona, ""},
+      {"UTF-16", utf16, "not UTF-8 (UTF-16 or UTF-32: save it as UTF-8)"},
+      {"UTF-16 without its mark", utf16.substr(2),
+       "not UTF-8 (UTF-16 or UTF-32: save it as UTF-8)"},
+      {"a comment first", "// Leona\n" + leona,
+       "not valid JSON: a comment at byte 1 (JSON has none)"},
+      {"a comment inside", "{/* Leona */" + leona.substr(1),
+       "not valid JSON: a comment at byte 2 (JSON has none)"},
+      {"a key twice", "{\"object\":{\"des\":\"319\"}," + leona.substr(1),
+       "object 1: the key 'object' twice (each key once)"},
+      {"a key twice in an element",
+       [&] {
+         std::string t = leona;
+         return t.replace(t.find("{\"label\":\"e\""), 1, "{\"value\":\"0.5\",");
+       }(),
+       "object 1: orbit.elements[1]: the key 'value' twice (each key once)"},
+      {"a key twice in the second object", "[" + leona + "," + second + "]",
+       "object 2: object: the key 'des' twice (each key once)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(LooksLikeJson(c.text));
+    std::vector<OrbitUpdate> updates;
+    const Status read = ReadSbdbOrbits(c.text, &updates);
+    EXPECT_EQ(c.error, read.Detail());
+    EXPECT_EQ(std::string(c.error).empty(), read.ok());
   }
 }
 

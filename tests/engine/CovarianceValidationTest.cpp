@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "astro/Vec3.h"
@@ -67,8 +68,10 @@ class CovarianceMonteCarlo : public ::testing::Test {
     if (ephemeris_ != nullptr) CloseEphemeris(ephemeris_);
   }
   // The run's stored event of Leona with the covariance of `diagonal`.
-  OccultationEvent Run(const double diagonal[6]) {
-    umtest::WriteFile(work.File("leona.json"), LeonaJson(diagonal));
+  OccultationEvent Run(const double diagonal[6]) { return RunText(LeonaJson(diagonal)); }
+  // The same with the updates file `json`; what the run printed in *out.
+  OccultationEvent RunText(const std::string& json, umtest::RunResult* out = nullptr) {
+    umtest::WriteFile(work.File("leona.json"), json);
     umtest::WriteFile(work.File("project.config"),
                       "string AstOrbFilePath astorb.dat\nstring StarCatalogFilePath stars.cat\n"
                       "string JPLEphemFilePath unxp2000.405\nstring OutputEventsFilePath "
@@ -76,6 +79,10 @@ class CovarianceMonteCarlo : public ::testing::Test {
                       "int StartYear 2023\nint StartMonth 12\nint StartDay 11\n"
                       "int EndYear 2023\nint EndMonth 12\nint EndDay 13\n");
     const umtest::RunResult run = umtest::RunUmbracast(work.Path(), {"project.config"});
+    if (out != nullptr) {
+      *out = run;
+      if (run.status != 0) return {};
+    }
     EXPECT_EQ(0, run.status) << run.out << run.err;
     UMRunData store;
     EXPECT_TRUE(umtest::LoadEvents(work.File("results.bin"), &store));
@@ -176,6 +183,63 @@ TEST_F(CovarianceMonteCarlo, TheEventsSigmaIsTheSpreadOfOrbitsDrawnFromTheCovari
     std::printf("%s: across %.1f km (Monte Carlo %.1f), along %.1f km (Monte Carlo %.1f)\n", c.name,
                 e.PathUncertainty, across_km, e.AlongTrackSigmaKm, along_km);
   }
+}
+
+// The fixture's own covariance gives Leona's path its 1-sigma, labelled
+// covariance; a matrix that is none (a correlation of 5e5, an asymmetric one,
+// a variance of 1e300) stops the run with the file, the object and the field
+// named, never a path sigma of its own.
+TEST_F(CovarianceMonteCarlo, AMatrixThatIsNoCovarianceNeverGivesAPathSigma) {
+  const std::string leona = umtest::ReadFile(umtest::TestData("data/catalogs/sbdb_leona.json"));
+  umtest::RunResult run;
+  const OccultationEvent valid = RunText(leona, &run);
+  ASSERT_EQ(0, run.status) << run.out;
+  EXPECT_EQ(5, valid.UncertaintySource);  // covariance
+  // Measured: 449.1 km across, 3311.3 km along (the test above holds such
+  // figures against orbits drawn from the covariance); 2 and 10 km allowed for
+  // the platform's arithmetic. The damaged matrices once gave 36 km.
+  EXPECT_NEAR(449.1, valid.PathUncertainty, 2.0);
+  EXPECT_NEAR(3311.3, valid.AlongTrackSigmaKm, 10.0);
+  struct Case {
+    const char* name;
+    const char* from;  // in the fixture's covariance
+    const char* to;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"corr(tp, i) = 5e5", "[\"0\",\"0\",\"4.0E-6\",\"0\",\"0\",\"0\"]",
+       "[\"0\",\"0\",\"4.0E-6\",\"0\",\"0\",\"1.0E-3\"]",
+       "object 1: orbit.covariance.data: row 3, column 6 (0.001) is not row 6, column 3 (0): the "
+       "matrix is not symmetric"},
+      {"a variance of 1e300", "\"4.0E-6\"", "\"1.0E300\"",
+       "object 1: orbit.covariance.data: the sigma of 'tp' 1e+150 days is not below 2302.01 days"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = leona;
+    text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+    RunText(text, &run);
+    EXPECT_NE(0, run.status);
+    EXPECT_NE(std::string::npos,
+              run.out.find("ERROR: UMModuleUpdatesDataReader: Not the small-body database's JSON "
+                           "of an orbit:  File `leona.json`: " +
+                           std::string(c.error) + ".\n"))
+        << run.out;
+  }
+  // Both cells of the correlation of 5e5: symmetric, and refused as a correlation.
+  std::string both = leona;
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"[\"0\",\"0\",\"4.0E-6\",\"0\",\"0\",\"0\"]",
+                                            "[\"0\",\"0\",\"4.0E-6\",\"0\",\"0\",\"1.0E-3\"]"},
+        {"[\"0\",\"0\",\"0\",\"0\",\"0\",\"1.0E-12\"]",
+         "[\"0\",\"0\",\"1.0E-3\",\"0\",\"0\",\"1.0E-12\"]"}})
+    both.replace(both.find(from), from.size(), to);
+  RunText(both, &run);
+  EXPECT_NE(0, run.status);
+  EXPECT_NE(std::string::npos,
+            run.out.find("File `leona.json`: object 1: orbit.covariance.data: the correlation of "
+                         "'tp' and 'i' 500000 is outside -1 to 1.\n"))
+      << run.out;
 }
 
 }  // namespace
