@@ -357,6 +357,8 @@ TEST_F(ElementsFeed, APathTablesCentreRowsLieOnTheCentralLine) {
 // Damaged feeds are refused with the event, the element and the field, and
 // the events file that was there stays.
 TEST_F(ElementsFeed, ADamagedFeedNamesTheEventElementAndField) {
+  // Titania's 2026 is past the excerpt's ephemeris: the feed is read without one.
+  std::remove(work.File("unxp2000.405").c_str());
   const std::string good = umtest::ReadFile(umtest::TestData("data/feeds/titania_2026.xml"));
   std::string bad_x = good;
   bad_x.replace(bad_x.find("-0.0617697"), 10, "abc");
