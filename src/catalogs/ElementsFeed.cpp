@@ -182,7 +182,7 @@ namespace {
 // A bound as a reader reads it: 24, 1e+09, -0.5.
 std::string BoundText(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
+  std::snprintf(text, sizeof text, "%.10g", v);
   return text;
 }
 
