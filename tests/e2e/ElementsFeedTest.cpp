@@ -526,8 +526,8 @@ std::string PatchedDouble(std::string file, double from, double to) {
 TEST_F(ElementsFeed, ADamagedEditOfLeonasEventIsRefusedWithItsEventAndField) {
   const std::string good = umtest::ReadFile(umtest::TestData("data/feeds/leona_export.xml"));
   const std::string elements = "Umbracast placeholder:2022Aug09,4.68,2023,12,12,";
-  const std::string event = good.substr(good.find("  <Event>"),
-                                        good.find("</Event>") + 9 - good.find("  <Event>"));
+  const std::string event =
+      good.substr(good.find("  <Event>"), good.find("</Event>") + 9 - good.find("  <Event>"));
   const std::string twice = Edited(good, event, event + event);
   const struct {
     std::string name, content;
@@ -540,15 +540,17 @@ TEST_F(ElementsFeed, ADamagedEditOfLeonasEventIsRefusedWithItsEventAndField) {
       {"listed twice", twice, 0,
        "WARNING: File `feed.xml`: event 2 ((319) Leona on 2023-12-12T01:16:58Z) is event 1 again "
        "(the same asteroid, star and time): read once"},
-      {"a DTD", Edited(good, "<Occultations>",
-                       "<!DOCTYPE Occultations [<!ENTITY n \"Leona\">]>\n<Occultations>"),
+      {"a DTD",
+       Edited(good, "<Occultations>",
+              "<!DOCTYPE Occultations [<!ENTITY n \"Leona\">]>\n<Occultations>"),
        2,
        "ERROR: feed.xml: a document type declaration (<!DOCTYPE>, line 2) is not read: a feed is "
        "its elements alone, no DTD nor entities"},
       {"an entity of no DTD", Edited(good, ",Leona,", ",&n;,"), 2,
        "ERROR: feed.xml: not XML (line 7: Entity 'n' not defined)"},
-      {"a year of 1e300", Edited(good, elements, "Umbracast placeholder:2022Aug09,4.68,1e300,12,12,"),
-       2, "event 1: <Elements> field 2 (year): 1e300 is not a whole number within 1 to 4000"},
+      {"a year of 1e300",
+       Edited(good, elements, "Umbracast placeholder:2022Aug09,4.68,1e300,12,12,"), 2,
+       "event 1: <Elements> field 2 (year): 1e300 is not a whole number within 1 to 4000"},
       {"the year 1", Edited(good, elements, "Umbracast placeholder:2022Aug09,4.68,1,12,12,"), 2,
        "ERROR: File `feed.xml`: event 1: (319) Leona on 0001-12-12T01:16:58Z is outside the "
        "ephemeris (MJD 59760.0 to 60528.0 ET)"},
@@ -568,8 +570,8 @@ TEST_F(ElementsFeed, ADamagedEditOfLeonasEventIsRefusedWithItsEventAndField) {
        "event 1: <Errors> field 0 (path width factor): 1e300 is not within 0 to 1000000000"},
       {"X2 of 1e300", Edited(good, "-0.0009895", "1e300"), 2,
        "event 1: <Elements> field 10 (X2): 1e300 is not within -10000 to 10000"},
-      {"Y3 of -1e5", Edited(good, "0.0000000,0.0000000</Elements>", "0.0000000,-1e5</Elements>"),
-       2, "event 1: <Elements> field 13 (Y3): -1e5 is not within -10000 to 10000"},
+      {"Y3 of -1e5", Edited(good, "0.0000000,0.0000000</Elements>", "0.0000000,-1e5</Elements>"), 2,
+       "event 1: <Elements> field 13 (Y3): -1e5 is not within -10000 to 10000"},
       {"X written 1,0", Edited(good, "1.2827778,-0.0661311,", "1.2827778,1,0,"), 2,
        "event 1: <Elements>: 15 fields, the format's 14"},
       {"a <Star> field short", Edited(good, ",0,0,0</Star>", ",0,0</Star>"), 2,
@@ -629,8 +631,8 @@ TEST_F(ElementsFeed, EntitiesThatExpandPastTheFileAreRefusedInBoundedMemory) {
   feed.replace(feed.find(",Leona,"), 7, "," + uses + ",");
   umtest::WriteFile(work.File("feed.xml"), feed);
   umtest::WriteFile(work.File("old.bin"), "the events of before");
-  const umtest::RunResult r = umtest::RunUmbracast(
-      work.Path(), {"--import", "xml", "feed.xml", "old.bin"}, 0, 256L << 20);
+  const umtest::RunResult r =
+      umtest::RunUmbracast(work.Path(), {"--import", "xml", "feed.xml", "old.bin"}, 0, 256L << 20);
   EXPECT_EQ(2, r.status) << r.out << r.err;
   EXPECT_NE(std::string::npos, r.out.find("a document type declaration (<!DOCTYPE>, line 2) is "
                                           "not read"))

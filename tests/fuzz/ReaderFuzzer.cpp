@@ -1,11 +1,14 @@
 // libFuzzer target for the readers of outside files: the input bytes are written
 // to a file and read by one stage, chosen at build time by UMBRACAST_FUZZ_READER
 // (1 events file, 2 sites, 3 orbit updates, 4 configuration file, 5 asteroid
-// orbits or MPCORB.DAT, plain or gzipped, 6 star catalog, 7 JPL DE ephemeris or SPK kernel, 8 star
-// names, 9 coastlines, 10 the star sources of umbracast-stars: the first byte picks the format, the
-// rest is the file, 11 the occultation-elements XML feed, its events made and exported and the
-// export read again, which must give them back, 12 the JSON orbits of JPL's small-body database). Any crash, hang, leak or sanitizer report is a failure. Built without
-// libFuzzer, the same entry point replays a corpus in the tests (FuzzReplay.cpp).
+// orbits or MPCORB.DAT, plain or gzipped, 6 star catalog, 7 JPL DE ephemeris or
+// SPK kernel, 8 star names, 9 coastlines, 10 the star sources of umbracast-stars:
+// the first byte picks the format, the rest is the file, 11 the
+// occultation-elements XML feed: its events made, exported and the export read
+// again, which must give them back, 12 the JSON orbits of JPL's small-body
+// database). Any crash, hang, leak or sanitizer report is a failure. Built
+// without libFuzzer, the same entry point replays a corpus in the tests
+// (FuzzReplay.cpp).
 #include <unistd.h>
 
 #include <cstddef>
