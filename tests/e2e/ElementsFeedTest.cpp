@@ -653,6 +653,7 @@ TEST_F(ElementsFeed, AnEventTheElementsCannotHoldIsLeftOutAndSaid) {
   umtest::WriteFile(work.File("epoch.bin"), PatchedDouble(run, e.ObservationEpoch, 1e300));
   umtest::WriteFile(work.File("no_span.bin"), PatchedDouble(run, e.EndOccTime, e.BeginOccTime));
   umtest::WriteFile(work.File("dec.bin"), PatchedDouble(run, e.StarDec, 2.0));
+  umtest::WriteFile(work.File("sigma.bin"), PatchedDouble(run, e.PathUncertainty, 1e300));
   const struct {
     const char* file;
     int status;
@@ -663,16 +664,26 @@ TEST_F(ElementsFeed, AnEventTheElementsCannotHoldIsLeftOutAndSaid) {
        "WARNING: (319) Leona on 2023-12-12T01:08:02Z not exported: its stored path has no length "
        "(it begins and ends at one time)\nExported 0 events from no_span.bin to out.xml (xml)"},
       {"dec.bin", 2, "the star's place is not an angle"},
+      {"sigma.bin", 0, "Exported 1 events from sigma.bin to out.xml (xml)"},
   };
   for (const auto& c : kCases) {
     std::remove(work.File("out.xml").c_str());
     const umtest::RunResult r = Export(c.file, "out.xml");
     EXPECT_EQ(c.status, r.status) << c.file << "\n" << r.out;
     EXPECT_NE(std::string::npos, r.out.find(c.line)) << c.file << "\n" << r.out;
+    if (c.status != 0) continue;
+    // What is written is read back: no `inf`, no `nan`, no number past its range.
+    const umtest::RunResult back =
+        umtest::RunUmbracast(work.Path(), {"--import", "xml", "out.xml", "back.bin"});
+    EXPECT_EQ(0, back.status) << c.file << "\n" << back.out;
   }
+  // A 1-sigma of 1e300 km (width factor 2e298) is written as unknown.
+  ASSERT_EQ(0, Export("sigma.bin", "out.xml").status);
+  const auto sigma = FirstEvent(umtest::ReadFile(work.File("out.xml")));
+  EXPECT_EQ("", sigma.at("Errors")[0]);
+  EXPECT_EQ("", sigma.at("Errors")[1]);
   // The epoch unknown: the orbit's source without its date, the epoch's
   // fields empty, and the import reads it (the epoch 0, unknown, as before).
-  const std::string xml = umtest::ReadFile(work.File("out.xml"));
   ASSERT_EQ(0, Export("epoch.bin", "out.xml").status);
   const auto fields = FirstEvent(umtest::ReadFile(work.File("out.xml")));
   EXPECT_EQ("Umbracast placeholder", fields.at("Elements")[0]);
