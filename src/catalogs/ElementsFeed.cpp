@@ -1,11 +1,13 @@
 #include "catalogs/ElementsFeed.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,11 +29,27 @@ std::vector<std::string> SplitFields(const std::string& text) {
   return fields;
 }
 
-std::string NodeText(xmlNode* node) {
+// The text of an element; false when libxml2 could not give it (out of
+// memory), which is no empty element.
+bool NodeText(xmlNode* node, std::string* text) {
   xmlChar* content = xmlNodeGetContent(node);
-  std::string text = content ? reinterpret_cast<const char*>(content) : "";
+  if (content == nullptr) return false;
+  *text = reinterpret_cast<const char*>(content);
   xmlFree(content);
-  return text;
+  return true;
+}
+
+// A document type declaration stops the parse before its internal subset is
+// read: no entity of the feed's own is declared, so none expands.
+void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  *static_cast<bool*>(parser->_private) = true;
+  xmlStopParser(parser);
+}
+
+// A field's text as a message shows it: its first 40 bytes of a longer one.
+std::string Shown(const std::string& text) {
+  return text.size() > 40 ? text.substr(0, 40) + "..." : text;
 }
 
 }  // namespace
@@ -43,19 +61,45 @@ Status ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events)
     return Status::Failure(StatusCode::kCannotOpen, std::strerror(errno)).At(path);
   if (!S_ISREG(st.st_mode))
     return Status::Failure(StatusCode::kCannotOpen, "not a regular file").At(path);
-  // No network, no external entities, no DTD: a feed is data only.
-  xmlDoc* doc =
-      xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (doc == nullptr) {
-    const xmlError* last = xmlGetLastError();
-    std::string why = last && last->message ? last->message : "";
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+  // No network, no entity substitution, no DTD: a feed is data only. Without
+  // XML_PARSE_HUGE the parser's own limits on a name and a text hold.
+  xmlParserCtxtPtr parser = xmlCreateFileParserCtxt(path.c_str());
+  if (parser == nullptr)
+    return Status::Failure(StatusCode::kCannotOpen, "cannot be opened for the XML parser").At(path);
+  bool document_type = false;
+  parser->_private = &document_type;
+  parser->sax->internalSubset = RefuseDocumentType;
+  xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlParseDocument(parser);
+  xmlDoc* doc = parser->myDoc;
+  parser->myDoc = nullptr;
+  if (doc != nullptr && !parser->wellFormed) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+  }
+  const long doctype_line = parser->input != nullptr ? parser->input->line : 0;
+  if (document_type) {
+    xmlFreeDoc(doc);
+    xmlFreeParserCtxt(parser);
     return Status::Failure(StatusCode::kBadRecord,
-                           "not XML" + (why.empty() ? std::string()
-                                                    : " (line " + std::to_string(last->line) +
-                                                          ": " + why + ")"))
+                           "a document type declaration (<!DOCTYPE>, line " +
+                               std::to_string(doctype_line) +
+                               ") is not read: a feed is its elements alone, no DTD nor entities")
         .At(path);
   }
+  if (doc == nullptr) {
+    const xmlError* last = xmlCtxtGetLastError(parser);
+    std::string why = last && last->message ? last->message : "";
+    const int line = last ? last->line : 0;
+    xmlFreeParserCtxt(parser);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    return Status::Failure(
+               StatusCode::kBadRecord,
+               "not XML" + (why.empty() ? std::string()
+                                        : " (line " + std::to_string(line) + ": " + why + ")"))
+        .At(path);
+  }
+  xmlFreeParserCtxt(parser);
   xmlNode* root = xmlDocGetRootElement(doc);
   if (root == nullptr || xmlStrcmp(root->name, BAD_CAST "Occultations") != 0) {
     xmlFreeDoc(doc);
@@ -85,7 +129,18 @@ Status ReadElementsFeed(const std::string& path, std::vector<FeedEvent>* events)
       } else if (foreign) {
         continue;
       }
-      event.elements[name] = SplitFields(NodeText(child));
+      auto bad = [&](const std::string& why) {
+        xmlFreeDoc(doc);
+        events->clear();
+        Status failed = Status::Failure(StatusCode::kBadRecord, "<" + name + ">: " + why)
+                            .AtItem("event", static_cast<uint64_t>(event.index));
+        failed.file = path;
+        return failed;
+      };
+      std::string text;
+      if (!NodeText(child, &text)) return bad("its text could not be read (out of memory)");
+      if (event.Has(name)) return bad("given twice");
+      event.elements[name] = SplitFields(text);
     }
     events->push_back(std::move(event));
   }
@@ -117,7 +172,47 @@ Status FeedNumber(const FeedEvent& e, const std::string& element, size_t k, cons
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || !std::isfinite(v))
-    return bad("'" + text + "' is not a number");
+    return bad("'" + Shown(text) + "' is not a number");
   *value = v;
+  return Status();
+}
+
+namespace {
+
+// A bound as a reader reads it: 24, 1e+09, -0.5.
+std::string BoundText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+}  // namespace
+
+Status FeedNumberIn(const FeedEvent& e, const std::string& element, size_t k, const char* what,
+                    const FeedRange& range, double fallback, double* value) {
+  double v = 0;
+  if (Status read = FeedNumber(e, element, k, what, fallback, &v); !read.ok()) return read;
+  if (!FeedText(e, element, k).empty() && !InFeedRange(v, range)) {
+    return Status::Failure(StatusCode::kBadRecord,
+                           "<" + element + "> field " + std::to_string(k) + " (" + what +
+                               "): " + Shown(FeedText(e, element, k)) + " is not " +
+                               (range.integer ? "a whole number " : "") + "within " +
+                               BoundText(range.low) + " to " + BoundText(range.high))
+        .AtItem("event", static_cast<uint64_t>(e.index));
+  }
+  *value = v;
+  return Status();
+}
+
+Status CheckFeedFields(const FeedEvent& e) {
+  for (const FeedElementFields& format : kFeedElementFields) {
+    const auto it = e.elements.find(format.element);
+    if (it == e.elements.end() || it->second.size() == format.fields) continue;
+    return Status::Failure(StatusCode::kBadRecord, "<" + std::string(format.element) +
+                                                       ">: " + std::to_string(it->second.size()) +
+                                                       " fields, the format's " +
+                                                       std::to_string(format.fields))
+        .AtItem("event", static_cast<uint64_t>(e.index));
+  }
   return Status();
 }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <tuple>
 
+#include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/EarthRotation.h"
@@ -11,9 +15,13 @@
 #include "catalogs/ElementsFeed.h"
 #include "catalogs/UncertaintySource.h"
 #include "engine/EphemerisGeometry.h"
+#include "engine/SameOccultation.h"
 #include "engine/ShadowGeometry.h"
+#include "ephem/EphemerisFrames.h"
+#include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "ephem/ZEDCheb.h"
+#include "events/EventsFile.h"
 #include "events/FundamentalPlane.h"
 #include "events/OccultationEvent.h"
 #include "starcat/StarCatalogFile.h"
@@ -50,6 +58,17 @@ class ElementsPath : public PositionSource {
   Vec3 s_, east_, north_;
   double distance_km_;
 };
+
+// "(319) Leona", "Leona" unnumbered, "(319)" without a name: the feed's
+// <Object> fields 0 and 1 as given (shortened when long).
+std::string FeedEventName(const FeedEvent& f) {
+  std::string number = FeedText(f, "Object", 0), name = FeedText(f, "Object", 1);
+  for (std::string* text : {&number, &name})
+    if (text->size() > 40) *text = text->substr(0, 40) + "...";
+  if (!number.empty()) number = "(" + number + ")";
+  if (name.empty()) return number.empty() ? "the asteroid" : number;
+  return number.empty() ? name : number + " " + name;
+}
 
 double AngleBetween(const Vec3& a, const Vec3& b) {
   return std::atan2(Norm(Cross(a, b)), Dot(a, b));
@@ -114,23 +133,30 @@ Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEve
     if (!f.Has(needed)) {
       return bad("no <" + std::string(needed) + ">");
     }
+  if (Status counted = CheckFeedFields(f); !counted.ok()) return counted;
   const double none = std::nan("");
   double year, month, day, hours;
   FundamentalPlaneElements el;
+  // Every number is checked against its range before it is used or turned
+  // into an integer.
   const struct {
     size_t k;
     const char* what;
+    FeedRange range;
     double* value;
-  } kElements[] = {{2, "year", &year},   {3, "month", &month}, {4, "day", &day},
-                   {5, "hours", &hours}, {6, "X", &el.x[0]},   {7, "Y", &el.y[0]},
-                   {8, "dX", &el.x[1]},  {9, "dY", &el.y[1]},  {10, "X2", &el.x[2]},
-                   {11, "Y2", &el.y[2]}, {12, "X3", &el.x[3]}, {13, "Y3", &el.y[3]}};
+  } kElements[] = {{2, "year", kFeedYear, &year},   {3, "month", kFeedMonth, &month},
+                   {4, "day", kFeedDay, &day},      {5, "hours", kFeedHours, &hours},
+                   {6, "X", kFeedAxis, &el.x[0]},   {7, "Y", kFeedAxis, &el.y[0]},
+                   {8, "dX", kFeedAxis, &el.x[1]},  {9, "dY", kFeedAxis, &el.y[1]},
+                   {10, "X2", kFeedAxis, &el.x[2]}, {11, "Y2", kFeedAxis, &el.y[2]},
+                   {12, "X3", kFeedAxis, &el.x[3]}, {13, "Y3", kFeedAxis, &el.y[3]}};
   for (const auto& field : kElements)
-    if (Status read = FeedNumber(f, "Elements", field.k, field.what, none, field.value); !read.ok())
+    if (Status read =
+            FeedNumberIn(f, "Elements", field.k, field.what, field.range, none, field.value);
+        !read.ok())
       return read;
   const int y = static_cast<int>(year), m = static_cast<int>(month), d = static_cast<int>(day);
-  if (year != y || y < 1 || y > 4000 || month != m || m < 1 || m > 12 || day != d || d < 1 ||
-      d > DaysInMonth(y, m) || !(hours >= 0.0 && hours < 24.0)) {
+  if (d > DaysInMonth(y, m) || !(hours < 24.0)) {
     return bad("<Elements> fields 2-5 (date): not a day and an hour of it");
   }
   for (const double c : {el.x[0], el.y[0], el.x[1], el.y[1]})
@@ -152,12 +178,13 @@ Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEve
   // The star: its direction of date (the plane's normal) from the apparent
   // place when the feed gives it, else from the place at the epoch.
   double ra_h, dec_deg;
-  for (const Status& read : {FeedNumber(f, "Star", 1, "RA", none, &ra_h),
-                             FeedNumber(f, "Star", 2, "Dec", none, &dec_deg)})
+  for (const Status& read : {FeedNumberIn(f, "Star", 1, "RA", kFeedRaHours, none, &ra_h),
+                             FeedNumberIn(f, "Star", 2, "Dec", kFeedDecDeg, none, &dec_deg)})
     if (!read.ok()) return read;
   double ra_date_h = none, dec_date_deg = none;
-  for (const Status& read : {FeedNumber(f, "Star", 9, "RA of date", 1e300, &ra_date_h),
-                             FeedNumber(f, "Star", 10, "Dec of date", 1e300, &dec_date_deg)})
+  for (const Status& read :
+       {FeedNumberIn(f, "Star", 9, "RA of date", kFeedRaHours, 1e300, &ra_date_h),
+        FeedNumberIn(f, "Star", 10, "Dec of date", kFeedDecDeg, 1e300, &dec_date_deg)})
     if (!read.ok()) return read;
   for (const auto& [value, top, what] :
        {std::make_tuple(ra_h, 24.0, "RA"), std::make_tuple(std::fabs(dec_deg), 90.0, "Dec")})
@@ -167,6 +194,19 @@ Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEve
   OccultationEvent e;
   e.DeltaT = DeltaTFor(el.t0_ut, none);
   const double t_et = el.t0_ut + e.DeltaT / kSecondsPerDay;
+  // An event the ephemeris does not hold would be stored with zeros for its
+  // Sun and Moon (and no nutation), and no report could work on it: its
+  // reference time here, its whole span below.
+  auto outside = [&](double first_mjd, double last_mjd) {
+    char span[80];
+    std::snprintf(span, sizeof span, " (MJD %.1f to %.1f ET)", first_mjd, last_mjd);
+    return bad(FeedEventName(f) + " on " + IsoDateTime(el.t0_ut) + " is outside the ephemeris" +
+               span);
+  };
+  const double first_mjd = ephemeris != nullptr ? ephemeris->start - kJdMinusMjd : 0.0;
+  const double last_mjd = ephemeris != nullptr ? ephemeris->end - kJdMinusMjd : 0.0;
+  if (ephemeris != nullptr && !(t_et >= first_mjd && t_et <= last_mjd))
+    return outside(first_mjd, last_mjd);
   double dpsi = 0, deps = 0;
   EphemerisNutation(ephemeris, t_et, &dpsi, &deps);
   const Mat3 of_date = NutationMatrix(t_et, dpsi, deps) * PrecessionMatrix(t_et);
@@ -185,9 +225,10 @@ Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEve
   if (!StarIdOfText(star_text, &e.Star)) e.Star = StarIdOfPosition(ra_h * 15.0, dec_deg);
   double v = 0, b = none, flag_code = 0, drop = none;
   for (const Status& read :
-       {FeedNumber(f, "Star", 4, "V", 99.0, &v), FeedNumber(f, "Star", 3, "B", 1e300, &b),
-        FeedNumber(f, "Star", 7, "double code", 0.0, &flag_code),
-        FeedNumber(f, "Star", 11, "drop", 1e300, &drop)})
+       {FeedNumberIn(f, "Star", 4, "V", kFeedMagnitude, 99.0, &v),
+        FeedNumberIn(f, "Star", 3, "B", kFeedMagnitude, 1e300, &b),
+        FeedNumberIn(f, "Star", 7, "double code", kFeedDoubleCode, 0.0, &flag_code),
+        FeedNumberIn(f, "Star", 11, "drop", kFeedMagnitude, 1e300, &drop)})
     if (!read.ok()) return read;
   e.Mv = static_cast<int16_t>(std::lround(std::max(-9.99, std::min(99.0, v)) * 100.0));
   if (b != 1e300) e.StarBMinusV = b - v;
@@ -199,18 +240,29 @@ Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEve
   double number = 0, magnitude = 30.0, diameter = none, distance_au = kDefaultDistanceAu;
   double duration = none;
   for (const Status& read :
-       {FeedNumber(f, "Elements", 1, "duration", 1e300, &duration),
-        FeedNumber(f, "Object", 0, "number", 0.0, &number),
-        FeedNumber(f, "Object", 2, "magnitude", 30.0, &magnitude),
-        FeedNumber(f, "Object", 3, "diameter", 1e300, &diameter),
-        FeedNumber(f, "Object", 4, "distance", kDefaultDistanceAu, &distance_au)})
+       {FeedNumberIn(f, "Elements", 1, "duration", kFeedSeconds, 1e300, &duration),
+        FeedNumberIn(f, "Object", 0, "number", kFeedNumber, 0.0, &number),
+        FeedNumberIn(f, "Object", 2, "magnitude", kFeedMagnitude, 30.0, &magnitude),
+        FeedNumberIn(f, "Object", 3, "diameter", kFeedDiameterKm, 1e300, &diameter),
+        FeedNumberIn(f, "Object", 4, "distance", kFeedDistanceAu, kDefaultDistanceAu,
+                     &distance_au)})
     if (!read.ok()) return read;
   if (diameter == 1e300) diameter = duration != 1e300 ? duration * speed_km_s : 0.0;
   if (!(diameter >= 0.0 && diameter < 1e4) || !(distance_au > 1e-4 && distance_au < 1e4)) {
     return bad("<Object> fields 3-4 (diameter, distance): none of an asteroid's");
   }
-  e.AsteroidID = static_cast<int32_t>(std::max(0.0, std::min(2e9, number)));
+  e.AsteroidID = static_cast<int32_t>(number);
   e.AsteroidName = FeedText(f, "Object", 1);
+  // The events file holds texts of a bound length: a longer one is refused,
+  // not cut.
+  for (const auto& [text, most, what] :
+       {std::make_tuple(e.AsteroidName, kFeedNameBytes, "<Object> field 1 (name)"),
+        std::make_tuple(FeedText(f, "Elements", 0), kFeedSourceBytes,
+                        "<Elements> field 0 (orbit's source)")})
+    if (text.size() > most) {
+      return bad(std::string(what) + ": " + std::to_string(text.size()) + " bytes, more than the " +
+                 std::to_string(most) + " an events file holds");
+    }
   e.Diameter = diameter;
   e.AstMag = magnitude;
   e.Drop = drop != 1e300 ? drop
@@ -221,11 +273,12 @@ Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEve
   // The feed's 1-sigma: across the path from the width factor, along it from
   // the sky ellipse where given.
   double width = 1.0, major = none, minor = none, pa = 0, position = 0;
-  for (const Status& read : {FeedNumber(f, "Errors", 0, "path width factor", 1.0, &width),
-                             FeedNumber(f, "Errors", 1, "major axis", 1e300, &major),
-                             FeedNumber(f, "Errors", 2, "minor axis", 1e300, &minor),
-                             FeedNumber(f, "Errors", 3, "position angle", 0.0, &pa),
-                             FeedNumber(f, "Errors", 4, "position sigma", 0.0, &position)})
+  for (const Status& read :
+       {FeedNumberIn(f, "Errors", 0, "path width factor", kFeedWidthFactor, 1.0, &width),
+        FeedNumberIn(f, "Errors", 1, "major axis", kFeedSkyArcsec, 1e300, &major),
+        FeedNumberIn(f, "Errors", 2, "minor axis", kFeedSkyArcsec, 1e300, &minor),
+        FeedNumberIn(f, "Errors", 3, "position angle", kFeedAngleDeg, 0.0, &pa),
+        FeedNumberIn(f, "Errors", 4, "position sigma", kFeedSkyArcsec, 0.0, &position)})
     if (!read.ok()) return read;
   e.PathUncertainty = std::max(0.0, (width - 1.0) * diameter);
   const double distance_km = distance_au * kAuKm;
@@ -248,18 +301,28 @@ Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEve
     const struct {
       size_t k;
       const char* what;
+      FeedRange range;
       double* value;
-    } kOrbit[] = {{1, "mean anomaly", &mean}, {2, "epoch year", &ey},    {3, "epoch month", &em},
-                  {4, "epoch day", &ed},      {5, "perihelion", &peri},  {6, "node", &node},
-                  {7, "inclination", &incl},  {8, "eccentricity", &ecc}, {9, "semimajor axis", &a}};
+    } kOrbit[] = {
+        {1, "mean anomaly", kFeedAngleDeg, &mean},  {2, "epoch year", kFeedEpochYear, &ey},
+        {3, "epoch month", kFeedEpochMonth, &em},   {4, "epoch day", kFeedEpochDay, &ed},
+        {5, "perihelion", kFeedAngleDeg, &peri},    {6, "node", kFeedAngleDeg, &node},
+        {7, "inclination", kFeedAngleDeg, &incl},   {8, "eccentricity", kFeedEccentricity, &ecc},
+        {9, "semimajor axis", kFeedSemimajorAu, &a}};
     for (const auto& field : kOrbit)
-      if (Status read = FeedNumber(f, "Orbit", field.k, field.what, 0.0, field.value); !read.ok())
+      if (Status read =
+              FeedNumberIn(f, "Orbit", field.k, field.what, field.range, 0.0, field.value);
+          !read.ok())
         return read;
     e.MRad = mean * kDegToRad, e.WRad = peri * kDegToRad, e.ORad = node * kDegToRad;
     e.IRad = incl * kDegToRad, e.E = ecc, e.A = a;
+    // The epoch's day, or none (all three 0 or empty: unknown).
     const int oy = static_cast<int>(ey), om = static_cast<int>(em), od = static_cast<int>(ed);
-    if (oy >= 1 && om >= 1 && om <= 12 && od >= 1 && od <= DaysInMonth(oy, om))
+    if (oy >= 1 && om >= 1 && od >= 1 && od <= DaysInMonth(oy, om)) {
       e.ObservationEpoch = MjdFromCalendar(oy, om, od, 0, 0, 0.0);
+    } else if (oy != 0 || om != 0 || od != 0) {
+      return bad("<Orbit> fields 2-4 (epoch): not a day");
+    }
   }
 
   // The span: while the axis is within the Earth, its shadow and three sigma.
@@ -286,11 +349,44 @@ Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& f, OccultationEve
 
   // The Sun and the Moon as the calculation records them.
   if (ephemeris != nullptr) {
-    const Vec3 sun = SunGeocentric(ephemeris, t_et), moon = MoonGeocentric(ephemeris, t_et);
+    const double dt_days = e.DeltaT / kSecondsPerDay;
+    Vec3 sun, moon;
+    if (!(e.BeginOccTime + dt_days >= first_mjd && e.EndOccTime + dt_days <= last_mjd) ||
+        !SunGeocentricAt(ephemeris, t_et, &sun).ok() ||
+        !MoonGeocentricAt(ephemeris, t_et, &moon).ok())
+      return outside(first_mjd, last_mjd);
     e.SunDist = AngleBetween(sun, s_j2000);
     e.MoonDist = AngleBetween(moon, s_j2000);
     e.MoonPhase = 50.0 * (1.0 - std::cos(AngleBetween(sun, moon)));
   }
   *out = std::move(e);
+  return Status();
+}
+
+Status EventsFromFeed(JplEphemeris* ephemeris, const std::vector<FeedEvent>& feed,
+                      std::vector<OccultationEvent>* events, std::vector<std::string>* warnings) {
+  events->clear();
+  events->reserve(feed.size());
+  KeptOccultations kept;
+  std::vector<int> kept_index;
+  for (const FeedEvent& f : feed) {
+    OccultationEvent e;
+    if (Status made = EventFromFeed(ephemeris, f, &e); !made.ok()) return made;
+    if (const std::string bad = CheckEvent(e); !bad.empty())
+      return Status::Failure(StatusCode::kBadRecord, bad)
+          .AtItem("event", static_cast<uint64_t>(f.index));
+    // Each event its own source: --merge's rule of two files' events.
+    if (const OccultationEvent* same = kept.Find(e, f.index); same != nullptr) {
+      const size_t first = static_cast<size_t>(same - events->data());
+      warnings->push_back("event " + std::to_string(f.index) + " (" + FeedEventName(f) + " on " +
+                          IsoDateTime((e.BeginOccTime + e.EndOccTime) / 2.0) + ") is event " +
+                          std::to_string(kept_index[first]) +
+                          " again (the same asteroid, star and time): read once");
+      continue;
+    }
+    events->push_back(std::move(e));
+    kept.Add(&events->back(), f.index);  // reserved: the pointer stays
+    kept_index.push_back(f.index);
+  }
   return Status();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/Status.h"
 
@@ -17,4 +18,15 @@ struct OccultationEvent;
 /// and the field (Detail(): "event 2: <Elements> field 6 (X): 'x' is not a
 /// number") when one the event needs is missing or damaged. Only <Elements>
 /// and <Star> are needed; what the others would give takes a documented value.
+/// Every number is checked against its range (catalogs/ElementsFeed.h) before
+/// it is used; with an ephemeris, an event whose span it does not hold is
+/// refused (its Sun, Moon and nutation would be zeros).
 Status EventFromFeed(JplEphemeris* ephemeris, const FeedEvent& feed, OccultationEvent* event);
+
+/// The stored events of a feed's events, each made by EventFromFeed and
+/// checked as the events file's readers check a record (a failure names the
+/// event). An event that is one already read (the same asteroid, star and time:
+/// --merge's rule of two files' events, engine/SameOccultation.h) is read once,
+/// with a warning naming both.
+Status EventsFromFeed(JplEphemeris* ephemeris, const std::vector<FeedEvent>& feed,
+                      std::vector<OccultationEvent>* events, std::vector<std::string>* warnings);

@@ -387,8 +387,9 @@ std::string CheckEvent(const OccultationEvent& e) {
       !(std::fabs(e.NeighbourMv) < 100.0 && e.NeighbourArcsec >= 0.0 &&
         e.NeighbourArcsec < 3600.0 && std::fabs(e.DropAlone) < 100.0))
     return "the star's neighbours are not a magnitude, a distance and a drop";
-  // The star's place is printed in sexagesimal: it must be an angle.
-  if (std::fabs(e.StarRA) > 4.0 * M_PI || std::fabs(e.StarDec) > M_PI)
+  // The star's place is printed in sexagesimal: an RA of an angle, a Dec
+  // within the poles (and the rounding of one computed there).
+  if (std::fabs(e.StarRA) > 4.0 * M_PI || !(std::fabs(e.StarDec) <= M_PI / 2.0 + 1e-9))
     return "the star's place is not an angle";
   return "";
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/StarSize.h"
@@ -31,8 +32,47 @@ void DayAndHours(double mjd, int* y, int* m, int* d, double* hours) {
   CalendarFromMjd(mjd, y, m, d, hours);
 }
 
+// A value as the format writes it, empty (the field's unknown) when it is
+// not within what the import reads: never `inf` nor `nan`, nor a number of
+// hundreds of digits.
+std::string Value(const char* format, double v, const FeedRange& range) {
+  return InFeedRange(v, range) ? Formatted(format, v) : "";
+}
+// A value the import does not read, empty when it is not finite.
+std::string Finite(const char* format, double v) {
+  return std::isfinite(v) ? Formatted(format, v) : "";
+}
+
 // A magnitude, empty when unknown.
-std::string Magnitude(double v) { return std::isfinite(v) ? Formatted("%.2f", v) : ""; }
+std::string Magnitude(double v) { return Value("%.2f", v, kFeedMagnitude); }
+
+// An orbit's angle (deg); one of many turns is written within one.
+std::string OrbitAngle(double rad) {
+  double deg = rad * kRadToDeg;
+  if (std::isfinite(deg) && !InFeedRange(deg, kFeedAngleDeg)) deg = std::fmod(deg, 360.0);
+  return Value("%.4f", deg, kFeedAngleDeg);
+}
+
+// The epochs a calendar day is written for (years 1 to 9999).
+constexpr double kFirstEpochMjd = -678575.0, kLastEpochMjd = 2973483.0;
+
+// Why the event cannot be written as elements the import reads again, or "".
+std::string LeftOut(const ExportRow& r) {
+  const FundamentalPlaneElements& el = r.elements;
+  if (!el.valid) {
+    return r.event->EndOccTime > r.event->BeginOccTime
+               ? "its stored path cannot be read"
+               : "its stored path has no length (it begins and ends at one time)";
+  }
+  int y, m, d;
+  double hours;
+  CalendarFromMjd(el.t0_ut, &y, &m, &d, &hours);
+  if (!InFeedRange(y, kFeedYear)) return "its year is outside the format's 1 to 4000";
+  for (int k = 0; k < 4; ++k)
+    if (!InFeedRange(el.x[k], kFeedAxis) || !InFeedRange(el.y[k], kFeedAxis))
+      return "its shadow's axis lies beyond 10000 Earth radii";
+  return "";
+}
 
 std::string EventXml(const ExportRow& r, double computed_mjd) {
   const OccultationEvent& e = *r.event;
@@ -40,26 +80,35 @@ std::string EventXml(const ExportRow& r, double computed_mjd) {
   int y, m, d;
   double hours;
   DayAndHours(el.t0_ut, &y, &m, &d, &hours);
-  // The orbit shown: its source and the epoch of its elements.
-  int ey, em, ed;
+  // The orbit shown: its source and the epoch of its elements (none outside
+  // the years a calendar day is written for).
+  const bool epoch_known =
+      e.ObservationEpoch >= kFirstEpochMjd && e.ObservationEpoch <= kLastEpochMjd;
+  int ey = 0, em = 0, ed = 0;
   double eh;
-  DayAndHours(e.ObservationEpoch, &ey, &em, &ed, &eh);
+  if (epoch_known) DayAndHours(e.ObservationEpoch, &ey, &em, &ed, &eh);
   // The orbit's source: an imported event's as its feed gave it, else this
   // program's and the epoch of the elements it computed from.
   const char* source = UncertaintySourceText(e.UncertaintySource);
-  const std::string orbit = !e.OrbitSource.empty()
-                                ? e.OrbitSource
-                                : Formatted("Umbracast %s:%04d%s%02d", *source ? source : "orbit",
-                                            ey, kMonths[(em + 11) % 12], ed);
+  const std::string orbit = !e.OrbitSource.empty() ? e.OrbitSource
+                            : epoch_known
+                                ? Formatted("Umbracast %s:%04d%s%02d", *source ? source : "orbit",
+                                            ey, kMonths[(em + 11) % 12], ed)
+                                : Formatted("Umbracast %s", *source ? source : "orbit");
   const double speed_km_s = std::hypot(el.x[1], el.y[1]) * kEarthRadiusKm / 3600.0;
-  const double duration_s = speed_km_s > 0 ? e.Diameter / speed_km_s : 0.0;
+  // A diameter the import does not read is unknown, and so is its duration.
+  const bool diameter_known = InFeedRange(e.Diameter, kFeedDiameterKm) && e.Diameter < 1e4;
+  const double duration_s = !diameter_known  ? std::nan("")
+                            : speed_km_s > 0 ? e.Diameter / speed_km_s
+                                             : 0.0;
   std::string out = "  <Event>\n";
   Append(&out,
-         "    <Elements>%s,%.2f,%d,%d,%d,%.7f,%.7f,%.7f,%.7f,%.7f,%.7f,%.7f,%.7f,%.7f</Elements>\n",
-         FieldText(orbit).c_str(), duration_s, y, m, d, hours, el.x[0], el.y[0], el.x[1], el.y[1],
-         el.x[2], el.y[2], el.x[3], el.y[3]);
-  Append(&out, "    <Earth>%.4f,%.4f,%.2f,%.2f,False</Earth>\n", el.substar_lon_deg,
-         el.substar_lat_deg, el.subsolar_lon_deg, el.subsolar_lat_deg);
+         "    <Elements>%s,%s,%d,%d,%d,%.7f,%.7f,%.7f,%.7f,%.7f,%.7f,%.7f,%.7f,%.7f</Elements>\n",
+         FieldText(orbit).c_str(), Value("%.2f", duration_s, kFeedSeconds).c_str(), y, m, d, hours,
+         el.x[0], el.y[0], el.x[1], el.y[1], el.x[2], el.y[2], el.x[3], el.y[3]);
+  Append(&out, "    <Earth>%s,%s,%s,%s,False</Earth>\n", Finite("%.4f", el.substar_lon_deg).c_str(),
+         Finite("%.4f", el.substar_lat_deg).c_str(), Finite("%.2f", el.subsolar_lon_deg).c_str(),
+         Finite("%.2f", el.subsolar_lat_deg).c_str());
   // The star: its place at the event's epoch (ICRS axes), its magnitudes, size
   // and double code, its apparent place of date and the drops.
   const double ra_date = el.star_ra_date_rad, dec_date = el.star_dec_date_rad;
@@ -68,17 +117,33 @@ std::string EventXml(const ExportRow& r, double computed_mjd) {
   const StarDiameter size = StarAngularDiameter(v, e.StarBMinusV);
   const int code =
       ((e.StarFlags & kStarDouble) ? 1 : 0) + ((e.StarFlags & kStarCloseCompanion) ? 2 : 0);
-  Append(&out, "    <Star>%s,%.8f,%.7f,%s,%.2f,,%.1f,%d,,%.8f,%.7f,%.2f,%.2f,0,0,0</Star>\n",
-         FieldText(StarIdText(e.Star)).c_str(), e.StarRA * kRadToDeg / 15.0, e.StarDec * kRadToDeg,
-         Magnitude(b).c_str(), v, std::isfinite(size.mas) ? size.mas : 0.0, code,
-         ra_date * kRadToDeg / 15.0, dec_date * kRadToDeg, e.Drop, e.Drop);
-  Append(&out, "    <Object>%d,%s,%.2f,%.3f,%.4f,0,0,%.3f,%.2f,,,0,%.2f,-5.00,</Object>\n",
-         e.AsteroidID, FieldText(TrimmedName(e.AsteroidName)).c_str(), e.AstMag, e.Diameter,
-         el.distance_au, el.ra_rate_s_per_h, el.dec_rate_arcsec_per_h, e.AstMag);
+  // The star's place within one turn of RA, as the import reads it.
+  double ra_h = e.StarRA * kRadToDeg / 15.0;
+  if (!InFeedRange(ra_h, kFeedRaHours)) ra_h = std::fmod(std::fmod(ra_h, 24.0) + 24.0, 24.0);
+  Append(&out, "    <Star>%s,%.8f,%.7f,%s,%s,,%.1f,%d,,%s,%s,%s,%s,0,0,0</Star>\n",
+         FieldText(StarIdText(e.Star)).c_str(), ra_h, e.StarDec * kRadToDeg, Magnitude(b).c_str(),
+         Magnitude(v).c_str(), std::isfinite(size.mas) ? size.mas : 0.0, code,
+         Value("%.8f", ra_date * kRadToDeg / 15.0, kFeedRaHours).c_str(),
+         Value("%.7f", dec_date * kRadToDeg, kFeedDecDeg).c_str(), Magnitude(e.Drop).c_str(),
+         Magnitude(e.Drop).c_str());
+  // A number the import refuses (a negative one) is written as unknown.
+  Append(&out, "    <Object>%s,%s,%s,%s,%s,0,0,%s,%s,,,0,%s,-5.00,</Object>\n",
+         Value("%.0f", e.AsteroidID, kFeedNumber).c_str(),
+         FieldText(TrimmedName(e.AsteroidName)).c_str(), Magnitude(e.AstMag).c_str(),
+         diameter_known ? Formatted("%.3f", e.Diameter).c_str() : "",
+         el.distance_au > 1e-4 && el.distance_au < kFeedDistanceAu.high
+             ? Value("%.4f", el.distance_au, kFeedDistanceAu).c_str()
+             : "",
+         Finite("%.3f", el.ra_rate_s_per_h).c_str(),
+         Finite("%.2f", el.dec_rate_arcsec_per_h).c_str(), Magnitude(e.AstMag).c_str());
   const double q = e.A * (1.0 - e.E);
-  Append(&out, "    <Orbit>0,%.4f,%d,%d,%d,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,,5.0,</Orbit>\n",
-         e.MRad * kRadToDeg, ey, em, ed, e.WRad * kRadToDeg, e.ORad * kRadToDeg, e.IRad * kRadToDeg,
-         e.E, e.A, q);
+  Append(&out, "    <Orbit>0,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,,5.0,</Orbit>\n",
+         OrbitAngle(e.MRad).c_str(), epoch_known ? std::to_string(ey).c_str() : "",
+         epoch_known ? std::to_string(em).c_str() : "",
+         epoch_known ? std::to_string(ed).c_str() : "", OrbitAngle(e.WRad).c_str(),
+         OrbitAngle(e.ORad).c_str(), OrbitAngle(e.IRad).c_str(),
+         Value("%.5f", e.E, kFeedEccentricity).c_str(),
+         Value("%.5f", e.A, kFeedSemimajorAu).c_str(), Finite("%.5f", q).c_str());
   // The error ellipse on the sky, its axes along and across the shadow's motion.
   const double distance_km = el.distance_au * kAuKm;
   const double across = distance_km > 0 ? e.PathUncertainty / distance_km * kArcsecPerRadian : 0.0;
@@ -89,9 +154,16 @@ std::string EventXml(const ExportRow& r, double computed_mjd) {
   double pa = along >= across * (1.0 - 1e-3) ? motion_pa : motion_pa + 90.0;
   pa = std::fmod(pa + 360.0, 180.0);
   const double width = e.Diameter > 0 ? 1.0 + e.PathUncertainty / e.Diameter : 1.0;
-  Append(&out, "    <Errors>%.3f,%.4f,%.4f,%.0f,%.4f,%s,%s,%d,0,0</Errors>\n", width,
-         std::fmax(across, along), std::fmin(across, along), pa,
-         e.EphemerisUncertainty * kArcsecPerRadian,
+  // An ellipse the import does not read is written as none (both axes and
+  // the angle).
+  const bool ellipse = InFeedRange(std::fmax(across, along), kFeedSkyArcsec) &&
+                       InFeedRange(std::fmin(across, along), kFeedSkyArcsec);
+  Append(&out, "    <Errors>%s,%s,%s,%s,%s,%s,%s,%d,0,0</Errors>\n",
+         Value("%.3f", width, kFeedWidthFactor).c_str(),
+         ellipse ? Formatted("%.4f", std::fmax(across, along)).c_str() : "",
+         ellipse ? Formatted("%.4f", std::fmin(across, along)).c_str() : "",
+         ellipse ? Value("%.0f", pa, kFeedAngleDeg).c_str() : "",
+         Value("%.4f", e.EphemerisUncertainty * kArcsecPerRadian, kFeedSkyArcsec).c_str(),
          e.UncertaintySource == kUncertaintyPlaceholder ? "Placeholder errors" : "Known errors",
          (e.StarFlags & kStarPoorAstrometry) ? "1.50" : "-1.00",
          (e.StarFlags & kStarDuplicatedSource) ? 1 : 0);
@@ -106,8 +178,7 @@ std::string EventXml(const ExportRow& r, double computed_mjd) {
   // the format skips it): the sigma's source, the star's flags (the size bound
   // among them) and the greatest duration, which field 1 of <Elements> (the
   // plane's speed) is not.
-  const std::string duration =
-      std::isfinite(e.Duration) && e.Duration >= 0 ? Formatted("%.3f", e.Duration) : "";
+  const std::string duration = Value("%.3f", e.Duration, kFeedSeconds);
   // Then, only for a star with catalog neighbours in the aperture, their V,
   // the nearest one's distance and the drop without their light.
   const std::string neighbours = HasNeighbourLight(e) ? Formatted(",%.3f,%.2f,%.3f", e.NeighbourMv,
@@ -122,10 +193,24 @@ std::string EventXml(const ExportRow& r, double computed_mjd) {
 
 }  // namespace
 
-std::string ElementsXml(const std::vector<ExportRow>& rows, double computed_mjd) {
+std::string ElementsXml(const std::vector<ExportRow>& rows, double computed_mjd,
+                        std::vector<std::string>* left_out) {
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Occultations>\n";
-  for (const ExportRow& r : rows)
-    if (r.elements.valid) out += EventXml(r, computed_mjd);
+  for (const ExportRow& r : rows) {
+    if (const std::string why = LeftOut(r); !why.empty()) {
+      if (left_out != nullptr) {
+        const OccultationEvent& e = *r.event;
+        std::string name = TrimmedName(e.AsteroidName);
+        if (e.AsteroidID > 0) name = "(" + std::to_string(e.AsteroidID) + ") " + name;
+        const double mid = (e.BeginOccTime + e.EndOccTime) / 2.0;
+        left_out->push_back(name + " on " +
+                            (std::isfinite(mid) && std::fabs(mid) < 1e7 ? IsoDateTime(mid) : "?") +
+                            " not exported: " + why);
+      }
+      continue;
+    }
+    out += EventXml(r, computed_mjd);
+  }
   out += "</Occultations>\n";
   return out;
 }

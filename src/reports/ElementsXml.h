@@ -11,5 +11,11 @@
 struct ExportRow;
 
 /// The file of the rows' events; `computed_mjd` is written as the day the
-/// predictions were computed (<ID>).
-std::string ElementsXml(const std::vector<ExportRow>& rows, double computed_mjd);
+/// predictions were computed (<ID>). A value outside what the import reads
+/// (catalogs/ElementsFeed.h) is written as its field's unknown, never `inf` or
+/// `nan`; an event whose elements cannot be written so (its path has no length
+/// or cannot be read, its year or its axis is outside the format's) is left out
+/// and said in `left_out` ("(319) Leona on 2023-12-12T01:16:58Z not exported:
+/// ...").
+std::string ElementsXml(const std::vector<ExportRow>& rows, double computed_mjd,
+                        std::vector<std::string>* left_out = nullptr);

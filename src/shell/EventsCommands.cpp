@@ -314,6 +314,7 @@ int ExportCommand(int argc, char** argv) {
   bool ok = true;
   const std::vector<ExportRow> rows = Rows(&store, o, &ok);
   if (!ok) return 2;
+  size_t exported = rows.size();
   if (format == "sqlite") {
     if (const Status written = WriteEventsSqlite(output, rows, o.near); !written.ok()) {
       Fail("ERROR: " + written.RunText());
@@ -335,7 +336,10 @@ int ExportCommand(int argc, char** argv) {
                  IsoDateTime(rows.back().summary.closest_ut).substr(0, 10);
       text = EventsHtml(rows, have ? &coastlines : nullptr, title);
     } else if (format == "xml") {
-      text = ElementsXml(rows, ComputedMjd());
+      std::vector<std::string> left_out;
+      text = ElementsXml(rows, ComputedMjd(), &left_out);
+      for (const std::string& w : left_out) LogPrintf("WARNING: %s\n", w.c_str());
+      exported -= left_out.size();
     } else {
       text = format == "csv" ? EventsCsv(rows, o.near) : EventsJson(rows, o.near);
     }
@@ -345,7 +349,7 @@ int ExportCommand(int argc, char** argv) {
       return 2;
     }
   }
-  LogPrintf("Exported %zu events from %s to %s (%s)\n", rows.size(), input.c_str(), output.c_str(),
+  LogPrintf("Exported %zu events from %s to %s (%s)\n", exported, input.c_str(), output.c_str(),
             format.c_str());
   LogFlush();
   return 0;
@@ -429,21 +433,18 @@ int ImportCommand(int argc, char** argv) {
   }
   UMProject project("");
   UMRunData store;
-  for (const FeedEvent& f : events) {
-    OccultationEvent e;
-    if (const Status made = EventFromFeed(ephemeris.get(), f, &e); !made.ok()) {
-      Fail("ERROR: File `" + feed + "`: " + made.Detail());
-      return 2;
-    }
-    if (const std::string bad = CheckEvent(e); !bad.empty()) {
-      Fail("ERROR: File `" + feed + "`: event " + std::to_string(f.index) + ": " + bad);
-      return 2;
-    }
-    store.Events()->Add(e);
+  std::vector<OccultationEvent> made;
+  std::vector<std::string> warnings;
+  if (const Status read = EventsFromFeed(ephemeris.get(), events, &made, &warnings); !read.ok()) {
+    Fail("ERROR: File `" + feed + "`: " + read.Detail());
+    return 2;
   }
+  for (const std::string& w : warnings)
+    LogPrintf("WARNING: File `%s`: %s\n", feed.c_str(), w.c_str());
+  for (const OccultationEvent& e : made) store.Events()->Add(e);
   EventsFileWriter writer(project.EventDataWriterView(), output.c_str());
   if (writer.Run(&store) != 0) return 2;
-  LogPrintf("Imported %zu events from %s into %s\n", events.size(), feed.c_str(), output.c_str());
+  LogPrintf("Imported %zu events from %s into %s\n", made.size(), feed.c_str(), output.c_str());
   LogFlush();
   return 0;
 }

@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -357,6 +359,8 @@ TEST_F(ElementsFeed, APathTablesCentreRowsLieOnTheCentralLine) {
 // Damaged feeds are refused with the event, the element and the field, and
 // the events file that was there stays.
 TEST_F(ElementsFeed, ADamagedFeedNamesTheEventElementAndField) {
+  // Titania's 2026 is past the excerpt's ephemeris: the feed is read without one.
+  std::remove(work.File("unxp2000.405").c_str());
   const std::string good = umtest::ReadFile(umtest::TestData("data/feeds/titania_2026.xml"));
   std::string bad_x = good;
   bad_x.replace(bad_x.find("-0.0617697"), 10, "abc");
@@ -490,3 +494,205 @@ TEST(ElementsFeedReal, AFeedsEventFallsWhereItsElementsSay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file with the first `from` after `after` replaced by `to`.
+std::string Edited(std::string text, const std::string& from, const std::string& to,
+                   const std::string& after = "") {
+  const size_t at = text.find(from, text.find(after));
+  return at == std::string::npos ? "" : text.replace(at, from.size(), to);
+}
+
+// The events file with the 8 bytes of a double replaced by another's (a field
+// the program never writes so, made as a damaged or foreign file would hold it).
+std::string PatchedDouble(std::string file, double from, double to) {
+  char a[8], b[8];
+  std::memcpy(a, &from, 8);
+  std::memcpy(b, &to, 8);
+  const size_t at = file.find(std::string(a, 8));
+  return at == std::string::npos ? "" : file.replace(at, 8, std::string(b, 8));
+}
+
+}  // namespace
+
+// Damaged feeds, each a small edit of Leona's exported event (the ephemeris
+// excerpt of 2022 to 2024 in the folder): the status, the line printed and the
+// events file that was there kept. Every number is checked against its range
+// before it is turned into an integer or used (a year, a double code or an
+// epoch of 1e300 were undefined behaviour), an event outside the ephemeris
+// would have had a Sun and a Moon of zeros, a comma too many shifted every
+// later field, a name longer than the events file holds was cut.
+TEST_F(ElementsFeed, ADamagedEditOfLeonasEventIsRefusedWithItsEventAndField) {
+  const std::string good = umtest::ReadFile(umtest::TestData("data/feeds/leona_export.xml"));
+  const std::string elements = "Umbracast placeholder:2022Aug09,4.68,2023,12,12,";
+  const std::string event =
+      good.substr(good.find("  <Event>"), good.find("</Event>") + 9 - good.find("  <Event>"));
+  const std::string twice = Edited(good, event, event + event);
+  const struct {
+    std::string name, content;
+    int status;
+    std::string line;
+  } kCases[] = {
+      {"the export", good, 0, "Imported 1 events from feed.xml into old.bin"},
+      {"a name of 1023 bytes", Edited(good, ",Leona,", "," + std::string(1023, 'L') + ","), 0,
+       "Imported 1 events"},
+      {"listed twice", twice, 0,
+       "WARNING: File `feed.xml`: event 2 ((319) Leona on 2023-12-12T01:16:58Z) is event 1 again "
+       "(the same asteroid, star and time): read once"},
+      {"a DTD",
+       Edited(good, "<Occultations>",
+              "<!DOCTYPE Occultations [<!ENTITY n \"Leona\">]>\n<Occultations>"),
+       2,
+       "ERROR: feed.xml: a document type declaration (<!DOCTYPE>, line 2) is not read: a feed is "
+       "its elements alone, no DTD nor entities"},
+      {"an entity of no DTD", Edited(good, ",Leona,", ",&n;,"), 2,
+       "ERROR: feed.xml: not XML (line 7: Entity 'n' not defined)"},
+      {"a year of 1e300",
+       Edited(good, elements, "Umbracast placeholder:2022Aug09,4.68,1e300,12,12,"), 2,
+       "event 1: <Elements> field 2 (year): 1e300 is not a whole number within 1 to 4000"},
+      {"the year 1", Edited(good, elements, "Umbracast placeholder:2022Aug09,4.68,1,12,12,"), 2,
+       "ERROR: File `feed.xml`: event 1: (319) Leona on 0001-12-12T01:16:58Z is outside the "
+       "ephemeris (MJD 59760.0 to 60528.0 ET)"},
+      {"the year 1900", Edited(good, elements, "Umbracast placeholder:2022Aug09,4.68,1900,12,12,"),
+       2, "event 1: (319) Leona on 1900-12-12T01:16:58Z is outside the ephemeris"},
+      {"the year 3000", Edited(good, elements, "Umbracast placeholder:2022Aug09,4.68,3000,12,12,"),
+       2, "event 1: (319) Leona on 3000-12-12T01:16:58Z is outside the ephemeris"},
+      {"a double code of 1e300", Edited(good, "25.0,0,,", "25.0,1e300,,"), 2,
+       "event 1: <Star> field 7 (double code): 1e300 is not a whole number within 0 to 3"},
+      {"an orbit's epoch of 1e300", Edited(good, "304.7296,2022,", "304.7296,1e300,"), 2,
+       "event 1: <Orbit> field 2 (epoch year): 1e300 is not a whole number within 0 to 9999"},
+      {"an orbit's epoch of month 13", Edited(good, "304.7296,2022,8,", "304.7296,2022,13,"), 2,
+       "event 1: <Orbit> field 3 (epoch month): 13 is not a whole number within 0 to 12"},
+      {"an orbit's epoch of no day", Edited(good, "304.7296,2022,8,9,", "304.7296,2022,2,30,"), 2,
+       "event 1: <Orbit> fields 2-4 (epoch): not a day"},
+      {"a width factor of 1e300", Edited(good, "<Errors>3.723,", "<Errors>1e300,"), 2,
+       "event 1: <Errors> field 0 (path width factor): 1e300 is not within 0 to 1000000000"},
+      {"X2 of 1e300", Edited(good, "-0.0009895", "1e300"), 2,
+       "event 1: <Elements> field 10 (X2): 1e300 is not within -10000 to 10000"},
+      {"Y3 of -1e5", Edited(good, "0.0000000,0.0000000</Elements>", "0.0000000,-1e5</Elements>"), 2,
+       "event 1: <Elements> field 13 (Y3): -1e5 is not within -10000 to 10000"},
+      {"X written 1,0", Edited(good, "1.2827778,-0.0661311,", "1.2827778,1,0,"), 2,
+       "event 1: <Elements>: 15 fields, the format's 14"},
+      {"a <Star> field short", Edited(good, ",0,0,0</Star>", ",0,0</Star>"), 2,
+       "event 1: <Star>: 15 fields, the format's 16"},
+      {"a <Star> given twice",
+       Edited(good, "    <Object>", "    <Star>HIP 1,1,1</Star>\n    <Object>"), 2,
+       "ERROR: feed.xml: event 1: <Star>: given twice"},
+      {"an RA of date of 25", Edited(good, ",5.94140598,", ",25,"), 2,
+       "event 1: <Star> field 9 (RA of date): 25 is not within 0 to 24"},
+      {"V of 1e300", Edited(good, "1.97,0.45,", "1.97,1e300,"), 2,
+       "event 1: <Star> field 4 (V): 1e300 is not within -30 to 100"},
+      {"a number of -319", Edited(good, "<Object>319,", "<Object>-319,"), 2,
+       "event 1: <Object> field 0 (number): -319 is not a whole number within 0 to 2147483647"},
+      {"a name of 1024 bytes", Edited(good, ",Leona,", "," + std::string(1024, 'L') + ","), 2,
+       "event 1: <Object> field 1 (name): 1024 bytes, more than the 1023 an events file holds"},
+      {"an orbit's source of 201 bytes",
+       Edited(good, "Umbracast placeholder:2022Aug09,", std::string(201, 'U') + ","), 2,
+       "event 1: <Elements> field 0 (orbit's source): 201 bytes, more than the 200"},
+      {"a position sigma of 1e300", Edited(good, ",82,0.1000,", ",82,1e300,"), 2,
+       "event 1: <Errors> field 4 (position sigma): 1e300 is not within 0 to 1296000"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_FALSE(c.content.empty()) << c.name << ": the edit did not apply";
+    umtest::WriteFile(work.File("feed.xml"), c.content);
+    umtest::WriteFile(work.File("old.bin"), "the events of before");
+    const umtest::RunResult r =
+        umtest::RunUmbracast(work.Path(), {"--import", "xml", "feed.xml", "old.bin"});
+    EXPECT_EQ(c.status, r.status) << c.name << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.line)) << c.name << "\n" << r.out;
+    if (c.status != 0) {
+      EXPECT_EQ("the events of before", umtest::ReadFile(work.File("old.bin"))) << c.name;
+      continue;
+    }
+    UMRunData store;
+    ASSERT_TRUE(umtest::LoadEvents(work.File("old.bin"), &store)) << c.name;
+    EXPECT_EQ(1, store.Events()->Count()) << c.name;
+    EXPECT_NE(std::string::npos, r.out.find("Imported 1 events")) << c.name << r.out;
+  }
+}
+
+// Entities that expand a small file to gigabytes (a DTD's entity of 50 kB
+// used 20,000 times: 1 GB): the feed is refused at its document type
+// declaration, before any is declared, in an address space of 256 MB (the
+// expansion once ran out of memory and gave an empty name, asteroid (0) of
+// magnitude 30).
+TEST_F(ElementsFeed, EntitiesThatExpandPastTheFileAreRefusedInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  const std::string good = umtest::ReadFile(umtest::TestData("data/feeds/leona_export.xml"));
+  std::string uses;
+  for (int i = 0; i < 20000; ++i) uses += "&big;";
+  std::string feed = good;
+  feed.replace(feed.find("<Occultations>"), 14,
+               "<!DOCTYPE Occultations [<!ENTITY big \"" + std::string(50000, 'L') +
+                   "\">]>\n<Occultations>");
+  feed.replace(feed.find(",Leona,"), 7, "," + uses + ",");
+  umtest::WriteFile(work.File("feed.xml"), feed);
+  umtest::WriteFile(work.File("old.bin"), "the events of before");
+  const umtest::RunResult r =
+      umtest::RunUmbracast(work.Path(), {"--import", "xml", "feed.xml", "old.bin"}, 0, 256L << 20);
+  EXPECT_EQ(2, r.status) << r.out << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("a document type declaration (<!DOCTYPE>, line 2) is "
+                                          "not read"))
+      << r.out;
+  EXPECT_EQ("the events of before", umtest::ReadFile(work.File("old.bin")));
+}
+
+// An events file's event the elements cannot be written for is left out, said
+// and not counted (a span of no length once exported nothing and said
+// "Exported 1 events"); an orbit's epoch of 1e300 (undefined behaviour when
+// made a calendar day) is written as unknown, and the file read back; a
+// declination of 2 rad is no place on the sky and the file is refused.
+TEST_F(ElementsFeed, AnEventTheElementsCannotHoldIsLeftOutAndSaid) {
+  UMRunData store;
+  ASSERT_TRUE(umtest::LoadEvents(work.File("results.bin"), &store));
+  const OccultationEvent& e = *store.Events()->Item(0);
+  const std::string run = umtest::ReadFile(work.File("results.bin"));
+  umtest::WriteFile(work.File("epoch.bin"), PatchedDouble(run, e.ObservationEpoch, 1e300));
+  umtest::WriteFile(work.File("no_span.bin"), PatchedDouble(run, e.EndOccTime, e.BeginOccTime));
+  umtest::WriteFile(work.File("dec.bin"), PatchedDouble(run, e.StarDec, 2.0));
+  umtest::WriteFile(work.File("sigma.bin"), PatchedDouble(run, e.PathUncertainty, 1e300));
+  const struct {
+    const char* file;
+    int status;
+    std::string line;
+  } kCases[] = {
+      {"epoch.bin", 0, "Exported 1 events from epoch.bin to out.xml (xml)"},
+      {"no_span.bin", 0,
+       "WARNING: (319) Leona on 2023-12-12T01:08:02Z not exported: its stored path has no length "
+       "(it begins and ends at one time)\nExported 0 events from no_span.bin to out.xml (xml)"},
+      {"dec.bin", 2, "the star's place is not an angle"},
+      {"sigma.bin", 0, "Exported 1 events from sigma.bin to out.xml (xml)"},
+  };
+  for (const auto& c : kCases) {
+    std::remove(work.File("out.xml").c_str());
+    const umtest::RunResult r = Export(c.file, "out.xml");
+    EXPECT_EQ(c.status, r.status) << c.file << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.line)) << c.file << "\n" << r.out;
+    if (c.status != 0) continue;
+    // What is written is read back: no `inf`, no `nan`, no number past its range.
+    const umtest::RunResult back =
+        umtest::RunUmbracast(work.Path(), {"--import", "xml", "out.xml", "back.bin"});
+    EXPECT_EQ(0, back.status) << c.file << "\n" << back.out;
+  }
+  // A 1-sigma of 1e300 km (width factor 2e298) is written as unknown.
+  ASSERT_EQ(0, Export("sigma.bin", "out.xml").status);
+  const auto sigma = FirstEvent(umtest::ReadFile(work.File("out.xml")));
+  EXPECT_EQ("", sigma.at("Errors")[0]);
+  EXPECT_EQ("", sigma.at("Errors")[1]);
+  // The epoch unknown: the orbit's source without its date, the epoch's
+  // fields empty, and the import reads it (the epoch 0, unknown, as before).
+  ASSERT_EQ(0, Export("epoch.bin", "out.xml").status);
+  const auto fields = FirstEvent(umtest::ReadFile(work.File("out.xml")));
+  EXPECT_EQ("Umbracast placeholder", fields.at("Elements")[0]);
+  EXPECT_EQ("", fields.at("Orbit")[2]);
+  EXPECT_EQ("", fields.at("Orbit")[4]);
+  const umtest::RunResult imported =
+      umtest::RunUmbracast(work.Path(), {"--import", "xml", "out.xml", "back.bin"});
+  EXPECT_EQ(0, imported.status) << imported.out;
+  UMRunData back;
+  ASSERT_TRUE(umtest::LoadEvents(work.File("back.bin"), &back));
+  EXPECT_EQ(0.0, back.Events()->Item(0)->ObservationEpoch);
+}

@@ -1,10 +1,14 @@
 // libFuzzer target for the readers of outside files: the input bytes are written
 // to a file and read by one stage, chosen at build time by UMBRACAST_FUZZ_READER
 // (1 events file, 2 sites, 3 orbit updates, 4 configuration file, 5 asteroid
-// orbits or MPCORB.DAT, plain or gzipped, 6 star catalog, 7 JPL DE ephemeris or SPK kernel, 8 star
-// names, 9 coastlines, 10 the star sources of umbracast-stars: the first byte picks the format, the
-// rest is the file). Any crash, hang, leak or sanitizer report is a failure. Built without
-// libFuzzer, the same entry point replays a corpus in the tests (FuzzReplay.cpp).
+// orbits or MPCORB.DAT, plain or gzipped, 6 star catalog, 7 JPL DE ephemeris or
+// SPK kernel, 8 star names, 9 coastlines, 10 the star sources of umbracast-stars:
+// the first byte picks the format, the rest is the file, 11 the
+// occultation-elements XML feed: its events made, exported and the export read
+// again, which must give them back, 12 the JSON orbits of JPL's small-body
+// database). Any crash, hang, leak or sanitizer report is a failure. Built
+// without libFuzzer, the same entry point replays a corpus in the tests
+// (FuzzReplay.cpp).
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,16 +16,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "catalogs/AsteroidCatalogReader.h"
+#include "catalogs/ElementsFeed.h"
+#include "catalogs/SbdbOrbit.h"
 #include "catalogs/SitesFileReader.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/UpdatesFileReader.h"
 #include "config/ProjectParameters.h"
 #include "config/ZEDConfigFile.h"
+#include "engine/EventSummary.h"
+#include "engine/FeedEvents.h"
+#include "engine/OccultationElements.h"
 #include "ephem/JplEphemeris.h"
 #include "events/EventsFile.h"
 #include "events/UMRunData.h"
+#include "reports/ElementsXml.h"
+#include "reports/EventsExport.h"
 #include "reports/PathMap.h"
 #include "shell/UMProject.h"
 #include "starcat/StarNames.h"
@@ -119,6 +131,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConversionStats stats;
   ReadStarSource(
       format, {path}, 99.0, [](const CatalogStar&) { return true; }, &stats);
+#elif UMBRACAST_FUZZ_READER == 11
+  std::vector<FeedEvent> feed;
+  if (!ReadElementsFeed(g_path, &feed).ok()) return 0;
+  std::vector<OccultationEvent> events;
+  std::vector<std::string> warnings;
+  if (!EventsFromFeed(nullptr, feed, &events, &warnings).ok()) return 0;
+  // What the import takes, the export writes so that the import takes it again.
+  std::vector<ExportRow> rows(events.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    rows[i].event = &events[i];
+    rows[i].elements = ElementsOfEvent(nullptr, events[i], ClosestApproachUt(events[i]));
+  }
+  std::vector<std::string> left_out;
+  const std::string xml = ElementsXml(rows, 60000.0, &left_out);
+  WriteInput(reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
+  std::vector<FeedEvent> again;
+  std::vector<OccultationEvent> events_again;
+  if (!ReadElementsFeed(g_path, &again).ok() ||
+      !EventsFromFeed(nullptr, again, &events_again, &warnings).ok() ||
+      events_again.size() + left_out.size() != events.size())
+    std::abort();
+#elif UMBRACAST_FUZZ_READER == 12
+  std::vector<OrbitUpdate> orbits;
+  ReadSbdbOrbits(std::string(reinterpret_cast<const char*>(data), size), &orbits);
 #else
   ZEDParameterTable table;
   for (const ProjectKey& key : kProjectKeys) table.Declare(key.name, key.type);
