@@ -588,3 +588,78 @@ TEST_F(ObserverOutputs, PathTablesAreTheCommandsAndTheirStepsRunOneWay) {
   }
   EXPECT_EQ(3, tables);
 }
+
+// A path table's step so fine that its rows could not be held is refused with
+// the rows it would have and the finest step the path allows, and that step is
+// taken: `--step 1e-20` (and `--step-km 1e-20`, and a report run's
+// PathTableStep 1e-20) never ended, the step added to a longitude leaving it
+// as it was; `--step 1e-6` ran out of memory. (38) Leda's path of the fixture
+// spans about 910 degrees of its seven lines' longitudes, 9e+22 rows of 1e-20.
+TEST_F(ObserverOutputs, PathTableStepsTooFineAreRefused) {
+  const std::string bound =
+      " rows, more than the 200000 it may have: a step of at least 0.00455 deg (0.478 km) for "
+      "this path";
+  const struct {
+    std::vector<std::string> args;
+    std::string config;  // a report run's keys, when args is empty
+    int status;
+    std::string line;
+  } cases[] = {
+      {{"--step", "1e-20"}, "", 2, "ERROR: --step 1e-20: the path table would have 9e+22" + bound},
+      {{"--step-km", "1e-20"},
+       "",
+       2,
+       "ERROR: --step-km 1e-20: the path table would have 9.45e+24" + bound},
+      {{"--step", "1e-6"}, "", 2, "ERROR: --step 1e-06: the path table would have 9e+08" + bound},
+      {{"--step", "1e-320"},
+       "",
+       2,
+       "ERROR: --step 9.99989e-321: the path table would have countless" + bound},
+      {{"--step", "0.00455"},
+       "",
+       0,
+       "A row where each line crosses a meridian of 0.00455 deg; times UT, altitudes in degrees."},
+      {{"--step-km", "0.478"},
+       "",
+       0,
+       "A row where each line crosses a meridian of 0.00455299 deg; times UT, altitudes in "
+       "degrees."},
+      {{},
+       "double PathTableStep 1e-20\n",
+       2,
+       "ERROR: UMModuleEventPosWriter:  File `OnTrack_38_20231220_085019-path.txt`: PathTableStep "
+       "1e-20: the path table would have 9e+22" +
+           bound + "; not written"},
+      {{},
+       "double PathTableStepKm 1e-20\n",
+       2,
+       "ERROR: UMModuleEventPosWriter:  File `OnTrack_38_20231220_085019-path.txt`: "
+       "PathTableStepKm 1e-20: the path table would have 9.45e+24" +
+           bound + "; not written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? c.config : c.args[0] + " " + c.args[1]);
+    umtest::RunResult run;
+    if (c.args.empty()) {
+      umtest::WriteFile(work.File("p.config"),
+                        "string InputEventsFilePath results.bin\nstring SitesFilePath "
+                        "Sites.txt\nint PathFiles 16\n" +
+                            c.config);
+      run = umtest::RunUmbracast(work.Path(), {"p.config"});
+      for (const auto& name : umtest::ListFiles(work.Path()))
+        EXPECT_EQ(std::string::npos, name.find("-path.")) << name << " was written";
+    } else {
+      std::vector<std::string> args = {"--path-table", "results.bin", "38"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      run = umtest::RunUmbracast(work.Path(), args);
+    }
+    EXPECT_EQ(c.status, run.status) << run.out.substr(0, 2000);
+    EXPECT_NE(std::string::npos, ("\n" + run.out).find("\n" + c.line + "\n"))
+        << run.out.substr(0, 2000);
+    if (c.status == 0) {
+      const long rows = std::count(run.out.begin(), run.out.end(), '\n') - 3;  // less the heading
+      EXPECT_GT(rows, 150000) << "the finest step allowed gives rows near the bound";
+      EXPECT_LE(rows, 200000);
+    }
+  }
+}
