@@ -125,8 +125,15 @@ Status PathTableOf(const GroundPath& path, double step_deg, double step_km, Path
       const double f = (v - g.u_a) / g.du;
       PathTableRow row;
       // The crossing lies on the step itself (not a rounding off it, which
-      // printed the meridian 0 as -0.0000); + 0.0 makes a -0 a 0.
-      row.step_deg = (table.by_latitude ? v : Wrapped(v)) + 0.0;
+      // printed the meridian 0 as -0.0000); + 0.0 makes a -0 a 0. A meridian
+      // wrapped past 180 is put back on the steps' grid, to the bit the other
+      // lines' crossings of it have (the rows of -179.7 went apart).
+      double at = v;
+      if (!table.by_latitude && (at = Wrapped(v)) != v) {
+        const double n = std::round(at / step_deg);
+        if (std::fabs(n * step_deg - at) <= 1e-9 * step_deg) at = n * step_deg;
+      }
+      row.step_deg = at + 0.0;
       row.line = line;
       row.lon_deg = table.by_latitude ? Wrapped(g.lon_a + f * g.dlon) : row.step_deg;
       row.lat_deg = table.by_latitude ? row.step_deg : g.lat_a + f * g.dlat;

@@ -663,3 +663,46 @@ TEST_F(ObserverOutputs, PathTableStepsTooFineAreRefused) {
     }
   }
 }
+
+// The rows of one step stand together, from north to south (west to east on a
+// parallel), whatever the step: steps that are no binary fraction (0.1 degree,
+// and every step in km) went out of order, each line's crossing of one meridian
+// a bit apart from the others' (the steps were summed from each segment's
+// start), and near the date line a wrapped meridian stood apart from the same
+// meridian of the other lines (1,062 runs of (47) Aglaja's 0.1-degree table
+// out of order).
+TEST_F(ObserverOutputs, PathTableRowsOfAStepStandTogetherNorthToSouth) {
+  for (const char* asteroid : {"38", "47", "79"}) {
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"--step", "0.1"}, {"--step", "0.7"}, {"--step-km", "7.5"}, {"--step-km", "100"}}) {
+      SCOPED_TRACE(std::string(asteroid) + " " + step[0] + " " + step[1]);
+      const umtest::RunResult run = umtest::RunUmbracast(
+          work.Path(), {"--path-table", "results.bin", asteroid, step[0], step[1], "--csv"});
+      ASSERT_EQ(0, run.status) << run.out;
+      std::istringstream csv(run.out);
+      std::string line;
+      std::getline(csv, line);        // the header
+      std::vector<std::string> seen;  // each step's text, once
+      std::vector<double> last;       // the last row's longitude and latitude
+      int rows = 0, apart = 0, unordered = 0;
+      while (std::getline(csv, line)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+        ASSERT_GE(f.size(), 4u) << line;
+        const double lon = std::stod(f[2]), lat = std::stod(f[3]);
+        ++rows;
+        if (seen.empty() || seen.back() != f[0]) {
+          if (std::find(seen.begin(), seen.end(), f[0]) != seen.end()) ++apart;
+          seen.push_back(f[0]);
+        } else if (!(lat < last[1] || (lat == last[1] && lon > last[0]))) {
+          ++unordered;
+        }
+        last = {lon, lat};
+      }
+      EXPECT_GT(rows, 50);
+      EXPECT_EQ(0, apart) << "steps whose rows stand apart";
+      EXPECT_EQ(0, unordered) << "rows of a step not from north to south";
+    }
+  }
+}
