@@ -1,14 +1,13 @@
 #include "astro/TimeZone.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <string>
 
 #include "astro/Constants.h"
+#include "base/FileBase.h"
 
 namespace {
 
@@ -26,14 +25,15 @@ bool IsKnownTimeZone(const std::string& name) {
                          (c >= '0' && c <= '9') || c == '/' || c == '_' || c == '-' || c == '+';
     if (!allowed) return false;
   }
-  struct stat st;
-  const std::string path = ZoneFolder() + "/" + name;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  // A zone file starts with the magic "TZif".
-  std::ifstream file(path, std::ios::binary);
+  // A zone file (a regular file: a FIFO would hold the open for ever) starts
+  // with the magic "TZif".
+  std::string why;
+  gsl::owner<FILE*> file = OpenRegularInputStream(ZoneFolder() + "/" + name, &why);
+  if (file == nullptr) return false;
   char magic[4] = {};
-  const bool tzif = file.read(magic, sizeof magic) && magic[0] == 'T' && magic[1] == 'Z' &&
-                    magic[2] == 'i' && magic[3] == 'f';
+  const bool tzif = std::fread(magic, 1, sizeof magic, file) == sizeof magic && magic[0] == 'T' &&
+                    magic[1] == 'Z' && magic[2] == 'i' && magic[3] == 'f';
+  std::fclose(file);
   return tzif;
 }
 

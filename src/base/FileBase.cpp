@@ -1,6 +1,8 @@
 #include "base/FileBase.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,30 +14,63 @@ FileBase::~FileBase() {
   if (open_) Close();
 }
 
+int OpenRegularInput(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    *error = !known                ? std::strerror(errno)
+             : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                   : "Not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    *error = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  error->clear();
+  return fd;
+}
+
+gsl::owner<FILE*> OpenRegularInputStream(const std::string& path, std::string* error) {
+  const int fd = OpenRegularInput(path, error);
+  if (fd < 0) return nullptr;
+  gsl::owner<FILE*> f = static_cast<gsl::owner<FILE*>>(::fdopen(fd, "rb"));
+  if (f == nullptr) {
+    *error = std::strerror(errno);
+    ::close(fd);
+  }
+  return f;
+}
+
 int FileBase::Open() {
   if (open_) return kFileWrongState;
   // An input is a regular file: a pipe would block or stream for ever, /dev/zero
-  // never ends, a directory reads as empty. Checked before opening, since
-  // opening a pipe waits for its writer.
-  struct stat before;
-  if (mode_[0] == 'r' && ::stat(path_.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-    open_error_ = S_ISDIR(before.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-    return kFileFailed;
+  // never ends, a directory reads as empty.
+  if (mode_[0] == 'r') {
+    gsl::owner<FILE*> f = OpenRegularInputStream(path_, &open_error_);
+    if (f == nullptr) return kFileFailed;
+    handle_ = f;
+    open_ = 1;
+    return kFileOk;
   }
-  // glibc ignores the 't' of "rt"/"wt"; line ends are translated by the text classes.
+  // glibc ignores the 't' of "wt"; line ends are translated by the text classes.
   gsl::owner<FILE*> f = std::fopen(path_.c_str(), mode_.c_str());
   if (f == nullptr) {
     open_error_ = std::strerror(errno);
     return kFileFailed;
   }
-  // Linux opens a directory for reading; it would read as an empty file. (The
-  // path may have changed since the look above.)
   struct stat st;
   const bool known = ::fstat(fileno(f), &st) == 0;
-  if (!known || S_ISDIR(st.st_mode) || (mode_[0] == 'r' && !S_ISREG(st.st_mode))) {
-    open_error_ = !known                ? std::strerror(errno)
-                  : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
-                                        : "Not a regular file";
+  if (!known || S_ISDIR(st.st_mode)) {
+    open_error_ = !known ? std::strerror(errno) : std::strerror(EISDIR);
     std::fclose(f);
     return kFileFailed;
   }

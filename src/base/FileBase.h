@@ -62,6 +62,16 @@ class TextInputFile : public TextFileBase {
   bool AtEnd() const;
 };
 
+/// Opens an input by its path for reading without ever waiting: the open does
+/// not block (opening a FIFO waits for a writer, for ever when none comes), and
+/// whatever is not a regular file is refused, "Is a directory" or "Not a
+/// regular file" (a FIFO, a device, a socket: one would block or stream for
+/// ever). The descriptor, blocking again and closed on exec, or -1 with *error
+/// saying why as the system does ("No such file or directory").
+int OpenRegularInput(const std::string& path, std::string* error);
+/// The same as a stdio stream (binary); nullptr, with *error, on failure.
+gsl::owner<FILE*> OpenRegularInputStream(const std::string& path, std::string* error);
+
 /// Whether two paths name one file (the same device and inode, through links;
 /// or, where either does not exist, the same path less leading "./").
 bool SameFile(const std::string& a, const std::string& b);

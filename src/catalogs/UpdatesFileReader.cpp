@@ -1,11 +1,10 @@
 #include "catalogs/UpdatesFileReader.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/FileBase.h"
 #include "catalogs/AsteroidRecord.h"
 #include "catalogs/CatalogData.h"
 #include "catalogs/SbdbOrbit.h"
@@ -87,20 +86,25 @@ int UpdatesFileReader::Run(CatalogData* store) {
   UpdateList* list = store->Updates();
   // JPL's small-body database gives an orbit with its covariance as JSON: one
   // object, or an array of them, in place of the table's lines.
-  std::ifstream in(file_.GetPath(), std::ios::binary);
+  // Opened as the table is (a FIFO once held the run for ever here); one that
+  // cannot be is said by the table's reading below.
   std::string text;
-  if (in) {
-    char head[4096];
-    in.read(head, sizeof head);
-    text.assign(head, static_cast<size_t>(in.gcount()));
+  bool json = false, failed = false;
+  if (file_.Open() == kFileOk) {
+    char chunk[4096];
+    size_t got = std::fread(chunk, 1, sizeof chunk, file_.GetHandle());
+    text.assign(chunk, got);
+    json = got > 0 && LooksLikeJson(text);
+    while (json && (got = std::fread(chunk, 1, sizeof chunk, file_.GetHandle())) > 0)
+      text.append(chunk, got);
+    failed = std::ferror(file_.GetHandle()) != 0;
+    file_.Close();
   }
-  if (in.gcount() > 0 && LooksLikeJson(text)) {
+  if (json) {
     module_.Info(kStart, nullptr, nullptr);
-    std::ostringstream all;
-    all << text << in.rdbuf();
     std::vector<OrbitUpdate> updates;
-    const Status read = in.bad() ? Status::Failure(StatusCode::kCannotRead, "cannot be read")
-                                 : ReadSbdbOrbits(all.str(), &updates);
+    const Status read = failed ? Status::Failure(StatusCode::kCannotRead, "cannot be read")
+                               : ReadSbdbOrbits(text, &updates);
     if (!read.ok()) {
       const std::string where =
           std::string(" File `") + file_.GetPath() + "`: " + read.Detail() + ".\n";

@@ -5,9 +5,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string>
+
+#include "base/FileBase.h"
+#include "base/Owner.h"
 
 namespace {
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -87,32 +91,35 @@ bool ParseFloatField(const char* text, float* value) {
 Status ForEachTableLine(const std::string& path,
                         const std::function<std::string(const std::string& line)>& check) {
   // A table is a regular file of a sane size, read line by line: a device or a
-  // pipe (/dev/zero) would be read for ever into one endless line.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return Status::Failure(StatusCode::kCannotOpen,
-                           S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file")
-        .At(path);
-  }
+  // pipe (/dev/zero) would be read for ever into one endless line, and opening a
+  // FIFO waits for its writer.
+  std::string why;
+  gsl::owner<FILE*> in = OpenRegularInputStream(path, &why);
+  if (in == nullptr) return Status::Failure(StatusCode::kCannotOpen, why).At(path);
   constexpr long long kMaxTableBytes = 1LL << 30;
-  if (::stat(path.c_str(), &st) == 0 && st.st_size > kMaxTableBytes) {
+  struct stat st;
+  if (::fstat(fileno(in), &st) == 0 && st.st_size > kMaxTableBytes) {
+    std::fclose(in);
     return Status::Failure(StatusCode::kOutOfRange,
                            std::to_string(st.st_size) + " bytes, more than any such table (1 GB)")
         .At(path);
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return Status::Failure(StatusCode::kCannotOpen, std::strerror(errno)).At(path);
-  }
+  Status result;
   std::string line;
-  for (long number = 1; std::getline(in, line); ++number) {
+  for (long number = 1; result.ok(); ++number) {
+    line.clear();
+    int c = 0;
+    while ((c = std::getc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const std::string wrong = check(line);
-    if (!wrong.empty()) {
-      return Status::Failure(StatusCode::kBadRecord, wrong).At(path, static_cast<uint64_t>(number));
-    }
+    if (!wrong.empty())
+      result =
+          Status::Failure(StatusCode::kBadRecord, wrong).At(path, static_cast<uint64_t>(number));
   }
-  if (in.bad()) return Status::Failure(StatusCode::kCannotRead, "read error").At(path);
-  return Status();
+  if (result.ok() && std::ferror(in) != 0)
+    result = Status::Failure(StatusCode::kCannotRead, "read error").At(path);
+  std::fclose(in);
+  return result;
 }

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "astro/Constants.h"
+#include "base/FileBase.h"
 #include "ephem/SpkKernel.h"
 
 namespace {
@@ -250,16 +252,16 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
   if (status == nullptr) status = &ignored;
   *status = Status();
   if (SpkKernel::IsSpkFile(path)) return OpenSpk(path, names, values, status);
-  gsl::owner<FILE*> file = std::fopen(path, "rb");
+  // A regular file only: opening a FIFO waited for ever for its writer.
+  std::string why;
+  gsl::owner<FILE*> file = OpenRegularInputStream(path, &why);
   if (file == nullptr) {
-    *status = Status::Failure(StatusCode::kCannotOpen, std::strerror(errno)).At(path);
+    *status = Status::Failure(StatusCode::kCannotOpen, why).At(path);
     return nullptr;
   }
   struct stat st;
-  if (::fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-    *status = Status::Failure(StatusCode::kCannotOpen,
-                              S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno))
-                  .At(path);
+  if (::fstat(fileno(file), &st) != 0) {
+    *status = Status::Failure(StatusCode::kCannotOpen, std::strerror(errno)).At(path);
     std::fclose(file);
     return nullptr;
   }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,8 +32,13 @@ double Wrapped(double lon) {
 
 }  // namespace
 
-PathTable PathTableOf(const GroundPath& path, double step_deg, double step_km) {
-  PathTable table;
+Status PathTableOf(const GroundPath& path, double step_deg, double step_km, PathTable* out) {
+  // Filled in place (an assignment of the whole table would copy its names).
+  PathTable& table = *out;
+  table.by_latitude = false;
+  table.step_deg = 1;
+  table.rows.clear();
+  for (std::string& name : table.line_names) name.clear();
   // The central line's extent decides the rows' kind.
   double lon_span = 0, lat_min = 90, lat_max = -90, lat_sum = 0;
   int count = 0;
@@ -46,45 +53,94 @@ PathTable PathTableOf(const GroundPath& path, double step_deg, double step_km) {
           LonDifference(s.lon[kCentralLine] * kRadToDeg, last->lon[kCentralLine] * kRadToDeg));
     last = &s;
   }
-  if (count == 0) return table;
+  if (count == 0) return Status();
   const double mean_lat = lat_sum / count;
   const double cos_lat = std::max(0.05, std::cos(mean_lat * kDegToRad));
   table.by_latitude = (lat_max - lat_min) > lon_span * cos_lat;
+  const double km_per_deg = kEarthRadiusKm * kDegToRad * (table.by_latitude ? 1.0 : cos_lat);
   if (step_km > 0.0) {
-    const double km_per_deg = kEarthRadiusKm * kDegToRad;
-    step_deg = step_km / (table.by_latitude ? km_per_deg : km_per_deg * cos_lat);
+    step_deg = step_km / km_per_deg;
+  } else if (!(step_deg > 0.0)) {
+    step_deg = 1.0;
   }
-  if (!(step_deg > 0.0)) step_deg = 1.0;
   table.step_deg = step_deg;
-  // Each line's crossings of the steps, between consecutive samples.
+  // Each line's segments between consecutive samples, in the step's coordinate.
+  struct Segment {
+    int line;
+    size_t k;
+    double lon_a, lat_a, dlon, dlat, u_a, du, lo, hi;
+  };
+  std::vector<Segment> segments;
   for (int line = 0; line < kPathLineCount; ++line) {
     for (size_t k = 0; k + 1 < path.samples.size(); ++k) {
       const PathSample& a = path.samples[k];
       const PathSample& b = path.samples[k + 1];
       if (!a.on_earth[line] || !b.on_earth[line]) continue;
-      const double lon_a = a.lon[line] * kRadToDeg, lat_a = a.lat[line] * kRadToDeg;
-      const double dlon = LonDifference(b.lon[line] * kRadToDeg, lon_a);
-      const double dlat = b.lat[line] * kRadToDeg - lat_a;
-      const double u_a = table.by_latitude ? lat_a : lon_a;
-      const double du = table.by_latitude ? dlat : dlon;
-      if (du == 0.0) continue;
-      // The step values within (u_a, u_a + du], taken in the sense of motion.
-      const double lo = std::min(u_a, u_a + du), hi = std::max(u_a, u_a + du);
-      for (double v = std::ceil(lo / step_deg) * step_deg; v <= hi; v += step_deg) {
-        if (v == lo && k > 0) continue;  // counted with the segment before
-        const double f = (v - u_a) / du;
-        PathTableRow row;
-        // The crossing lies on the step itself (not a rounding off it, which
-        // printed the meridian 0 as -0.0000); + 0.0 makes a -0 a 0.
-        row.step_deg = (table.by_latitude ? v : Wrapped(v)) + 0.0;
-        row.line = line;
-        row.lon_deg = table.by_latitude ? Wrapped(lon_a + f * dlon) : row.step_deg;
-        row.lat_deg = table.by_latitude ? row.step_deg : lat_a + f * dlat;
-        row.t_ut = a.t_ut + f * (b.t_ut - a.t_ut);
-        row.star_alt_deg = a.star_alt_deg[line] + f * (b.star_alt_deg[line] - a.star_alt_deg[line]);
-        row.sun_alt_deg = a.sun_alt_deg[line] + f * (b.sun_alt_deg[line] - a.sun_alt_deg[line]);
-        table.rows.push_back(row);
+      Segment g{line, k, a.lon[line] * kRadToDeg, a.lat[line] * kRadToDeg, 0, 0, 0, 0, 0, 0};
+      g.dlon = LonDifference(b.lon[line] * kRadToDeg, g.lon_a);
+      g.dlat = b.lat[line] * kRadToDeg - g.lat_a;
+      g.u_a = table.by_latitude ? g.lat_a : g.lon_a;
+      g.du = table.by_latitude ? g.dlat : g.dlon;
+      if (g.du == 0.0) continue;
+      g.lo = std::min(g.u_a, g.u_a + g.du), g.hi = std::max(g.u_a, g.u_a + g.du);
+      segments.push_back(g);
+    }
+  }
+  // The rows counted before any is made: a step far finer than the path (1e-20
+  // degree) would make more than memory holds, or never end. The steps are
+  // numbered by whole numbers below 2^52, each a double of its own.
+  constexpr double kExactIndex = 4503599627370496.0;  // 2^52
+  double rows = 0, extent = 0, reach = 0;
+  for (const Segment& g : segments) {
+    rows += std::max(0.0, std::floor(g.hi / step_deg) - std::ceil(g.lo / step_deg) + 1.0);
+    extent += g.hi - g.lo;
+    reach = std::max(reach, std::max(std::fabs(g.lo), std::fabs(g.hi)));
+  }
+  if (!(rows <= static_cast<double>(kMaxPathTableRows)) || !(reach / step_deg < kExactIndex)) {
+    // The finest step that keeps the rows within the bound (a segment may
+    // cross one step more than its extent holds), rounded up to three figures.
+    const double room = static_cast<double>(kMaxPathTableRows) -
+                        std::min(static_cast<double>(segments.size()), kMaxPathTableRows / 2.0);
+    double finest = std::max(extent / room, reach / kExactIndex);
+    const double unit = std::pow(10.0, std::floor(std::log10(finest)) - 2.0);
+    finest = std::ceil(finest / unit * (1.0 + 1e-12)) * unit;
+    const std::string many = std::isfinite(rows) ? Formatted("%.3g", rows) : "countless";
+    return Status::Failure(
+        StatusCode::kOutOfRange,
+        Formatted("the path table would have %s rows, more than the %zu it may have: a step of at "
+                  "least %.3g deg (%.3g km) for this path",
+                  many.c_str(), kMaxPathTableRows, finest, finest * km_per_deg));
+  }
+  // Each line's crossings of the steps, between consecutive samples.
+  for (const Segment& g : segments) {
+    const PathSample& a = path.samples[g.k];
+    const PathSample& b = path.samples[g.k + 1];
+    const int line = g.line;
+    // The step values within (u_a, u_a + du], taken in the sense of motion.
+    const double first = std::ceil(g.lo / step_deg);
+    for (int64_t i = 0;; ++i) {
+      const double v = (first + static_cast<double>(i)) * step_deg;
+      if (!(v <= g.hi)) break;
+      if (v == g.lo && g.k > 0) continue;  // counted with the segment before
+      const double f = (v - g.u_a) / g.du;
+      PathTableRow row;
+      // The crossing lies on the step itself (not a rounding off it, which
+      // printed the meridian 0 as -0.0000); + 0.0 makes a -0 a 0. A meridian
+      // wrapped past 180 is put back on the steps' grid, to the bit the other
+      // lines' crossings of it have (the rows of -179.7 went apart).
+      double at = v;
+      if (!table.by_latitude && (at = Wrapped(v)) != v) {
+        const double n = std::round(at / step_deg);
+        if (std::fabs(n * step_deg - at) <= 1e-9 * step_deg) at = n * step_deg;
       }
+      row.step_deg = at + 0.0;
+      row.line = line;
+      row.lon_deg = table.by_latitude ? Wrapped(g.lon_a + f * g.dlon) : row.step_deg;
+      row.lat_deg = table.by_latitude ? row.step_deg : g.lat_a + f * g.dlat;
+      row.t_ut = a.t_ut + f * (b.t_ut - a.t_ut);
+      row.star_alt_deg = a.star_alt_deg[line] + f * (b.star_alt_deg[line] - a.star_alt_deg[line]);
+      row.sun_alt_deg = a.sun_alt_deg[line] + f * (b.sun_alt_deg[line] - a.sun_alt_deg[line]);
+      table.rows.push_back(row);
     }
   }
   // The steps in the sense the central line runs: by the step's value along
@@ -141,7 +197,7 @@ PathTable PathTableOf(const GroundPath& path, double step_deg, double step_km) {
         std::string(table.by_latitude ? (side[line] >= 0 ? "east " : "west ")
                                       : (side[line] >= 0 ? "north " : "south ")) +
         kKinds[line];
-  return table;
+  return Status();
 }
 
 std::string PathTableText(const PathTable& table, const std::string& heading) {

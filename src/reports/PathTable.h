@@ -4,9 +4,11 @@
 // star's and the Sun's altitude there; from the ground path the maps draw.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "events/GroundPath.h"
 
 struct PathTableRow {
@@ -24,11 +26,19 @@ struct PathTable {
   std::string line_names[kPathLineCount];  // PathLineName's
 };
 
+/// The most rows a path table may have (about 16 MB of text): a step so fine
+/// that the path's lines would cross more steps is refused, never run (a step of
+/// 1e-20 degree once never ended, one of 1e-6 ran out of memory).
+constexpr size_t kMaxPathTableRows = 200000;
+
 /// The table every step_deg of longitude, or of latitude where the central line
 /// spans more of it (its east-west extent measured at its mean latitude).
 /// step_km > 0 gives the step as a distance instead: degrees of latitude of
-/// that length, or of longitude at the path's mean latitude.
-PathTable PathTableOf(const GroundPath& path, double step_deg, double step_km = 0.0);
+/// that length, or of longitude at the path's mean latitude. A kOutOfRange
+/// failure, *table left empty, when the rows would be more than
+/// kMaxPathTableRows: its cause gives their number and the finest step the
+/// path allows ("... a step of at least 0.0123 deg (1.37 km)").
+Status PathTableOf(const GroundPath& path, double step_deg, double step_km, PathTable* table);
 
 /// The line's name in the table: "central line", "north limit" (the shadow's
 /// edge), "north 1-sigma", "north 3-sigma" (south, or east and west where the

@@ -150,13 +150,23 @@ int SiteReportWriter::WriteSite(SiteRecord* site, std::vector<SiteEntry*> entrie
     if (!entry->Event->Ground) continue;
     const std::string stem = PathFileStem(*site, *entry);
     if (view_->PathFiles() & kPathTableFiles) {
-      const PathTable table =
-          PathTableOf(*entry->Event->Ground, view_->PathTableStep(), view_->PathTableStepKm());
-      const int text =
-          WriteFile(stem + "-path.txt", PathTableText(table, ValidUtf8(MapTitle(*entry))));
-      const int csv = WriteFile(stem + "-path.csv", PathTableCsv(table), false);
-      if (text != 0) result = text;
-      if (csv != 0) result = csv;
+      PathTable table;
+      const Status made = PathTableOf(*entry->Event->Ground, view_->PathTableStep(),
+                                      view_->PathTableStepKm(), &table);
+      if (!made.ok()) {
+        const double km = view_->PathTableStepKm();
+        const std::string why = (km > 0.0 ? Formatted("PathTableStepKm %g", km)
+                                          : Formatted("PathTableStep %g", view_->PathTableStep())) +
+                                ": " + made.cause + "; not written";
+        module_.FileError((stem + "-path.txt").c_str(), why.c_str());
+        result = kCantCreate;
+      } else {
+        const int text =
+            WriteFile(stem + "-path.txt", PathTableText(table, ValidUtf8(MapTitle(*entry))));
+        const int csv = WriteFile(stem + "-path.csv", PathTableCsv(table), false);
+        if (text != 0) result = text;
+        if (csv != 0) result = csv;
+      }
     }
     if (view_->PathFiles() & kKmlFiles) {
       const int written = WriteFile(

@@ -521,7 +521,12 @@ int PathTableCommand(int argc, char** argv) {
   const double step_days = GroundPathStep(1.0 / project.CalcView()->ScanStep(),
                                           std::max(0.5, std::min(10.0, span_s / 200.0)));
   const GroundPath path = SampleGroundPath(ephemeris.get(), &cheb, e, step_days, 90.0);
-  const PathTable table = PathTableOf(path, step_deg, step_km);
+  PathTable table;
+  if (const Status made = PathTableOf(path, step_deg, step_km, &table); !made.ok()) {
+    const std::string option =
+        step_km > 0.0 ? Formatted("--step-km %g", step_km) : Formatted("--step %g", step_deg);
+    return Fail("ERROR: " + option + ": " + made.cause), 2;
+  }
   const std::string heading = Formatted(
       "(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID, TrimmedName(e.AsteroidName).c_str(),
       StarIdText(e.Star).c_str(), e.Mv * 0.01, DateString(e.BeginOccTime, DateHourMinSec).c_str());

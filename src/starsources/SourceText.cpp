@@ -1,5 +1,6 @@
 #include "starsources/SourceText.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/FileBase.h"
@@ -38,18 +40,18 @@ LineReader::~LineReader() {
 }
 Status LineReader::Open(const std::string& path) {
   path_ = path;
-  // A pipe would block for ever and /dev/zero never ends: regular files only.
-  {
-    TextInputFile check(path.c_str());
-    if (check.Open() != kFileOk)
-      return Status::Failure(StatusCode::kCannotOpen, check.GetOpenError()).At(path);
-  }
+  // A pipe would block for ever and /dev/zero never ends: regular files only
+  // (plain or gzipped), opened once, so that nothing put there since is read.
+  std::string why;
+  const int fd = OpenRegularInput(path, &why);
+  if (fd < 0) return Status::Failure(StatusCode::kCannotOpen, why).At(path);
   errno = 0;
-  file_ = gzopen(path.c_str(), "rb");
-  if (file_ == nullptr)
-    return Status::Failure(StatusCode::kCannotOpen,
-                           errno != 0 ? std::strerror(errno) : "cannot open")
-        .At(path);
+  file_ = gzdopen(fd, "rb");
+  if (file_ == nullptr) {
+    const std::string cause = errno != 0 ? std::strerror(errno) : "cannot open";
+    ::close(fd);
+    return Status::Failure(StatusCode::kCannotOpen, cause).At(path);
+  }
   gzbuffer(file_, 1u << 18);
   return Status();
 }

@@ -1,10 +1,11 @@
 #include "starsources/StarsCommand.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -207,7 +208,10 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   // The names table beside the catalog, when there is one.
   StarNames names;
   const std::string names_path = StarNames::PathBeside(positional[0]);
-  const bool have_names = std::ifstream(names_path).good();
+  // Looked up, not opened: a FIFO there would hold the open for ever; the
+  // reading refuses what is not a regular file.
+  struct stat names_st {};
+  const bool have_names = ::stat(names_path.c_str(), &names_st) == 0;
   if (const Status read = have_names ? names.Read(names_path) : Status(); !read.ok()) {
     err << "umbracast-stars: " << read.RunText() << "\n";
     return 1;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -181,10 +180,14 @@ Status SideTable(const std::string& path, char separator, std::vector<SideRow>* 
   TextInputFile file(path.c_str());
   if (file.Open() != kFileOk)
     return Status::Failure(StatusCode::kCannotOpen, file.GetOpenError()).At(path);
-  std::ifstream in(path);
+  // Read through the file opened above: opened again by its path, a FIFO put
+  // there since would hold the open for ever.
   std::string line;
   uint64_t number = 0;
-  while (std::getline(in, line)) {
+  for (int c = 0; c != EOF;) {
+    line.clear();
+    while ((c = std::getc(file.GetHandle())) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) break;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
@@ -201,7 +204,8 @@ Status SideTable(const std::string& path, char separator, std::vector<SideRow>* 
     }
     rows->push_back(std::move(row));
   }
-  if (in.bad()) return Status::Failure(StatusCode::kCannotRead, "cannot be read").At(path);
+  if (std::ferror(file.GetHandle()) != 0)
+    return Status::Failure(StatusCode::kCannotRead, "cannot be read").At(path);
   return Status();
 }
 

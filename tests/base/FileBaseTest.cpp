@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -236,6 +238,47 @@ TEST(FileOpen, ADirectoryIsRefusedWithItsReason) {
   BinaryInputFile missing(dir.File("none").c_str());
   EXPECT_EQ(kFileFailed, missing.Open());
   EXPECT_STREQ("No such file or directory", missing.GetOpenError());
+}
+
+// An input is opened without waiting and only when it is a regular file: a
+// FIFO is refused at once (opening one waited for a writer that never came),
+// and so are a device and a folder; a file opened reads as it should, and its
+// descriptor blocks again (a read of it is a whole read).
+TEST(FileOpen, OnlyRegularFilesOpenAsInputsAndNothingWaits) {
+  umtest::TempDir dir;
+  umtest::WriteFile(dir.File("plain"), "bytes\n");
+  ASSERT_EQ(0, ::mkfifo(dir.File("fifo").c_str(), 0644));
+  const struct {
+    std::string path, error;  // error empty: opened
+  } cases[] = {
+      {dir.File("plain"), ""},
+      {dir.File("fifo"), "Not a regular file"},
+      {"/dev/null", "Not a regular file"},
+      {dir.Path(), "Is a directory"},
+      {dir.File("none"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error = "left from before";
+    const int fd = OpenRegularInput(c.path, &error);
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(c.error.empty(), fd >= 0);
+    if (fd >= 0) {
+      EXPECT_EQ(0, ::fcntl(fd, F_GETFL) & O_NONBLOCK);
+      ::close(fd);
+    }
+    FILE* stream = OpenRegularInputStream(c.path, &error);
+    EXPECT_EQ(c.error, error);
+    ASSERT_EQ(c.error.empty(), stream != nullptr);
+    if (stream != nullptr) {
+      char bytes[8] = {};
+      EXPECT_EQ(6u, std::fread(bytes, 1, sizeof bytes, stream));
+      std::fclose(stream);
+    }
+    BinaryInputFile file(c.path.c_str());
+    EXPECT_EQ(c.error.empty() ? kFileOk : kFileFailed, file.Open());
+    EXPECT_EQ(c.error, file.GetOpenError());
+  }
 }
 
 }  // namespace

@@ -333,6 +333,86 @@ TEST_F(ChainedRuns, APipeAsTheStarCatalogIsRefused) {
   EXPECT_NE(std::string::npos, run.out.find("File `Tycho2.dat`: Not a regular file")) << run.out;
 }
 
+// Every input the programs open by path, as a FIFO (named `fifo`), refused at
+// once by name: none waits for a writer (the ephemeris of --list, --path-table,
+// --export and a run, and the updates file, once did, for ever). Each run is
+// stopped after 20 s (`timeout`, status 124) so that a wait fails the case.
+TEST_F(ChainedRuns, EveryInputThatIsAPipeIsRefusedAtOnce) {
+  umtest::WriteFile(work.File("three.bin"),
+                    umtest::ReadFile(umtest::TestData("data/events/three.bin")));
+  umtest::WriteFile(work.File("stars.cat"),
+                    umtest::ReadFile(umtest::TestData("data/catalogs/stars_indexed.cat")));
+  umtest::WriteFile(work.File("Sites.txt"),
+                    "Kharkiv observer@example.org 7 511 36.2304 49.9935 100 12.5 0.5 -6 0.2 1 1 "
+                    "10\n");
+  ASSERT_EQ(0, ::mkfifo(work.File("fifo").c_str(), 0644));
+  auto report = [](const std::string& events, const std::string& sites) {
+    return "int CalculationMode 0\nint StartDay 10\nint EndDay 10\nstring InputEventsFilePath " +
+           events + "\nstring SitesFilePath " + sites + "\n";
+  };
+  const std::string calculation = "int StartDay 20\nint EndDay 20\n";
+  const std::string fifo = "File `fifo`: Not a regular file";
+  const struct {
+    std::vector<std::string> args;  // after the program; "p.config" runs `config`
+    std::string config;
+    int status;
+    std::string line;  // the line it prints
+  } cases[] = {
+      {{"--list", "three.bin", "--ephemeris", "fifo"}, "", 2, "ERROR: " + fifo},
+      {{"--path-table", "three.bin", "2522", "--ephemeris", "fifo"}, "", 2, "ERROR: " + fifo},
+      {{"--export", "csv", "three.bin", "o.csv", "--ephemeris", "fifo"}, "", 2, "ERROR: " + fifo},
+      {{"--list", "fifo"}, "", 2, "ERROR: UMModuleEventDataReader:  " + fifo},
+      {{"--merge", "o.bin", "fifo"}, "", 2, "ERROR: UMModuleEventDataReader:  " + fifo},
+      {{"--list", "three.bin", "--names", "fifo"}, "", 2, "ERROR: " + fifo},
+      {{"--export", "html", "three.bin", "o.html", "--coastlines", "fifo"},
+       "",
+       2,
+       "ERROR: " + fifo},
+      // The feed's own wording (its reader is another's work).
+      {{"--import", "xml", "fifo", "o.bin"}, "", 2, "ERROR: fifo: not a regular file"},
+      {{"fifo"}, "", 2, "ERROR: ZEDModuleConfigReader:  " + fifo},
+      {{"p.config"},
+       calculation + "string JPLEphemFilePath fifo\n",
+       255,
+       "ERROR: UMCalc:  " + fifo},
+      {{"p.config"},
+       calculation + "string AstOrbFilePath fifo\n",
+       2,
+       "ERROR: UMAstOrbReader:  " + fifo},
+      {{"p.config"},
+       calculation + "string UpdatesFilePath fifo\n",
+       2,
+       "ERROR: UMModuleUpdatesDataReader:  " + fifo},
+      {{"p.config"},
+       report("three.bin", "Sites.txt") + "string JPLEphemFilePath fifo\n",
+       255,
+       "ERROR: UMCalc:  " + fifo},
+      {{"p.config"}, report("fifo", "Sites.txt"), 2, "ERROR: UMModuleEventDataReader:  " + fifo},
+      {{"p.config"}, report("three.bin", "fifo"), 2, "ERROR: UMModuleSitesDataReader:  " + fifo},
+      {{"p.config"},
+       report("three.bin", "Sites.txt") + "int PathFiles 2\nstring CoastlineFilePath fifo\n",
+       2,
+       " " + fifo},  // below "ERROR: UMModuleEventPosWriter: Can't create position file."
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "") + " " + c.config);
+    umtest::WriteFile(work.File("p.config"), c.config);
+    std::vector<std::string> args = {"20", UMBRACAST_BINARY};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const umtest::RunResult run =
+        umtest::RunProgram("/usr/bin/timeout", "timeout", work.Path(), args, 0, 0, 0);
+    EXPECT_EQ(c.status, run.status) << run.out << run.err;
+    EXPECT_NE(std::string::npos, ("\n" + run.out).find("\n" + c.line + "\n")) << run.out;
+  }
+  // umbracast-stars: the names table beside the catalog.
+  ASSERT_EQ(0, ::mkfifo(work.File("stars.names").c_str(), 0644));
+  const umtest::RunResult find = umtest::RunProgram(
+      "/usr/bin/timeout", "timeout", work.Path(),
+      {"20", UMBRACAST_STARS_BINARY, "find", "stars.cat", "88.79", "7.41", "60"}, 0, 0, 0);
+  EXPECT_EQ(1, find.status) << find.out << find.err;
+  EXPECT_EQ("umbracast-stars: File `stars.names`: Not a regular file\n", find.err) << find.out;
+}
+
 }  // namespace
 
 namespace {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -322,3 +324,66 @@ TEST_F(Exports, WithoutAnEphemerisTheSunAndMoonAreLeftOutSilently) {
     EXPECT_LE(std::count(out.begin(), out.end(), '\n'), c.args[0] == "--list" ? 3 : 1) << out;
   }
 }
+
+namespace {
+
+// Memory running out is said in one ERROR line naming the command, with status
+// 2, and the old output is left as it was with no temporary beside it: an
+// export of a million events under 8 GB once ended "terminate called after
+// throwing an instance of 'std::bad_alloc'", status 134. 2,100 events (the 21
+// of many_leda.bin a hundred times) take about 125 MB to export: a run under
+// 100 MB of address space fails (200 MB is enough), one without a limit
+// exports them all.
+TEST_F(Exports, MemoryRunningOutIsSaidAndLeavesTheOldOutput) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  const std::string one = umtest::ReadFile(umtest::TestData("data/events/many_leda.bin"));
+  int32_t length = 0, version = 0, count = 0;
+  std::memcpy(&length, one.data() + 4, 4);
+  const size_t head = 8 + static_cast<size_t>(length);
+  std::memcpy(&version, one.data() + head, 4);
+  std::memcpy(&count, one.data() + head + 4, 4);
+  ASSERT_EQ(21, count);
+  std::string many = one.substr(0, head);
+  const int32_t total = count * 100;
+  many.append(reinterpret_cast<const char*>(&version), 4);
+  many.append(reinterpret_cast<const char*>(&total), 4);
+  for (int copy = 0; copy < 100; ++copy) many += one.substr(head + 8);
+  umtest::WriteFile(work.File("many.bin"), many);
+  const std::string old = "an export of an earlier run\n";
+  const struct {
+    std::string format;
+    long limit;  // bytes of address space; 0: none
+    int status;
+    std::string line;
+  } cases[] = {
+      {"csv", 100L << 20, 2,
+       "ERROR: out of memory: `umbracast --export csv many.bin out.csv` stopped; no output of it "
+       "is left half-written."},
+      {"html", 100L << 20, 2,
+       "ERROR: out of memory: `umbracast --export html many.bin out.html` stopped; no output of "
+       "it is left half-written."},
+      {"sqlite", 100L << 20, 2,
+       "ERROR: out of memory: `umbracast --export sqlite many.bin out.sqlite` stopped; no output "
+       "of it is left half-written."},
+      {"csv", 0, 0, "Exported 2100 events from many.bin to out.csv (csv)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format + " under " + std::to_string(c.limit >> 20) + " MB");
+    const std::string out = "out." + c.format;
+    umtest::WriteFile(work.File(out), old);
+    const umtest::RunResult run =
+        umtest::RunUmbracast(work.Path(), {"--export", c.format, "many.bin", out}, 0, c.limit);
+    EXPECT_EQ(c.status, run.status) << run.out << run.err;
+    EXPECT_EQ(c.line + "\n", run.out);
+    EXPECT_EQ("", run.err);
+    if (c.status != 0) {
+      EXPECT_EQ(old, umtest::ReadFile(work.File(out)));
+    }
+    for (const std::string& name : umtest::ListFiles(work.Path()))
+      EXPECT_EQ(std::string::npos, name.find(".tmp.")) << name << " was left";
+  }
+}
+
+}  // namespace

@@ -588,3 +588,121 @@ TEST_F(ObserverOutputs, PathTablesAreTheCommandsAndTheirStepsRunOneWay) {
   }
   EXPECT_EQ(3, tables);
 }
+
+// A path table's step so fine that its rows could not be held is refused with
+// the rows it would have and the finest step the path allows, and that step is
+// taken: `--step 1e-20` (and `--step-km 1e-20`, and a report run's
+// PathTableStep 1e-20) never ended, the step added to a longitude leaving it
+// as it was; `--step 1e-6` ran out of memory. (38) Leda's path of the fixture
+// spans about 910 degrees of its seven lines' longitudes, 9e+22 rows of 1e-20.
+TEST_F(ObserverOutputs, PathTableStepsTooFineAreRefused) {
+  const std::string bound =
+      " rows, more than the 200000 it may have: a step of at least 0.00455 deg (0.478 km) for "
+      "this path";
+  const struct {
+    std::vector<std::string> args;
+    std::string config;  // a report run's keys, when args is empty
+    int status;
+    std::string line;
+  } cases[] = {
+      {{"--step", "1e-20"}, "", 2, "ERROR: --step 1e-20: the path table would have 9e+22" + bound},
+      {{"--step-km", "1e-20"},
+       "",
+       2,
+       "ERROR: --step-km 1e-20: the path table would have 9.45e+24" + bound},
+      {{"--step", "1e-6"}, "", 2, "ERROR: --step 1e-06: the path table would have 9e+08" + bound},
+      {{"--step", "1e-320"},
+       "",
+       2,
+       "ERROR: --step 9.99989e-321: the path table would have countless" + bound},
+      {{"--step", "0.00455"},
+       "",
+       0,
+       "A row where each line crosses a meridian of 0.00455 deg; times UT, altitudes in degrees."},
+      {{"--step-km", "0.478"},
+       "",
+       0,
+       "A row where each line crosses a meridian of 0.00455299 deg; times UT, altitudes in "
+       "degrees."},
+      {{},
+       "double PathTableStep 1e-20\n",
+       2,
+       "ERROR: UMModuleEventPosWriter:  File `OnTrack_38_20231220_085019-path.txt`: PathTableStep "
+       "1e-20: the path table would have 9e+22" +
+           bound + "; not written"},
+      {{},
+       "double PathTableStepKm 1e-20\n",
+       2,
+       "ERROR: UMModuleEventPosWriter:  File `OnTrack_38_20231220_085019-path.txt`: "
+       "PathTableStepKm 1e-20: the path table would have 9.45e+24" +
+           bound + "; not written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? c.config : c.args[0] + " " + c.args[1]);
+    umtest::RunResult run;
+    if (c.args.empty()) {
+      umtest::WriteFile(work.File("p.config"),
+                        "string InputEventsFilePath results.bin\nstring SitesFilePath "
+                        "Sites.txt\nint PathFiles 16\n" +
+                            c.config);
+      run = umtest::RunUmbracast(work.Path(), {"p.config"});
+      for (const auto& name : umtest::ListFiles(work.Path()))
+        EXPECT_EQ(std::string::npos, name.find("-path.")) << name << " was written";
+    } else {
+      std::vector<std::string> args = {"--path-table", "results.bin", "38"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      run = umtest::RunUmbracast(work.Path(), args);
+    }
+    EXPECT_EQ(c.status, run.status) << run.out.substr(0, 2000);
+    EXPECT_NE(std::string::npos, ("\n" + run.out).find("\n" + c.line + "\n"))
+        << run.out.substr(0, 2000);
+    if (c.status == 0) {
+      const long rows = std::count(run.out.begin(), run.out.end(), '\n') - 3;  // less the heading
+      EXPECT_GT(rows, 150000) << "the finest step allowed gives rows near the bound";
+      EXPECT_LE(rows, 200000);
+    }
+  }
+}
+
+// The rows of one step stand together, from north to south (west to east on a
+// parallel), whatever the step: steps that are no binary fraction (0.1 degree,
+// and every step in km) went out of order, each line's crossing of one meridian
+// a bit apart from the others' (the steps were summed from each segment's
+// start), and near the date line a wrapped meridian stood apart from the same
+// meridian of the other lines (1,062 runs of (47) Aglaja's 0.1-degree table
+// out of order).
+TEST_F(ObserverOutputs, PathTableRowsOfAStepStandTogetherNorthToSouth) {
+  for (const char* asteroid : {"38", "47", "79"}) {
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"--step", "0.1"}, {"--step", "0.7"}, {"--step-km", "7.5"}, {"--step-km", "100"}}) {
+      SCOPED_TRACE(std::string(asteroid) + " " + step[0] + " " + step[1]);
+      const umtest::RunResult run = umtest::RunUmbracast(
+          work.Path(), {"--path-table", "results.bin", asteroid, step[0], step[1], "--csv"});
+      ASSERT_EQ(0, run.status) << run.out;
+      std::istringstream csv(run.out);
+      std::string line;
+      std::getline(csv, line);        // the header
+      std::vector<std::string> seen;  // each step's text, once
+      std::vector<double> last;       // the last row's longitude and latitude
+      int rows = 0, apart = 0, unordered = 0;
+      while (std::getline(csv, line)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+        ASSERT_GE(f.size(), 4u) << line;
+        const double lon = std::stod(f[2]), lat = std::stod(f[3]);
+        ++rows;
+        if (seen.empty() || seen.back() != f[0]) {
+          if (std::find(seen.begin(), seen.end(), f[0]) != seen.end()) ++apart;
+          seen.push_back(f[0]);
+        } else if (!(lat < last[1] || (lat == last[1] && lon > last[0]))) {
+          ++unordered;
+        }
+        last = {lon, lat};
+      }
+      EXPECT_GT(rows, 50);
+      EXPECT_EQ(0, apart) << "steps whose rows stand apart";
+      EXPECT_EQ(0, unordered) << "rows of a step not from north to south";
+    }
+  }
+}
