@@ -213,6 +213,12 @@ class RowMaker {
     }
     return true;
   }
+  /// False, with the error line said, when the ephemeris found a damaged
+  /// record: no row made from it is kept, and nothing is written.
+  bool Sound() const {
+    if (!EphemerisDamaged(ephemeris_.get())) return true;
+    return Fail("ERROR: " + ephemeris_->damage.RunText());
+  }
   ExportRow Row(const OccultationEvent* e) const {
     ExportRow row;
     row.event = e;
@@ -254,6 +260,10 @@ std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
   for (int i = store->Events()->Count() - 1; i >= 0; --i) {
     ExportRow row = maker.Row(store->Events()->Item(i));
     if (maker.Keep(o, store->Events()->Item(i), &row)) rows.push_back(std::move(row));
+  }
+  if (!maker.Sound()) {
+    *ok = false;
+    return {};
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const ExportRow& a, const ExportRow& b) { return RowTime(a) < RowTime(b); });
@@ -384,6 +394,7 @@ int ListCommand(int argc, char** argv) {
     const double shown_t = RowTime(r);
     shown.emplace_back(shown_t, std::move(line));
   }
+  if (!maker.Sound()) return 2;
   // By time, events of one time in the file's order.
   std::stable_sort(shown.begin(), shown.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -520,6 +531,7 @@ int PathTableCommand(int argc, char** argv) {
   const double step_days = GroundPathStep(1.0 / project.CalcView()->ScanStep(),
                                           std::max(0.5, std::min(10.0, span_s / 200.0)));
   const GroundPath path = SampleGroundPath(ephemeris.get(), &cheb, e, step_days, 90.0);
+  if (EphemerisDamaged(ephemeris.get())) return Fail("ERROR: " + ephemeris->damage.RunText()), 2;
   const PathTable table = PathTableOf(path, step_deg, step_km);
   const std::string heading = Formatted(
       "(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID, TrimmedName(e.AsteroidName).c_str(),

@@ -249,6 +249,33 @@ TEST(DamagedEphemerisRuns, AReportRunWritesNoReportFromADamagedRecord) {
   }
 }
 
+// The commands that read an events file with the ephemeris stop on a damaged
+// record too, with the line naming it, and write nothing from its numbers.
+TEST(DamagedEphemerisRuns, TheEventsCommandsRefuseADamagedRecord) {
+  umtest::TempDir work;
+  umtest::WriteFile(
+      work.File("results.bin"),
+      umtest::ReadGolden(umtest::TestData(std::string(kCase) + "expected/results.bin")));
+  std::string ephemeris = umtest::ReadFile(kDe);
+  ephemeris.replace(DeRecord(17), 16, ephemeris.substr(DeRecord(16), 16));
+  umtest::WriteFile(work.File("damaged.405"), ephemeris);
+  const std::string line =
+      "ERROR: File `damaged.405`: data record 17 covers JD 2460240.500000 to 2460272.500000 where "
+      "the header puts JD 2460272.500000 to 2460304.500000\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"--list", "results.bin", "--ephemeris", "damaged.405"},
+      {"--export", "csv", "results.bin", "events.csv", "--ephemeris", "damaged.405"},
+      {"--path-table", "results.bin", "38", "--ephemeris", "damaged.405"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args.front());
+    const umtest::RunResult run = umtest::RunUmbracast(work.Path(), args);
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(line, run.out);
+  }
+  EXPECT_FALSE(umtest::FileExists(work.File("events.csv")));
+}
+
 // The sound kernel and file give the case's events: the damage above, not
 // the kernel's making, stops those runs.
 TEST(DamagedEphemerisRuns, TheSoundFilesGiveTheEvents) {
