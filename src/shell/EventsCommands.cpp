@@ -452,6 +452,8 @@ int ImportCommand(int argc, char** argv) {
     }
     store.Events()->Add(e);
   }
+  // No event is written from a damaged record's numbers.
+  if (EphemerisDamaged(ephemeris.get())) return Fail("ERROR: " + ephemeris->damage.RunText()), 2;
   EventsFileWriter writer(project.EventDataWriterView(), output.c_str());
   if (writer.Run(&store) != 0) return 2;
   LogPrintf("Imported %zu events from %s into %s\n", events.size(), feed.c_str(), output.c_str());

@@ -259,6 +259,11 @@ TEST(DamagedEphemerisRuns, TheEventsCommandsRefuseADamagedRecord) {
   std::string ephemeris = umtest::ReadFile(kDe);
   ephemeris.replace(DeRecord(17), 16, ephemeris.substr(DeRecord(16), 16));
   umtest::WriteFile(work.File("damaged.405"), ephemeris);
+  umtest::WriteFile(work.File("sound.405"), umtest::ReadFile(kDe));
+  // A feed of the three events, for the import.
+  ASSERT_EQ(0, umtest::RunUmbracast(work.Path(), {"--export", "xml", "results.bin", "feed.xml",
+                                                  "--ephemeris", "sound.405"})
+                   .status);
   const std::string line =
       "ERROR: File `damaged.405`: data record 17 covers JD 2460240.500000 to 2460272.500000 where "
       "the header puts JD 2460272.500000 to 2460304.500000\n";
@@ -266,6 +271,7 @@ TEST(DamagedEphemerisRuns, TheEventsCommandsRefuseADamagedRecord) {
       {"--list", "results.bin", "--ephemeris", "damaged.405"},
       {"--export", "csv", "results.bin", "events.csv", "--ephemeris", "damaged.405"},
       {"--path-table", "results.bin", "38", "--ephemeris", "damaged.405"},
+      {"--import", "xml", "feed.xml", "imported.bin", "--ephemeris", "damaged.405"},
   };
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args.front());
@@ -274,6 +280,7 @@ TEST(DamagedEphemerisRuns, TheEventsCommandsRefuseADamagedRecord) {
     EXPECT_EQ(line, run.out);
   }
   EXPECT_FALSE(umtest::FileExists(work.File("events.csv")));
+  EXPECT_FALSE(umtest::FileExists(work.File("imported.bin")));
 }
 
 // The sound kernel and file give the case's events: the damage above, not
