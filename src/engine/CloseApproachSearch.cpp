@@ -81,6 +81,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
     const double t1 = t + 1.0;
     day_start_ = model_.continuous ? source.Calc().Snapshot() : catalog_state;
     ChebFit(&source, kChebDegree, t, t1, cx, cy, cz);
+    if (EphemerisDamaged(ephemeris_)) return kEphemerisDamaged;
     if (source.Failed()) {
       // Every later day would fail the same way: the asteroid ends here, the
       // run goes on without it.
@@ -123,6 +124,10 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
       }
       for (uint32_t c = 0; c < candidates_.count; ++c) {
         const int r = ScanStar(asteroid, *candidates_.stars[c], events, t, t1, step, n);
+        if (EphemerisDamaged(ephemeris_)) {
+          day_fit_ = nullptr;
+          return kEphemerisDamaged;
+        }
         // A passage shorter than the fine step was said and stores nothing;
         // any other failure leaves an event unfound: the run is not complete.
         if (r != kScanned && r != kPassageTooShort) {
@@ -139,6 +144,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
     day_fit_ = nullptr;
     t = t1;
   }
+  if (EphemerisDamaged(ephemeris_)) return kEphemerisDamaged;
   return result == 0 && incomplete ? kIncomplete : result;
 }
 

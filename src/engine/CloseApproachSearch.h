@@ -76,13 +76,17 @@ class CloseApproachSearch {
     /// An asteroid computed in part: a catalog of a million orbits holds some
     /// that cannot be integrated, which must not cost the run.
     kIncomplete = 4,
+    /// The ephemeris found a damaged record (JplEphemeris::damage): the run
+    /// stops, and says it once.
+    kEphemerisDamaged = 5,
     /// A sample's time outside the day's Chebyshev fit (the run stops).
     kOutsideTheDaysFit = 1000,
   };
   /// Every day of the period: kScanned; kIncomplete when a part could not be
   /// computed and was skipped, each said in a warning line (the orbit from
   /// some day on, a day whose path holds more stars than a candidate list, a
-  /// passage); kOutsideTheDaysFit when a sample falls outside the day's fit.
+  /// passage); kOutsideTheDaysFit when a sample falls outside the day's fit;
+  /// kEphemerisDamaged, with nothing said, when the ephemeris found a damaged record.
   /// New events go to `events`; an event already there or among the earlier
   /// ones (see below) is not found again.
   int ScanAsteroid(const AsteroidRecord& asteroid, StarStore* stars, EventList* events);

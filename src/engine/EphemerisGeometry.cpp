@@ -10,37 +10,37 @@ namespace {
 
 // Without an ephemeris its places are left out, as the commands that take one
 // as an option document: only a failure of a given one is said.
-void Report(const Status& status) {
-  if (!status.ok() && status.code != StatusCode::kNoEphemeris) ReportEphemerisFailure();
+void Report(const JplEphemeris* ephemeris, const Status& status) {
+  if (!status.ok() && status.code != StatusCode::kNoEphemeris) ReportEphemerisFailure(ephemeris);
 }
 
 }  // namespace
 
 Vec3 EarthBarycentric(JplEphemeris* ephemeris, double t_et) {
   Vec3 v;
-  Report(EarthBarycentricAt(ephemeris, t_et, &v));
+  Report(ephemeris, EarthBarycentricAt(ephemeris, t_et, &v));
   return v;
 }
 Vec3 SunGeocentric(JplEphemeris* ephemeris, double t_et) {
   Vec3 v;
-  Report(SunGeocentricAt(ephemeris, t_et, &v));
+  Report(ephemeris, SunGeocentricAt(ephemeris, t_et, &v));
   return v;
 }
 Vec3 MoonGeocentric(JplEphemeris* ephemeris, double t_et) {
   Vec3 v;
-  Report(MoonGeocentricAt(ephemeris, t_et, &v));
+  Report(ephemeris, MoonGeocentricAt(ephemeris, t_et, &v));
   return v;
 }
 
 bool EphemerisNutation(JplEphemeris* ephemeris, double t_et, double* dpsi, double* deps) {
   const Status status = EphemerisNutationAt(ephemeris, t_et, dpsi, deps);
-  Report(status);
+  Report(ephemeris, status);
   return status.ok();
 }
 
 Mat3 EarthRotation(JplEphemeris* ephemeris, double t_ut, double dt_seconds) {
   Mat3 earth;
-  Report(EarthRotationAt(ephemeris, t_ut, dt_seconds, &earth));
+  Report(ephemeris, EarthRotationAt(ephemeris, t_ut, dt_seconds, &earth));
   return earth;
 }
 

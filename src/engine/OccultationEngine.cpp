@@ -70,6 +70,13 @@ bool OccultationEngine::CheckPeriod() const {
         "ERROR: the period (JD %.1f to %.1f) starts within half a day of the ephemeris file's "
         "start (JD %.1f), before which the light time looks\n",
         first, last, ephemeris_->start);
+  } else if (ephemeris_->end < ephemeris_->header_end) {
+    // A file cut short (a download that stopped): its records end before its header says.
+    LogPrintf(
+        "ERROR: the period (JD %.1f to %.1f) lies outside the ephemeris file (JD %.1f to %.1f): "
+        "`%s` is cut short, its header reaches JD %.1f\n",
+        first, last, ephemeris_->start, ephemeris_->end, view_->JPLEphemFilePath(),
+        ephemeris_->header_end);
   } else {
     LogPrintf(
         "ERROR: the period (JD %.1f to %.1f) lies outside the ephemeris file (JD %.1f to %.1f)\n",
@@ -80,6 +87,16 @@ bool OccultationEngine::CheckPeriod() const {
 }
 
 OccultationEngine::~OccultationEngine() = default;
+
+bool OccultationEngine::Damaged(const JplEphemeris* ephemeris) {
+  if (!EphemerisDamaged(ephemeris)) return !ephemeris_damage_.ok();
+  if (ephemeris_damage_.ok()) ephemeris_damage_ = ephemeris->damage;
+  return true;
+}
+
+void OccultationEngine::ReportDamage() {
+  module_.FileError(ephemeris_damage_.file.c_str(), ephemeris_damage_.cause.c_str());
+}
 
 bool IsEphemerisBody(const AsteroidRecord& asteroid) {
   // (134340) Pluto is the one numbered minor planet that DE files carry as a body.
@@ -176,9 +193,11 @@ void OccultationEngine::TabulateBigAsteroids(UMRunData* store) {
   if (!(first < last)) return;
   const std::vector<BigAsteroids::Failure> failures =
       FitBigAsteroids(&big_, ephemeris_.get(), model_, bodies, first, last);
+  // A damaged record stops the run: no table, nothing said here.
+  if (Damaged(ephemeris_.get())) return;
   // The fit's ephemeris failures come first, as they happened, then a warning each.
   for (const BigAsteroids::Failure& f : failures)
-    if (f.ephemeris_failed) ReportEphemerisFailure();
+    if (f.ephemeris_failed) ReportEphemerisFailure(ephemeris_.get());
   for (const BigAsteroids::Failure& f : failures) {
     char text[kLineBufferSize];
     std::snprintf(text, sizeof text, "Asteroid %d: %s; the orbits leave out its pull.\n", f.number,
@@ -238,13 +257,18 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
     OneAsteroidTracer tracer(view_, TracerSettingsOf(view_), ephemeris_.get(), model_, start_mjd_,
                              end_mjd_);
     if (view_->PathFiles() & 1) tracer.SetPathSink(store->TracedPaths());
-    result = asteroids->Count() > 0 ? tracer.Trace(*asteroids->Item(0), store->Stars(0)) : 1;
+    result = asteroids->Count() > 0 && ephemeris_damage_.ok()
+                 ? tracer.Trace(*asteroids->Item(0), store->Stars(0))
+                 : 1;
+    if (Damaged(ephemeris_.get())) result = CloseApproachSearch::kEphemerisDamaged;
   } else {
     TabulateBigAsteroids(store);
     // An indexed catalog is searched where its file is mapped: no tree is built.
     const bool mapped = store->Stars(0) != nullptr && store->Stars(0)->MappedSky() != nullptr;
-    if (!mapped) module_.Info(kCalcStartTree, nullptr, nullptr);
-    if (store->BuildStarTree() != 0) {
+    if (!mapped && ephemeris_damage_.ok()) module_.Info(kCalcStartTree, nullptr, nullptr);
+    if (!ephemeris_damage_.ok()) {
+      result = CloseApproachSearch::kEphemerisDamaged;
+    } else if (store->BuildStarTree() != 0) {
       module_.Error(kCalcTreeError, nullptr, nullptr);
       result = 1;
     } else {
@@ -253,7 +277,12 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
       store->Events()->FreezeEvents();
     }
   }
-  if (result == kIncomplete) {
+  if (result == CloseApproachSearch::kEphemerisDamaged) {
+    // Said once, whatever the asteroids that met it: no event of the run is
+    // kept, and the events file the run would write keeps what it held.
+    ReportDamage();
+    result = 1;
+  } else if (result == kIncomplete) {
     // The events found are good and are written; the run says what it lacks.
     std::string list;
     for (const std::string& name : skipped_) list += (list.empty() ? "" : ", ") + name;
@@ -319,6 +348,7 @@ int OccultationEngine::ScanOnOneThread(const std::vector<const AsteroidRecord*>&
   search.SetSiteSearch(&sites_);
   for (const AsteroidRecord* a : work) {
     const int result = ScanOneAsteroid(&search, *a, stars, events);
+    if (Damaged(ephemeris_.get())) return CloseApproachSearch::kEphemerisDamaged;
     if (result != 0 && !Skip(result, *a)) return result;
   }
   return skipped_.empty() ? 0 : kIncomplete;
@@ -356,10 +386,24 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     }
   }
   if (handles.size() < static_cast<size_t>(threads)) return ScanOnOneThread(work, stars, events);
+  // A file cut (or changed) since the stage opened it gives the workers
+  // another span: the run stops, as on a damaged record.
+  for (const EphemerisHandle& handle : handles) {
+    if (handle->start == ephemeris_->start && handle->end == ephemeris_->end) continue;
+    char text[kLineBufferSize];
+    std::snprintf(text, sizeof text,
+                  "it now covers JD %.1f to %.1f, the run began with JD %.1f to %.1f (the file "
+                  "changed after the run opened it)",
+                  handle->start, handle->end, ephemeris_->start, ephemeris_->end);
+    ephemeris_damage_ =
+        Status::Failure(StatusCode::kCannotRead, text).At(view_->JPLEphemFilePath());
+    return CloseApproachSearch::kEphemerisDamaged;
+  }
   struct Done {
     std::string log;
     EventList events;
     int result = 0;
+    Status damage;  // the damaged record the asteroid met
   };
   const size_t n = work.size();
   const size_t window = 4 * static_cast<size_t>(threads);
@@ -379,10 +423,14 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     search->SetSiteSearch(&sites_);
     return search;
   };
-  auto run_job = [&](CloseApproachSearch* search, size_t job) {
+  auto run_job = [&](CloseApproachSearch* search, JplEphemeris* ephemeris, size_t job) {
     auto d = std::make_unique<Done>();
     LogCapture capture(&d->log);
     d->result = ScanOneAsteroid(search, *work[job], stars, &d->events);
+    if (EphemerisDamaged(ephemeris)) {
+      d->damage = ephemeris->damage;
+      d->result = CloseApproachSearch::kEphemerisDamaged;
+    }
     return d;
   };
   auto worker = [&](JplEphemeris* ephemeris) {
@@ -416,7 +464,7 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
       }
       std::unique_ptr<Done> d;
       try {
-        d = run_job(search.get(), job);
+        d = run_job(search.get(), ephemeris, job);
       } catch (const std::bad_alloc&) {
         return leave(true, &job);
       }
@@ -477,7 +525,7 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
       pool.clear();
       try {
         if (!own) own = make_search(ephemeris_.get());
-        d = run_job(own.get(), i);
+        d = run_job(own.get(), ephemeris_.get(), i);
       } catch (const std::bad_alloc&) {
         const std::string text = "No memory is left for asteroid (" + std::to_string(work[i]->ID) +
                                  ") " + TrimmedName(*work[i]) +
@@ -489,6 +537,11 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     }
     LogWrite(d->log);
     LogFlush();
+    if (d->result == CloseApproachSearch::kEphemerisDamaged) {
+      ephemeris_damage_ = d->damage;
+      result = d->result;
+      break;
+    }
     for (std::unique_ptr<OccultationEvent>& e : d->events.TakeBuilding())
       found.push_back(std::move(e));
     result = d->result != 0 && Skip(d->result, *work[i]) ? 0 : d->result;
@@ -531,7 +584,7 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
   SiteProcessing processing(view_, ephemeris_.get());
   EventTracePrinter trace(view_, TraceSettingsOf(view_), ephemeris_.get());
   trace.SetStarNames(star_names_);
-  for (int i = 0; i < sites->Count(); ++i) {
+  for (int i = 0; i < sites->Count() && !Damaged(ephemeris_.get()); ++i) {
     if (processing.ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {
       LogPrintf("ERROR in ProcessOnePosition\n");
       LogFlush();
@@ -541,7 +594,7 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
   // The maps and KML files draw the path every 10 s at most, through the trace's
   // rows, and a short event (a shadow that grazes the Earth) in 200 steps at least.
   const double trace_step = 1.0 / view_->ScanStep();
-  for (int i = 0; i < events->Count(); ++i) {
+  for (int i = 0; i < events->Count() && !Damaged(ephemeris_.get()); ++i) {
     OccultationEvent* e = events->Item(i);
     if (!store->SiteEntries()->HasEntryFor(e)) continue;
     trace.PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
@@ -554,6 +607,11 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
       e->Ground = std::make_shared<const GroundPath>(
           SampleGroundPath(ephemeris_.get(), &cheb, *e, path_step, view_->SunElev()));
     }
+  }
+  // No report is written from a damaged record's numbers.
+  if (Damaged(ephemeris_.get())) {
+    ReportDamage();
+    result = 1;
   }
   ephemeris_.reset();
   return result;

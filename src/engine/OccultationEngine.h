@@ -43,10 +43,15 @@ class OccultationEngine {
   /// file not loaded": its open's Status) or a GM constant is missing ("Can't
   /// find constant.": kMissing, the constant's name as the column).
   bool LoadEphemeris();
-  /// Why the ephemeris ended the run; ok when it did not.
+  /// Why the ephemeris could not be loaded; ok when it was.
   const Status& EphemerisFailure() const { return ephemeris_failure_; }
+  /// The damaged record that stopped the stage (the file and the record, found
+  /// where it was used: JplEphemeris::damage); ok when none was.
+  const Status& EphemerisDamage() const { return ephemeris_damage_; }
   /// The calculation: 0; kIncomplete when parts were skipped (the log's last
-  /// warning names the asteroids), the events of the rest found; 1 on failure.
+  /// warning names the asteroids), the events of the rest found; 1 on failure,
+  /// a damaged ephemeris record among them (said once, in one error line,
+  /// before any asteroid's result is kept).
   int RunCalculation(UMRunData* store);
   static constexpr int kIncomplete = CloseApproachSearch::kIncomplete;
   /// Prints the ET - UT of the period where neither the table nor ET_UT gives
@@ -54,7 +59,8 @@ class OccultationEngine {
   void ReportDeltaT();
   /// Every asteroid that passes the filters: 0, or the first failure.
   int ScanAsteroids(AsteroidTable* asteroids, StarStore* stars, EventList* events);
-  /// Per-site processing: 0, or 1 when there is no site or a site failed.
+  /// Per-site processing: 0, or 1 when there is no site, a site failed or the
+  /// ephemeris found a damaged record.
   int ProcessPositions(UMRunData* store);
 
   /// The names printed beside star numbers in the trace blocks (lent; null: none).
@@ -68,6 +74,11 @@ class OccultationEngine {
 
  private:
   Status ephemeris_failure_;
+  Status ephemeris_damage_;
+  /// Takes over the damage a handle found; true when it found one.
+  bool Damaged(const JplEphemeris* ephemeris);
+  /// The damage as the stage's one error line: the file and the record.
+  void ReportDamage();
   std::vector<std::string> skipped_;  // "(n) Name" of the asteroids computed in part
   /// Counts an asteroid computed in part; false for any other failure.
   bool Skip(int result, const AsteroidRecord& a);

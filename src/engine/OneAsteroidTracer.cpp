@@ -18,6 +18,7 @@
 #include "engine/TracePrinters.h"
 #include "engine/TraceStep.h"
 #include "ephem/EphemerisReport.h"
+#include "ephem/JplEphemeris.h"
 #include "ephem/UMAstOrbCalc.h"
 #include "starindex/StarStore.h"
 
@@ -60,7 +61,9 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
   Status status = ToIntegrationFrame(forces_, t, state_);
   if (status.ok()) status = IntegrateTo(&solver_, &forces_, state_, t, tout);
   if (!status.ok()) {
-    if (status.code == StatusCode::kEphemeris) ReportEphemerisFailure();
+    // A damaged file is said once, by the run that stops on it.
+    if (EphemerisDamaged(forces_.ephemeris)) return 2;
+    if (status.code == StatusCode::kEphemeris) ReportEphemerisFailure(forces_.ephemeris);
     module_.Error(kCalcIntegration, nullptr, nullptr);
     return 2;
   }
@@ -75,7 +78,8 @@ int OneAsteroidTracer::Trace(const AsteroidRecord& asteroid, StarStore* stars) {
     status = IntegrateTo(&solver_, &forces_, state_, t, tout, going_on);
     if (status.ok()) status = AstrometricGeocentricEcliptic(forces_, state_, t, &g);
     if (!status.ok()) {
-      if (status.code == StatusCode::kEphemeris) ReportEphemerisFailure();
+      if (EphemerisDamaged(forces_.ephemeris)) return 2;
+      if (status.code == StatusCode::kEphemeris) ReportEphemerisFailure(forces_.ephemeris);
       module_.Error(kCalcIntegration, nullptr, nullptr);
       return 2;
     }

@@ -1,8 +1,10 @@
 #include "ephem/EphemerisReport.h"
 
 #include "base/RunLog.h"
+#include "ephem/JplEphemeris.h"
 
-void ReportEphemerisFailure() {
+void ReportEphemerisFailure(const JplEphemeris* ephemeris) {
+  if (EphemerisDamaged(ephemeris)) return;
   LogWrite("JPL_ERR\n");
   LogFlush();
 }

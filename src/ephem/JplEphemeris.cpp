@@ -11,11 +11,15 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "astro/Constants.h"
 #include "base/FileBase.h"
 #include "ephem/SpkKernel.h"
+
+static_assert(SpkKernel::kMaxCoefficient == kMaxEphemerisCoefficient,
+              "the two readers check coefficients against one bound");
 
 namespace {
 
@@ -83,6 +87,51 @@ bool LayoutFits(const JplEphemeris* e) {
     if (t[0] < 3 || last > e->record_doubles) return false;
   }
   return true;
+}
+
+const char* const kSeriesNames[kEphemerisSeries] = {"Mercury",
+                                                    "Venus",
+                                                    "the Earth-Moon barycentre",
+                                                    "Mars",
+                                                    "Jupiter",
+                                                    "Saturn",
+                                                    "Uranus",
+                                                    "Neptune",
+                                                    "Pluto",
+                                                    "the Moon",
+                                                    "the Sun",
+                                                    "nutations",
+                                                    "librations",
+                                                    "the lunar mantle",
+                                                    "TT - TDB"};
+
+long SeriesDoubles(const JplEphemeris* e, int i) {
+  const int32_t* t = e->triples[i];
+  return static_cast<long>(t[1]) * kSeriesComponents[i] * static_cast<long>(t[2]);
+}
+
+// The series of a record follow one another from its third double to its
+// last: one that overlaps another reads the other's coefficients, a gap holds
+// numbers no series owns. Empty when they tile the record, else why not.
+std::string SeriesTilingFault(const JplEphemeris* e) {
+  std::vector<std::pair<long, int>> series;  // first double (from 1), series
+  for (int i = 0; i < kEphemerisSeries; ++i)
+    if (e->triples[i][1] > 0) series.emplace_back(e->triples[i][0], i);
+  std::sort(series.begin(), series.end());
+  long next = 3;  // after the record's two dates
+  std::string previous = "the record's dates";
+  for (const auto& [first, i] : series) {
+    if (first != next)
+      return std::string("the header's series ") + (first < next ? "overlap" : "leave a gap") +
+             ": " + kSeriesNames[i] + " starts at double " + std::to_string(first) + ", " +
+             previous + " end at double " + std::to_string(next - 1);
+    next = first + SeriesDoubles(e, i);
+    previous = std::string("the coefficients of ") + kSeriesNames[i];
+  }
+  if (next - 1 != e->record_doubles)
+    return "the header's series leave a gap: they end at double " + std::to_string(next - 1) +
+           " of a record of " + std::to_string(e->record_doubles);
+  return {};
 }
 
 // Dates as Julian days within a few hundred thousand years, and records of a
@@ -157,6 +206,64 @@ const std::vector<int>& SpkBodies() {
 
 constexpr double kJ2000Jd = 2451545.0;
 
+std::string DataRecordText(long r) { return "data record " + std::to_string(r - 1); }
+
+// Record r (of the file: data records from 2) into the handle, checked: its
+// dates those of its place, every coefficient finite and of a size a series
+// can have. False with `damage` set when it cannot be read or is damaged.
+bool LoadRecord(JplEphemeris* e, long r) {
+  const double first = e->start + static_cast<double>(r - 2) * e->span;
+  char text[300];
+  errno = 0;
+  if (!ReadAt(e->file, r * e->record_bytes, e->record, sizeof(double) * e->record_doubles)) {
+    // The file was cut after it was opened (its size at the open reached this
+    // record), or the system cannot read it.
+    const int error = errno;
+    struct stat st;
+    const long long needed = static_cast<long long>(r + 1) * e->record_bytes;
+    if (::fstat(fileno(e->file), &st) == 0 && static_cast<long long>(st.st_size) < needed) {
+      std::snprintf(text, sizeof text,
+                    "%s (JD %.1f to %.1f) cannot be read: the file ends at byte %lld, the record "
+                    "at byte %lld (the file was cut after the run opened it)",
+                    DataRecordText(r).c_str(), first, first + e->span,
+                    static_cast<long long>(st.st_size), needed);
+    } else {
+      std::snprintf(text, sizeof text, "%s (JD %.1f to %.1f) cannot be read: %s",
+                    DataRecordText(r).c_str(), first, first + e->span,
+                    error != 0 ? std::strerror(error) : "a short read");
+    }
+    e->damage = Status::Failure(StatusCode::kCannotRead, text).At(e->path);
+    return false;
+  }
+  if (e->swap)
+    for (int i = 0; i < e->record_doubles; ++i) e->record[i] = Swapped(e->record[i]);
+  // The same tolerance as the open's check of the first and last records.
+  if (!(std::fabs(e->record[0] - first) <= 1e-6 &&
+        std::fabs(e->record[1] - first - e->span) <= 1e-6)) {
+    std::snprintf(text, sizeof text,
+                  "%s covers JD %.6f to %.6f where the header puts JD %.6f to %.6f",
+                  DataRecordText(r).c_str(), e->record[0], e->record[1], first, first + e->span);
+    e->damage = Status::Failure(StatusCode::kBadRecord, text).At(e->path);
+    return false;
+  }
+  for (int k = 2; k < e->record_doubles; ++k) {
+    if (std::fabs(e->record[k]) < kMaxEphemerisCoefficient) continue;  // false for NaN too
+    const char* series = "no series";
+    for (int i = 0; i < kEphemerisSeries; ++i)
+      if (e->triples[i][1] > 0 && k + 1 >= e->triples[i][0] &&
+          k + 1 < e->triples[i][0] + SeriesDoubles(e, i))
+        series = kSeriesNames[i];
+    std::snprintf(text, sizeof text,
+                  "%s (JD %.1f to %.1f): double %d (%s) is %g, not a coefficient (finite, "
+                  "below %g in magnitude)",
+                  DataRecordText(r).c_str(), first, first + e->span, k + 1, series, e->record[k],
+                  kMaxEphemerisCoefficient);
+    e->damage = Status::Failure(StatusCode::kBadRecord, text).At(e->path);
+    return false;
+  }
+  return true;
+}
+
 gsl::owner<JplEphemeris*> OpenSpk(const char* path, char (*names)[6], double* values,
                                   Status* status) {
   auto spk = std::make_unique<SpkKernel>();
@@ -176,9 +283,11 @@ gsl::owner<JplEphemeris*> OpenSpk(const char* path, char (*names)[6], double* va
   gsl::owner<JplEphemeris*> e = new JplEphemeris{};
   e->file = nullptr;
   e->record = e->record_area;
+  e->path = path;
   e->spk = static_cast<gsl::owner<SpkKernel*>>(spk.release());
   e->start = kJ2000Jd + first / kSecondsPerDay;
   e->end = kJ2000Jd + last / kSecondsPerDay;
+  e->header_end = e->end;
   e->span = e->end - e->start;
   e->ncon = kDe440ConstantCount;
   for (int k = 0; k < kDe440ConstantCount; ++k) {
@@ -205,17 +314,24 @@ int SpkState(JplEphemeris* e, double jd, const int list[12], double pv[13][6], i
     for (int j = 0; j < 3; ++j) state[j] /= e->au;
     for (int j = 3; j < 6; ++j) state[j] *= kSecondsPerDay / e->au;
   };
-  if (!e->spk->Barycentric(10, et, e->sun_state)) return -1;
+  // A record off its segment's directory is the file's damage, said once.
+  auto failed = [e] {
+    if (!e->spk->Damage().empty())
+      e->damage = Status::Failure(StatusCode::kBadRecord, e->spk->Damage()).At(e->path);
+    return -1;
+  };
+  if (!e->spk->Barycentric(10, et, e->sun_state)) return failed();
   to_au(e->sun_state);
   for (int i = 0; i <= 8; ++i) {
     if (list[i] == 0) continue;
-    if (!e->spk->Barycentric(i + 1, et, pv[i])) return -1;
+    if (!e->spk->Barycentric(i + 1, et, pv[i])) return failed();
     to_au(pv[i]);
   }
   if (list[9] != 0) {
     // The files' Moon is geocentric.
     double moon[6], earth[6];
-    if (!e->spk->Barycentric(301, et, moon) || !e->spk->Barycentric(399, et, earth)) return -1;
+    if (!e->spk->Barycentric(301, et, moon) || !e->spk->Barycentric(399, et, earth))
+      return failed();
     for (int j = 0; j < 6; ++j) pv[9][j] = moon[j] - earth[j];
     to_au(pv[9]);
   }
@@ -269,6 +385,7 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
   gsl::owner<JplEphemeris*> e = new JplEphemeris{};
   e->file = file;
   e->record = e->record_area;
+  e->path = path;
   auto refuse = [&](const std::string& reason) -> JplEphemeris* {
     *status = Status::Failure(StatusCode::kBadRecord, reason).At(path);
     CloseEphemeris(e);
@@ -343,12 +460,14 @@ gsl::owner<JplEphemeris*> OpenEphemeris(const char* path, char (*names)[6], doub
   if (!HeaderSpanIsSane(e)) return refuse("the header's start, end or record span is not sane");
   if (e->ncon < 0 || !LayoutFits(e))
     return refuse("the header's record layout is not one this reader can use");
+  if (const std::string fault = SeriesTilingFault(e); !fault.empty()) return refuse(fault);
 
   // Trust the file, not the header, for how far it reaches: two header records,
   // then whole data records only.
   const int64_t whole_records = file_bytes / e->record_bytes - 2;
   if (whole_records < 1) return refuse("holds no whole data record");
   const double covered_end = e->start + static_cast<double>(whole_records) * e->span;
+  e->header_end = e->end;
   if (covered_end < e->end) e->end = covered_end;
   // Each data record opens with the Julian dates it covers: the first and the
   // last must be where the header puts them, or every lookup reads the wrong one.
@@ -424,6 +543,8 @@ double FindEphemerisConstant(int ncon, const char (*names)[6], const double* val
 
 int EphemerisState(JplEphemeris* e, double jd, const int list[12], double pv[13][6],
                    double nutations[4], int barycentric) {
+  // A damaged file gives nothing more: the run stops on the first damage.
+  if (!e->damage.ok()) return -1;
   if (e->spk != nullptr) return SpkState(e, jd, list, pv, barycentric);
   if (!(jd >= e->start && jd <= e->end)) return -1;
   double m = std::floor(jd - 0.5) + 0.5;
@@ -436,13 +557,10 @@ int EphemerisState(JplEphemeris* e, double jd, const int list[12], double pv[13]
   if (!(t >= 0.0 && t <= 1.0)) return -1;
 
   if (r != e->cached_record) {
-    // A record that cannot be read whole is never used: the next query reads again.
+    // A record that cannot be read whole, or is damaged, is never used. Checked
+    // once, as it comes into the handle: a cached record costs nothing more.
     e->cached_record = -1;
-    if (!ReadAt(e->file, r * e->record_bytes, e->record, sizeof(double) * e->record_doubles)) {
-      return -1;
-    }
-    if (e->swap)
-      for (int i = 0; i < e->record_doubles; ++i) e->record[i] = Swapped(e->record[i]);
+    if (!LoadRecord(e, r)) return -1;
     e->cached_record = static_cast<int32_t>(r);
   }
 

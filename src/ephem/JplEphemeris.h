@@ -14,6 +14,11 @@
 /// Most doubles a data record may have, and most coefficients per series.
 constexpr int kMaxRecordDoubles = 3000;
 constexpr int kMaxSeriesCoefficients = 18;
+/// Largest magnitude of a record's coefficient: km for the bodies (Pluto never
+/// strays past 50 AU, 7.5e9 km), radians for nutations and librations, seconds
+/// for TT - TDB; an SPK kernel's km and km/s likewise. Beyond it the record is
+/// damaged.
+constexpr double kMaxEphemerisCoefficient = 1e11;
 /// Room for constant names and values: DE430 and later carry more than 400
 /// (DE440 645, most of them asteroid masses MA....).
 constexpr int kMaxEphemerisConstants = 1000;
@@ -82,6 +87,14 @@ struct JplEphemeris {
   int32_t valid_velocity;
   gsl::owner<FILE*> file;
   gsl::owner<SpkKernel*> spk = nullptr;  // an SPK kernel's segments, instead of records
+  std::string path;                      // as it was opened, for the messages
+  double header_end;                     // JD (ET) the header says the records reach
+  /// The first record found damaged where it was used (its dates not the ones
+  /// its place implies, a coefficient not finite or beyond kMaxEphemerisCoefficient,
+  /// a record past the file's end because the file was cut after it was opened;
+  /// an SPK record off its segment's directory): the file and the record. Once
+  /// set, every query fails: the run stops and says it once.
+  Status damage;
   double record_area[kMaxRecordDoubles];
 };
 
@@ -124,11 +137,16 @@ bool LookUpEphemerisConstant(int ncon, const char (*names)[6], const double* val
 double FindEphemerisConstant(int ncon, const char (*names)[6], const double* values,
                              const char* wanted);
 
+/// Whether the handle found a damaged record (see JplEphemeris::damage).
+inline bool EphemerisDamaged(const JplEphemeris* ephemeris) {
+  return ephemeris != nullptr && !ephemeris->damage.ok();
+}
+
 /// Position (AU) and, with `with_velocity`, velocity (AU/day) of body `target`
 /// relative to body `centre`, J2000 equatorial, at `jd` in ephemeris time.
 /// 0 on success; -1/-2 nutations, -3/-4 librations, -5 the epoch is outside the
-/// file or its record cannot be read, -6 a body number outside 1..15.
-/// Nutations (target 14) come as dpsi, deps (rad) and their rates (rad/day).
+/// file or its record cannot be read or is damaged (`damage` then says which), -6 a body number
+/// outside 1..15. Nutations (target 14) come as dpsi, deps (rad) and their rates (rad/day).
 int EphemerisQuery(JplEphemeris* ephemeris, double jd_et, int target, int centre, double out[6],
                    int with_velocity);
 
@@ -151,6 +169,8 @@ int BarycentricBodies(JplEphemeris* ephemeris, double jd_et, SolarSystemBodies* 
 /// Interpolates the requested entries at `jd`: list[0..9] bodies, list[10]
 /// nutations, list[11] librations (1 position, 2 with velocity). Rows 0..9 of pv
 /// get the bodies (barycentric or heliocentric), row 10 the librations.
-/// 0, or -1 when jd is outside the file or the record cannot be read.
+/// 0, or -1 when jd is outside the file or the record cannot be read or is
+/// damaged. Each record is checked when it is first read into the handle: its
+/// dates, and every coefficient finite and within kMaxEphemerisCoefficient.
 int EphemerisState(JplEphemeris* ephemeris, double jd_et, const int list[12], double pv[13][6],
                    double nutations[4], int barycentric);

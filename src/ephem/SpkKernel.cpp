@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/FileBase.h"
 #include "base/LittleEndian.h"
@@ -11,6 +14,15 @@
 
 namespace {
 constexpr long kRecordBytes = 1024;  // a DAF record: 128 double words
+// Rounding allowed in a record's normalised time and in its place against the
+// directory, as a share of the record: far below any extrapolation that matters.
+constexpr double kTauMargin = 1e-9;
+
+std::string Number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
 }  // namespace
 
 SpkKernel::SpkKernel() = default;
@@ -36,6 +48,8 @@ double SpkKernel::Double(long index) const {
 bool SpkKernel::Open(const std::string& path) {
   path_ = path;
   segments_.clear();
+  checked_.clear();
+  damage_.clear();
   file_ = std::make_unique<MappedFile>();
   if (!file_->Open(path)) return Fail(file_->Error());
   const unsigned char* data = file_->Data();
@@ -69,6 +83,7 @@ bool SpkKernel::Open(const std::string& path) {
       // Each summary: two doubles (the span), then six integers in three.
       const long at = base + 3 + k * 5;
       Segment s;
+      s.number = static_cast<int>(segments_.size() + 1);
       s.first = Double(at);
       s.last = Double(at + 1);
       int32_t ints[6];
@@ -101,11 +116,24 @@ bool SpkKernel::Open(const std::string& path) {
           rsize != std::floor(rsize) || n != std::floor(n) || !(rsize * n <= room) ||
           static_cast<long>(rsize - 2) % components != 0 || (rsize - 2) / components > 64)
         return Fail(where + ": its directory (INIT, INTLEN, RSIZE, N) is damaged");
+      // The records must cover the summary's span (past their end a time would
+      // be extrapolated from the last), and fill the segment to its directory.
+      const double covered = s.init + n * s.interval, margin = kTauMargin * s.interval;
+      if (!(s.init <= s.first + margin && covered >= s.last - margin))
+        return Fail(where + ": its directory's " + Number(n) + " records of " + Number(s.interval) +
+                    " s from INIT " + Number(s.init) + " cover TDB s " + Number(s.init) + " to " +
+                    Number(covered) + ", not its summary's span " + Number(s.first) + " to " +
+                    Number(s.last));
+      if (rsize * n != room)
+        return Fail(where + ": its directory's " + Number(n) + " records of " + Number(rsize) +
+                    " doubles do not fill its " + std::to_string(end - begin + 1 - 4) +
+                    " data doubles");
       s.data = begin - 1;
       s.record_doubles = static_cast<long>(rsize);
       s.records = static_cast<long>(n);
       s.coefficients = (s.record_doubles - 2) / components;
       segments_.push_back(s);
+      checked_.emplace_back(static_cast<size_t>(s.records), false);
     }
     record = static_cast<long>(next);
   }
@@ -120,17 +148,54 @@ const SpkKernel::Segment* SpkKernel::Find(int body, double et) const {
   return nullptr;
 }
 
-bool SpkKernel::Evaluate(const Segment& s, double et, double state[6]) const {
+bool SpkKernel::CheckRecord(const Segment& s, long index) {
+  const long record = s.data + index * s.record_doubles;
+  const std::string where = "segment " + std::to_string(s.number) + " (body " +
+                            std::to_string(s.target) + " from " + std::to_string(s.centre) +
+                            "), record " + std::to_string(index + 1);
+  const double mid = Double(record), radius = Double(record + 1);
+  const double expected_mid = s.init + (static_cast<double>(index) + 0.5) * s.interval;
+  const double margin = kTauMargin * s.interval;
+  if (!(std::fabs(mid - expected_mid) <= margin && std::fabs(radius - s.interval / 2) <= margin)) {
+    damage_ = where + ": its midpoint and radius (TDB s " + Number(mid) + " +- " + Number(radius) +
+              ") are not its place in the directory (" + Number(expected_mid) + " +- " +
+              Number(s.interval / 2) + ")";
+    return false;
+  }
+  for (long k = 2; k < s.record_doubles; ++k) {
+    const double c = Double(record + k);
+    if (std::fabs(c) < kMaxCoefficient) continue;  // false for NaN too
+    char text[80];
+    std::snprintf(text, sizeof text, "%g", c);
+    damage_ = where + ": double " + std::to_string(k + 1) + " is " + text +
+              ", not a coefficient (finite, below 1e+11 in magnitude)";
+    return false;
+  }
+  return true;
+}
+
+bool SpkKernel::Evaluate(const Segment& s, double et, double state[6]) {
   // The record of the time, clamped as a double: a time far outside the
   // segment must not reach a cast.
   const double x = std::floor((et - s.init) / s.interval);
   const long index = !(x >= 0)                             ? 0
                      : x >= static_cast<double>(s.records) ? s.records - 1
                                                            : static_cast<long>(x);
+  // Checked the first time it is used: then only its time is.
+  std::vector<bool>& checked = checked_[static_cast<size_t>(&s - segments_.data())];
+  if (!checked[static_cast<size_t>(index)]) {
+    if (!CheckRecord(s, index)) return false;
+    checked[static_cast<size_t>(index)] = true;
+  }
   const long record = s.data + index * s.record_doubles;
   const double mid = Double(record), radius = Double(record + 1);
-  if (!(radius > 0)) return false;
   const double tau = (et - mid) / radius;
+  if (!(std::fabs(tau) <= 1 + kTauMargin)) {
+    damage_ = "segment " + std::to_string(s.number) + " (body " + std::to_string(s.target) +
+              " from " + std::to_string(s.centre) + "), record " + std::to_string(index + 1) +
+              ": TDB s " + Number(et) + " lies outside it (tau " + Number(tau) + ")";
+    return false;
+  }
   const long n = s.coefficients;
   // Chebyshev values and derivatives by their recurrences.
   double t[64], dt[64];
@@ -160,7 +225,7 @@ bool SpkKernel::Evaluate(const Segment& s, double et, double state[6]) const {
   return true;
 }
 
-bool SpkKernel::Barycentric(int body, double et_seconds, double state[6]) const {
+bool SpkKernel::Barycentric(int body, double et_seconds, double state[6]) {
   for (int j = 0; j < 6; ++j) state[j] = 0;
   for (int link = 0; body != 0; ++link) {
     if (link > 16) return false;  // a loop of centres

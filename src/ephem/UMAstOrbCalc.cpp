@@ -354,7 +354,9 @@ int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
   if (!in_integration_frame_) {
     forces_.ephemeris_failed = false;
     if (!ToIntegrationFrame(forces_, t_, y_).ok()) {
-      ReportEphemerisFailure();
+      // A damaged file is said once, by the run that stops on it.
+      if (EphemerisDamaged(forces_.ephemeris)) return 2;
+      ReportEphemerisFailure(forces_.ephemeris);
       module_.Error(kIntegrationError, nullptr, nullptr);
       return 2;
     }
@@ -364,8 +366,9 @@ int UMAstOrbCalc::ProcessAsteroid(double t_ut, Vec3* out) {
   Status status = IntegrateTo(&solver_, &forces_, y_, t_, t_ut + dt / kSecondsPerDay, going_on_);
   if (status.ok()) status = AstrometricGeocentricEcliptic(forces_, y_, t_, &g);
   if (!status.ok()) {
-    if (status.code == StatusCode::kEphemeris) ReportEphemerisFailure();
     going_on_ = false;
+    if (EphemerisDamaged(forces_.ephemeris)) return 2;
+    if (status.code == StatusCode::kEphemeris) ReportEphemerisFailure(forces_.ephemeris);
     module_.Error(kIntegrationError, nullptr, nullptr);
     return 2;
   }
@@ -379,8 +382,10 @@ Vec3 AsteroidPositionSource::Position(double t) {
   if (failed_) return Vec3();
   Vec3 out;
   if (calc_.ProcessAsteroid(t, &out) != 0) {
-    LogPrintf("ERROR: pUMAstOrbCalc->ProcessAsteroid\n");
-    LogFlush();
+    if (!EphemerisDamaged(calc_.Ephemeris())) {
+      LogPrintf("ERROR: pUMAstOrbCalc->ProcessAsteroid\n");
+      LogFlush();
+    }
     failed_ = true;
     return Vec3();
   }

@@ -181,7 +181,8 @@ class UMAstOrbCalc {
 
   /// Geocentric J2000 equatorial position (AU) at t_ut (MJD, UT), the orbit taken
   /// at t_ut + DeltaTAt(t_ut) (ET): 0, or 2 when the integration failed (out
-  /// untouched).
+  /// untouched; its error lines printed, unless the ephemeris found a damaged
+  /// record, which the run says once).
   int ProcessAsteroid(double t_ut, Vec3* out);
 
   /// The state: y[1..6], J2000 ecliptic, heliocentric (planets-only model; in
@@ -190,6 +191,8 @@ class UMAstOrbCalc {
   double Time() const { return t_; }
   const AdamsSolver& Solver() const { return solver_; }
   OrbitState Snapshot() const;
+  /// The ephemeris it was given (lent).
+  JplEphemeris* Ephemeris() const { return forces_.ephemeris; }
 
  private:
   ZEDTableModule module_;
@@ -212,7 +215,8 @@ class PositionSource {
 };
 
 /// An asteroid's positions from its own orbit computation; a failed step prints
-/// "ERROR: pUMAstOrbCalc->ProcessAsteroid\n" and gives the zero vector, and so
+/// "ERROR: pUMAstOrbCalc->ProcessAsteroid\n" (nothing when the ephemeris found a
+/// damaged record: the run says that once) and gives the zero vector, and so
 /// does, silently, every later call (Failed() then tells).
 class AsteroidPositionSource : public PositionSource {
  public:

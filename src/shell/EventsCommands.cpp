@@ -213,6 +213,12 @@ class RowMaker {
     }
     return true;
   }
+  /// False, with the error line said, when the ephemeris found a damaged
+  /// record: no row made from it is kept, and nothing is written.
+  bool Sound() const {
+    if (!EphemerisDamaged(ephemeris_.get())) return true;
+    return Fail("ERROR: " + ephemeris_->damage.RunText());
+  }
   ExportRow Row(const OccultationEvent* e) const {
     ExportRow row;
     row.event = e;
@@ -254,6 +260,10 @@ std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
   for (int i = store->Events()->Count() - 1; i >= 0; --i) {
     ExportRow row = maker.Row(store->Events()->Item(i));
     if (maker.Keep(o, store->Events()->Item(i), &row)) rows.push_back(std::move(row));
+  }
+  if (!maker.Sound()) {
+    *ok = false;
+    return {};
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const ExportRow& a, const ExportRow& b) { return RowTime(a) < RowTime(b); });
@@ -388,6 +398,7 @@ int ListCommand(int argc, char** argv) {
     const double shown_t = RowTime(r);
     shown.emplace_back(shown_t, std::move(line));
   }
+  if (!maker.Sound()) return 2;
   // By time, events of one time in the file's order.
   std::stable_sort(shown.begin(), shown.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -436,9 +447,13 @@ int ImportCommand(int argc, char** argv) {
   std::vector<OccultationEvent> made;
   std::vector<std::string> warnings;
   if (const Status read = EventsFromFeed(ephemeris.get(), events, &made, &warnings); !read.ok()) {
+    // A damaged record makes an event look outside the ephemeris: the damage is the cause.
+    if (EphemerisDamaged(ephemeris.get())) return Fail("ERROR: " + ephemeris->damage.RunText()), 2;
     Fail("ERROR: File `" + feed + "`: " + read.Detail());
     return 2;
   }
+  // No event is written from a damaged record's numbers.
+  if (EphemerisDamaged(ephemeris.get())) return Fail("ERROR: " + ephemeris->damage.RunText()), 2;
   for (const std::string& w : warnings)
     LogPrintf("WARNING: File `%s`: %s\n", feed.c_str(), w.c_str());
   for (const OccultationEvent& e : made) store.Events()->Add(e);
@@ -521,6 +536,7 @@ int PathTableCommand(int argc, char** argv) {
   const double step_days = GroundPathStep(1.0 / project.CalcView()->ScanStep(),
                                           std::max(0.5, std::min(10.0, span_s / 200.0)));
   const GroundPath path = SampleGroundPath(ephemeris.get(), &cheb, e, step_days, 90.0);
+  if (EphemerisDamaged(ephemeris.get())) return Fail("ERROR: " + ephemeris->damage.RunText()), 2;
   PathTable table;
   if (const Status made = PathTableOf(path, step_deg, step_km, &table); !made.ok()) {
     const std::string option =
