@@ -63,7 +63,7 @@ TEST_P(InterruptedReportRun, KeepsTheEarlierReportsWhole) {
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(work.Path().c_str()) != 0) _exit(126);
-    const rlimit no_core{0, 0};  // SIGQUIT, SIGXCPU would dump one
+    const rlimit no_core{0, 0};  // SIGQUIT, SIGXFSZ and SIGXCPU would dump one
     setrlimit(RLIMIT_CORE, &no_core);
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDOUT_FILENO);
@@ -100,7 +100,7 @@ TEST_P(InterruptedReportRun, KeepsTheEarlierReportsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReportRun,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
-                                           SIGPIPE, SIGALRM, SIGXCPU),
+                                           SIGPIPE, SIGALRM, SIGXFSZ, SIGXCPU),
                          [](const auto& signal_case) {
                            return std::string(sigabbrev_np(signal_case.param));
                          });
