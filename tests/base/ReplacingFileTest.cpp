@@ -8,6 +8,7 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ReplacingFile.h"
@@ -99,6 +100,40 @@ TEST(ReplacingFile, ASignalRemovesAWholeWaitingSet) {
   EXPECT_EQ(static_cast<size_t>(kFiles / 2), umtest::ListFiles(dir.Path()).size());
   for (int k = 0; k < kFiles; k += 2)
     EXPECT_EQ("old " + std::to_string(k), umtest::ReadFile(dir.File("f" + std::to_string(k))));
+}
+
+// A signal that comes while a set is being renamed into place lets the renames
+// finish (the committing thread holds it off, the handler on another thread
+// waits): the set is found whole and new, never half replaced.
+TEST(ReplacingFile, ASignalDuringTheRenamesLetsThemFinish) {
+  umtest::TempDir dir;
+  constexpr int kFiles = 500;
+  for (int k = 0; k < kFiles; ++k) umtest::WriteFile(dir.File("f" + std::to_string(k)), "old");
+  const int status = InChild([&] {
+    std::vector<std::unique_ptr<ReplacingFile>> files;
+    std::vector<ReplacingFile*> set;
+    for (int k = 0; k < kFiles; ++k) {
+      files.push_back(std::make_unique<ReplacingFile>(dir.File("f" + std::to_string(k))));
+      if (!files.back()->Open() || !files.back()->Write("new", 3) || !files.back()->Complete())
+        return 3;
+      set.push_back(files.back().get());
+    }
+    std::thread commit([&] { ReplacingFile::CommitAll(set.data(), set.size()); });
+    // The first file renamed: the renames are under way (or over).
+    while (umtest::ReadFile(dir.File("f0")) != "new") {
+    }
+    kill(getpid(), SIGTERM);  // to the process: this thread takes it
+    commit.join();
+    pause();
+    return 4;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(SIGTERM, WTERMSIG(status));
+  int replaced = 0;
+  for (int k = 0; k < kFiles; ++k)
+    replaced += umtest::ReadFile(dir.File("f" + std::to_string(k))) == "new";
+  EXPECT_EQ(kFiles, replaced);
+  EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir));
 }
 
 // Files completed one by one, then committed together: every target replaced,
