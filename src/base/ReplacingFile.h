@@ -2,9 +2,11 @@
 // name beside the target and renamed over it only when complete, so that a
 // failed run leaves the previous file as it was and two runs writing one path
 // never mix their bytes (the last rename wins). The temporary name holds the
-// host and the process ("<target>.tmp.<host>.<pid>.XXXXXX"): an interrupt,
-// termination or hang-up removes the process's temporary files, and opening a
-// target removes those of its processes on this host that are gone.
+// host and the process ("<target>.tmp.<host>.<pid>.XXXXXX"): a signal that
+// ends the process (interrupt, termination, hang-up, quit, SIGUSR1/2, a broken
+// pipe, a file-size or CPU limit, an alarm) removes the process's temporary
+// files before it dies of it, and opening a target removes those of its
+// processes on this host that are gone.
 #pragma once
 
 #include <cstddef>
@@ -45,18 +47,25 @@ class ReplacingFile {
   const std::string& TempPath() const { return temp_; }
   /// Text with its line ends written as CR LF.
   bool WriteText(const std::string& text);
-  /// Flushes, closes and renames over the target. False on any failure; the
-  /// temporary file is then removed and the target is untouched.
+  /// Writes out, syncs and closes the temporary file, which stays under
+  /// TempPath() for a later Commit or CommitAll: a set of many files is
+  /// written file by file without a descriptor held open for each. False on
+  /// failure (a full disk shows here at the latest); the temporary is then removed.
+  bool Complete();
+  /// Completes (unless done), closes and renames over the target. False on any
+  /// failure; the temporary file is then removed and the target is untouched.
   bool Commit();
-  /// Commits every file or none: each is completed, then renamed over its
-  /// target with the previous target kept aside until all have been renamed;
-  /// if a rename fails, the targets already replaced get their old files back.
-  /// A failure names the failing file's target and its Error().
+  /// Commits every file or none: each is completed (unless done), then renamed
+  /// over its target with the previous target kept aside until all have been
+  /// renamed; if a rename fails, the targets already replaced get their old
+  /// files back. The signals that remove temporaries wait until the renames
+  /// are over, so that they never leave half of the set replaced. A failure
+  /// names the failing file's target and its Error().
   static Status CommitAll(ReplacingFile* const* files, size_t count);
 
   const std::string& Target() const { return target_; }
   /// Removes the temporary files of `target` left by processes of this host that
-  /// no longer run; their number.
+  /// no longer run (and the old targets a killed CommitAll kept aside); their number.
   static int SweepStale(const std::string& target);
   /// Why `path` may not be replaced by a new file: empty when it does not exist
   /// or is (a link to) a regular file.
@@ -67,8 +76,6 @@ class ReplacingFile {
  private:
   bool Fail();
   void Discard();
-  /// Writes out, syncs and closes the temporary file; false (and discarded) on failure.
-  bool Complete();
   /// Renames the completed temporary file over the target.
   bool Place();
 
@@ -77,5 +84,6 @@ class ReplacingFile {
   std::string error_;
   gsl::owner<FILE*> file_ = nullptr;
   bool failed_ = false;
-  int slot_ = -1;  // in the signal handler's list of temporary files
+  bool complete_ = false;  // written out and closed, not yet renamed
+  int slot_ = -1;          // in the signal handler's list of temporary files
 };

@@ -15,11 +15,60 @@
 
 namespace {
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What may stand around a number in a field: spaces and tabs (the padding of
+// fixed columns), and after it the line's end. A vertical tab or a form feed
+// is no padding of any file.
+bool IsPadding(char c) { return c == ' ' || c == '\t'; }
+const char* SkipPadding(const char* p) {
+  while (IsPadding(*p)) ++p;
+  return p;
+}
 
 // Only blanks may follow a number: "30,52" is not 30.
 bool OnlyBlanksFrom(const char* p) {
-  while (IsBlank(*p)) ++p;
+  while (IsPadding(*p) || *p == '\r' || *p == '\n') ++p;
   return *p == '\0';
+}
+
+// The end of the decimal number at p ([sign] digits [. digits] [e [sign]
+// digits], digits on at least one side of the point), or null when none
+// starts there. strtod takes more: hexadecimal ("0x10", "0x1p+8"), "inf",
+// "infinity" and "nan", which no file or option of the program writes as a number.
+const char* DecimalEnd(const char* p) {
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (IsDigit(*p)) ++p;
+  bool any = p != digits;
+  if (*p == '.') {
+    const char* fraction = ++p;
+    while (IsDigit(*p)) ++p;
+    any = any || p != fraction;
+  }
+  if (!any) return nullptr;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (!IsDigit(*q)) return nullptr;  // "1e", "1e+": no exponent
+    while (IsDigit(*q)) ++q;
+    p = q;
+  }
+  return p;
+}
+
+// The decimal number a whole field holds, converted by `convert` (strtod or
+// strtof): false for anything else, or for a value not finite.
+template <typename T, typename Convert>
+bool ParseDecimalField(const char* text, T* value, Convert convert) {
+  const char* start = SkipPadding(text);
+  const char* end = DecimalEnd(start);
+  if (end == nullptr || !OnlyBlanksFrom(end)) return false;
+  char* converted = nullptr;
+  const T v = convert(start, &converted);
+  if (converted != end || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
 }
 
 }  // namespace
@@ -37,8 +86,7 @@ TextFields::TextFields(const char* line, int limit) {
 bool IsSkippedLine(const char* line) { return line[0] == '#' || std::strcmp(line, "\n") == 0; }
 
 bool ParseIntField(const char* text, int32_t* value) {
-  const char* p = text;
-  while (IsBlank(*p)) ++p;
+  const char* p = SkipPadding(text);
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
   if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
@@ -58,16 +106,12 @@ bool ParseIntField(const char* text, int32_t* value) {
 }
 
 bool ParseDoubleField(const char* text, double* value) {
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text || !std::isfinite(v) || !OnlyBlanksFrom(end)) return false;
-  *value = v;
-  return true;
+  return ParseDecimalField(text, value,
+                           [](const char* p, char** end) { return std::strtod(p, end); });
 }
 
 bool ParseUnsignedField(const char* text, uint32_t* value) {
-  const char* p = text;
-  while (IsBlank(*p)) ++p;
+  const char* p = SkipPadding(text);
   if (*p == '+') ++p;
   if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
   uint64_t acc = 0;
@@ -81,11 +125,8 @@ bool ParseUnsignedField(const char* text, uint32_t* value) {
 }
 
 bool ParseFloatField(const char* text, float* value) {
-  char* end = nullptr;
-  float v = std::strtof(text, &end);
-  if (end == text || !std::isfinite(v) || !OnlyBlanksFrom(end)) return false;
-  *value = v;
-  return true;
+  return ParseDecimalField(text, value,
+                           [](const char* p, char** end) { return std::strtof(p, end); });
 }
 
 Status ForEachTableLine(const std::string& path,

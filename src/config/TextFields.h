@@ -120,14 +120,17 @@ int ReadDataFile(File& file, Module& module, const DataFileCodes& codes, const c
 Status ForEachTableLine(const std::string& path,
                         const std::function<std::string(const std::string& line)>& check);
 
-/// A whole field holds one number: blanks may stand around it, nothing else.
+/// A whole field holds one number: spaces and tabs may stand around it (and a
+/// line end after it), nothing else.
 /// "%d": optional sign and digits. False when there is no number, it does not
-/// fit 32 bits or other characters follow it.
+/// fit 32 bits or other characters follow it (hexadecimal "0x10" is no number).
 bool ParseIntField(const char* text, int32_t* value);
 /// "%u" for bit sets: optional '+' and digits, at most 32 bits; a minus sign is refused.
 bool ParseUnsignedField(const char* text, uint32_t* value);
-/// "%lf": false when there is no number, it is not finite (NaN, infinity, or
-/// beyond the double range) or other characters follow it.
+/// A decimal number: optional sign, digits with an optional point (digits on
+/// at least one side) and an optional exponent ("-.5", "2004", "1.5e-3").
+/// False for anything else (hexadecimal "0x10" and "0x1p+8", "inf", "nan"), a
+/// value beyond the double range, or other characters after it.
 bool ParseDoubleField(const char* text, double* value);
 /// "%f": the same for a float.
 bool ParseFloatField(const char* text, float* value);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,14 @@ constexpr int kFieldStars[2] = {kWideFieldStars, kNarrowFieldStars};
 constexpr double kKeyY = 69;
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  // No exception may cross cairo's C: a picture that does not fit in memory is cairo's failure.
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  } catch (const std::length_error&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -301,7 +310,10 @@ ChartPictures DrawFinderChart(const FinderChartSpec& request) {
   Draw(cr, request);
   cairo_destroy(cr);
   cairo_surface_finish(svg);
-  if (cairo_surface_status(svg) != CAIRO_STATUS_SUCCESS) out.svg.clear();
+  if (const cairo_status_t status = cairo_surface_status(svg); status != CAIRO_STATUS_SUCCESS) {
+    out.svg.clear();
+    out.error = std::string("SVG: ") + cairo_status_to_string(status);
+  }
   cairo_surface_destroy(svg);
 
   cairo_surface_t* image =
@@ -309,8 +321,11 @@ ChartPictures DrawFinderChart(const FinderChartSpec& request) {
   cr = cairo_create(image);
   Draw(cr, request);
   cairo_destroy(cr);
-  if (cairo_surface_write_to_png_stream(image, AppendBytes, &out.png) != CAIRO_STATUS_SUCCESS)
+  if (const cairo_status_t status = cairo_surface_write_to_png_stream(image, AppendBytes, &out.png);
+      status != CAIRO_STATUS_SUCCESS) {
     out.png.clear();
+    if (out.error.empty()) out.error = std::string("PNG: ") + cairo_status_to_string(status);
+  }
   cairo_surface_destroy(image);
   return out;
 }

@@ -30,6 +30,7 @@ struct FinderChartSpec {
 
 struct ChartPictures {
   std::string svg, png;  // the files' bytes; empty when drawing failed
+  std::string error;     // then why, in cairo's words ("SVG: out of memory")
 };
 ChartPictures DrawFinderChart(const FinderChartSpec& request);
 

@@ -43,8 +43,17 @@ const char* const kMessages[] = {
     "Position files has been written.",
     "*",
     "\n",
+    "No report of this run was written: every file of an earlier run is as it was.\n",
 };
-enum { kCantCreate = 1, kCantWriteEvent = 3, kStart = 4, kDone = 5, kMark = 6, kEnd = 7 };
+enum {
+  kCantCreate = 1,
+  kCantWriteEvent = 3,
+  kStart = 4,
+  kDone = 5,
+  kMark = 6,
+  kEnd = 7,
+  kNoneWritten = 8
+};
 
 }  // namespace
 
@@ -77,19 +86,40 @@ int SiteReportWriter::Run(UMRunData* store) {
   char text[64];
   std::snprintf(text, sizeof text, "%d records.\n", sites->Count());
   module_.Info(kStart, text, nullptr);
-  int result = 0;
-  // A site whose reports failed fails the run; the other sites still get theirs.
-  for (int i = 0; i < sites->Count(); ++i) {
+  staged_.clear();
+  written_.clear();
+  set_failure_ = 0;
+  // A site whose reports failed fails the run, and the whole run's set with it:
+  // a set of sites of this period beside others of the last is no run's.
+  bool written = true;
+  for (int i = 0; i < sites->Count() && written; ++i) {
     SiteRecord* site = sites->Item(i);
     if (WriteSite(site, store->SiteEntries()->OfSite(site), program) != 0) {
       module_.Error(kCantWriteEvent, nullptr, nullptr);
-      result = kCantWriteEvent;
+      written = false;
     }
     module_.Message(kMark, nullptr, nullptr);
   }
   module_.Message(kEnd, nullptr, nullptr);
-  module_.Info(kDone, text, nullptr);
+  const int result = CommitSet(written);
+  if (result == 0) module_.Info(kDone, text, nullptr);
   return result;
+}
+
+int SiteReportWriter::CommitSet(bool written) {
+  std::vector<ReplacingFile*> files;
+  for (const auto& file : staged_) files.push_back(file.get());
+  Status committed;
+  if (written) committed = ReplacingFile::CommitAll(files.data(), files.size());
+  // Every temporary of the set left is removed with its file.
+  staged_.clear();
+  if (written && committed.ok()) return 0;
+  if (!committed.ok()) {
+    module_.Error(kCantWriteEvent, nullptr, nullptr);
+    module_.FileError(committed.file.c_str(), committed.cause.c_str());
+  }
+  module_.Error(kNoneWritten, nullptr, nullptr);
+  return kCantWriteEvent;
 }
 
 int SiteReportWriter::WriteSite(SiteRecord* site, std::vector<SiteEntry*> entries,
@@ -111,7 +141,6 @@ int SiteReportWriter::WriteSite(SiteRecord* site, std::vector<SiteEntry*> entrie
     uint32_t bit;
     const char* extension;
   } kFormats[] = {{kTextReport, "txt"}, {kLatexReport, "ltx"}, {kHtmlReport, "htm"}};
-  int result = 0;
   for (const auto& format : kFormats) {
     if (!(site->OutputTypes & format.bit)) continue;
     std::string content;
@@ -128,8 +157,8 @@ int SiteReportWriter::WriteSite(SiteRecord* site, std::vector<SiteEntry*> entrie
                 HtmlEscape(TextReport(Context(), site, entries, program)) +
                 "</PRE>\n</BODY>\n</HTML>\n";
     }
-    const int written = WriteFile(site->SiteName + "." + format.extension, content);
-    if (written != 0) result = written;
+    if (const int written = WriteFile(site->SiteName + "." + format.extension, content))
+      return written;
   }
   if (view_->PathFiles() & kCalendarFiles) {
     // In time order, whatever the last table's sort.
@@ -139,13 +168,11 @@ int SiteReportWriter::WriteSite(SiteRecord* site, std::vector<SiteEntry*> entrie
     for (const SiteEntry* entry : by_time)
       names.push_back(StarDesignation(Context(), *entry->Event));
     const std::string ics = SiteCalendar(*site, by_time, names, program);
-    const int written = WriteFile(site->SiteName + ".ics", ics, false);
-    if (written != 0) result = written;
+    if (const int written = WriteFile(site->SiteName + ".ics", ics, false)) return written;
   }
   for (const SiteEntry* entry : entries) {
     if (view_->PathFiles() & kChartFiles) {
-      const int written = WriteChart(*site, *entry);
-      if (written != 0) result = written;
+      if (const int written = WriteChart(*site, *entry)) return written;
     }
     if (!entry->Event->Ground) continue;
     const std::string stem = PathFileStem(*site, *entry);
@@ -159,27 +186,25 @@ int SiteReportWriter::WriteSite(SiteRecord* site, std::vector<SiteEntry*> entrie
                                           : Formatted("PathTableStep %g", view_->PathTableStep())) +
                                 ": " + made.cause + "; not written";
         module_.FileError((stem + "-path.txt").c_str(), why.c_str());
-        result = kCantCreate;
-      } else {
-        const int text =
-            WriteFile(stem + "-path.txt", PathTableText(table, ValidUtf8(MapTitle(*entry))));
-        const int csv = WriteFile(stem + "-path.csv", PathTableCsv(table), false);
-        if (text != 0) result = text;
-        if (csv != 0) result = csv;
+        return kCantCreate;
       }
+      const int text =
+          WriteFile(stem + "-path.txt", PathTableText(table, ValidUtf8(MapTitle(*entry))));
+      const int csv = WriteFile(stem + "-path.csv", PathTableCsv(table), false);
+      if (text != 0) return text;
+      if (csv != 0) return csv;
     }
     if (view_->PathFiles() & kKmlFiles) {
       const int written = WriteFile(
           stem + ".kml", PathKml(*site, *entry, StarDesignation(Context(), *entry->Event)), false);
-      if (written != 0) result = written;
+      if (written != 0) return written;
     }
     if (view_->PathFiles() & kMapFiles) {
       const MapPictures map = DrawPathMap(*site, *entry, coastlines_.get(), MapTextsOf(*entry));
-      const int written = WritePictures(stem, map.svg, map.png);
-      if (written != 0) result = written;
+      if (const int written = WritePictures(stem, map.svg, map.png)) return written;
     }
   }
-  return result;
+  return 0;
 }
 
 int SiteReportWriter::WriteChart(const SiteRecord& site, const SiteEntry& entry) {
@@ -206,15 +231,17 @@ int SiteReportWriter::WriteChart(const SiteRecord& site, const SiteEntry& entry)
 
 int SiteReportWriter::WritePictures(const std::string& stem, const std::string& svg,
                                     const std::string& png) {
-  int result = 0;
   for (const auto& [extension, bytes] :
        {std::make_pair(".svg", &svg), std::make_pair(".png", &png)}) {
     // A picture cairo could not draw is a failed write, never an empty file.
-    const int written =
-        bytes->empty() ? kCantWriteEvent : WriteFile(stem + extension, *bytes, false);
-    if (written != 0) result = written;
+    if (bytes->empty()) {
+      module_.Error(kCantWriteEvent, nullptr, nullptr);
+      module_.FileError((stem + extension).c_str(), "the picture could not be drawn");
+      return kCantWriteEvent;
+    }
+    if (const int written = WriteFile(stem + extension, *bytes, false)) return written;
   }
-  return result;
+  return 0;
 }
 
 std::string SiteReportWriter::MapTitle(const SiteEntry& entry) const {
@@ -273,6 +300,8 @@ std::string SiteReportWriter::MapSubtitle(const SiteEntry& entry) const {
 }
 
 int SiteReportWriter::WriteFile(const std::string& path, const std::string& content, bool text) {
+  // Once a file of the set failed, the set is lost: nothing more is written.
+  if (set_failure_ != 0) return set_failure_;
   // A report never replaces what the run reads, nor another site's report.
   const char* clash = nullptr;
   for (const std::string& input : inputs_)
@@ -283,20 +312,23 @@ int SiteReportWriter::WriteFile(const std::string& path, const std::string& cont
     module_.Error(kCantCreate, nullptr, nullptr);
     module_.FileError(path.c_str(),
                       (std::string("not written: it would replace ") + clash).c_str());
-    return kCantCreate;
+    return set_failure_ = kCantCreate;
   }
-  ReplacingFile file(path);
-  if (!file.Open()) {
+  auto file = std::make_unique<ReplacingFile>(path);
+  if (!file->Open()) {
     module_.Error(kCantCreate, nullptr, nullptr);
-    module_.FileError(path.c_str(), file.Error().c_str());
-    return kCantCreate;
+    module_.FileError(path.c_str(), file->Error().c_str());
+    return set_failure_ = kCantCreate;
   }
-  const bool written = text ? file.WriteText(content) : file.Write(content.data(), content.size());
-  if (!written || !file.Commit()) {
+  // Completed (closed) now, renamed with the rest of the set by CommitSet.
+  const bool written =
+      text ? file->WriteText(content) : file->Write(content.data(), content.size());
+  if (!written || !file->Complete()) {
     module_.Error(kCantWriteEvent, nullptr, nullptr);
-    module_.FileError(path.c_str(), file.Error().c_str());
-    return kCantWriteEvent;
+    module_.FileError(path.c_str(), file->Error().c_str());
+    return set_failure_ = kCantWriteEvent;
   }
+  staged_.push_back(std::move(file));
   written_.push_back(path);
   return 0;
 }

@@ -1,6 +1,9 @@
 // The per-site reports: for every site, its accepted events as a text table, a
 // LaTeX document and an HTML page, in up to nine orders. Files are named after the
-// site, in the working directory.
+// site, in the working directory. A run's files are one set: all are written
+// under temporary names first and renamed into place together when the last
+// site's are written, so that a failure (a full disk, a site that cannot be
+// written) leaves every report of the earlier run as it was and no new one.
 #pragma once
 
 #include <memory>
@@ -18,6 +21,7 @@ class UMRunData;
 class UMEventPosWriterView;
 class Coastlines;
 class StarNames;
+class ReplacingFile;
 class TextOutputFile;
 struct OccultationEvent;
 struct SiteEntry;
@@ -30,20 +34,28 @@ class SiteReportWriter {
   ~SiteReportWriter();
   SiteReportWriter(const SiteReportWriter&) = delete;
   SiteReportWriter& operator=(const SiteReportWriter&) = delete;
-  /// 0, or 3 when any site's reports failed (the others are still written).
+  /// 0, or 3 when a site's reports failed: then no file of the run is written
+  /// (the sites after it are not tried) and the old ones stay as they were.
   int Run(UMRunData* store);
-  /// 0, 1 a file could not be created or would replace an input or another
-  /// site's report, 3 a write failed. Each file is written whole or not at all.
+  /// Writes a site's files into the run's set, under temporary names, until
+  /// the first that fails: 0, 1 a file could not be created or would replace
+  /// an input or another site's report, 3 a write failed.
   /// `entries`: the site's accepted events, newest first.
   int WriteSite(SiteRecord* site, std::vector<SiteEntry*> entries, const char* program);
 
  private:
   std::vector<std::string> inputs_;
   std::vector<std::string> written_;  // reports of this run so far
-  /// Writes one file whole under a temporary name (`text`: with CR LF line
-  /// ends, as the reports have; else byte for byte): 0, 1 (it would replace an
-  /// input or another report, or cannot be created) or 3 (a write failed).
+  /// The run's files written so far, complete under their temporary names.
+  std::vector<std::unique_ptr<ReplacingFile>> staged_;
+  int set_failure_ = 0;  // WriteFile's first failure of the run
+  /// Writes one file whole under a temporary name into the run's set (`text`:
+  /// with CR LF line ends, as the reports have; else byte for byte): 0, 1 (it
+  /// would replace an input or another report, or cannot be created) or 3 (a
+  /// write failed).
   int WriteFile(const std::string& path, const std::string& content, bool text = true);
+  /// Renames the whole set into place, or on a failure removes it: 0 or 3.
+  int CommitSet(bool written);
   /// What the formats read (reports/ReportParts.h).
   ReportContext Context() const { return {view_, names_}; }
   ZEDTableModule module_;

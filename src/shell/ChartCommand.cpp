@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
@@ -28,14 +29,26 @@ int Usage(std::ostream& err, const std::string& why) {
   return 2;
 }
 
-bool WriteWhole(const std::string& path, const std::string& bytes, std::ostream& err) {
-  ReplacingFile file(path);
-  if (bytes.empty()) {
-    err << "umbracast-stars: " << path << ": the chart could not be drawn\n";
-    return false;
+// The SVG and the PNG together or neither (an SVG beside an older PNG is no
+// one chart); a failure names the file and why.
+bool WritePictures(const std::string& output, const ChartPictures& chart, std::ostream& err) {
+  ReplacingFile svg(output + ".svg"), png(output + ".png");
+  const std::pair<ReplacingFile*, const std::string*> files[] = {{&svg, &chart.svg},
+                                                                 {&png, &chart.png}};
+  for (const auto& [file, bytes] : files) {
+    if (bytes->empty()) {
+      err << "umbracast-stars: cannot write " << file->Target() << ": the chart could not be drawn"
+          << (chart.error.empty() ? "" : " (" + chart.error + ")") << "\n";
+      return false;
+    }
+    if (!file->Open() || !file->Write(bytes->data(), bytes->size())) {
+      err << "umbracast-stars: cannot write " << file->Target() << ": " << file->Error() << "\n";
+      return false;
+    }
   }
-  if (!file.Open() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
-    err << "umbracast-stars: " << file.Error() << "\n";
+  ReplacingFile* const both[] = {&svg, &png};
+  if (const Status committed = ReplacingFile::CommitAll(both, 2); !committed.ok()) {
+    err << "umbracast-stars: cannot write " << committed.file << ": " << committed.cause << "\n";
     return false;
   }
   return true;
@@ -158,8 +171,7 @@ int ChartCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   request.Title = ValidUtf8(request.Title);
   const ChartPictures chart = DrawFinderChart(request);
-  if (!WriteWhole(output + ".svg", chart.svg, err) || !WriteWhole(output + ".png", chart.png, err))
-    return 1;
+  if (!WritePictures(output, chart, err)) return 1;
   auto limit = [&](int field) {
     const double v = ChartLimitingMagnitude(request, field);
     return std::isnan(v) ? std::string("none") : Formatted("V %.1f", v);

@@ -73,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"2147483647", true, INT_MAX}, IntCase{"-2147483648", true, INT_MIN},
                       IntCase{"2147483648", false, 0}, IntCase{"-2147483649", false, 0},
                       IntCase{"99999999999999999999999", false, 0}, IntCase{"abc", false, 0},
-                      IntCase{"-", false, 0}, IntCase{"", false, 0}, IntCase{"+x", false, 0}));
+                      IntCase{"-", false, 0}, IntCase{"", false, 0}, IntCase{"+x", false, 0},
+                      // Decimal digits only, padded with spaces or tabs.
+                      IntCase{"0x10", false, 0}, IntCase{"1e3", false, 0},
+                      IntCase{"\t17\t", true, 17}, IntCase{"\v17", false, 0},
+                      IntCase{"17\f", false, 0}, IntCase{"+ 17", false, 0},
+                      IntCase{"+-17", false, 0}));
 
 struct DoubleCase {
   const char* text;
@@ -92,12 +97,51 @@ TEST_P(DoubleField, TakesOnlyWholeFiniteFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DoubleField,
-    ::testing::Values(DoubleCase{"64.184", true, 64.184}, DoubleCase{"1e3", true, 1000.0},
-                      DoubleCase{"1e3x", false, 0}, DoubleCase{"30,52", false, 0},
-                      DoubleCase{"30.52\r\n", true, 30.52}, DoubleCase{"nan", false, 0},
-                      DoubleCase{"-inf", false, 0}, DoubleCase{"1e400", false, 0},
-                      DoubleCase{"-.5", true, -0.5}, DoubleCase{"2004", true, 2004.0},
-                      DoubleCase{"sixty", false, 0}, DoubleCase{".", false, 0}));
+    ::testing::Values(
+        DoubleCase{"64.184", true, 64.184}, DoubleCase{"1e3", true, 1000.0},
+        DoubleCase{"1e3x", false, 0}, DoubleCase{"30,52", false, 0},
+        DoubleCase{"30.52\r\n", true, 30.52}, DoubleCase{"nan", false, 0},
+        DoubleCase{"-inf", false, 0}, DoubleCase{"1e400", false, 0}, DoubleCase{"-.5", true, -0.5},
+        DoubleCase{"2004", true, 2004.0}, DoubleCase{"sixty", false, 0}, DoubleCase{".", false, 0},
+        // Decimal forms only: strtod's hexadecimal, infinities and NaNs are
+        // no number of any file or option.
+        DoubleCase{"0x10", false, 0}, DoubleCase{"0x1p+8", false, 0},
+        DoubleCase{"0X1P-2", false, 0}, DoubleCase{"-0x10", false, 0}, DoubleCase{"0x", false, 0},
+        DoubleCase{"inf", false, 0}, DoubleCase{"INF", false, 0}, DoubleCase{"infinity", false, 0},
+        DoubleCase{"+nan", false, 0}, DoubleCase{"nan(1)", false, 0}, DoubleCase{"1e", false, 0},
+        DoubleCase{"1e+", false, 0}, DoubleCase{".e5", false, 0}, DoubleCase{"+-5", false, 0},
+        DoubleCase{"- 5", false, 0}, DoubleCase{"5 5", false, 0}, DoubleCase{"\v5", false, 0},
+        DoubleCase{"5\f", false, 0},
+        // The forms the files and options use.
+        DoubleCase{"+69.2", true, 69.2}, DoubleCase{" 0.15", true, 0.15},
+        DoubleCase{"\t-0.12 ", true, -0.12}, DoubleCase{"5.", true, 5.0},
+        DoubleCase{"1.e3", true, 1000.0}, DoubleCase{"1.5E-3", true, 0.0015},
+        DoubleCase{"3.4028235e38", true, 3.4028235e38}, DoubleCase{"007", true, 7.0}));
+
+struct FloatCase {
+  const char* text;
+  bool ok;
+  float value;
+};
+
+class FloatField : public ::testing::TestWithParam<FloatCase> {};
+
+// The sites' angles and limits: the same decimal forms, within the float range.
+TEST_P(FloatField, TakesOnlyWholeFiniteDecimalFields) {
+  const FloatCase& c = GetParam();
+  float v = -1.0f;
+  EXPECT_EQ(c.ok, ParseFloatField(c.text, &v)) << c.text;
+  EXPECT_EQ(c.ok ? c.value : -1.0f, v) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FloatField,
+    ::testing::Values(FloatCase{"36.2304", true, 36.2304f}, FloatCase{"-1.131", true, -1.131f},
+                      FloatCase{"+49.907", true, 49.907f}, FloatCase{"1e38", true, 1e38f},
+                      FloatCase{"1e39", false, 0}, FloatCase{"0x10", false, 0},
+                      FloatCase{"0x1p+8", false, 0}, FloatCase{"inf", false, 0},
+                      FloatCase{"nan", false, 0}, FloatCase{"36.2304E", false, 0},
+                      FloatCase{"", false, 0}));
 
 class ConfigFileRead : public ::testing::Test {
  protected:

@@ -7,12 +7,15 @@
 //   stdout     the exact expected standard output,
 //   status     the expected exit status,
 //   expected/  files the run must leave in the folder, byte for byte (optional),
-//   expected_fixtures  lines "<name> <file under tests/>": the same, from shared fixtures.
+//   expected_fixtures  lines "<name> <file under tests/>": the same, from shared fixtures,
+//   nothing_else  (present): the run leaves no file but the inputs, the fixtures
+//              and the expected files (a failed run that must write nothing new).
 // The program's version stands marked in every golden (umtest::VersionMarked).
 // UPDATE_GOLDEN=1 rewrites stdout, status and the expected files from the run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "support/TestSupport.h"
@@ -85,6 +88,15 @@ TEST_P(CommandLineCase, PrintsAndWritesExactly) {
   // Nothing but the expected outputs and the inputs: no temporary files left behind.
   for (const auto& name : umtest::ListFiles(work.Path())) {
     EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << " left in the folder";
+  }
+  if (umtest::FileExists(dir + "/nothing_else")) {
+    std::set<std::string> known;
+    for (const auto& name : umtest::ListFiles(dir + "/input")) known.insert(name);
+    for (const auto& name : umtest::ListFiles(dir + "/expected")) known.insert(name);
+    for (const auto& pair : ReadPairs(dir + "/fixtures")) known.insert(pair.second);
+    for (const auto& pair : ReadPairs(dir + "/expected_fixtures")) known.insert(pair.first);
+    for (const auto& name : umtest::ListFiles(work.Path()))
+      EXPECT_EQ(1u, known.count(name)) << name << " was written by a run that must write nothing";
   }
 }
 

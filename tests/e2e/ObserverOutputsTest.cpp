@@ -595,6 +595,7 @@ TEST_F(ObserverOutputs, PathTablesAreTheCommandsAndTheirStepsRunOneWay) {
 // PathTableStep 1e-20) never ended, the step added to a longitude leaving it
 // as it was; `--step 1e-6` ran out of memory. (38) Leda's path of the fixture
 // spans about 910 degrees of its seven lines' longitudes, 9e+22 rows of 1e-20.
+// A report run stops at the first site's table (Outside), writing no report.
 TEST_F(ObserverOutputs, PathTableStepsTooFineAreRefused) {
   const std::string bound =
       " rows, more than the 200000 it may have: a step of at least 0.00455 deg (0.478 km) for "
@@ -627,13 +628,13 @@ TEST_F(ObserverOutputs, PathTableStepsTooFineAreRefused) {
       {{},
        "double PathTableStep 1e-20\n",
        2,
-       "ERROR: UMModuleEventPosWriter:  File `OnTrack_38_20231220_085019-path.txt`: PathTableStep "
+       "ERROR: UMModuleEventPosWriter:  File `Outside_38_20231220_085014-path.txt`: PathTableStep "
        "1e-20: the path table would have 9e+22" +
            bound + "; not written"},
       {{},
        "double PathTableStepKm 1e-20\n",
        2,
-       "ERROR: UMModuleEventPosWriter:  File `OnTrack_38_20231220_085019-path.txt`: "
+       "ERROR: UMModuleEventPosWriter:  File `Outside_38_20231220_085014-path.txt`: "
        "PathTableStepKm 1e-20: the path table would have 9.45e+24" +
            bound + "; not written"},
   };

@@ -1,6 +1,8 @@
 // umbracast-stars end to end: conversions written whole or not at all, the
 // lookups it prints, and umbracast calculating with what it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -120,6 +122,39 @@ TEST_F(StellariumSky, ChartsOfAnEventAndOfAPlace) {
     EXPECT_EQ(c.status, r.status) << c.err;
     EXPECT_EQ(c.err, r.err.substr(0, r.err.find('\n') + 1));
   }
+}
+
+// A chart that cannot be written says which file and why, fails, and leaves
+// neither picture (the SVG and the PNG go in together or not at all).
+TEST_F(StellariumSky, AChartThatCannotBeWrittenNamesTheFile) {
+  umtest::MakeDir(work.File("twin.png"));  // the PNG's name taken by a folder
+  umtest::WriteFile(work.File("twin.svg"), "the old chart");
+  // Permissions do not stop root: sysfs does.
+  const bool root = geteuid() == 0;
+  umtest::MakeDir(work.File("ro"));
+  chmod(work.File("ro").c_str(), 0555);
+  const std::string read_only = root ? "/sys/leona" : "ro/leona";
+  const struct {
+    std::string output;
+    std::string err;
+  } kCases[] = {
+      {"missing/leona", "cannot write missing/leona.svg: No such file or directory"},
+      {"stars.cat/leona", "cannot write stars.cat/leona.svg: Not a directory"},
+      {read_only, "cannot write " + read_only + ".svg: Permission denied"},
+      {"twin", "cannot write twin.png: Is a directory"},
+  };
+  for (const auto& c : kCases) {
+    const umtest::RunResult r = umtest::RunUmbracastStars(
+        work.Path(), {"chart", "stars.cat", "88.792939", "7.407064", "--output", c.output});
+    EXPECT_EQ(1, r.status) << c.output;
+    EXPECT_EQ("umbracast-stars: " + c.err + "\n", r.err) << c.output;
+    EXPECT_EQ("", r.out) << c.output;
+  }
+  EXPECT_EQ("the old chart", umtest::ReadFile(work.File("twin.svg")));
+  EXPECT_FALSE(umtest::FileExists(work.File("ro/leona.svg")));
+  for (const std::string& name : umtest::ListFiles(work.Path()))
+    EXPECT_EQ(std::string::npos, name.find(".tmp.")) << name;
+  chmod(work.File("ro").c_str(), 0755);
 }
 
 TEST_F(StellariumSky, ConvertFindAndInfoPrintExactly) {

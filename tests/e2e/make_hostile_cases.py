@@ -10,7 +10,8 @@ TYCHO = open(T + '/data/catalogs/tycho2_events.dat', 'rb').read()
 CALC = ('double ET_UT 69.2\nint StartYear 2023\nint StartMonth 12\nint StartDay 20\n'
         'int EndYear 2023\nint EndMonth 12\nint EndDay 31\n')
 
-def case(name, project, inputs=None, fixtures=(), keep=(), keep_fixtures=(), umbracast=CALC):
+def case(name, project, inputs=None, fixtures=(), keep=(), keep_fixtures=(), umbracast=CALC,
+         nothing_else=False):
     d = C + '/' + name
     if os.path.exists(d): shutil.rmtree(d)
     os.makedirs(d + '/input')
@@ -30,6 +31,8 @@ def case(name, project, inputs=None, fixtures=(), keep=(), keep_fixtures=(), umb
             open(d + '/expected/' + n, 'wb').write(src if isinstance(src, bytes) else src.encode())
     if keep_fixtures:
         open(d + '/expected_fixtures', 'w').write(''.join('%s %s\n' % f for f in keep_fixtures))
+    if nothing_else:  # a failed run that must leave no file of its own
+        open(d + '/nothing_else', 'w').write('')
 
 EPH = ('data/ephem/de405_2022_2024.405', 'unxp2000.405')
 CAT = [('data/catalogs/astorb_events.dat', 'astorb.dat'), ('data/catalogs/tycho2_events.dat', 'Tycho2.dat'), EPH]
@@ -53,7 +56,7 @@ case('output_report_is_the_coastlines_file',
      {'Sites.txt': 'coastlines a@b 1 1 -43.238 49.907 100 3.4028235e38 0 0 0 0 0 0\n',
       'coastlines.txt': '> coast\n-10 50\n-9 51\n'},
      [('e2e/cases/calculation_finds_real_events/expected/results.bin', 'results.bin'), EPH],
-     keep=['coastlines.txt'])
+     keep=['coastlines.txt'], nothing_else=True)
 # Keys the events file cannot hold.
 case('et_ut_beyond_a_day', '# ET - UT of 100000 s: no events file holds it\ndouble ET_UT 100000\n', None, CAT)
 # Inputs that are no files.
