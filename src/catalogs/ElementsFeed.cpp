@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/TextFields.h"
+
 namespace {
 
 std::vector<std::string> SplitFields(const std::string& text) {
@@ -170,7 +172,7 @@ Status FeedNumber(const FeedEvent& e, const std::string& element, size_t k, cons
     return bad("missing");
   }
   char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
+  const double v = DecimalStrtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || !std::isfinite(v))
     return bad("'" + Shown(text) + "' is not a number");
   *value = v;

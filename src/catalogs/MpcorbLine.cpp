@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "config/TextFields.h"
+
 namespace {
 
 // A base-62 digit of the packed forms: 0-9, A-Z (10-35), a-z (36-61).
@@ -34,7 +36,7 @@ bool Number(const std::string& text, double* value) {
   const std::string t = Trimmed(text);
   if (t.empty()) return false;
   char* end = nullptr;
-  *value = std::strtod(t.c_str(), &end);
+  *value = DecimalStrtod(t.c_str(), &end);
   return end == t.c_str() + t.size() && std::isfinite(*value);
 }
 

@@ -65,7 +65,7 @@ bool ScanInt(const char** p, int32_t* value) {
 
 bool ScanDouble(const char** p, double* value) {
   char* end = nullptr;
-  *value = std::strtod(*p, &end);
+  *value = DecimalStrtod(*p, &end);
   if (end == *p || !std::isfinite(*value)) return false;
   *p = end;
   return true;

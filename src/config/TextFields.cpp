@@ -73,6 +73,20 @@ bool ParseDecimalField(const char* text, T* value, Convert convert) {
 
 }  // namespace
 
+double DecimalStrtod(const char* text, char** end) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const char* decimal_end = DecimalEnd(p);
+  char* converted = nullptr;
+  const double v = decimal_end != nullptr ? std::strtod(p, &converted) : 0.0;
+  if (decimal_end == nullptr || converted != decimal_end) {
+    *end = const_cast<char*>(text);
+    return 0.0;
+  }
+  *end = converted;
+  return v;
+}
+
 TextFields::TextFields(const char* line, int limit) {
   for (const char* p = line; *p && static_cast<int>(fields_.size()) < limit;) {
     while (IsBlank(*p)) ++p;

@@ -134,3 +134,8 @@ bool ParseUnsignedField(const char* text, uint32_t* value);
 bool ParseDoubleField(const char* text, double* value);
 /// "%f": the same for a float.
 bool ParseFloatField(const char* text, float* value);
+/// strtod for the program's files and options: leading white space, then only
+/// a decimal number as ParseDoubleField takes it. *end is past the number, or
+/// at text (and 0 returned) when no decimal number starts there: hexadecimal,
+/// "inf" and "nan" are no numbers.
+double DecimalStrtod(const char* text, char** end);

@@ -25,9 +25,9 @@ Status Coastlines::Read(const std::string& path) {
       return "";
     }
     char* end = nullptr;
-    const double lon = std::strtod(line.c_str(), &end);
+    const double lon = DecimalStrtod(line.c_str(), &end);
     char* after = nullptr;
-    const double lat = std::strtod(end, &after);
+    const double lat = DecimalStrtod(end, &after);
     while (*after == ' ' || *after == '\t') ++after;
     if (end == line.c_str() || after == end || *after != '\0' || lines_.empty() ||
         !(std::fabs(lon) <= 360.0) || !(std::fabs(lat) <= 90.0))

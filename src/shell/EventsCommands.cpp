@@ -135,7 +135,7 @@ bool ParseOptions(int argc, char** argv, int first, bool list, Options* o) {
 double ComputedMjd() {
   const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
   char* end = nullptr;
-  const double seconds = fixed ? std::strtod(fixed, &end) : std::nan("");
+  const double seconds = fixed ? DecimalStrtod(fixed, &end) : std::nan("");
   const double unix_seconds = fixed && end != fixed && std::isfinite(seconds)
                                   ? seconds
                                   : static_cast<double>(std::time(nullptr));

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/FileBase.h"
+#include "config/TextFields.h"
 
 namespace starcat_detail {
 
@@ -137,7 +138,7 @@ bool FixedNumber(const std::string& line, int from, int to, bool blank_ok, doubl
   field = field.substr(a, b - a + 1);
   char* end = nullptr;
   errno = 0;
-  const double v = std::strtod(field.c_str(), &end);
+  const double v = DecimalStrtod(field.c_str(), &end);
   if (end != field.c_str() + field.size() || errno != 0 || !std::isfinite(v)) return false;
   *value = v;
   return true;

@@ -15,6 +15,7 @@
 #include "astro/Constants.h"
 #include "base/FileBase.h"
 #include "base/ReplacingFile.h"
+#include "config/TextFields.h"
 #include "starcat/CalcStarRecord.h"
 #include "starcat/StarCatalogFile.h"
 #include "starcat/StarCatalogIndex.h"
@@ -44,7 +45,7 @@ const std::string kUsage =
 
 bool Number(const std::string& text, double* value) {
   char* end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
+  *value = DecimalStrtod(text.c_str(), &end);
   return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*value);
 }
 

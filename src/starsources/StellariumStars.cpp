@@ -18,6 +18,7 @@
 #include "astro/Constants.h"
 #include "base/FileBase.h"
 #include "base/LittleEndian.h"
+#include "config/TextFields.h"
 #include "starsources/SourceRows.h"
 
 namespace {
@@ -238,7 +239,7 @@ Status SideNumbers(const std::string& path, const SideRow& row,
     if (column >= row.fields.size()) return bad(column, "missing");
     const std::string& f = row.fields[column];
     errno = 0;
-    const double v = std::strtod(f.c_str(), &end);
+    const double v = DecimalStrtod(f.c_str(), &end);
     if (f.empty() || end != f.c_str() + f.size() || errno != 0 || !std::isfinite(v))
       return bad(column, "'" + f + "' is not a number");
     values[k++] = v;

@@ -451,6 +451,7 @@ TEST_F(AsteroidReader, ADamagedMpcorbLineNamesItsColumn) {
   } cases[] = {
       {21, "K24?V", "line 11: column Epoch (21-25): 'K24?V' is not a packed date"},
       {74, "x", "line 11: column e (71-79): '0.2x03399' is not a number"},
+      {71, "0x1p-2   ", "line 11: column e (71-79): '0x1p-2   ' is not a number"},
       // Once read as an asteroid without a number, an #Obs of 1e300 as a count.
       {1, "0000x", "line 11: column Number (1-7): '0000x  ' is not a packed number"},
       {1, "000022", "line 11: column Number (1-7): '000022 ' is neither a packed number nor"},

@@ -379,6 +379,18 @@ TEST_F(StellariumSky, FindRefusesImpossibleArguments) {
     EXPECT_EQ(2, r.status) << args[0] << " " << args[2];
     EXPECT_NE(std::string::npos, r.err.find("RA_DEG from 0 to 360")) << r.err;
   }
+  // A number is decimal: strtod's hexadecimal (0x58 is 88), hex floats and
+  // "inf" once passed as places and radii.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"0x58", "7.4", "5"},
+                                               {"88.79", "0x1p+2", "5"},
+                                               {"88.79", "7.4", "inf"}}) {
+    std::vector<std::string> call = {"find", "stars.cat"};
+    call.insert(call.end(), args.begin(), args.end());
+    const umtest::RunResult r = umtest::RunUmbracastStars(work.Path(), call);
+    EXPECT_EQ(2, r.status) << args[0] << " " << args[1] << " " << args[2];
+    EXPECT_EQ(0u, r.err.find("umbracast-stars: find needs FILE RA_DEG DEC_DEG RADIUS_ARCSEC"))
+        << r.err;
+  }
 }
 
 }  // namespace
