@@ -344,6 +344,12 @@ Status ReadSbdbOrbits(const std::string& text, std::vector<OrbitUpdate>* out) {
         StatusCode::kBadRecord,
         comment ? "not valid JSON: a comment at byte " + std::to_string(at + 1) + " (JSON has none)"
                 : std::string("not valid JSON"));
+  } catch (const Json::out_of_range&) {
+    // A number beyond the double range ("1e999") stops the parser, which throws.
+    return Status::Failure(StatusCode::kBadRecord,
+                           "not valid JSON: a number beyond the range of a double");
+  } catch (const Json::exception&) {
+    return Status::Failure(StatusCode::kBadRecord, "not valid JSON");
   }
   if (!keys.Found().empty()) {
     return Status::Failure(StatusCode::kBadRecord,

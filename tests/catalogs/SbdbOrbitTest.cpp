@@ -234,6 +234,12 @@ TEST(SbdbOrbit, TextThatIsNotStrictJsonIsRefusedByName) {
        "object 1: orbit.elements[1]: the key 'value' twice (each key once)"},
       {"a key twice in the second object", "[" + leona + "," + second + "]",
        "object 2: object: the key 'des' twice (each key once)"},
+      // Found by the fuzzer: the parser throws on a number past the double
+      // range, which once ended the program.
+      {"a number past the double range", "[6e960767920505705812]",
+       "not valid JSON: a number beyond the range of a double"},
+      {"a number past the double range in an object", "{\"des\":1e999}",
+       "not valid JSON: a number beyond the range of a double"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
