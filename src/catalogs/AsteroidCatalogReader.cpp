@@ -717,7 +717,9 @@ bool AsteroidCatalogReader::CheckAstorbRanges(int line, const double* doubles, b
     std::snprintf(text, sizeof text, "line %d: column %s (%d-%d): %g %s", line, r.name,
                   c.offset + 1, c.offset + c.width, v, r.what);
     if (!r.optional) {
-      std::snprintf(bad_, sizeof bad_, "%s", text);
+      const size_t n = std::min(std::strlen(text), sizeof bad_ - 1);  // cut, not overrun
+      std::memcpy(bad_, text, n);
+      bad_[n] = '\0';
       return false;
     }
     ok[r.column] = false;
