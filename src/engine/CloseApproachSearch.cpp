@@ -252,7 +252,9 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
       Vec3 previous = SampleKm(i > 0 ? i - 1 : i);
       int j = i;
       double tj = tc;
-      bool may = false;
+      // A passage under way at the run's first instant began before it, where
+      // the place may have seen it: it is scanned as the whole search scans it.
+      bool may = i == 0 && t == start_mjd_;
       for (; j < n && tj < t1; ++j, tj += step) {
         const Vec3& aj = SampleKm(j);
         double wj;
@@ -300,8 +302,13 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
         i = static_cast<int>((e->EndOccTime - t) / step) + 1;
         tc = t + i * step;
       } else {
-        tc -= step;
-        --i;
+        // The fine scan starts a sample before the passage's first; one under
+        // way at the run's first instant is followed back on the orbit to
+        // where it began, so that its event is whole.
+        const int back =
+            i == 0 && t == start_mjd_ ? SamplesBackToPassageStart(asteroid, s, t, step, lim) : 1;
+        tc -= back * step;
+        i -= back;
         const int r = CreateOccultationEvent(asteroid, star, events, s, tc, i, step, lim);
         if (r != 0) {
           LogPrintf("ERROR: CreateOccultationEvent\n");
@@ -475,6 +482,19 @@ int CloseApproachSearch::SaveOccultationEvent(const AsteroidRecord& asteroid,
   trace_.PrintOccultationEvent(1.0 / scan_step_, e);
   events->Add(std::move(e));
   return 0;
+}
+
+int CloseApproachSearch::SamplesBackToPassageStart(const AsteroidRecord& asteroid, const Vec3& s,
+                                                   double t, double step, double lim) {
+  // A day's samples at most: a shadow that took longer to reach the Earth is
+  // none of the run's concern.
+  UMAstOrbCalc orbit(parent_, ephemeris_, model_, asteroid.ID, day_start_, given_et_ut_s_, 0.0);
+  for (int k = 1; k <= scan_step_; ++k) {
+    Vec3 position;
+    if (orbit.ProcessAsteroid(t - k * step, &position) != 0) return k;
+    if (!(AxisDistance(kAuKm * Stretch(position), s) < lim)) return k;
+  }
+  return scan_step_;
 }
 
 bool CloseApproachSearch::IsEventOfStar(const OccultationEvent& e, const StarRecord& star) const {

@@ -124,6 +124,11 @@ class CloseApproachSearch {
   int SaveOccultationEvent(const AsteroidRecord& asteroid, const StarRecord& star,
                            EventList* events, double begin_ut, double end_ut, int central,
                            double max_duration);
+  /// How many samples before t (the run's first instant) a passage under way
+  /// there began: the first earlier sample, on the orbit, whose axis distance
+  /// is not within lim (at most a day's samples).
+  int SamplesBackToPassageStart(const AsteroidRecord& asteroid, const Vec3& s, double t,
+                                double step, double lim);
   /// Whether the event is of this star record, not of another that shares its
   /// number (the components of a double): the same place at the event.
   bool IsEventOfStar(const OccultationEvent& e, const StarRecord& star) const;

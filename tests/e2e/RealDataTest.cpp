@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -178,6 +179,59 @@ TEST(RealData, AChainedRunOfTheSamePeriodKeepsEachEventOnce) {
   const umtest::RunResult again = umtest::RunUmbracast(work.Path(), {"--list", "again.bin"});
   ASSERT_NE(std::string::npos, first.out.find("407 of 407 events")) << first.out;
   EXPECT_NE(std::string::npos, again.out.find("407 of 407 events")) << again.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A passage under way at a run's first instant: (869) Mellena's shadow crosses
+// the Earth from 2023-12-04T23:57:40Z to 00:01:50Z. A run from December 5 once
+// began its event at 23:59:00 (the sample before the run), its track cut, and a
+// search for a place the shadow crossed before midnight (160 E, 0.15 S, at
+// 23:58:14) found none. Both now hold the whole event the month's run holds.
+TEST(RealData, APassageUnderWayAtTheRunsStartIsWhole) {
+  const auto [astorb, tycho, jpl, present] = umtest::FindGeneratedCatalogs();
+  const std::string stars = umtest::GeneratedData("stars.cat");
+  if (!present || stars.empty()) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  umtest::TempDir work;
+  std::istringstream lines(umtest::ReadFile(astorb));
+  std::string mellena;
+  for (std::string line; std::getline(lines, line);)
+    if (std::atoi(line.substr(0, 6).c_str()) == 869) mellena = line + "\n";
+  ASSERT_FALSE(mellena.empty());
+  umtest::WriteFile(work.File("astorb.dat"), mellena);
+  umtest::WriteFile(work.File("umbracast.config"),
+                    "string AstOrbFilePath astorb.dat\nstring StarCatalogFilePath " + stars +
+                        "\nstring JPLEphemFilePath " + jpl +
+                        "\nint StartYear 2023\nint StartMonth 12\nint EndYear 2023\n"
+                        "int EndMonth 12\n");
+  struct Run {
+    const char* name;
+    std::string keys;
+  } runs[] = {{"month", "int StartDay 1\nint EndDay 31\n"},
+              {"whole", "int StartDay 5\nint EndDay 5\n"},
+              {"place",
+               "int StartDay 5\nint EndDay 5\ndouble SearchLongitude 160\ndouble SearchLatitude "
+               "-0.15\ndouble SearchKm 20\n"}};
+  std::string listed[3];
+  for (int k = 0; k < 3; ++k) {
+    umtest::WriteFile(work.File("p.config"),
+                      runs[k].keys + "string OutputEventsFilePath " + runs[k].name + ".bin\n");
+    ASSERT_EQ(0, umtest::RunUmbracast(work.Path(), {"p.config"}).status) << runs[k].name;
+    listed[k] =
+        umtest::RunUmbracast(work.Path(), {"--list", std::string(runs[k].name) + ".bin"}).out;
+  }
+  // The month's event of December 4 to 5, and the two runs' from the 5th.
+  const std::string event = "2023-12-04T23:59:45Z  (869) Mellena            J183211.11-191110.4";
+  ASSERT_NE(std::string::npos, listed[0].find(event)) << listed[0];
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_NE(std::string::npos, listed[k].find(event)) << runs[k].name << ": " << listed[k];
+    // The track starts in the Philippine Sea as the month's does (122.7 E,
+    // 11.5 N; measured 122.4 E 11.6 N from the run's own path), not at
+    // 175.5 W where the cut one began.
+    EXPECT_NE(std::string::npos, listed[k].find("track 122.")) << runs[k].name << ": " << listed[k];
+  }
 }
 
 }  // namespace
