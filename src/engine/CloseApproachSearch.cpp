@@ -503,8 +503,7 @@ bool CloseApproachSearch::IsEventOfStar(const OccultationEvent& e, const StarRec
   constexpr double kSameStarRad = 0.001 / kArcsecPerRadian;
   const double tm = (e.BeginOccTime + e.EndOccTime) * 0.5;
   double ra, dec;
-  StarPlaceFromEarth(ephemeris_, star, tm + DeltaTFor(tm, given_et_ut_s_) / kSecondsPerDay, &ra,
-                     &dec);
+  StarPlaceFromEarth(ephemeris_, star, tm + DeltaTSeconds(tm) / kSecondsPerDay, &ra, &dec);
   return AngularSeparation(ra, dec, e.StarRA, e.StarDec) < kSameStarRad;
 }
 
@@ -586,15 +585,14 @@ int CloseApproachSearch::CalculateParameters(const AsteroidRecord& asteroid, con
       Norm(across) * kAuKm / ((std::min(tm + h, end) - std::max(tm - h, begin)) * kSecondsPerDay);
   const double motion_pa = MotionPositionAngle(out->StarRA, out->StarDec, across);
   double sky[3];
+  out->UncertaintySource = asteroid.UncertaintySource;
   if (asteroid.Covariance && SkyCovarianceAt(parent_, ephemeris_, model_, asteroid, tm,
                                              given_et_ut_s_, out->StarRA, out->StarDec, sky)) {
     out->SkySigmaRad = CovarianceMajorSigma(sky);
     out->PathUncertainty = distance_km * CovarianceSigmaAlong(sky, motion_pa + M_PI / 2.0);
     out->AlongTrackSigmaKm = distance_km * CovarianceSigmaAlong(sky, motion_pa);
-    out->UncertaintySource = asteroid.UncertaintySource;
   } else {
     // The sigmas are then the catalog's (or the update's ellipse), and say so.
-    out->UncertaintySource = asteroid.UncertaintySource;
     if (asteroid.Covariance) {
       out->UncertaintySource = asteroid.FallbackUncertaintySource;
       LogPrintf(

@@ -33,8 +33,8 @@ struct EventParameters {
   double AlongTrackSigmaKm = 0;  // km along the path, the orbit's and the star's
   double PlaneSpeedKmS = 0;      // the shadow's speed on the fundamental plane
   double SkySigmaRad = 0;        // the orbit's sky error (major axis) at the event
-  uint8_t UncertaintySource =
-      0;  // what the orbit's sigmas come from (catalogs/UncertaintySource.h)
+  // What the orbit's sigmas come from (catalogs/UncertaintySource.h).
+  uint8_t UncertaintySource = 0;
 };
 
 /// Whether the box that SelectStarsAlongPath makes of a day's path (a fit of

@@ -198,11 +198,6 @@ class EventList : public TwoPhaseList<OccultationEvent> {
     }
     return found;
   }
-  std::vector<const OccultationEvent*> EventsOf(int32_t asteroid, double day_mjd) {
-    Choice choice;
-    choice.day_mjd = day_mjd;
-    return EventsOf(asteroid, choice);
-  }
 };
 
 /// Owner of every SiteEntry of the run, newest first: the report run's own

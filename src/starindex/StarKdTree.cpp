@@ -237,29 +237,36 @@ Status SelectStarsAlongPath(const StarSky& sky, const PathExtent& x, CandidateLi
   return Status();
 }
 
+namespace {
+
+// The boxes of an interval of right ascension [a, b] (rad, at most a turn
+// wide) and declination, split where it leaves 0 .. 2 pi.
+void AddRaInterval(double a, double b, double dec1, double dec2, std::vector<StarSky::Box>* boxes) {
+  if (a < 0.0) {
+    boxes->push_back({a + 2.0 * M_PI, dec1, 2.0 * M_PI + kOneArcminute, dec2});
+    a = -kOneArcminute;
+  }
+  if (b > 2.0 * M_PI) {
+    boxes->push_back({-kOneArcminute, dec1, b - 2.0 * M_PI, dec2});
+    b = 2.0 * M_PI + kOneArcminute;
+  }
+  boxes->push_back({a, dec1, b, dec2});
+}
+
+}  // namespace
+
 Status SelectStarsNear(const StarSky& sky, double ra, double dec, double radius,
                        CandidateList* list) {
   const double dec1 = dec - radius, dec2 = dec + radius;
   const double farthest = std::max(std::fabs(dec1), std::fabs(dec2));
-  StarSky::Box boxes[2];
-  int box_count = 1;
+  std::vector<StarSky::Box> boxes;
   if (farthest >= M_PI / 2 - kTwoDegrees) {
-    boxes[0] = {-kOneArcminute, dec1, 2.0 * M_PI + kOneArcminute, dec2};
+    boxes.push_back({-kOneArcminute, dec1, 2.0 * M_PI + kOneArcminute, dec2});
   } else {
     const double width = radius / std::cos(farthest);
-    double a = ra - width, b = ra + width;
-    if (a < 0.0) {
-      boxes[1] = {a + 2.0 * M_PI, dec1, 2.0 * M_PI + kOneArcminute, dec2};
-      a = -kOneArcminute;
-      box_count = 2;
-    } else if (b > 2.0 * M_PI) {
-      boxes[1] = {-kOneArcminute, dec1, b - 2.0 * M_PI, dec2};
-      b = 2.0 * M_PI + kOneArcminute;
-      box_count = 2;
-    }
-    boxes[0] = {a, dec1, b, dec2};
+    AddRaInterval(ra - width, ra + width, dec1, dec2, &boxes);
   }
-  const int result = sky.SearchBoxes(boxes, box_count, list);
+  const int result = sky.SearchBoxes(boxes.data(), static_cast<int>(boxes.size()), list);
   if (result == 2) return UnsearchableSky(sky);
   if (result != 0)
     return Status::Failure(StatusCode::kOutOfRange,
@@ -285,18 +292,7 @@ bool PathBoxMayHoldStars(const StarSky& sky, const Vec3* directions, int count, 
     boxes.push_back({-kOneArcminute, dec1, 2.0 * M_PI + kOneArcminute, dec2});
   } else {
     const double ra_margin = kOneArcminute + spread_rad / std::cos(farthest);
-    // An interval of right ascension, split where it leaves 0 .. 2 pi.
-    auto add = [&](double a, double b) {
-      if (a < 0.0) {
-        boxes.push_back({a + 2.0 * M_PI, dec1, 2.0 * M_PI + kOneArcminute, dec2});
-        a = -kOneArcminute;
-      }
-      if (b > 2.0 * M_PI) {
-        boxes.push_back({-kOneArcminute, dec1, b - 2.0 * M_PI, dec2});
-        b = 2.0 * M_PI + kOneArcminute;
-      }
-      boxes.push_back({a, dec1, b, dec2});
-    };
+    auto add = [&](double a, double b) { AddRaInterval(a, b, dec1, dec2, &boxes); };
     if (max_ra - min_ra > M_PI) {
       add(-ra_margin, max_low_ra + ra_margin);
       add(min_high_ra - ra_margin, 2.0 * M_PI + ra_margin);
