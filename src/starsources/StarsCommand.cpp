@@ -272,6 +272,7 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
           (static_cast<double>(std::hypot(s.PmRaCosDecMasYr, s.PmDecMasYr)) * years) / 1000.0 + 1.0;
       if (!near && c0 < std::cos(std::min(180.0, reach_arcsec / 3600.0) * kDegToRad)) continue;
     }
+    // A star near the place may be a found star's component, found or not.
     if (near) around.push_back(s);
     double ra_t = s.RaDeg, dec_t = s.DecDeg;
     if (epoch != reader.Header().Epoch &&
@@ -282,7 +283,7 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     unit(ra_t, dec_t, v);
     const double c = v[0] * target[0] + v[1] * target[1] + v[2] * target[2];
     if (!by_name && c < cos_radius) continue;
-    if (!near) around.push_back(s);
+    if (!near) around.push_back(s);  // brought in by its motion alone
     found.push_back({by_name ? 0.0 : -c, around.size() - 1, ra_t, dec_t, c});
   }
   if (!reader.Error().ok()) {
