@@ -4,7 +4,9 @@
 // light to the drop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -261,6 +263,49 @@ TEST(DoubleStars, FindNamesTheComponentsAsTheRunDoes) {
         << r.out;
     EXPECT_NE(std::string::npos, r.out.find("\nHIP 97294 B\t296.605686950\t-24.878315172\t9.30\t"))
         << r.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The record's block of a component and neighbours, damaged in the file: a
+// component past Z, the neighbours given in part, a distance out of range.
+// Each is refused naming its record, never read as something else.
+TEST(DoubleStars, ADamagedComponentOrNeighbourBlockIsRefused) {
+  umtest::TempDir work;
+  RunEvents run;
+  if (!Calculate({2008}, &work, &run)) GTEST_SKIP() << "data/ not generated (tools/make-data.sh)";
+  const std::string good = umtest::ReadFile(work.File("events.bin"));
+  // The first neighbour block: its component byte, then V 9.85 or 10.35 as a
+  // little-endian float32 (the two stars' light for each other).
+  size_t at = std::string::npos;
+  for (const float v : {10.35f, 9.85f}) {
+    char bytes[4];
+    std::memcpy(bytes, &v, 4);
+    at = std::min(at, good.find(std::string(bytes, 4)));
+  }
+  ASSERT_NE(std::string::npos, at);
+  const float nan = std::nanf(""), far = 1e9f;
+  struct Case {
+    size_t offset;  // from the V
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {static_cast<size_t>(-1), std::string(1, '\x1b'), "star component 27 unknown"},
+      {4, std::string(reinterpret_cast<const char*>(&nan), 4),
+       "the star's neighbours are described in part"},
+      {4, std::string(reinterpret_cast<const char*>(&far), 4),
+       "the star's neighbours are not a magnitude, a distance and a drop"},
+  };
+  for (const Case& c : cases) {
+    std::string damaged = good;
+    damaged.replace(at + c.offset, c.bytes.size(), c.bytes);
+    umtest::WriteFile(work.File("damaged.bin"), damaged);
+    const umtest::RunResult r = umtest::RunUmbracast(work.Path(), {"--list", "damaged.bin"});
+    EXPECT_EQ(2, r.status) << c.says;
+    EXPECT_NE(std::string::npos, r.out.find(c.says)) << r.out;
   }
 }
 
