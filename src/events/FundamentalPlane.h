@@ -27,3 +27,13 @@ inline double ElementAt(const double c[4], double t0_ut, double t_ut) {
   const double h = (t_ut - t0_ut) * 24.0;
   return c[0] + h * (c[1] + h * (c[2] + h * c[3]));
 }
+
+/// Where the observed shadow's centre stood against the predicted one: on the
+/// fundamental plane at t_ut, the measured centre minus the predicted axis, x
+/// east and y north in km, with its covariance (km^2). The profile fit gives it
+/// and the astrometry of the event is made from it.
+struct ShadowOffset {
+  double t_ut = 0;  // MJD (UT)
+  double x_km = 0, y_km = 0;
+  double cov_xx = 0, cov_xy = 0, cov_yy = 0;
+};
