@@ -9,9 +9,9 @@
 //   longitude, latitude degrees, east positive, WGS84 geodetic
 //   height_m            metres above the WGS84 ellipsoid
 //   result              positive, miss, clouded or failed
-//   disappear_utc       HH:MM:SS[.sss] on the date (a time before the date's
-//   reappear_utc        noon that follows one after it is the next day), or a
-//                       full YYYY-MM-DDTHH:MM:SS[.sss]; empty but for a positive
+//   disappear_utc       HH:MM:SS[.sss] on the date (a reappearance earlier in
+//   reappear_utc        the day than its disappearance is on the next day), or
+//                       a full YYYY-MM-DDTHH:MM:SS[.sss]; empty but for a positive
 //   disappear_sigma_s,  the 1-sigma of each time in seconds; empty but for a
 //   reappear_sigma_s    positive
 //   method              free text (video, visual, drift scan, ...), may be empty
