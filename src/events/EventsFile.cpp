@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -422,14 +423,13 @@ int EventsFileReader::ReadHeader(int32_t* count) {
   return 0;
 }
 
-int EventsFileReader::Run(EventData* store) {
-  EventList* events = store->Events();
+int EventsFileReader::Open(int32_t* count) {
   if (file_.Open() != kFileOk) {
     module_.Error(kReadCantOpen, nullptr, nullptr);
     return module_.FileError(file_.GetPath(), file_.GetOpenError()), kReadCantOpen;
   }
-  int32_t count = 0;
-  if (const int code = ReadHeader(&count); code != 0) {
+  *count = 0;
+  if (const int code = ReadHeader(count); code != 0) {
     module_.Error(kCantReadHeader, nullptr, nullptr);
     module_.FileError(file_.GetPath(), code == kWrongDescriptor ? "not an events file"
                                        : code == kWrongVersion
@@ -438,34 +438,72 @@ int EventsFileReader::Run(EventData* store) {
     file_.Close();
     return kCantReadHeader;
   }
+  count_ = *count;
+  read_ = 0;
   char text[kLineBufferSize];
-  PeriodText(text, sizeof text, count, view_);
+  PeriodText(text, sizeof text, *count, view_);
   module_.Info(kStartReading, text, nullptr);
+  return 0;
+}
 
+int EventsFileReader::Next(OccultationEvent* event, bool* done) {
+  *done = read_ >= count_;
+  if (*done) return 0;
+  offset_ = static_cast<uint64_t>(file_.Seek(0, 1));
+  RecordReader in(&file_);
+  *event = OccultationEvent();
+  const std::string damage = ReadEvent(in, version_, event);
+  if (!damage.empty()) {
+    module_.Error(kCantReadEvent, nullptr, nullptr);
+    module_.FileError(file_.GetPath(),
+                      ("record " + std::to_string(read_ + 1) + ": " + damage).c_str());
+    read_ = count_;
+    return kCantReadEvent;
+  }
+  if (read_ % kProgressEvery == 0) module_.Message(kReadMark, nullptr, nullptr);
+  ++read_;
+  return 0;
+}
+
+int EventsFileReader::ReadAt(uint64_t offset, OccultationEvent* event) {
+  *event = OccultationEvent();
+  std::string damage = "not a record's place";
+  if (offset <= static_cast<uint64_t>(std::numeric_limits<long>::max()) &&
+      file_.Seek(static_cast<long>(offset), 0) == static_cast<long>(offset)) {
+    RecordReader in(&file_);
+    damage = ReadEvent(in, version_, event);
+  }
+  if (damage.empty()) return 0;
+  module_.Error(kCantReadEvent, nullptr, nullptr);
+  module_.FileError(file_.GetPath(),
+                    ("record at byte " + std::to_string(offset) + ": " + damage).c_str());
+  return kCantReadEvent;
+}
+
+void EventsFileReader::Close() { file_.Close(); }
+
+int EventsFileReader::Run(EventData* store) {
+  EventList* events = store->Events();
+  int32_t count = 0;
+  if (const int code = Open(&count); code != 0) return code;
   double range_start, range_end;
   PeriodOf(view_, &range_start, &range_end);
   // A calculation carries every stored event over to the file it writes, so that
   // runs over successive periods can be chained; a report run takes its period's.
   const bool keep_all = view_->CalculationMode() != 0;
-  RecordReader in(&file_);
   int result = 0, kept = 0;
-  for (int32_t i = 0; i < count; ++i) {
+  for (;;) {
     OccultationEvent event;
-    const std::string damage = ReadEvent(in, version_, &event);
-    if (!damage.empty()) {
-      module_.Error(kCantReadEvent, nullptr, nullptr);
-      module_.FileError(file_.GetPath(),
-                        ("record " + std::to_string(i + 1) + ": " + damage).c_str());
-      result = kCantReadEvent;
-      break;
-    }
+    bool done = false;
+    result = Next(&event, &done);
+    if (result != 0 || done) break;
     if (keep_all || EventDateFilter(range_start, range_end, event.BeginOccTime, event.EndOccTime)) {
       events->Add(std::move(event));
       ++kept;
     }
-    if (i % kProgressEvery == 0) module_.Message(kReadMark, nullptr, nullptr);
   }
   module_.Message(kReadEnd, nullptr, nullptr);
+  char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d records.\n", kept);
   module_.Info(kFileRead, text, nullptr);
   file_.Close();

@@ -49,12 +49,28 @@ class EventsFileReader {
   EventsFileReader(UMEventDataReaderView* view, const char* path);
   int Run(EventData* store);
 
+  // One record at a time, in memory that does not grow with the file (the
+  // commands that stream): Open, then Next until done; said as Run says it.
+  /// Opens the file and reads its header: 0 with the records it announces, or
+  /// Run's code (1 cannot open, 6 bad header).
+  int Open(int32_t* count);
+  /// The next record: 0 with *done false, 0 with *done true after the last,
+  /// 7 for a damaged record (no more follow).
+  int Next(OccultationEvent* event, bool* done);
+  /// Where the record the last Next read begins, for ReadAt.
+  uint64_t LastOffset() const { return offset_; }
+  /// The record at a byte offset a Next gave: 0, or 7 when none is readable there.
+  int ReadAt(uint64_t offset, OccultationEvent* event);
+  void Close();
+
  private:
   int ReadHeader(int32_t* count);
   ZEDTableModule module_;
   BinaryInputFile file_;
   UMEventDataReaderView* view_;
   int32_t version_ = kEventsFileVersion;  // of the file being read
+  int32_t count_ = 0, read_ = 0;
+  uint64_t offset_ = 0;
 };
 
 /// Writes the frozen event list: in a report run the events that overlap the
