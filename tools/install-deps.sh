@@ -9,7 +9,8 @@
 #                                 KML files back in the tests),
 #                                 clang-format and clang-tidy (tools/lint.sh), GNU parallel
 #                                 (tools/shard.sh), python3-jplephem (reads SPK kernels
-#                                 back in the tests)
+#                                 back in the tests), cpp-httplib and Leaflet (the planner
+#                                 service, `umbracast serve`)
 #   tools/install-deps.sh fuzz    clang with libFuzzer
 #   tools/install-deps.sh slurm   Slurm and munge, for tools/test-slurm.sh
 #   tools/install-deps.sh tex     pdflatex with the packages the LaTeX reports use, and
@@ -25,7 +26,8 @@ packages=()
 for set in "$@"; do
   case "$set" in
     build) packages+=(g++ cmake ninja-build libgtest-dev libbenchmark-dev liberfa-dev libcairo2-dev libsqlite3-dev zlib1g-dev python3-icalendar chromium
-                      tzdata gdal-bin clang-format clang-tidy parallel python3-jplephem nlohmann-json3-dev libxml2-dev) ;;
+                      tzdata gdal-bin clang-format clang-tidy parallel python3-jplephem nlohmann-json3-dev libxml2-dev
+                      libcpp-httplib-dev libjs-leaflet) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     slurm) packages+=(slurm-wlm munge) ;;
     tex) packages+=(texlive-latex-base texlive-latex-recommended texlive-science poppler-utils) ;;

@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh build fuzz tex povray
 tools/make-data.sh
+# puppeteer-core drives Chromium through the planner's page in the tests (the
+# npm registry; the test is skipped where Node.js is missing).
+if command -v npm > /dev/null; then npm ci --prefix tests/web --no-audit --no-fund > /dev/null; fi
 tools/fuzz.sh 15
 
 jobs=$(nproc 2>/dev/null || echo 2)

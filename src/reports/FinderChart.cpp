@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "astro/AngleText.h"
+#include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "astro/Vec3.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "reports/ReportParts.h"
+#include "reports/TextEscapes.h"
 #include "starcat/StarId.h"
 
 namespace {
@@ -471,4 +474,16 @@ double ChartFieldDeg(const FinderChartSpec& request, int field) {
   for (double width : kNarrowWidthsDeg)
     if (OthersWithin(request, width) > 0) return width;
   return kNarrowFieldDeg;
+}
+
+void EventFinderChartRequest(const OccultationEvent& e, FinderChartSpec* request, double* epoch) {
+  double closest_ut = e.BeginOccTime;
+  request->Track = AsteroidTrack(e, &closest_ut);
+  request->RaDeg = e.StarRA * kRadToDeg;
+  request->DecDeg = e.StarDec * kRadToDeg;
+  *epoch = JulianYearOfMjd(closest_ut);
+  request->Title = Formatted("(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID,
+                             TrimmedName(e.AsteroidName).c_str(), StarIdText(e.Star).c_str(),
+                             e.Mv * 0.01, DateString(closest_ut, DateHourMinSec).c_str());
+  request->TargetLabel = Formatted("%s V %.2f", StarIdText(e.Star).c_str(), e.Mv * 0.01);
 }

@@ -34,6 +34,12 @@ struct ChartPictures {
 };
 ChartPictures DrawFinderChart(const FinderChartSpec& request);
 
+struct OccultationEvent;
+/// The chart of an event as `umbracast-stars chart --event` draws it: the
+/// star's place, the asteroid's track, the heading and the target's label, and
+/// the epoch (Julian year) of the closest approach for the field's stars.
+void EventFinderChartRequest(const OccultationEvent& e, FinderChartSpec* request, double* epoch);
+
 /// The picture's size (pixels, points for SVG) and the fields' widths.
 constexpr int kChartWidth = 1200;
 constexpr int kChartHeight = 690;

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "astro/AngleText.h"
-#include "astro/Calendar.h"
 #include "astro/Constants.h"
 #include "base/ReplacingFile.h"
 #include "base/RunLog.h"
@@ -131,15 +129,9 @@ int ChartCommand(const std::vector<std::string>& args, std::ostream& out, std::o
       return 1;
     }
     const OccultationEvent& e = *found.front();
-    double closest_ut = e.BeginOccTime;
-    request.Track = AsteroidTrack(e, &closest_ut);
-    ra = e.StarRA * kRadToDeg;
-    dec = e.StarDec * kRadToDeg;
-    epoch = JulianYearOfMjd(closest_ut);
-    request.Title = Formatted("(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID,
-                              TrimmedName(e.AsteroidName).c_str(), StarIdText(e.Star).c_str(),
-                              e.Mv * 0.01, DateString(closest_ut, DateHourMinSec).c_str());
-    request.TargetLabel = Formatted("%s V %.2f", StarIdText(e.Star).c_str(), e.Mv * 0.01);
+    EventFinderChartRequest(e, &request, &epoch);
+    ra = request.RaDeg;
+    dec = request.DecDeg;
   } else {
     if (positional.size() != 3 || !ParseDoubleField(positional[1].c_str(), &ra) ||
         !ParseDoubleField(positional[2].c_str(), &dec) || ra < 0 || ra >= 360 || dec < -90 ||

@@ -1,0 +1,405 @@
+#include "shell/PlannerData.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "astro/AngleText.h"
+#include "astro/Constants.h"
+#include "base/RunLog.h"
+#include "catalogs/SiteRecord.h"
+#include "engine/ShadowPath.h"
+#include "ephem/JplEphemeris.h"
+#include "events/EventsFile.h"
+#include "events/OccultationEvent.h"
+#include "reports/ElementsXml.h"
+#include "reports/EventsExport.h"
+#include "reports/FinderChart.h"
+#include "reports/PathKml.h"
+#include "reports/PathMap.h"
+#include "reports/PlannerGeoJson.h"
+#include "reports/SiteCalendar.h"
+#include "reports/TextEscapes.h"
+#include "shell/EventRows.h"
+#include "shell/UMProject.h"
+#include "starcat/FieldStars.h"
+
+namespace {
+
+// A failure of a request that names what the service does not hold.
+Status NoSuch(const std::string& what) { return Status::Failure(StatusCode::kOutOfRange, what); }
+
+}  // namespace
+
+// What one request works with: its own ephemeris and readers (neither may be
+// shared between threads), lent from a pool.
+struct PlannerContext {
+  EventRowMaker rows;
+  std::vector<std::unique_ptr<EventsFileReader>> readers;
+  UMProject project{""};
+};
+
+struct PlannerData::Impl {
+  PlannerInputs inputs;
+  struct File {
+    std::string path;
+    std::vector<uint64_t> offsets;  // of each record, in the file's order
+  };
+  std::vector<File> files;
+  std::string coastlines_json = "{\"type\":\"FeatureCollection\",\"features\":[]}\n";
+  long events = 0;
+  double first_ut = std::numeric_limits<double>::infinity();
+  double last_ut = -std::numeric_limits<double>::infinity();
+  std::string program;
+
+  std::mutex mutex;
+  std::vector<std::unique_ptr<PlannerContext>> idle;
+
+  Status NewContext(std::unique_ptr<PlannerContext>* out) const {
+    auto c = std::make_unique<PlannerContext>();
+    EventRowOptions o;
+    o.ephemeris = inputs.ephemeris;
+    o.ephemeris_given = true;
+    o.names = inputs.names;
+    if (Status opened = c->rows.Open(o); !opened.ok()) return opened;
+    for (const File& f : files) {
+      c->readers.push_back(
+          std::make_unique<EventsFileReader>(c->project.EventDataReaderView(), f.path.c_str()));
+      int32_t count = 0;
+      std::string said;
+      LogCapture capture(&said);
+      if (c->readers.back()->Open(&count) != 0)
+        return Status::Failure(StatusCode::kCannotOpen, "cannot be read again").At(f.path);
+    }
+    *out = std::move(c);
+    return {};
+  }
+  // A context for one request, given back when the request is answered.
+  struct Lease {
+    Impl* impl;
+    std::unique_ptr<PlannerContext> context;
+    ~Lease() {
+      if (!context) return;
+      std::lock_guard<std::mutex> lock(impl->mutex);
+      impl->idle.push_back(std::move(context));
+    }
+  };
+  Status Lend(Lease* lease) {
+    lease->impl = this;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!idle.empty()) {
+        lease->context = std::move(idle.back());
+        idle.pop_back();
+        return {};
+      }
+    }
+    return NewContext(&lease->context);
+  }
+  Status Read(PlannerContext* c, int file, long record, OccultationEvent* e) const {
+    if (file < 0 || file >= static_cast<int>(files.size()))
+      return NoSuch("no events file " + std::to_string(file) + " is served");
+    const File& f = files[static_cast<size_t>(file)];
+    if (record < 0 || record >= static_cast<long>(f.offsets.size()))
+      return NoSuch("no event " + std::to_string(file) + "-" + std::to_string(record));
+    std::string said;
+    LogCapture capture(&said);
+    if (c->readers[static_cast<size_t>(file)]->ReadAt(f.offsets[static_cast<size_t>(record)], e) !=
+        0)
+      return Status::Failure(StatusCode::kCannotRead, "changed since the server read it")
+          .At(f.path, static_cast<uint64_t>(record) + 1);
+    return {};
+  }
+};
+
+PlannerData::PlannerData() : impl_(std::make_unique<Impl>()) {}
+PlannerData::~PlannerData() = default;
+
+Status PlannerData::Open(const PlannerInputs& inputs) {
+  impl_->inputs = inputs;
+  UMProject project("");
+  char program[1024] = "";
+  project.GetProgramVersion(program);
+  impl_->program = program;
+  for (const std::string& path : inputs.events) {
+    Impl::File f;
+    f.path = path;
+    EventsFileReader reader(project.EventDataReaderView(), path.c_str());
+    std::string said;
+    int32_t count = 0;
+    int result;
+    {
+      LogCapture capture(&said);
+      result = reader.Open(&count);
+      for (bool done = false; result == 0;) {
+        OccultationEvent e;
+        result = reader.Next(&e, &done);
+        if (result != 0 || done) break;
+        f.offsets.push_back(reader.LastOffset());
+        impl_->first_ut = std::min(impl_->first_ut, e.BeginOccTime);
+        impl_->last_ut = std::max(impl_->last_ut, e.EndOccTime);
+      }
+    }
+    if (result != 0) {
+      // The reader's own lines say what is wrong with the file.
+      LogWrite(said);
+      return Status::Failure(StatusCode::kCannotRead, "cannot be served").At(path);
+    }
+    impl_->events += static_cast<long>(f.offsets.size());
+    impl_->files.push_back(std::move(f));
+  }
+  if (!inputs.coastlines.empty()) {
+    Coastlines coastlines;
+    if (Status read = coastlines.Read(inputs.coastlines); !read.ok()) return read;
+    impl_->coastlines_json = CoastlinesGeoJson(coastlines);
+  }
+  // One context now: the ephemeris and the names are checked before the first question.
+  Impl::Lease lease;
+  return impl_->Lend(&lease);
+}
+
+std::string PlannerData::InfoJson() const {
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const Impl::File& f : impl_->files)
+    files.push_back({{"path", f.path}, {"events", f.offsets.size()}});
+  const bool any = impl_->events > 0;
+  return nlohmann::ordered_json{{"events", impl_->events},
+                        {"files", files},
+                        {"first_utc", any ? IsoDateTime(impl_->first_ut) : ""},
+                        {"last_utc", any ? IsoDateTime(impl_->last_ut) : ""},
+                        {"charts", !impl_->inputs.stars.empty()},
+                        {"max_results", kMaxQueryResults}}
+      .dump();
+}
+
+const std::string& PlannerData::CoastlinesJson() const { return impl_->coastlines_json; }
+
+namespace {
+
+// Where the place stands against the shadow: the answer's words.
+const char* WhereText(const SiteEntry& p, const OccultationEvent& e, double* beyond_km) {
+  const double d = std::fabs(SignedDistance(p)), r = 0.5 * e.Diameter;
+  *beyond_km = d - r;
+  if (d <= r) return "inside the shadow";
+  if (d <= r + e.PathUncertainty) return "inside 1-sigma";
+  return "outside";
+}
+
+// The rows as the JSON export writes them, each with its id and, seen from a
+// place, what the planner adds: where the place stands, its probability and
+// window, and the warnings --list gives.
+nlohmann::ordered_json RowsJson(const std::vector<ExportRow>& rows, const std::vector<std::string>& ids,
+                        bool place) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::parse(EventsJson(rows, place));
+  for (size_t k = 0; k < rows.size(); ++k) {
+    nlohmann::ordered_json& j = out[k];
+    const ExportRow& r = rows[k];
+    j["id"] = ids[k];
+    if (!place) continue;
+    j["warnings"] = ListWarnings(r);
+    if (!r.at_place) {
+      for (const char* key : {"place_probability_pct", "place_where", "place_beyond_limit_km",
+                              "place_window_begin_utc", "place_window_end_utc"})
+        j[key] = nullptr;
+      continue;
+    }
+    double beyond = 0;
+    j["place_where"] = WhereText(r.place, *r.event, &beyond);
+    j["place_beyond_limit_km"] = beyond;
+    j["place_probability_pct"] = r.place.Probability;
+    j["place_window_begin_utc"] =
+        r.place.LocalValid ? nlohmann::ordered_json(IsoDateTime(r.place.WindowBegin)) : nlohmann::ordered_json();
+    j["place_window_end_utc"] =
+        r.place.LocalValid ? nlohmann::ordered_json(IsoDateTime(r.place.WindowEnd)) : nlohmann::ordered_json();
+  }
+  return out;
+}
+
+// A row kept for an answer: the event it was made of stays with it.
+struct Kept {
+  std::unique_ptr<OccultationEvent> event;
+  ExportRow row;
+  std::string id;
+};
+
+nlohmann::ordered_json Answered(std::vector<Kept>* kept, int limit, bool place) {
+  std::stable_sort(kept->begin(), kept->end(),
+                   [](const Kept& a, const Kept& b) { return RowTime(a.row) < RowTime(b.row); });
+  const size_t matched = kept->size();
+  if (kept->size() > static_cast<size_t>(limit)) kept->resize(static_cast<size_t>(limit));
+  std::vector<ExportRow> rows;
+  std::vector<std::string> ids;
+  for (Kept& k : *kept) {
+    rows.push_back(std::move(k.row));
+    ids.push_back(k.id);
+  }
+  return {{"events", RowsJson(rows, ids, place)},
+          {"matched", matched},
+          {"truncated", matched > rows.size()}};
+}
+
+}  // namespace
+
+Status PlannerData::Near(const NearQuery& q, PlannerAnswer* out) const {
+  Impl::Lease lease;
+  if (Status lent = impl_->Lend(&lease); !lent.ok()) return lent;
+  PlannerContext* c = lease.context.get();
+  SiteRecord place = EventRowMaker::PlaceSite(q.lon_deg, q.lat_deg);
+  std::vector<Kept> kept;
+  for (int f = 0; f < static_cast<int>(impl_->files.size()); ++f) {
+    const long count = static_cast<long>(impl_->files[static_cast<size_t>(f)].offsets.size());
+    for (long i = 0; i < count; ++i) {
+      auto e = std::make_unique<OccultationEvent>();
+      if (Status read = impl_->Read(c, f, i, e.get()); !read.ok()) return read;
+      if (!(e->Mv * 0.01 < q.brighter) || !(e->Drop >= q.min_drop)) continue;
+      ExportRow row = c->rows.Row(e.get());
+      const double t = row.summary.closest_ut;
+      if (t < q.from_mjd || t >= q.to_mjd) continue;
+      c->rows.SeenFrom(&place, q.lon_deg, q.lat_deg, e.get(), &row);
+      if (!(row.place_km <= q.km)) continue;
+      if (!row.at_place) {
+        if (q.night || q.min_probability > 0) continue;
+      } else {
+        const double sun_deg = row.place.SunAlt * kRadToDeg;
+        const double star_deg = row.place.StarAlt * kRadToDeg;
+        if (q.night && !(sun_deg < q.sun_below_deg && star_deg > q.star_above_deg)) continue;
+        if (!(row.place.Probability >= q.min_probability)) continue;
+      }
+      kept.push_back({std::move(e), std::move(row), std::to_string(f) + "-" + std::to_string(i)});
+    }
+  }
+  if (Status damage = c->rows.Damage(); !damage.ok()) return damage;
+  nlohmann::ordered_json j = Answered(&kept, q.limit, true);
+  j["km"] = q.km;
+  out->body = j.dump();
+  return {};
+}
+
+Status PlannerData::Region(const RegionQuery& q, PlannerAnswer* out) const {
+  Impl::Lease lease;
+  if (Status lent = impl_->Lend(&lease); !lent.ok()) return lent;
+  PlannerContext* c = lease.context.get();
+  auto in_box = [&](const GroundPoint& p) {
+    if (p.lat_deg < q.lat_min || p.lat_deg > q.lat_max) return false;
+    auto east = [](double lon) { return lon - 360.0 * std::floor((lon + 180.0) / 360.0); };
+    const double lon = east(p.lon_deg), lo = east(q.lon_min), hi = east(q.lon_max);
+    return lo <= hi ? lon >= lo && lon <= hi : lon >= lo || lon <= hi;
+  };
+  std::vector<Kept> kept;
+  for (int f = 0; f < static_cast<int>(impl_->files.size()); ++f) {
+    const long count = static_cast<long>(impl_->files[static_cast<size_t>(f)].offsets.size());
+    for (long i = 0; i < count; ++i) {
+      auto e = std::make_unique<OccultationEvent>();
+      if (Status read = impl_->Read(c, f, i, e.get()); !read.ok()) return read;
+      if (!(e->Mv * 0.01 < q.brighter)) continue;
+      ExportRow row = c->rows.Row(e.get());
+      const double t = row.summary.closest_ut;
+      if (t < q.from_mjd || t >= q.to_mjd) continue;
+      if (std::none_of(row.summary.line.begin(), row.summary.line.end(), in_box)) continue;
+      kept.push_back({std::move(e), std::move(row), std::to_string(f) + "-" + std::to_string(i)});
+    }
+  }
+  if (Status damage = c->rows.Damage(); !damage.ok()) return damage;
+  out->body = Answered(&kept, q.limit, false).dump();
+  return {};
+}
+
+Status PlannerData::Event(int file, long record, EventPart part, const NearQuery* place_query,
+                          PlannerAnswer* out) const {
+  Impl::Lease lease;
+  if (Status lent = impl_->Lend(&lease); !lent.ok()) return lent;
+  PlannerContext* c = lease.context.get();
+  auto e = std::make_unique<OccultationEvent>();
+  if (Status read = impl_->Read(c, file, record, e.get()); !read.ok()) return read;
+  const std::string id = std::to_string(file) + "-" + std::to_string(record);
+  JplEphemeris* ephemeris = c->rows.Ephemeris();
+  // The place, where the part is seen from one.
+  SiteRecord site = place_query ? EventRowMaker::PlaceSite(place_query->lon_deg,
+                                                           place_query->lat_deg)
+                                : SiteRecord();
+  ExportRow row = c->rows.Row(e.get());
+  if (place_query) c->rows.SeenFrom(&site, place_query->lon_deg, place_query->lat_deg, e.get(), &row);
+  const std::string stem = "event-" + id;
+  Status made;
+  switch (part) {
+    case EventPart::kSummary: {
+      std::vector<ExportRow> rows;
+      rows.push_back(std::move(row));
+      nlohmann::ordered_json j = RowsJson(rows, {id}, place_query != nullptr)[0];
+      j["chart"] = !impl_->inputs.stars.empty();
+      out->body = j.dump();
+      break;
+    }
+    case EventPart::kTrack:
+      out->content_type = "application/geo+json";
+      out->body = GroundPathGeoJson(EventGroundPath(ephemeris, *e, 90.0));
+      break;
+    case EventPart::kPathTable:
+    case EventPart::kPathCsv: {
+      const bool csv = part == EventPart::kPathCsv;
+      made = EventPathTable(ephemeris, *e, 1.0, 0.0, csv, &out->body);
+      out->content_type = csv ? "text/csv; charset=utf-8" : "text/plain; charset=utf-8";
+      if (csv) out->file_name = stem + "-path.csv";
+      break;
+    }
+    case EventPart::kKml:
+    case EventPart::kIcs: {
+      if (!place_query) return Status::Failure(StatusCode::kMissing, "needs the place: lon and lat");
+      if (!row.at_place)
+        return Status::Failure(StatusCode::kMissing, "the event has no time at this place");
+      e->Ground = std::make_shared<const GroundPath>(
+          EventGroundPath(ephemeris, *e, c->project.CalcView()->SunElev()));
+      row.place.Site = &site;
+      const std::string star = c->rows.Names().Designation(e->Star);
+      if (part == EventPart::kKml) {
+        out->content_type = "application/vnd.google-earth.kml+xml";
+        out->body = PathKml(site, row.place, star);
+        out->file_name = PathFileStem(site, row.place) + ".kml";
+      } else {
+        out->content_type = "text/calendar; charset=utf-8";
+        out->body = SiteCalendar(site, {&row.place}, {star}, impl_->program.c_str());
+        out->file_name = stem + ".ics";
+      }
+      break;
+    }
+    case EventPart::kXml: {
+      std::vector<ExportRow> rows;
+      rows.push_back(std::move(row));
+      std::vector<std::string> left_out;
+      out->body = ElementsXml(rows, ComputedMjd(), &left_out);
+      if (!left_out.empty()) return Status::Failure(StatusCode::kMissing, left_out.front());
+      out->content_type = "application/xml";
+      out->file_name = stem + ".xml";
+      break;
+    }
+    case EventPart::kChartSvg:
+    case EventPart::kChartPng: {
+      if (impl_->inputs.stars.empty())
+        return Status::Failure(StatusCode::kMissing, "no star catalog served (serve --stars FILE)");
+      FinderChartSpec request;
+      double epoch = 0;
+      EventFinderChartRequest(*e, &request, &epoch);
+      if (Status found = FieldStarsAround(impl_->inputs.stars, request.RaDeg, request.DecDeg,
+                                          kChartReachDeg, epoch, &request.Stars);
+          !found.ok())
+        return found;
+      request.Title = ValidUtf8(request.Title);
+      const ChartPictures chart = DrawFinderChart(request);
+      const bool svg = part == EventPart::kChartSvg;
+      out->body = svg ? chart.svg : chart.png;
+      if (out->body.empty()) return Status::Failure(StatusCode::kCannotWrite, chart.error);
+      out->content_type = svg ? "image/svg+xml" : "image/png";
+      break;
+    }
+  }
+  if (!made.ok()) return made;
+  if (Status damage = c->rows.Damage(); !damage.ok()) return damage;
+  return {};
+}
