@@ -40,7 +40,7 @@ std::string CoastlinesGeoJson(const Coastlines& coastlines) {
 std::string GroundPathGeoJson(const GroundPath& path) {
   static const char* const kKinds[kPathLineCount] = {"central", "limit",  "limit", "sigma1",
                                                      "sigma1",  "sigma3", "sigma3"};
-  static const char* const kSides[kPathLineCount] = {"none",  "left",  "right", "left",
+  static const char* const kSides[kPathLineCount] = {"none",  "left", "right", "left",
                                                      "right", "left", "right"};
   std::string out = "{\"type\":\"FeatureCollection\",\"features\":[";
   for (int line = 0; line < kPathLineCount; ++line) {

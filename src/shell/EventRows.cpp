@@ -13,13 +13,13 @@
 #include "astro/AngleText.h"
 #include "astro/Constants.h"
 #include "astro/StarSize.h"
+#include "config/TextFields.h"
 #include "engine/EventSummary.h"
 #include "engine/OccultationElements.h"
 #include "engine/ShadowPath.h"
 #include "engine/SitePositions.h"
 #include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
-#include "config/TextFields.h"
 #include "reports/ObserverTexts.h"
 #include "reports/PathTable.h"
 #include "reports/ReportParts.h"
@@ -68,8 +68,8 @@ SiteRecord EventRowMaker::PlaceSite(double lon_deg, double lat_deg) {
   return place;
 }
 
-void EventRowMaker::SeenFrom(SiteRecord* place, double lon_deg, double lat_deg,
-                             OccultationEvent* e, ExportRow* row) {
+void EventRowMaker::SeenFrom(SiteRecord* place, double lon_deg, double lat_deg, OccultationEvent* e,
+                             ExportRow* row) {
   row->place_km = NearestKm(row->summary.line, lon_deg, lat_deg);
   row->at_place = sites_ && sites_->EntryFor(place, e, &row->place);
 }

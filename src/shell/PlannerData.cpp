@@ -171,11 +171,11 @@ std::string PlannerData::InfoJson() const {
     files.push_back({{"path", f.path}, {"events", f.offsets.size()}});
   const bool any = impl_->events > 0;
   return nlohmann::ordered_json{{"events", impl_->events},
-                        {"files", files},
-                        {"first_utc", any ? IsoDateTime(impl_->first_ut) : ""},
-                        {"last_utc", any ? IsoDateTime(impl_->last_ut) : ""},
-                        {"charts", !impl_->inputs.stars.empty()},
-                        {"max_results", kMaxQueryResults}}
+                                {"files", files},
+                                {"first_utc", any ? IsoDateTime(impl_->first_ut) : ""},
+                                {"last_utc", any ? IsoDateTime(impl_->last_ut) : ""},
+                                {"charts", !impl_->inputs.stars.empty()},
+                                {"max_results", kMaxQueryResults}}
       .dump();
 }
 
@@ -195,8 +195,8 @@ const char* WhereText(const SiteEntry& p, const OccultationEvent& e, double* bey
 // The rows as the JSON export writes them, each with its id and, seen from a
 // place, what the planner adds: where the place stands, its probability and
 // window, and the warnings --list gives.
-nlohmann::ordered_json RowsJson(const std::vector<ExportRow>& rows, const std::vector<std::string>& ids,
-                        bool place) {
+nlohmann::ordered_json RowsJson(const std::vector<ExportRow>& rows,
+                                const std::vector<std::string>& ids, bool place) {
   nlohmann::ordered_json out = nlohmann::ordered_json::parse(EventsJson(rows, place));
   for (size_t k = 0; k < rows.size(); ++k) {
     nlohmann::ordered_json& j = out[k];
@@ -214,12 +214,27 @@ nlohmann::ordered_json RowsJson(const std::vector<ExportRow>& rows, const std::v
     j["place_where"] = WhereText(r.place, *r.event, &beyond);
     j["place_beyond_limit_km"] = beyond;
     j["place_probability_pct"] = r.place.Probability;
-    j["place_window_begin_utc"] =
-        r.place.LocalValid ? nlohmann::ordered_json(IsoDateTime(r.place.WindowBegin)) : nlohmann::ordered_json();
-    j["place_window_end_utc"] =
-        r.place.LocalValid ? nlohmann::ordered_json(IsoDateTime(r.place.WindowEnd)) : nlohmann::ordered_json();
+    j["place_window_begin_utc"] = r.place.LocalValid
+                                      ? nlohmann::ordered_json(IsoDateTime(r.place.WindowBegin))
+                                      : nlohmann::ordered_json();
+    j["place_window_end_utc"] = r.place.LocalValid
+                                    ? nlohmann::ordered_json(IsoDateTime(r.place.WindowEnd))
+                                    : nlohmann::ordered_json();
   }
   return out;
+}
+
+// cairo numbers the surfaces it makes across a process: a chart drawn by the
+// service carries the number of the charts before it. Its one surface is named
+// as a chart drawn alone (the command's) names it, so that the bytes are the same.
+std::string SvgAsDrawnAlone(std::string svg) {
+  const std::string key = "<g id=\"surface";
+  const size_t at = svg.find(key);
+  if (at == std::string::npos || svg.find(key, at + 1) != std::string::npos) return svg;
+  size_t end = at + key.size();
+  while (end < svg.size() && svg[end] >= '0' && svg[end] <= '9') ++end;
+  if (end == at + key.size() || end >= svg.size() || svg[end] != '"') return svg;
+  return svg.replace(at + key.size(), end - at - key.size(), "1");
 }
 
 // A row kept for an answer: the event it was made of stays with it.
@@ -321,11 +336,12 @@ Status PlannerData::Event(int file, long record, EventPart part, const NearQuery
   const std::string id = std::to_string(file) + "-" + std::to_string(record);
   JplEphemeris* ephemeris = c->rows.Ephemeris();
   // The place, where the part is seen from one.
-  SiteRecord site = place_query ? EventRowMaker::PlaceSite(place_query->lon_deg,
-                                                           place_query->lat_deg)
-                                : SiteRecord();
+  SiteRecord site = place_query
+                        ? EventRowMaker::PlaceSite(place_query->lon_deg, place_query->lat_deg)
+                        : SiteRecord();
   ExportRow row = c->rows.Row(e.get());
-  if (place_query) c->rows.SeenFrom(&site, place_query->lon_deg, place_query->lat_deg, e.get(), &row);
+  if (place_query)
+    c->rows.SeenFrom(&site, place_query->lon_deg, place_query->lat_deg, e.get(), &row);
   const std::string stem = "event-" + id;
   Status made;
   switch (part) {
@@ -351,11 +367,13 @@ Status PlannerData::Event(int file, long record, EventPart part, const NearQuery
     }
     case EventPart::kKml:
     case EventPart::kIcs: {
-      if (!place_query) return Status::Failure(StatusCode::kMissing, "needs the place: lon and lat");
+      if (!place_query)
+        return Status::Failure(StatusCode::kMissing, "needs the place: lon and lat");
       if (!row.at_place)
         return Status::Failure(StatusCode::kMissing, "the event has no time at this place");
       e->Ground = std::make_shared<const GroundPath>(
           EventGroundPath(ephemeris, *e, c->project.CalcView()->SunElev()));
+      site.SiteName = place_query->name;
       row.place.Site = &site;
       const std::string star = c->rows.Names().Designation(e->Star);
       if (part == EventPart::kKml) {
@@ -393,7 +411,7 @@ Status PlannerData::Event(int file, long record, EventPart part, const NearQuery
       request.Title = ValidUtf8(request.Title);
       const ChartPictures chart = DrawFinderChart(request);
       const bool svg = part == EventPart::kChartSvg;
-      out->body = svg ? chart.svg : chart.png;
+      out->body = svg ? SvgAsDrawnAlone(chart.svg) : chart.png;
       if (out->body.empty()) return Status::Failure(StatusCode::kCannotWrite, chart.error);
       out->content_type = svg ? "image/svg+xml" : "image/png";
       break;

@@ -1,5 +1,7 @@
 #include "shell/PlannerQuery.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +18,11 @@ namespace {
 // One parameter a question takes: how it is read and where it goes.
 struct Parameter {
   const char* name;
-  enum Kind { kNumber, kDate, kFlag, kCount } kind;
+  enum Kind { kNumber, kDate, kFlag, kCount, kName } kind;
   double min, max;  // inclusive bounds of a number or count
   bool required;
   std::function<void(double)> set;
+  std::function<void(const std::string&)> set_text = nullptr;  // of a name
 };
 
 // Values longer than this are no value a question takes.
@@ -54,6 +57,19 @@ QueryError ReadParameters(const QueryParams& params, const std::vector<Parameter
     if (text.size() > kMaxValueLength) return Error(p.name, "too long");
     double value = 0;
     switch (p.kind) {
+      case Parameter::kName: {
+        // A name that becomes part of a file name: letters, digits and a few marks.
+        const bool plain = !text.empty() && text.size() <= 40 &&
+                           std::all_of(text.begin(), text.end(),
+                                       [](char c) {
+                                         return std::isalnum(static_cast<unsigned char>(c)) ||
+                                                c == ' ' || c == '-' || c == '_' || c == '.';
+                                       }) &&
+                           text[0] != '.' && text[0] != ' ';
+        if (!plain) return Error(p.name, "takes up to 40 letters, digits, spaces, '-', '_' or '.'");
+        p.set_text(text);
+        continue;
+      }
       case Parameter::kFlag:
         if (text != "0" && text != "1" && text != "true" && text != "false")
           return Error(p.name, "takes 1 or 0 (true or false)");
@@ -90,14 +106,13 @@ QueryError ParseNearQuery(const QueryParams& params, NearQuery* out) {
       {"to", Parameter::kDate, 0, 0, false, [&](double v) { q.to_mjd = v; }},
       {"brighter", Parameter::kNumber, -30, 30, false, [&](double v) { q.brighter = v; }},
       {"drop", Parameter::kNumber, 0, 30, false, [&](double v) { q.min_drop = v; }},
-      {"probability", Parameter::kNumber, 0, 100, false,
-       [&](double v) { q.min_probability = v; }},
+      {"probability", Parameter::kNumber, 0, 100, false, [&](double v) { q.min_probability = v; }},
       {"night", Parameter::kFlag, 0, 1, false, [&](double v) { q.night = v != 0; }},
       {"sun_below", Parameter::kNumber, -90, 90, false, [&](double v) { q.sun_below_deg = v; }},
-      {"star_above", Parameter::kNumber, -90, 90, false,
-       [&](double v) { q.star_above_deg = v; }},
+      {"star_above", Parameter::kNumber, -90, 90, false, [&](double v) { q.star_above_deg = v; }},
       {"limit", Parameter::kCount, 1, kMaxQueryResults, false,
        [&](double v) { q.limit = static_cast<int>(v); }},
+      {"name", Parameter::kName, 0, 0, false, nullptr, [&](const std::string& v) { q.name = v; }},
   };
   QueryError e = ReadParameters(params, table);
   if (e.ok() && q.from_mjd >= q.to_mjd) e = Error("to", "must come after from");

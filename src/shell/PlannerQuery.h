@@ -29,7 +29,8 @@ struct NearQuery {
   bool night = false;               // the Sun below sun_below_deg, the star above star_above_deg
   double sun_below_deg = -12;
   double star_above_deg = 10;
-  int limit = 200;                  // the most events answered
+  int limit = 200;             // the most events answered
+  std::string name = "Place";  // the place's name in its downloads (a site's name)
 };
 
 /// Events whose central line crosses a box of longitude and latitude in a period.

@@ -82,12 +82,9 @@ bool ParseServeOptions(int argc, char** argv, ServeOptions* o) {
 // folder is ever served.
 bool ReadLeaflet(const std::string& dir, std::map<std::string, PlannerAnswer>* files) {
   const std::pair<const char*, const char*> wanted[] = {
-      {"leaflet.js", "application/javascript"},
-      {"leaflet.css", "text/css"},
-      {"images/layers.png", "image/png"},
-      {"images/layers-2x.png", "image/png"},
-      {"images/marker-icon.png", "image/png"},
-      {"images/marker-icon-2x.png", "image/png"},
+      {"leaflet.js", "application/javascript"},  {"leaflet.css", "text/css"},
+      {"images/layers.png", "image/png"},        {"images/layers-2x.png", "image/png"},
+      {"images/marker-icon.png", "image/png"},   {"images/marker-icon-2x.png", "image/png"},
       {"images/marker-shadow.png", "image/png"},
   };
   for (const auto& [name, type] : wanted) {
@@ -123,7 +120,7 @@ void Answer(httplib::Response& res, const PlannerAnswer& a) {
 // What the API's event parts are called in a path.
 bool PartOf(const std::string& name, EventPart* part) {
   static const std::map<std::string, EventPart> parts = {
-      {"", EventPart::kSummary},          {"track.geojson", EventPart::kTrack},
+      {"", EventPart::kSummary},           {"track.geojson", EventPart::kTrack},
       {"path.txt", EventPart::kPathTable}, {"path.csv", EventPart::kPathCsv},
       {"event.kml", EventPart::kKml},      {"event.ics", EventPart::kIcs},
       {"elements.xml", EventPart::kXml},   {"chart.svg", EventPart::kChartSvg},
@@ -178,33 +175,34 @@ void Routes(httplib::Server* server, const PlannerData* data,
       return AnswerJsonError(res, 500, "", s.RunText());
     Answer(res, a);
   });
-  server->Get(R"(/api/event/([^/]{1,16})(?:/([a-z.]{1,16}))?)",
-              [data](const httplib::Request& req, httplib::Response& res) {
-                int file = 0;
-                long record = 0;
-                if (!ParseEventId(req.matches[1], &file, &record))
-                  return AnswerJsonError(res, 400, "id", "takes an event's id, as 0-406");
-                EventPart part;
-                if (!PartOf(req.matches[2], &part))
-                  return AnswerJsonError(res, 404, "", "no such part of an event");
-                NearQuery place;
-                const bool at_place = PlaceParts(part) && req.has_param("lon");
-                if (at_place) {
-                  const QueryError e = ParseNearQuery(ParamsOf(req), &place);
-                  if (!e.ok()) return AnswerJsonError(res, 400, e.parameter, e.message);
-                } else if (!req.params.empty()) {
-                  return AnswerJsonError(res, 400, req.params.begin()->first,
-                                         PlaceParts(part) ? "needs lon and lat"
-                                                          : "unknown parameter");
-                }
-                PlannerAnswer a;
-                const Status s = data->Event(file, record, part, at_place ? &place : nullptr, &a);
-                if (s.code == StatusCode::kOutOfRange)
-                  return AnswerJsonError(res, 404, "id", s.cause);
-                if (s.code == StatusCode::kMissing) return AnswerJsonError(res, 404, "", s.cause);
-                if (!s.ok()) return AnswerJsonError(res, 500, "", s.RunText());
-                Answer(res, a);
-              });
+  server->Get(R"(/api/event/([^/]{1,16})(?:/([a-z.]{1,16}))?)", [data](const httplib::Request& req,
+                                                                       httplib::Response& res) {
+    int file = 0;
+    long record = 0;
+    if (!ParseEventId(req.matches[1], &file, &record))
+      return AnswerJsonError(res, 400, "id", "takes an event's id, as 0-406");
+    EventPart part;
+    if (!PartOf(req.matches[2], &part))
+      return AnswerJsonError(res, 404, "", "no such part of an event");
+    NearQuery place;
+    const bool needs_place = part == EventPart::kKml || part == EventPart::kIcs;
+    if (needs_place && !req.has_param("lon"))
+      return AnswerJsonError(res, 400, "lon", "missing: the download is for a place");
+    const bool at_place = PlaceParts(part) && req.has_param("lon");
+    if (at_place) {
+      const QueryError e = ParseNearQuery(ParamsOf(req), &place);
+      if (!e.ok()) return AnswerJsonError(res, 400, e.parameter, e.message);
+    } else if (!req.params.empty()) {
+      return AnswerJsonError(res, 400, req.params.begin()->first,
+                             PlaceParts(part) ? "needs lon and lat" : "unknown parameter");
+    }
+    PlannerAnswer a;
+    const Status s = data->Event(file, record, part, at_place ? &place : nullptr, &a);
+    if (s.code == StatusCode::kOutOfRange) return AnswerJsonError(res, 404, "id", s.cause);
+    if (s.code == StatusCode::kMissing) return AnswerJsonError(res, 404, "", s.cause);
+    if (!s.ok()) return AnswerJsonError(res, 500, "", s.RunText());
+    Answer(res, a);
+  });
   // Whatever else is asked: a JSON answer, never a page of the library's own.
   server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty())
@@ -241,8 +239,8 @@ int ServeCommand(int argc, char** argv) {
   if (!ReadLeaflet(o.leaflet, &statics)) return 2;
 
   httplib::Server server;
-  const unsigned threads =
-      o.threads > 0 ? static_cast<unsigned>(o.threads) : std::max(2u, std::thread::hardware_concurrency());
+  const unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads)
+                                         : std::max(2u, std::thread::hardware_concurrency());
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server.set_payload_max_length(4096);  // the API takes questions, never uploads
   server.set_read_timeout(5, 0);
@@ -253,15 +251,16 @@ int ServeCommand(int argc, char** argv) {
   const int port = o.port == 0 ? server.bind_to_any_port(o.address)
                                : (server.bind_to_port(o.address, o.port) ? o.port : -1);
   if (port < 0)
-    return Fail("ERROR: serve: cannot listen on " + o.address + " port " +
-                std::to_string(o.port) + " (in use, or not an address of this machine)"),
+    return Fail("ERROR: serve: cannot listen on " + o.address + " port " + std::to_string(o.port) +
+                " (in use, or not an address of this machine)"),
            2;
   std::thread stopper([&server, stop_signals] {
     int got = 0;
     sigwait(&stop_signals, &got);
     server.stop();
   });
-  LogPrintf("Serving %s at http://%s:%d/ (Ctrl-C stops)\n", data.InfoJson().size() ? "the planner" : "", o.address.c_str(), port);
+  LogPrintf("Serving %s at http://%s:%d/ (Ctrl-C stops)\n",
+            data.InfoJson().size() ? "the planner" : "", o.address.c_str(), port);
   LogFlush();
   const bool listened = server.listen_after_bind();
   // The stopper waits for a signal: one the server's own stop never sends.
