@@ -741,7 +741,8 @@ class ListReader {
     if (timings_ == 0)
       return Status::Failure(StatusCode::kMissing, "no timing line: no date of the event")
           .At(path_);
-    out->clear();
+    // Nothing is given back from a list refused at any station.
+    std::vector<Observation> read;
     for (ListStation& st : stations_) {
       Observation& o = st.o;
       o.asteroid_number = number_;
@@ -770,8 +771,9 @@ class ListReader {
         if (st.r_code->method != st.d_code->method)
           o.method += std::string("; the reappearance ") + st.r_code->method;
       }
-      out->push_back(o);
+      read.push_back(o);
     }
+    *out = std::move(read);
     return Status();
   }
 
