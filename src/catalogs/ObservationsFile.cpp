@@ -794,6 +794,8 @@ Status ReadObservationsCsv(const std::string& path, std::vector<Observation>* ou
   std::string text;
   Status s = ReadWholeFile(path, &text);
   if (!s.ok()) return s;
+  // A spreadsheet's export may start with a UTF-8 byte order mark.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::vector<CsvRecord> records;
   size_t field = 0;
   s = SplitCsv(text, &records, &field);

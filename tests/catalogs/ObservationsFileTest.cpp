@@ -85,12 +85,14 @@ TEST(ObservationsCsv, EveryRowIsReadValueByValue) {
   EXPECT_EQ(ObservationResult::kFailed, obs[4].result);
 }
 
-// The same file with CR LF line ends, its columns in another order and the
-// optional ones left out, and full dates and times, gives the same values.
+// The same file with CR LF line ends, a spreadsheet's byte order mark, its
+// columns in another order and the optional ones left out, and full dates and
+// times, gives the same values.
 TEST(ObservationsCsv, LineEndsColumnOrderAndFullTimes) {
   umtest::TempDir dir;
   const std::string path = dir.File("o.csv");
   umtest::WriteFile(path,
+                    "\xEF\xBB\xBF"
                     "result,reappear_utc,disappear_utc,method,reappear_sigma_s,disappear_sigma_s,"
                     "height_m,latitude,longitude,observer,date,asteroid\r\n"
                     "positive,2023-12-13T00:00:03.25Z,2023-12-12T23:59:58.5,,0.1,0.1,"
