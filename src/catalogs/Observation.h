@@ -38,4 +38,7 @@ struct Observation {
   double watched_from_utc = std::nan("");
   double watched_to_utc = std::nan("");
   std::string method;  // "video", "visual", "drift scan", ... as reported
+  // What only some formats give or say otherwise (the text lists of timings).
+  std::string place;                    // the station's nearest town or landmark, "" when not given
+  bool height_above_sea_level = false;  // height_m is above mean sea level, not the ellipsoid
 };

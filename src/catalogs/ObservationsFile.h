@@ -1,22 +1,34 @@
 // The readers of what observers report: the observations CSV of this program
-// and the networks' long-standing fixed-column text lists of timings.
+// and the networks' long-standing fixed-column text lists of timings
+// (docs/file-formats.md has both layouts).
 //
-// The observations CSV (RFC 4180; a header line naming the columns, in any
-// order; lines starting with # are comments):
-//   asteroid            number ("319" or "(319)") or name ("Leona")
+// The observations CSV (RFC 4180, CR LF or LF line ends; a header line naming
+// the columns, in any order; lines starting with # and empty lines are
+// skipped; a column the header names that is not one of these is refused, so
+// that a misspelt column cannot drop its values unseen):
+//   asteroid            number ("319" or "(319)"), name ("Leona") or both
+//                       ("(319) Leona")
 //   date                the event's UT date, YYYY-MM-DD
-//   observer            free text
-//   longitude, latitude degrees, east positive, WGS84 geodetic
-//   height_m            metres above the WGS84 ellipsoid
+//   observer            free text, not empty
+//   longitude, latitude degrees, east positive (-180 to 360, kept as -180 to
+//                       180), WGS84 geodetic (-90 to 90)
+//   height_m            metres above the WGS84 ellipsoid, -500 to 9000
 //   result              positive, miss, clouded or failed
 //   disappear_utc       HH:MM:SS[.sss] on the date (a reappearance earlier in
 //   reappear_utc        the day than its disappearance is on the next day), or
-//                       a full YYYY-MM-DDTHH:MM:SS[.sss]; empty but for a positive
-//   disappear_sigma_s,  the 1-sigma of each time in seconds; empty but for a
-//   reappear_sigma_s    positive
+//                       a full YYYY-MM-DDTHH:MM:SS[.sss][Z]; empty but for a
+//                       positive, whose disappearance comes first
+//   disappear_sigma_s,  the 1-sigma of each time in seconds, positive; empty
+//   reappear_sigma_s    but for a positive
 //   method              free text (video, visual, drift scan, ...), may be empty
-//   watched_from_utc,   optional: for a miss, the span the station watched,
-//   watched_to_utc      as the times above
+//   watched_from_utc,   optional columns: for a miss, the span the station
+//   watched_to_utc      watched, as the times above (both or neither)
+//
+// The text list of timings (IOTA's asteroidal occultation observation lists):
+// two heading lines (the asteroid, the star), station lines (code O, M or D
+// for the form of the coordinates; a station number in the 200s is a miss),
+// then timing lines (a date, a UT, the star's place, an event code, the
+// station's number), each field in its columns.
 #pragma once
 
 #include <string>
@@ -31,6 +43,9 @@
 Status ReadObservationsCsv(const std::string& path, std::vector<Observation>* out);
 
 /// Reads a text list of timings in the networks' historical fixed-column
-/// layout (coordinates coded O, M or D; the event codes of that layout).
-/// Refused as the CSV is.
+/// layout (coordinates coded O, M or D; the event codes of that layout whose
+/// meaning is published: 1, 2, 11 and 12). One observation per station line.
+/// The list gives no accuracy of a time (a positive's sigmas are NaN) and its
+/// heights are above sea level (height_above_sea_level). Refused as the CSV
+/// is, the column named by its field and columns: "event (38-39)".
 Status ReadTimingList(const std::string& path, std::vector<Observation>* out);

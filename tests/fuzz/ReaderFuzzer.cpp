@@ -6,11 +6,13 @@
 // the first byte picks the format, the rest is the file, 11 the
 // occultation-elements XML feed: its events made, exported and the export read
 // again, which must give them back, 12 the JSON orbits of JPL's small-body
-// database). Any crash, hang, leak or sanitizer report is a failure. Built
-// without libFuzzer, the same entry point replays a corpus in the tests
-// (FuzzReplay.cpp).
+// database, 13 the observations CSV, 14 the networks' text lists of timings:
+// what either reads must hold its checked values). Any crash, hang, leak or
+// sanitizer report is a failure. Built without libFuzzer, the same entry point
+// replays a corpus in the tests (FuzzReplay.cpp).
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,7 @@
 
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/ElementsFeed.h"
+#include "catalogs/ObservationsFile.h"
 #include "catalogs/SbdbOrbit.h"
 #include "catalogs/SitesFileReader.h"
 #include "catalogs/StarCatalogReader.h"
@@ -155,6 +158,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #elif UMBRACAST_FUZZ_READER == 12
   std::vector<OrbitUpdate> orbits;
   ReadSbdbOrbits(std::string(reinterpret_cast<const char*>(data), size), &orbits);
+#elif UMBRACAST_FUZZ_READER == 13 || UMBRACAST_FUZZ_READER == 14
+  std::vector<Observation> observations;
+#if UMBRACAST_FUZZ_READER == 13
+  const Status read = ReadObservationsCsv(g_path, &observations);
+#else
+  const Status read = ReadTimingList(g_path, &observations);
+#endif
+  if (!read.ok() && (!observations.empty() || read.file != g_path)) std::abort();
+  for (const Observation& o : observations) {
+    const bool positive = o.result == ObservationResult::kPositive;
+    if (!(std::fabs(o.lat_deg) <= 90.0) || !(o.lon_deg >= -180.0 && o.lon_deg <= 180.0) ||
+        !(o.height_m >= -500.0 && o.height_m <= 9000.0) || !std::isfinite(o.event_day_mjd) ||
+        (positive && !(o.reappear_utc > o.disappear_utc)) ||
+        (!positive && !std::isnan(o.disappear_utc)))
+      std::abort();
+  }
 #else
   ZEDParameterTable table;
   for (const ProjectKey& key : kProjectKeys) table.Declare(key.name, key.type);
