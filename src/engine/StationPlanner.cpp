@@ -215,9 +215,8 @@ bool FenceGeometry::OffsetOf(double lon, double lat, double height_km, double gu
   if (!local.valid) return false;
   Vec3 a, n;
   if (!Axis(local.closest_ut, &a, &n)) return false;
-  const Vec3 site =
-      Transpose(EarthRotation(ephemeris_, local.closest_ut, event_.DeltaT)) *
-      SiteVector(lon, lat, height_km);
+  const Vec3 site = Transpose(EarthRotation(ephemeris_, local.closest_ut, event_.DeltaT)) *
+                    SiteVector(lon, lat, height_km);
   *offset = Dot(site - a, n) < 0.0 ? -local.distance_km : local.distance_km;
   *closest_ut = local.closest_ut;
   return true;
@@ -225,9 +224,9 @@ bool FenceGeometry::OffsetOf(double lon, double lat, double height_km, double gu
 
 void FenceGeometry::SkyAt(double t, double lon, double lat, double height_km, FencePoint* out) {
   const double t_et = t + event_.DeltaT / kSecondsPerDay;
-  const SiteSky sky = SkyOfSite(EarthRotation(ephemeris_, t, event_.DeltaT), lon, lat, height_km,
-                                star_, SunGeocentric(ephemeris_, t_et),
-                                MoonGeocentric(ephemeris_, t_et));
+  const SiteSky sky =
+      SkyOfSite(EarthRotation(ephemeris_, t, event_.DeltaT), lon, lat, height_km, star_,
+                SunGeocentric(ephemeris_, t_et), MoonGeocentric(ephemeris_, t_et));
   out->star_alt_deg = sky.star_alt_rad * kRadToDeg;
   out->sun_alt_deg = sky.sun_alt_rad * kRadToDeg;
 }
@@ -263,8 +262,8 @@ std::vector<FencePoint> FenceGeometry::Line(double offset, double height_km, dou
   std::vector<FencePoint> line;
   const long count = StepCount(event_.BeginOccTime, event_.EndOccTime, step_days);
   for (long k = 0; k < count; ++k) {
-    const double t = std::min(event_.BeginOccTime + static_cast<double>(k) * step_days,
-                              event_.EndOccTime);
+    const double t =
+        std::min(event_.BeginOccTime + static_cast<double>(k) * step_days, event_.EndOccTime);
     FencePoint p;
     if (PointAt(t, offset, height_km, &p) && p.star_alt_deg > 0.0) line.push_back(p);
     if (t >= event_.EndOccTime) break;
@@ -309,9 +308,9 @@ bool FenceGeometry::HighestAtNight(double offset, double height_km, double step_
       return 1e9;
     return -p.star_alt_deg;
   };
-  const double t = GoldenSectionMinimum(minus_star, std::max(best->t_ut - step_days, event_.BeginOccTime),
-                                        std::min(best->t_ut + step_days, event_.EndOccTime),
-                                        1.0 / kSecondsPerDay);
+  const double t = GoldenSectionMinimum(
+      minus_star, std::max(best->t_ut - step_days, event_.BeginOccTime),
+      std::min(best->t_ut + step_days, event_.EndOccTime), 1.0 / kSecondsPerDay);
   FencePoint refined;
   if (PointAt(t, offset, height_km, &refined) && refined.star_alt_deg > out->star_alt_deg &&
       (!dark || refined.sun_alt_deg <= kNightSunAltitudeDeg))
@@ -418,10 +417,9 @@ bool MakeStationPlan(JplEphemeris* ephemeris, ZEDCheb* cheb, const OccultationEv
     st.fence = fence.Line(sign * st.offset_km, st.height_m / 1000.0, step_days);
     offsets.push_back(st.offset_km);
   }
-  std::stable_sort(plan->stations.begin(), plan->stations.end(),
-                   [](const PlannedStation& a, const PlannedStation& b) {
-                     return a.offset_km > b.offset_km;
-                   });
+  std::stable_sort(
+      plan->stations.begin(), plan->stations.end(),
+      [](const PlannedStation& a, const PlannedStation& b) { return a.offset_km > b.offset_km; });
   // Free stations numbered as the table lists them.
   int number = 0;
   for (PlannedStation& st : plan->stations)

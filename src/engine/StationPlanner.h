@@ -37,9 +37,9 @@ void ExpectedPositives(const std::vector<double>& offsets_km, double radius_km, 
 
 /// A given site as the rule sees it.
 struct SiteClaim {
-  double offset_km = 0;                  // where it stands across the path
-  double travel_km = 0;                  // 0: fixed
-  std::vector<double> reach_km;          // ground distance to each target's fence line
+  double offset_km = 0;          // where it stands across the path
+  double travel_km = 0;          // 0: fixed
+  std::vector<double> reach_km;  // ground distance to each target's fence line
 };
 
 /// Which target (index into targets_km) each site fills, and how: fixed

@@ -25,10 +25,10 @@ enum StationKind {
 
 /// A point of a fence line on the ground.
 struct FencePoint {
-  bool valid = false;     // the line meets the ground there
-  double t_ut = 0;        // MJD (UT): the shadow's axis passes the point
-  double lon_deg = 0;     // east longitude, -180 to 180
-  double lat_deg = 0;     // geodetic latitude
+  bool valid = false;  // the line meets the ground there
+  double t_ut = 0;     // MJD (UT): the shadow's axis passes the point
+  double lon_deg = 0;  // east longitude, -180 to 180
+  double lat_deg = 0;  // geodetic latitude
   double star_alt_deg = 0, sun_alt_deg = 0;
 };
 

@@ -70,8 +70,8 @@ std::string FenceGeometryKml(const std::vector<FencePoint>& line, double height_
 
 std::string StationPlanHeading(const OccultationEvent& e, const std::string& star) {
   return Formatted("(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID,
-                   TrimmedName(e.AsteroidName).c_str(), StarText(e.Star, star).c_str(),
-                   e.Mv * 0.01, Time(e.BeginOccTime).c_str());
+                   TrimmedName(e.AsteroidName).c_str(), StarText(e.Star, star).c_str(), e.Mv * 0.01,
+                   Time(e.BeginOccTime).c_str());
 }
 
 std::string StationPlanText(const StationPlan& plan, const std::string& heading) {
@@ -119,15 +119,15 @@ std::string StationPlanCsv(const StationPlan& plan) {
   for (const PlannedStation& s : plan.stations) {
     std::string row = CsvText(s.name) + "," + KindText(s.kind) + "," +
                       Formatted("%.3f", s.offset_km) + "," +
-                      (std::fabs(s.offset_km) < 0.05
-                           ? "central"
-                           : s.offset_km > 0.0 ? plan.positive_side : plan.negative_side) +
+                      (std::fabs(s.offset_km) < 0.05 ? "central"
+                       : s.offset_km > 0.0           ? plan.positive_side
+                                                     : plan.negative_side) +
                       "," + Formatted("%.3f", s.target_km) + "," +
                       (s.kind == kMovedSite ? Formatted("%.3f", s.moved_km) : "") + ",";
     if (s.point.valid) {
-      row += Formatted("%.6f,%.6f,%.0f,%s,%.2f,%.2f", s.point.lon_deg, s.point.lat_deg, s.height_m,
-                       IsoDateTime(s.point.t_ut).c_str(), s.point.star_alt_deg,
-                       s.point.sun_alt_deg);
+      row +=
+          Formatted("%.6f,%.6f,%.0f,%s,%.2f,%.2f", s.point.lon_deg, s.point.lat_deg, s.height_m,
+                    IsoDateTime(s.point.t_ut).c_str(), s.point.star_alt_deg, s.point.sun_alt_deg);
     } else {
       row += Formatted(",,%.0f,,,", s.height_m);
     }

@@ -8,7 +8,8 @@ struct GroundPath;
 struct OccultationEvent;
 struct StationPlan;
 
-/// The plan's heading: "(319) Leona occults HIP 27989 Betelgeuse (mag 0.45), 2023/12/12 01:09:10 UT".
+/// The plan's heading: "(319) Leona occults HIP 27989 Betelgeuse (mag 0.45), 2023/12/12 01:09:10
+/// UT".
 std::string StationPlanHeading(const OccultationEvent& event, const std::string& star);
 
 /// The text table: the heading, the rule's figures, one row a station.

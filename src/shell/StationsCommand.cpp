@@ -48,9 +48,9 @@ bool ParseSite(int argc, char** argv, int* i, StationSite* site) {
   site->lat_deg = values[1];
   site->height_m = values[2];
   site->travel_km = values[3];
-  return !site->name.empty() && site->name.rfind("--", 0) != 0 &&
-         std::fabs(values[0]) <= 360.0 && values[0] >= -180.0 && std::fabs(values[1]) <= 90.0 &&
-         values[2] >= -500.0 && values[2] <= 9000.0 && values[3] >= 0.0 && values[3] <= 20000.0;
+  return !site->name.empty() && site->name.rfind("--", 0) != 0 && std::fabs(values[0]) <= 360.0 &&
+         values[0] >= -180.0 && std::fabs(values[1]) <= 90.0 && values[2] >= -500.0 &&
+         values[2] <= 9000.0 && values[3] >= 0.0 && values[3] <= 20000.0;
 }
 
 bool Write(const std::string& path, const std::string& text) {
@@ -88,22 +88,23 @@ int StationsCommand(int argc, char** argv) {
     const std::string option = argv[i];
     if (i == 4 && option.rfind("--", 0) != 0) {
       if (!ParseEventWhen(option, &choice))
-        return Said("the day is a date YYYY-MM-DD (or an instant YYYY-MM-DDTHH:MM), not `" +
-                        option + "`",
-                    1);
+        return Said(
+            "the day is a date YYYY-MM-DD (or an instant YYYY-MM-DDTHH:MM), not `" + option + "`",
+            1);
     } else if (option == "--star" && i + 1 < argc) {
       if (!ParseEventStar(argv[++i], &choice))
-        return Said("--star takes a star as observers write it (HIP 7558 B, TYC 129-1873-1), not `" +
-                        std::string(argv[i]) + "`",
-                    1);
+        return Said(
+            "--star takes a star as observers write it (HIP 7558 B, TYC 129-1873-1), not `" +
+                std::string(argv[i]) + "`",
+            1);
     } else if (option == "--count") {
       double n = 0;
       if (i + 1 >= argc || !ParseDoubleField(argv[++i], &n) || n != std::floor(n) || n < 1 ||
           n > kMaxPlanStations)
-        return Said(Formatted("--count takes a whole number of stations from 1 to %d",
-                              kMaxPlanStations) +
-                        (i < argc ? ", not `" + std::string(argv[i]) + "`" : std::string()),
-                    1);
+        return Said(
+            Formatted("--count takes a whole number of stations from 1 to %d", kMaxPlanStations) +
+                (i < argc ? ", not `" + std::string(argv[i]) + "`" : std::string()),
+            1);
       count = static_cast<int>(n);
     } else if (option == "--site") {
       StationSite site;
@@ -122,9 +123,8 @@ int StationsCommand(int argc, char** argv) {
     }
   }
   if (count == 0)
-    return Said(Formatted("--stations needs --count N: how many stations (1 to %d)",
-                          kMaxPlanStations),
-                1);
+    return Said(
+        Formatted("--stations needs --count N: how many stations (1 to %d)", kMaxPlanStations), 1);
   if (sites.size() > static_cast<size_t>(count))
     return Said(Formatted("--count %d is fewer than the %zu sites given with --site: each site is "
                           "one of the plan's stations",
