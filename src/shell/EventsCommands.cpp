@@ -551,3 +551,9 @@ int PathTableCommand(int argc, char** argv) {
   LogFlush();
   return 0;
 }
+
+bool ReadEventsFile(const char* path, UMRunData* store) { return ReadEvents(path, store); }
+
+bool OpenEphemerisFile(const std::string& path, bool given, EphemerisHandle* out) {
+  return OpenEphemerisIfThere(path, given, out);
+}

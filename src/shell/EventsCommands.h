@@ -2,6 +2,12 @@
 // tools and for a first look, without a sites file.
 #pragma once
 
+#include <string>
+
+#include "ephem/JplEphemeris.h"
+
+class UMRunData;
+
 /// umbracast --export FORMAT EVENTS OUT [--ephemeris FILE] [--names FILE]
 /// [--coastlines FILE] (FORMAT csv, json, sqlite or html). 0; 1 for a wrong command line; 2 when
 /// the events file cannot be read or the output written (which then keeps what it held).
@@ -22,3 +28,11 @@ int ImportCommand(int argc, char** argv);
 /// for a wrong command line; 2 when the file or the ephemeris cannot be read
 /// or the event is not one of the file's.
 int PathTableCommand(int argc, char** argv);
+
+/// The events of the file, every one whatever its date; the reader's progress
+/// lines are shown only when it fails (false).
+bool ReadEventsFile(const char* path, UMRunData* store);
+
+/// The ephemeris at `path` when it was given or is there (a missing optional
+/// one leaves *out null): false, with the line said, when it cannot be opened.
+bool OpenEphemerisFile(const std::string& path, bool given, EphemerisHandle* out);

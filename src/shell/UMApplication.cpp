@@ -25,6 +25,7 @@
 #include "reports/SiteReportWriter.h"
 #include "shell/EventsCommands.h"
 #include "shell/ServeCommand.h"
+#include "shell/StationsCommand.h"
 #include "shell/UMProject.h"
 #include "shell/Version.h"
 #include "starcat/StarNames.h"
@@ -274,9 +275,11 @@ void PrintUsage(const char* program) {
       "       %s --import xml <feed.xml> <events.bin> [--ephemeris FILE]\n"
       "       %s --path-table <events.bin> <asteroid> [YYYY-MM-DD] [--step DEG | --step-km KM]\n"
       "              [--csv] [--ephemeris FILE]\n"
+      "       %s --stations <events.bin> <asteroid> [YYYY-MM-DD] --count N\n"
+      "              [--site NAME LON LAT HEIGHT_M TRAVEL_KM]... [--output PREFIX]\n"
       "       %s --merge <output.bin> <input.bin>...\n"
       "       %s --help | --version\n",
-      program, program, program, program, program, program, program);
+      program, program, program, program, program, program, program, program);
   LogFlush();
 }
 
@@ -298,6 +301,7 @@ int UmbracastMain(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--import") return ImportCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--path-table") return PathTableCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "serve") return ServeCommand(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--stations") return StationsCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--merge") {
     if (argc < 4) {
       LogPrintf("Usage: %s --merge <output.bin> <input.bin>...\n", argv[0] ? argv[0] : "umbracast");
