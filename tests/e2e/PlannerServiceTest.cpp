@@ -64,7 +64,8 @@ class Server {
   int port() const { return port_; }
   const std::string& first_line() const { return first_line_; }
   pid_t pid() const { return pid_; }
-  /// SIGTERM, then its exit status (-1 when it did not exit by itself within 20 s) and the rest of what it printed.
+  /// SIGTERM, then its exit status (-1 when it did not exit by itself within 20 s) and the rest of
+  /// what it printed.
   int Stop(std::string* said = nullptr) {
     stopped_ = true;
     kill(pid_, SIGTERM);
@@ -98,8 +99,9 @@ class Planner : public ::testing::Test {
     work_ = new umtest::TempDir();
     const umtest::RunResult stars = umtest::ConvertStellariumExcerpt(work_->Path());
     const umtest::RunResult run = umtest::CalculateLeonaOnBetelgeuse(work_->Path());
-    umtest::WriteFile(work_->File("coastlines.txt"),
-                      umtest::ReadFile(umtest::TestData("data/maps/coastlines_north_atlantic.txt")));
+    umtest::WriteFile(
+        work_->File("coastlines.txt"),
+        umtest::ReadFile(umtest::TestData("data/maps/coastlines_north_atlantic.txt")));
     ready_ = stars.status == 0 && run.status == 0;
   }
   static void TearDownTestSuite() {
@@ -145,8 +147,8 @@ TEST_F(Planner, FindsTheEventsListNearFinds) {
       served.insert(std::to_string(e["asteroid_number"].get<int>()) + " " +
                     e["place_time_utc"].get<std::string>());
     const umtest::RunResult listed = umtest::RunUmbracast(
-        Path(), {"--list", "results.bin", "--near", "-1.13", "37.99", km, "--ephemeris",
-                 "unxp2000.405"});
+        Path(),
+        {"--list", "results.bin", "--near", "-1.13", "37.99", km, "--ephemeris", "unxp2000.405"});
     ASSERT_EQ(0, listed.status) << listed.out;
     std::multiset<std::string> lines;
     std::istringstream in(listed.out);
@@ -194,6 +196,39 @@ TEST_F(Planner, DownloadsAreTheCommandsFilesToTheByte) {
     EXPECT_EQ("image/png", served->get_header_value("Content-Type"));
     EXPECT_EQ(umtest::ReadFile(work_->File("chart.png")), served->body);
   }
+}
+
+// A report run's files for a site at Murcia: the service's downloads for the
+// place are the same bytes (the calendar holds the one event, as the site's does here).
+TEST_F(Planner, APlacesDownloadsAreTheReportRunsFiles) {
+  umtest::WriteFile(work_->File("sites.txt"),
+                    "Murcia observer@example.org 1 1 -1.1307 37.9922 200 3.4028235e38 0 -6 0 "
+                    "0 0 10\n");
+  umtest::WriteFile(work_->File("reports.config"),
+                    "int CalculationMode 0\nstring InputEventsFilePath results.bin\n"
+                    "string SitesFilePath sites.txt\nstring StarCatalogFilePath stars.cat\n"
+                    "string JPLEphemFilePath unxp2000.405\nint PathFiles 5\nint StartYear 2023\n"
+                    "int StartMonth 12\nint StartDay 11\nint EndYear 2023\nint EndMonth 12\n"
+                    "int EndDay 13\n");
+  const umtest::RunResult run = umtest::RunUmbracast(Path(), {"reports.config"});
+  ASSERT_EQ(0, run.status) << run.out;
+  std::string kml_name;
+  for (const std::string& f : umtest::ListFiles(Path()))
+    if (f.rfind("Murcia_319_", 0) == 0 && f.size() > 4 && f.substr(f.size() - 4) == ".kml")
+      kml_name = f;
+  ASSERT_FALSE(kml_name.empty());
+  auto near = Client().Get(("/api/near?" + std::string(kMurcia) + "&km=3000").c_str());
+  ASSERT_TRUE(near);
+  const std::string id = nlohmann::json::parse(near->body)["events"][0]["id"];
+  const std::string place = "?lon=-1.1307&lat=37.9922&name=Murcia";
+  auto kml = Client().Get(("/api/event/" + id + "/event.kml" + place).c_str());
+  ASSERT_TRUE(kml);
+  EXPECT_EQ(umtest::ReadFile(work_->File(kml_name)), kml->body);
+  EXPECT_EQ("attachment; filename=\"" + kml_name + "\"",
+            kml->get_header_value("Content-Disposition"));
+  auto ics = Client().Get(("/api/event/" + id + "/event.ics" + place).c_str());
+  ASSERT_TRUE(ics);
+  EXPECT_EQ(umtest::ReadFile(work_->File("Murcia.ics")), ics->body);
 }
 
 TEST_F(Planner, TheTrackIsGeoJsonOfSevenLines) {
@@ -286,8 +321,9 @@ TEST_F(Planner, AClientGoneMidAnswerCostsNothing) {
     to.sin_port = htons(static_cast<uint16_t>(server_->port()));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(0, connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to));
-    const std::string ask = k % 2 ? "GET /api/event/0-0/chart.png HTTP/1.1\r\nHost: x\r\n\r\n"
-                                  : "GET /api/near?lon=-1.13&lat=37.99&km=3000 HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string ask =
+        k % 2 ? "GET /api/event/0-0/chart.png HTTP/1.1\r\nHost: x\r\n\r\n"
+              : "GET /api/near?lon=-1.13&lat=37.99&km=3000 HTTP/1.1\r\nHost: x\r\n\r\n";
     ASSERT_EQ(static_cast<ssize_t>(ask.size()), write(s, ask.data(), ask.size()));
     close(s);  // gone before the answer
   }
@@ -331,13 +367,14 @@ TEST_F(Planner, SigtermDuringQuestionsEndsItCleanly) {
 TEST_F(Planner, AnObserverClicksTheirPlaceAndOpensAnEvent) {
   const std::string script = std::string(UMBRACAST_TEST_DATA) + "/web/planner.mjs";
   const std::string modules = std::string(UMBRACAST_TEST_DATA) + "/web/node_modules/puppeteer-core";
-  if (std::system("command -v node > /dev/null 2>&1 && command -v chromium > /dev/null 2>&1") != 0 ||
+  if (std::system("command -v node > /dev/null 2>&1 && command -v chromium > /dev/null 2>&1") !=
+          0 ||
       !umtest::FileExists(modules + "/package.json"))
     GTEST_SKIP() << "no node, chromium or puppeteer-core (npm ci --prefix tests/web)";
   const std::string out = work_->File("seen.json");
-  const std::string command = "node '" + script + "' http://127.0.0.1:" +
-                              std::to_string(server_->port()) + "/ '" + work_->Path() +
-                              "' -1.13 37.99 '(319) Leona' > '" + out + "' 2>&1";
+  const std::string command = "node '" + script +
+                              "' http://127.0.0.1:" + std::to_string(server_->port()) + "/ '" +
+                              work_->Path() + "' -1.13 37.99 '(319) Leona' > '" + out + "' 2>&1";
   const int status = std::system(command.c_str());
   const std::string seen_text = umtest::ReadFile(out);
   ASSERT_EQ(0, status) << seen_text;
