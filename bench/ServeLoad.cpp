@@ -54,22 +54,23 @@ int main(int argc, char** argv) {
           ++failed;
           continue;
         }
-        const size_t count = static_cast<size_t>(
-            std::count(r->body.begin(), r->body.end(), '{') - 1);  // the answer's own braces
+        const size_t count = static_cast<size_t>(std::count(r->body.begin(), r->body.end(), '{') -
+                                                 1);  // the answer's own braces
         std::lock_guard<std::mutex> lock(mutex);
         ms.push_back(took);
         answered_events.push_back(static_cast<long>(count));
       }
     });
   for (std::thread& t : pool) t.join();
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (ms.empty()) {
     std::printf("no answers (%d failed)\n", failed.load());
     return 1;
   }
   std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
+  auto at = [&](double q) {
+    return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))];
+  };
   long events = 0;
   for (long n : answered_events) events += n;
   std::printf(

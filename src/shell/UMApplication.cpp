@@ -278,8 +278,10 @@ void PrintUsage(const char* program) {
       "       %s --stations <events.bin> <asteroid> [YYYY-MM-DD] --count N\n"
       "              [--site NAME LON LAT HEIGHT_M TRAVEL_KM]... [--output PREFIX]\n"
       "       %s --merge <output.bin> <input.bin>...\n"
+      "       %s serve <events.bin>... [--ephemeris FILE] [--names FILE] [--coastlines FILE]\n"
+      "              [--stars FILE] [--address ADDR] [--port N]\n"
       "       %s --help | --version\n",
-      program, program, program, program, program, program, program, program);
+      program, program, program, program, program, program, program, program, program);
   LogFlush();
 }
 
