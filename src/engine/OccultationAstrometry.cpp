@@ -106,6 +106,7 @@ Status AstrometryOfEvent(JplEphemeris* ephemeris, const OccultationEvent& e,
   place.star_ra_rad = e.StarRA;
   place.star_dec_rad = e.StarDec;
   place.distance_au = along_km / kAuKm;
+  place.predicted_au = p_au;
   Vec3 east, north;
   EastNorth(predicted, &east, &north);
   // The difference of two places a few arcseconds apart: the tangent plane's.

@@ -109,8 +109,14 @@ Status KalmanStep(const OrbitIntegration& how, const AsteroidRecord& asteroid,
     h[0][k] = Dot(d, east);
     h[1][k] = Dot(d, north);
   }
-  double r[2];
+  double r[2], bias[2] = {0.0, 0.0};
   Residual(o, nominal, r);
+  if (Norm(o.predicted_au) > 0.0) {
+    double given[2];
+    Residual(o, o.predicted_au, given);
+    bias[0] = given[0] - r[0], bias[1] = given[1] - r[1];
+    r[0] = given[0], r[1] = given[1];
+  }
   // S = H P H' + R; K = P H' S^-1.
   double ph[kN][2] = {};
   for (int i = 0; i < kN; ++i)
@@ -173,8 +179,8 @@ Status KalmanStep(const OrbitIntegration& how, const AsteroidRecord& asteroid,
   if (!OrbitPlaceAt(how, asteroid.ID, out->elements, o.t_ut, &now))
     return Status::Failure(StatusCode::kEphemeris, "the corrected orbit cannot be integrated");
   Residual(o, now, r);
-  out->after_east_mas = r[0] * kMasPerRadian;
-  out->after_north_mas = r[1] * kMasPerRadian;
+  out->after_east_mas = (r[0] + bias[0]) * kMasPerRadian;
+  out->after_north_mas = (r[1] + bias[1]) * kMasPerRadian;
   return Status();
 }
 
@@ -186,8 +192,14 @@ Status FlaggedShift(const OrbitIntegration& how, const AsteroidRecord& asteroid,
   Vec3 p;
   if (!OrbitPlaceAt(how, asteroid.ID, el, o.t_ut, &p))
     return Status::Failure(StatusCode::kEphemeris, "the orbit cannot be integrated to the event");
-  double r[2];
+  double r[2], bias[2] = {0.0, 0.0};
   Residual(o, p, r);
+  if (Norm(o.predicted_au) > 0.0) {
+    double given[2];
+    Residual(o, o.predicted_au, given);
+    bias[0] = given[0] - r[0], bias[1] = given[1] - r[1];
+    r[0] = given[0], r[1] = given[1];
+  }
   out->before_east_mas = r[0] * kMasPerRadian;
   out->before_north_mas = r[1] * kMasPerRadian;
   constexpr double kStep = 1e-6;  // rad: some 0.2 arcsec on the sky
@@ -235,6 +247,7 @@ Status FlaggedShift(const OrbitIntegration& how, const AsteroidRecord& asteroid,
     if (!OrbitPlaceAt(how, asteroid.ID, el, o.t_ut, &p))
       return Status::Failure(StatusCode::kEphemeris, "the corrected orbit cannot be integrated");
     Residual(o, p, r);
+    r[0] += bias[0], r[1] += bias[1];
     if (std::hypot(r[0], r[1]) < 1e-6 * kMasToRad) break;
   }
   out->elements = el;

@@ -22,6 +22,12 @@ struct SkyObservation {
   double t_ut = 0;  // MJD
   double ra_rad = 0, dec_rad = 0;
   double cov[3] = {};
+  /// The orbit's own predicted place (geocentric, J2000 equator, AU) when the
+  /// prediction's path is at hand (the event's): the residual is taken against
+  /// it, the integrations here giving only its changes, so that a model that
+  /// lacks the prediction's forces (the big asteroids' pull) biases nothing.
+  /// Zero: the integrated place.
+  Vec3 predicted_au;
 };
 
 /// What the integration of an orbit needs besides its elements.

@@ -241,6 +241,14 @@ int AstrometryCommand(int argc, char** argv) {
   observation.cov[0] = sra * sra;
   observation.cov[1] = place.correlation * sra * sdec;
   observation.cov[2] = sdec * sdec;
+  // The event's own path is the orbit's prediction when the orbit is the
+  // event's: the correction's integrations, without the big asteroids a run
+  // of the whole catalog adds, then give only the changes.
+  const bool same_orbit = asteroid.ObservationEpoch == e.ObservationEpoch &&
+                          asteroid.MRad == e.MRad && asteroid.WRad == e.WRad &&
+                          asteroid.ORad == e.ORad && asteroid.IRad == e.IRad &&
+                          asteroid.E == e.E && asteroid.A == e.A;
+  if (same_orbit) observation.predicted_au = place.predicted_au;
   const double stated =
       std::max(e.EphemerisUncertainty * kArcsecPerRadian, kFlaggedSigmaFloorArcsec);
   CorrectedOrbit corrected;
