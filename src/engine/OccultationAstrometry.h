@@ -14,12 +14,12 @@ struct OccultationEvent;
 /// event's path and star are in) at an instant of its event, and how it stands
 /// against the prediction.
 struct OccultationPlace {
-  double t_ut = 0, t_et = 0;          // MJD
-  double ra_rad = 0, dec_rad = 0;     // the observed place
+  double t_ut = 0, t_et = 0;                           // MJD
+  double ra_rad = 0, dec_rad = 0;                      // the observed place
   double predicted_ra_rad = 0, predicted_dec_rad = 0;  // the event's path at t_ut
   double star_ra_rad = 0, star_dec_rad = 0;  // the star's place the event holds (with its motion)
-  double distance_au = 0;             // the asteroid's distance along the star's direction
-  Vec3 predicted_au;                  // the event's path at t_ut (geocentric, J2000, AU)
+  double distance_au = 0;                    // the asteroid's distance along the star's direction
+  Vec3 predicted_au;                         // the event's path at t_ut (geocentric, J2000, AU)
   // Observed minus predicted (mas): east is dRA cos Dec.
   double offset_east_mas = 0, offset_north_mas = 0;
   // The light deflection by the Sun bends the star's light more than the

@@ -130,8 +130,8 @@ Status KalmanStep(const OrbitIntegration& how, const AsteroidRecord& asteroid,
   if (!(det > 0.0) || !std::isfinite(det))
     return Status::Failure(StatusCode::kDegenerate,
                            "the orbit's and the observation's covariances are singular together");
-  out->before_sigma_mas = LargestSigma(s[0][0] - o.cov[0], s[0][1] - o.cov[1], s[1][1] - o.cov[2]) *
-                          kMasPerRadian;
+  out->before_sigma_mas =
+      LargestSigma(s[0][0] - o.cov[0], s[0][1] - o.cov[1], s[1][1] - o.cov[2]) * kMasPerRadian;
   const double si[2][2] = {{s[1][1] / det, -s[0][1] / det}, {-s[1][0] / det, s[0][0] / det}};
   double k_gain[kN][2] = {};
   for (int i = 0; i < kN; ++i)
@@ -284,8 +284,8 @@ std::string CorrectedOrbitJson(const AsteroidRecord& asteroid, const CorrectedOr
   auto element = [](const char* name, double v) {
     return std::string("{\"name\":\"") + name + "\",\"value\":\"" + Number17(v) + "\"}";
   };
-  std::string text = "{\"object\":{\"des\":\"" + std::to_string(asteroid.ID) + "\",\"fullname\":\"" +
-                     JsonEscaped(TrimmedName(asteroid)) + "\"},\n";
+  std::string text = "{\"object\":{\"des\":\"" + std::to_string(asteroid.ID) +
+                     "\",\"fullname\":\"" + JsonEscaped(TrimmedName(asteroid)) + "\"},\n";
   text += "\"umbracast\":{\"note\":\"" + JsonEscaped(note) + "\"},\n";
   text += "\"orbit\":{\"epoch\":\"" + Number17(epoch_jd) + "\",\"elements\":[";
   text += element("e", e) + "," + element("a", a) + "," + element("q", q) + ",";
@@ -318,9 +318,8 @@ std::string CorrectedOrbitTable(const AsteroidRecord& asteroid, const CorrectedO
   char line[400];
   std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g 0\n",
                 asteroid.ID, el.epoch_et, Wrapped360(el.mean_anomaly_rad * kRadToDeg),
-                Wrapped360(el.perihelion_arg_rad * kRadToDeg),
-                Wrapped360(el.node_rad * kRadToDeg), el.inclination_rad * kRadToDeg,
-                el.eccentricity, el.semimajor_axis_au, orbit.stated_sigma_arcsec,
-                orbit.stated_sigma_arcsec);
+                Wrapped360(el.perihelion_arg_rad * kRadToDeg), Wrapped360(el.node_rad * kRadToDeg),
+                el.inclination_rad * kRadToDeg, el.eccentricity, el.semimajor_axis_au,
+                orbit.stated_sigma_arcsec, orbit.stated_sigma_arcsec);
   return text + line;
 }

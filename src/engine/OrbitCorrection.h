@@ -39,8 +39,8 @@ struct OrbitIntegration {
 };
 
 struct CorrectedOrbit {
-  bool from_covariance = false;   // the Kalman step; false: the flagged shift
-  OrbitalElements elements;       // J2000 ecliptic, at the orbit's epoch
+  bool from_covariance = false;                 // the Kalman step; false: the flagged shift
+  OrbitalElements elements;                     // J2000 ecliptic, at the orbit's epoch
   std::shared_ptr<OrbitCovariance> covariance;  // the updated one (with a covariance)
   // Observed minus the orbit's place at the event (mas, east and north),
   // before and after the correction.

@@ -32,16 +32,11 @@ std::string FieldText(const std::string& s) {
 
 std::string AdesCatalogOf(const StarId& star) {
   switch (star.Kind) {
-    case kStarIdHip:
-      return "Hip2";
-    case kStarIdTyc:
-      return "Tycho2";
-    case kStarIdUcac4:
-      return "UCAC4";
-    case kStarIdGaiaDr3:
-      return "Gaia3";
-    default:
-      return "UNK";
+    case kStarIdHip: return "Hip2";
+    case kStarIdTyc: return "Tycho2";
+    case kStarIdUcac4: return "UCAC4";
+    case kStarIdGaiaDr3: return "Gaia3";
+    default: return "UNK";
   }
 }
 

@@ -8,13 +8,13 @@
 #include "starcat/StarId.h"
 
 struct AdesObservation {
-  long number = 0;            // permID: the asteroid's number
-  double t_utc_mjd = 0;       // obsTime
+  long number = 0;       // permID: the asteroid's number
+  double t_utc_mjd = 0;  // obsTime
   double ra_deg = 0, dec_deg = 0;
-  double rms_ra_arcsec = 0;   // of RA cos Dec, as ADES takes it
+  double rms_ra_arcsec = 0;  // of RA cos Dec, as ADES takes it
   double rms_dec_arcsec = 0;
   double rms_corr = 0;
-  std::string ast_cat;        // the star's catalogue (an ADES astCat value)
+  std::string ast_cat;  // the star's catalogue (an ADES astCat value)
   std::string remarks;
 };
 

@@ -46,6 +46,9 @@ std::string Printed(const char* format, ...) {
   return text;
 }
 
+// A figure printed to a hundredth without a sign for what rounds to 0.
+double Hundredths(double v) { return std::fabs(v) < 0.005 ? 0.0 : v; }
+
 // The flagged shift's stated 1-sigma (arcsec): the catalog's own figure at the
 // least, never below half an arcsecond, since two elements fitted to one
 // place say nothing of the orbit's error elsewhere.
@@ -61,8 +64,8 @@ std::string Sexagesimal(double rad, bool hours) {
   const long long whole = units / static_cast<long long>(3600 * scale);
   units -= whole * static_cast<long long>(3600 * scale);
   const long long minutes = units / static_cast<long long>(60 * scale);
-  const double seconds = static_cast<double>(units - minutes * static_cast<long long>(60 * scale)) /
-                         scale;
+  const double seconds =
+      static_cast<double>(units - minutes * static_cast<long long>(60 * scale)) / scale;
   return hours ? Printed("%02lld %02lld %0*.*f", whole, minutes, decimals + 3, decimals, seconds)
                : Printed("%c%02lld %02lld %0*.*f", sign, whole, minutes, decimals + 3, decimals,
                          seconds);
@@ -178,7 +181,8 @@ int AstrometryCommand(int argc, char** argv) {
     if (file.Open() != kFileOk) return Fail("ERROR: cannot open `" + orbit_path + "`", 2);
     char chunk[4096];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.GetHandle())) > 0) text.append(chunk, got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.GetHandle())) > 0)
+      text.append(chunk, got);
     file.Close();
     std::vector<OrbitUpdate> updates;
     const Status read = LooksLikeJson(text)
@@ -227,9 +231,9 @@ int AstrometryCommand(int argc, char** argv) {
   OrbitIntegration how;
   how.ephemeris = ephemeris.get();
   std::string missing;
-  how.model =
-      EphemerisModel(project.CalcView()->ForceModel() == 1 ? ForceModel::kFull : ForceModel::kPlanets,
-                     ephemeris.get(), ephemeris->ncon, names, constants, &missing);
+  how.model = EphemerisModel(
+      project.CalcView()->ForceModel() == 1 ? ForceModel::kFull : ForceModel::kPlanets,
+      ephemeris.get(), ephemeris->ncon, names, constants, &missing);
   if (!missing.empty())
     return Fail("ERROR: File `" + ephemeris_path + "` has no GM constant " + missing, 2);
   how.model.continuous = project.CalcView()->ContinuousOrbits() != 0;
@@ -246,8 +250,8 @@ int AstrometryCommand(int argc, char** argv) {
   // of the whole catalog adds, then give only the changes.
   const bool same_orbit = asteroid.ObservationEpoch == e.ObservationEpoch &&
                           asteroid.MRad == e.MRad && asteroid.WRad == e.WRad &&
-                          asteroid.ORad == e.ORad && asteroid.IRad == e.IRad &&
-                          asteroid.E == e.E && asteroid.A == e.A;
+                          asteroid.ORad == e.ORad && asteroid.IRad == e.IRad && asteroid.E == e.E &&
+                          asteroid.A == e.A;
   if (same_orbit) observation.predicted_au = place.predicted_au;
   const double stated =
       std::max(e.EphemerisUncertainty * kArcsecPerRadian, kFlaggedSigmaFloorArcsec);
@@ -267,9 +271,9 @@ int AstrometryCommand(int argc, char** argv) {
     prefix = Printed("astrometry_%d_%s_%s", e.AsteroidID, stamp.substr(0, 8).c_str(),
                      stamp.substr(8).c_str());
   }
-  std::string text = Printed("Astrometry of (%d) %s occulting %s at %s (MJD %.8f UT)\n",
-                             e.AsteroidID, name.c_str(), StarIdText(e.Star).c_str(), when.c_str(),
-                             place.t_ut);
+  std::string text =
+      Printed("Astrometry of (%d) %s occulting %s at %s (MJD %.8f UT)\n", e.AsteroidID,
+              name.c_str(), StarIdText(e.Star).c_str(), when.c_str(), place.t_ut);
   text += Printed(
       "Offset on the fundamental plane: x %+.3f km east, y %+.3f km north; 1-sigma %.3f and "
       "%.3f km, correlation %+.3f\n",
@@ -282,15 +286,17 @@ int AstrometryCommand(int argc, char** argv) {
   text += Printed("  asteroid predicted (the event's path)      RA %s  Dec %s\n",
                   Sexagesimal(place.predicted_ra_rad, true).c_str(),
                   Sexagesimal(place.predicted_dec_rad, false).c_str());
-  text += Printed("  asteroid observed                          RA %s  Dec %s\n",
-                  Sexagesimal(place.ra_rad, true).c_str(), Sexagesimal(place.dec_rad, false).c_str());
+  text +=
+      Printed("  asteroid observed                          RA %s  Dec %s\n",
+              Sexagesimal(place.ra_rad, true).c_str(), Sexagesimal(place.dec_rad, false).c_str());
   text += Printed("  asteroid observed (degrees)                RA %.9f  Dec %+.9f\n",
                   place.ra_rad * kRadToDeg, place.dec_rad * kRadToDeg);
   text += Printed("Observed minus predicted: %+.2f mas east (dRA cos Dec), %+.2f mas north\n",
                   place.offset_east_mas, place.offset_north_mas);
-  text += Printed("  of which the Sun's bending of the star's light beyond the asteroid's: %+.2f "
-                  "mas east, %+.2f mas north\n",
-                  place.deflection_east_mas, place.deflection_north_mas);
+  text += Printed(
+      "  of which the Sun's bending of the star's light beyond the asteroid's: %+.2f "
+      "mas east, %+.2f mas north\n",
+      place.deflection_east_mas, place.deflection_north_mas);
   text += Printed("1-sigma: %.2f mas in RA cos Dec, %.2f mas in Dec, correlation %+.3f (%s)\n",
                   place.sigma_ra_mas, place.sigma_dec_mas, place.correlation,
                   place.star_sigma_known
@@ -299,16 +305,17 @@ int AstrometryCommand(int argc, char** argv) {
   std::string orbit_file, note;
   if (corrected.from_covariance) {
     orbit_file = prefix + "-orbit.json";
-    note = Printed("Orbit of (%d) corrected by the occultation of %s at %s: a Kalman step on the "
-                   "covariance of %s",
-                   e.AsteroidID, StarIdText(e.Star).c_str(), when.c_str(), orbit_path.c_str());
+    note = Printed(
+        "Orbit of (%d) corrected by the occultation of %s at %s: a Kalman step on the "
+        "covariance of %s",
+        e.AsteroidID, StarIdText(e.Star).c_str(), when.c_str(), orbit_path.c_str());
     text += Printed(
         "Orbit update (a Kalman step on the covariance of %s): observed minus orbit %+.2f mas "
         "east, %+.2f mas north before, %+.2f and %+.2f after; the orbit's sky 1-sigma at the "
         "event %.2f mas before, %.2f mas after\n",
         orbit_path.c_str(), corrected.before_east_mas, corrected.before_north_mas,
-        corrected.after_east_mas, corrected.after_north_mas, corrected.before_sigma_mas,
-        corrected.after_sigma_mas);
+        Hundredths(corrected.after_east_mas), Hundredths(corrected.after_north_mas),
+        corrected.before_sigma_mas, corrected.after_sigma_mas);
   } else {
     orbit_file = prefix + "-orbit.txt";
     note = Printed(
@@ -323,8 +330,9 @@ int AstrometryCommand(int argc, char** argv) {
         "(observed minus orbit %+.2f, %+.2f mas before, %+.2f, %+.2f after); valid near %s only, "
         "with a stated, not measured, 1-sigma of %.3f arcsec\n",
         corrected.shift_m_rad, corrected.second_element, corrected.shift_second_rad,
-        corrected.before_east_mas, corrected.before_north_mas, corrected.after_east_mas,
-        corrected.after_north_mas, when.substr(0, 10).c_str(), corrected.stated_sigma_arcsec);
+        corrected.before_east_mas, corrected.before_north_mas, Hundredths(corrected.after_east_mas),
+        Hundredths(corrected.after_north_mas), when.substr(0, 10).c_str(),
+        corrected.stated_sigma_arcsec);
   }
   AdesObservation ades;
   ades.number = e.AsteroidID;

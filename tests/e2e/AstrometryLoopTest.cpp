@@ -103,8 +103,7 @@ class AstrometryLoop : public ::testing::Test {
     const std::string all = umtest::ReadFile(astorb_);
     const size_t at = all.find("\n   113 Amalthea ");
     ASSERT_NE(std::string::npos, at);
-    umtest::WriteFile(work.File("astorb.dat"),
-                      all.substr(at + 1, all.find('\n', at + 1) - at));
+    umtest::WriteFile(work.File("astorb.dat"), all.substr(at + 1, all.find('\n', at + 1) - at));
     umtest::WriteFile(work.File("umbracast.config"), "# the settings are the project's\n");
     umtest::WriteFile(work.File("nominal.json"), NominalJson());
     ephemeris_ = OpenEphemeris(jpl_.c_str(), names_, values_);
@@ -141,7 +140,7 @@ class AstrometryLoop : public ::testing::Test {
   // The true orbit's place (AU) at t_ut, integrated by the program.
   Vec3 TruePlace(const Elements& el, double t_ut, double dt_s) {
     const OrbitalElements o{kEpoch, el.m * kDeg, el.peri * kDeg, el.node * kDeg, el.incl * kDeg,
-                            el.e, el.a};
+                            el.e,   el.a};
     UMAstOrbCalc orbit(nullptr, ephemeris_, model_, 113, o, dt_s, 0.0, 0.0);
     Vec3 p;
     EXPECT_EQ(0, orbit.ProcessAsteroid(t_ut, &p));
@@ -158,7 +157,8 @@ class AstrometryLoop : public ::testing::Test {
     double s[3], s_date[3], d[3], d_date[3];
     eraS2c(e.StarRA, e.StarDec, s);
     eraRxp(npb, s, s_date);
-    for (int k = 0; k < 3; ++k) d[k] = ((k == 0 ? truth.x() : k == 1 ? truth.y() : truth.z()) - p[k]) * kAuKmTest;
+    for (int k = 0; k < 3; ++k)
+      d[k] = ((k == 0 ? truth.x() : k == 1 ? truth.y() : truth.z()) - p[k]) * kAuKmTest;
     eraRxp(npb, d, d_date);
     double z[3] = {0, 0, 1}, across[3], east[3], north[3], m;
     eraPxp(z, s_date, across);
@@ -245,9 +245,9 @@ TEST_F(AstrometryLoop, TheCorrectedOrbitPredictsTheNextEventWithinItsNewSigma) {
   PlaneOffset(*first, TruePlace(truth, t1, first->DeltaT), t1, &x1, &y1);
   const std::string xs = Fixed(x1), ys = Fixed(y1);
   const umtest::RunResult command = umtest::RunUmbracast(
-      work.Path(), {"--astrometry", "nominal.bin", "113", "2023-12-02", "--offset", xs, ys, "2",
-                    "2", "0", "--time", when, "--orbit", "nominal.json", "--output", "obs",
-                    "--ephemeris", jpl_});
+      work.Path(),
+      {"--astrometry", "nominal.bin", "113", "2023-12-02", "--offset", xs, ys, "2", "2", "0",
+       "--time", when, "--orbit", "nominal.json", "--output", "obs", "--ephemeris", jpl_});
   ASSERT_EQ(0, command.status) << command.out << command.err;
   EXPECT_NE(std::string::npos, command.out.find("Kalman step")) << command.out;
   const std::vector<OccultationEvent> corrected = Predict("obs-orbit.json", "corrected.bin");
@@ -292,9 +292,10 @@ TEST_F(AstrometryLoop, TheCorrectedOrbitPredictsTheNextEventWithinItsNewSigma) {
   // Measured: 54 km, the observation's sigma 80 km.
   EXPECT_LT(std::hypot(xa, ya), observation_km) << xa << " " << ya;
   EXPECT_LT(std::hypot(xa, ya), 0.25 * std::hypot(x1, y1));
-  std::printf("first event with the corrected orbit: %.2f %.2f km off the truth (the "
-              "observation's sigma %.1f km)\n",
-              xa, ya, observation_km);
+  std::printf(
+      "first event with the corrected orbit: %.2f %.2f km off the truth (the "
+      "observation's sigma %.1f km)\n",
+      xa, ya, observation_km);
 }
 
 }  // namespace
@@ -315,10 +316,10 @@ TEST_F(AstrometryLoop, WithoutACovarianceAFlaggedShiftHoldsAtTheEvent) {
   const double t1 = InstantOf(*first, &when);
   double x1, y1;
   PlaneOffset(*first, TruePlace(truth, t1, first->DeltaT), t1, &x1, &y1);
-  const umtest::RunResult command = umtest::RunUmbracast(
-      work.Path(), {"--astrometry", "catalog.bin", "113", "2023-12-02", "--offset", Fixed(x1),
-                    Fixed(y1), "2", "2", "--time", when, "--output", "flagged", "--ephemeris",
-                    jpl_});
+  const umtest::RunResult command =
+      umtest::RunUmbracast(work.Path(), {"--astrometry", "catalog.bin", "113", "2023-12-02",
+                                         "--offset", Fixed(x1), Fixed(y1), "2", "2", "--time", when,
+                                         "--output", "flagged", "--ephemeris", jpl_});
   ASSERT_EQ(0, command.status) << command.out << command.err;
   EXPECT_NE(std::string::npos, command.out.find("Orbit correction FLAGGED: no covariance"));
   const std::string file = umtest::ReadFile(work.File("flagged-orbit.txt"));

@@ -63,7 +63,8 @@ void ErfaPlace(const OccultationEvent& e, double t_ut, double x, double y, doubl
   Unit3 q = Normalised(helio);
   eraLd(1.0, u.v, q.v, sun_to_earth, em, 1e-9, asteroid_bent);
   double moved[3];
-  for (int k = 0; k < 3; ++k) moved[k] = u.v[k] + (star_bent[k] - s[k]) - (asteroid_bent[k] - u.v[k]);
+  for (int k = 0; k < 3; ++k)
+    moved[k] = u.v[k] + (star_bent[k] - s[k]) - (asteroid_bent[k] - u.v[k]);
   eraC2s(moved, ra, dec);
   *ra = eraAnp(*ra);
 }
@@ -91,8 +92,11 @@ TEST_F(OccultationAstrometryTest, ThePlaceIsTheOffsetOverTheDistanceAsErfaHasIt)
     const char* name;
     double x, y;
   };
-  const Case cases[] = {{"none", 0, 0},       {"east", 30, 0},      {"north", 0, 20},
-                        {"south-west", -12.5, -7.0}, {"large", 400, -250}};
+  const Case cases[] = {{"none", 0, 0},
+                        {"east", 30, 0},
+                        {"north", 0, 20},
+                        {"south-west", -12.5, -7.0},
+                        {"large", 400, -250}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShadowOffset offset;
