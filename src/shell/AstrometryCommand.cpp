@@ -218,6 +218,10 @@ int AstrometryCommand(int argc, char** argv) {
     at_ut = std::round(ClosestApproachUt(e) * kSecondsPerDay) / kSecondsPerDay;
     at_ut = std::min(std::max(at_ut, e.BeginOccTime), e.EndOccTime);
   }
+  if (!(at_ut >= e.BeginOccTime && at_ut <= e.EndOccTime))
+    return Fail("ERROR: --time " + IsoDateTime(at_ut) + " lies outside the event's span, " +
+                    IsoDateTime(e.BeginOccTime) + " to " + IsoDateTime(e.EndOccTime).substr(11),
+                2);
   ShadowOffset offset;
   offset.t_ut = at_ut;
   offset.x_km = values[0], offset.y_km = values[1];
