@@ -24,6 +24,7 @@
 #include "reports/PathKml.h"
 #include "reports/SiteReportWriter.h"
 #include "shell/EventsCommands.h"
+#include "shell/ReduceCommand.h"
 #include "shell/UMProject.h"
 #include "shell/Version.h"
 #include "starcat/StarNames.h"
@@ -296,6 +297,7 @@ int UmbracastMain(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--list") return ListCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--import") return ImportCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--path-table") return PathTableCommand(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--reduce") return ReduceCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--merge") {
     if (argc < 4) {
       LogPrintf("Usage: %s --merge <output.bin> <input.bin>...\n", argv[0] ? argv[0] : "umbracast");
