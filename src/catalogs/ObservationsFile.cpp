@@ -51,7 +51,8 @@ bool ParseTime(const std::string& text, double day_mjd, double* mjd) {
   double day = day_mjd;
   const char* clock = text.c_str();
   if (text.find('T') != std::string::npos) {
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%n", &y, &mo, &d, &used) != 3 || used == 0) return false;
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%n", &y, &mo, &d, &used) != 3 || used == 0)
+      return false;
     if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo)) return false;
     day = MjdFromCalendar(y, mo, d, 0, 0, 0.0);
     clock += used;
@@ -83,12 +84,12 @@ Status ReadObservationsCsv(const std::string& path, std::vector<Observation>* ou
       return Status::Failure(StatusCode::kBadRecord, "a quote is not closed").At(path, number);
     if (!header) {
       for (size_t i = 0; i < f.size(); ++i) column[f[i]] = i;
-      for (const char* need : {"asteroid", "date", "observer", "longitude", "latitude", "height_m",
-                               "result", "disappear_utc", "reappear_utc", "disappear_sigma_s",
-                               "reappear_sigma_s", "method"})
+      for (const char* need :
+           {"asteroid", "date", "observer", "longitude", "latitude", "height_m", "result",
+            "disappear_utc", "reappear_utc", "disappear_sigma_s", "reappear_sigma_s", "method"})
         if (column.count(need) == 0)
-          return Status::Failure(StatusCode::kMissing, "the header lacks the column").At(path, number,
-                                                                                         need);
+          return Status::Failure(StatusCode::kMissing, "the header lacks the column")
+              .At(path, number, need);
       header = true;
       continue;
     }
@@ -140,8 +141,8 @@ Status ReadObservationsCsv(const std::string& path, std::vector<Observation>* ou
       if (!ParseTime(field("reappear_utc"), o.event_day_mjd, &o.reappear_utc))
         return bad("reappear_utc", "not a time HH:MM:SS: `" + field("reappear_utc") + "`");
       if (o.reappear_utc < o.disappear_utc) o.reappear_utc += 1.0;
-      const std::pair<const char*, double*> sigmas[] = {
-          {"disappear_sigma_s", &o.disappear_sigma_s}, {"reappear_sigma_s", &o.reappear_sigma_s}};
+      const std::pair<const char*, double*> sigmas[] = {{"disappear_sigma_s", &o.disappear_sigma_s},
+                                                        {"reappear_sigma_s", &o.reappear_sigma_s}};
       for (const auto& [name, value] : sigmas)
         if (!ParseDoubleField(field(name).c_str(), value) || !(*value > 0.0 && *value < 3600.0))
           return bad(name, "not a sigma above 0 s: `" + field(name) + "`");

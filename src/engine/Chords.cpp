@@ -129,8 +129,8 @@ Status ChordsOf(const EventPlane& plane, const OccultationEvent& event,
                                                    {o.reappear_utc, &chord.r}};
       const double sigmas[] = {o.disappear_sigma_s, o.reappear_sigma_s};
       for (int k = 0; k < 2; ++k) {
-        const Status at = plane.StationAt(o.lon_deg, o.lat_deg, o.height_m, ends[k].first,
-                                          &ends[k].second->at);
+        const Status at =
+            plane.StationAt(o.lon_deg, o.lat_deg, o.height_m, ends[k].first, &ends[k].second->at);
         if (!at.ok()) return refused(at, k == 0 ? "the disappearance" : "the reappearance");
         ends[k].second->sigma_s = sigmas[k];
         ends[k].second->sigma_km = sigmas[k] * ends[k].second->at.Speed();

@@ -18,7 +18,7 @@ struct OccultationEvent;
 
 /// A station's place in the moving frame at an instant, and its velocity there.
 struct TrackPoint {
-  double t_utc = 0;        // MJD
+  double t_utc = 0;  // MJD
   double x_km = 0, y_km = 0;
   double vx_km_s = 0, vy_km_s = 0;  // the station's motion against the shadow
   double Speed() const;

@@ -76,7 +76,8 @@ void Residuals(const ProfileData& d, const Ellipse& e, double miss_sigma_km,
     LineQuadratic(e, m.x, m.y, m.ux, m.uy, &qa, &qb, &qc);
     const double t = std::min(std::max(-qb / (2.0 * qa), m.from_km), m.to_km);
     const double q = qa * t * t + qb * t + qc;
-    const double depth = q < 0 ? (1.0 - std::sqrt(std::max(0.0, 1.0 + q))) * std::min(e.a, e.b) : 0.0;
+    const double depth =
+        q < 0 ? (1.0 - std::sqrt(std::max(0.0, 1.0 + q))) * std::min(e.a, e.b) : 0.0;
     r->push_back(depth / miss_sigma_km);
   }
 }
@@ -274,7 +275,7 @@ double Clearance(const Ellipse& e, const ProfileData::Miss& m) {
 }  // namespace
 
 const char* ProfileModelName(ProfileModel model) {
-  return model == ProfileModel::kEllipse ? "ellipse"
+  return model == ProfileModel::kEllipse  ? "ellipse"
          : model == ProfileModel::kCircle ? "circle"
                                           : "centre";
 }
@@ -350,7 +351,8 @@ ProfileFit FitProfile(const ProfileData& data, const ProfileOptions& options) {
   fit.dof = static_cast<int>(data.ends.size()) - solver.n;
   std::vector<double> r;
   Residuals(data, fit.best, miss_sigma, &r);
-  for (size_t i = 0; i < data.ends.size(); ++i) fit.residual_km.push_back(r[i] * data.ends[i].sigma_km);
+  for (size_t i = 0; i < data.ends.size(); ++i)
+    fit.residual_km.push_back(r[i] * data.ends[i].sigma_km);
   for (const auto& m : data.misses) fit.clearance_km.push_back(Clearance(fit.best, m));
   // The Monte Carlo: every timing drawn from its Gaussian, the model fitted
   // again from the best solution.

@@ -43,9 +43,9 @@ struct ProfileOptions {
 
 struct ProfileFit {
   bool ok = false;
-  std::string why;          // when not ok
+  std::string why;                              // when not ok
   ProfileModel model = ProfileModel::kEllipse;  // the model fitted
-  std::string fallback;     // why it is not the model asked for, empty when it is
+  std::string fallback;  // why it is not the model asked for, empty when it is
   Ellipse best;
   // 1-sigma and correlations of x, y, a, b, pa (deg); NaN (and 0) for those
   // the model does not fit.
@@ -53,9 +53,10 @@ struct ProfileFit {
   double correlation[5][5] = {};
   double chi2 = 0;
   int dof = 0;
-  std::vector<double> residual_km;   // each end's limb minus its observed place along the track
-  std::vector<double> clearance_km;  // each miss: its track's distance from the limb (negative: crossed)
-  std::vector<Ellipse> draws;        // the Monte Carlo's fits
+  std::vector<double> residual_km;  // each end's limb minus its observed place along the track
+  std::vector<double>
+      clearance_km;            // each miss: its track's distance from the limb (negative: crossed)
+  std::vector<Ellipse> draws;  // the Monte Carlo's fits
 };
 
 /// The fit. The ellipse needs three positive chords and a normal matrix that

@@ -62,7 +62,8 @@ void Draw(cairo_t* cr, const ProfilePlotData& d) {
   // The extent: every chord, the fitted and the predicted limbs.
   double lo_x = -d.predicted_diameter_km / 2, hi_x = -lo_x, lo_y = lo_x, hi_y = hi_x;
   auto take = [&](double x, double y) {
-    lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x), lo_y = std::min(lo_y, y), hi_y = std::max(hi_y, y);
+    lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x), lo_y = std::min(lo_y, y),
+    hi_y = std::max(hi_y, y);
   };
   for (const auto& c : d.chords) take(c.x1, c.y1), take(c.x2, c.y2);
   if (d.fitted) {

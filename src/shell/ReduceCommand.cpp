@@ -1,14 +1,14 @@
 #include "shell/ReduceCommand.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
-#include "astro/Constants.h"
 #include "base/ReplacingFile.h"
 #include "base/RunLog.h"
 #include "catalogs/ObservationsFile.h"
@@ -144,7 +144,8 @@ int ReduceCommand(int argc, char** argv) {
   if (const Status read = ReadObservationsCsv(observations_path, &all); !read.ok())
     return Fail("ERROR: " + read.Text(), 2);
   Status opened;
-  EphemerisHandle ephemeris = OpenEphemerisHandle(ephemeris_path.c_str(), nullptr, nullptr, &opened);
+  EphemerisHandle ephemeris =
+      OpenEphemerisHandle(ephemeris_path.c_str(), nullptr, nullptr, &opened);
   if (!ephemeris)
     return Fail("ERROR: --reduce needs the JPL ephemeris (" + ephemeris_path +
                     " here, or --ephemeris FILE): " + opened.RunText(),
@@ -154,8 +155,8 @@ int ReduceCommand(int argc, char** argv) {
   const std::vector<const OccultationEvent*> found =
       store.Events()->EventsOf(static_cast<int32_t>(number), choice);
   if (found.size() != 1)
-    return Fail("ERROR: " + EventChoiceFailure(events_path, static_cast<long>(number), choice, found,
-                                               "the day YYYY-MM-DD after the number"),
+    return Fail("ERROR: " + EventChoiceFailure(events_path, static_cast<long>(number), choice,
+                                               found, "the day YYYY-MM-DD after the number"),
                 2);
   const OccultationEvent& e = *found.front();
   options.diameter_km = std::isnan(diameter) ? e.Diameter : diameter;
@@ -191,25 +192,26 @@ int ReduceCommand(int argc, char** argv) {
   t += Formatted("(%d) %s occults %s, %s UT: reduction of %s\n", e.AsteroidID, name.c_str(),
                  StarIdText(e.Star).c_str(), DateString(e.BeginOccTime, DateHourMinSec).c_str(),
                  observations_path.c_str());
+  t += Formatted("Reports: %zu positive, %zu miss, %zu clouded or failed (listed, not used)%s\n",
+                 chords.positives.size(), chords.misses.size(), chords.ignored.size(),
+                 others == 0 ? "" : Formatted("; %zu of other events left out", others).c_str());
   t += Formatted(
-      "Reports: %zu positive, %zu miss, %zu clouded or failed (listed, not used)%s\n",
-      chords.positives.size(), chords.misses.size(), chords.ignored.size(),
-      others == 0 ? "" : Formatted("; %zu of other events left out", others).c_str());
-  t += Formatted("Reference time %s UT (the geocentric closest approach); shadow speed %.3f km/s, "
-                 "distance %.6f AU\n",
-                 DateString(offset.plane.t_ut, DateHourMinSec).c_str(), offset.speed_km_s,
-                 plane.Elements().distance_au);
+      "Reference time %s UT (the geocentric closest approach); shadow speed %.3f km/s, "
+      "distance %.6f AU\n",
+      DateString(offset.plane.t_ut, DateHourMinSec).c_str(), offset.speed_km_s,
+      plane.Elements().distance_au);
   t += Formatted("Model: %s%s\n", ProfileModelName(fit.model),
                  fit.fallback.empty() ? "" : (" (" + fit.fallback + ")").c_str());
   if (fit.model == ProfileModel::kCentre)
     t += Formatted("Diameter held at %.1f km\n", options.diameter_km);
   t += "\nChords (x east, y north, km, against the predicted centre; sigma along the track):\n";
-  t += "  #  observer                  D (UTC)        x        y     sigma    R (UTC)        x        y     sigma   res D   res R\n";
+  t += "  #  observer                  D (UTC)        x        y     sigma    R (UTC)        x     "
+       "   y     sigma   res D   res R\n";
   for (size_t i = 0; i < chords.positives.size(); ++i) {
     const StationChord& c = chords.positives[i];
     const Observation& o = reports[c.observation];
-    t += Formatted("%3zu  %-24.24s  %s %8.3f %8.3f %7.3f   %s %8.3f %8.3f %7.3f %7.3f %7.3f\n", i + 1,
-                   o.observer.c_str(), Clock(c.d.at.t_utc).c_str(), c.d.at.x_km, c.d.at.y_km,
+    t += Formatted("%3zu  %-24.24s  %s %8.3f %8.3f %7.3f   %s %8.3f %8.3f %7.3f %7.3f %7.3f\n",
+                   i + 1, o.observer.c_str(), Clock(c.d.at.t_utc).c_str(), c.d.at.x_km, c.d.at.y_km,
                    c.d.sigma_km, Clock(c.r.at.t_utc).c_str(), c.r.at.x_km, c.r.at.y_km,
                    c.r.sigma_km, fit.residual_km[2 * i], fit.residual_km[2 * i + 1]);
   }
@@ -235,7 +237,8 @@ int ReduceCommand(int argc, char** argv) {
   if (fit.model == ProfileModel::kEllipse) {
     t += Formatted("  semi-major a    %9.3f km  +- %s\n", fit.best.a, sig(2, "%.3f km").c_str());
     t += Formatted("  semi-minor b    %9.3f km  +- %s\n", fit.best.b, sig(3, "%.3f km").c_str());
-    t += Formatted("  position angle  %9.3f deg +- %s\n", fit.best.pa_deg, sig(4, "%.3f deg").c_str());
+    t += Formatted("  position angle  %9.3f deg +- %s\n", fit.best.pa_deg,
+                   sig(4, "%.3f deg").c_str());
     t += Formatted("  axes            %.2f x %.2f km\n", 2 * fit.best.a, 2 * fit.best.b);
   } else if (fit.model == ProfileModel::kCircle) {
     t += Formatted("  radius          %9.3f km  +- %s (diameter %.2f km)\n", fit.best.a,
@@ -243,7 +246,9 @@ int ReduceCommand(int argc, char** argv) {
   }
   t += Formatted("  chi-square      %9.3f for %d degrees of freedom\n", fit.chi2, fit.dof);
   const char* names[5] = {"x", "y", "a", "b", "pa"};
-  const int n = fit.model == ProfileModel::kEllipse ? 5 : fit.model == ProfileModel::kCircle ? 3 : 2;
+  const int n = fit.model == ProfileModel::kEllipse  ? 5
+                : fit.model == ProfileModel::kCircle ? 3
+                                                     : 2;
   t += "  correlations   ";
   for (int j = 0; j < n; ++j) t += Formatted(" %7s", names[j]);
   t += "\n";
@@ -258,10 +263,11 @@ int ReduceCommand(int argc, char** argv) {
                  offset.across_sigma_mas);
   t += Formatted("  along the path  %8.3f km +- %.3f km  (%.3f s +- %.3f s; positive ahead)\n",
                  offset.along_km, offset.along_sigma_km, offset.along_s, offset.along_sigma_s);
-  t += Formatted("  shadow offset at %s UT: x %.4f km, y %.4f km; covariance xx %.6f, xy %.6f, "
-                 "yy %.6f km^2\n",
-                 DateString(offset.plane.t_ut, DateHourMinSec).c_str(), offset.plane.x_km,
-                 offset.plane.y_km, offset.plane.cov_xx, offset.plane.cov_xy, offset.plane.cov_yy);
+  t += Formatted(
+      "  shadow offset at %s UT: x %.4f km, y %.4f km; covariance xx %.6f, xy %.6f, "
+      "yy %.6f km^2\n",
+      DateString(offset.plane.t_ut, DateHourMinSec).c_str(), offset.plane.x_km, offset.plane.y_km,
+      offset.plane.cov_xx, offset.plane.cov_xy, offset.plane.cov_yy);
 
   // The chords' CSV.
   std::string csv =
@@ -286,19 +292,25 @@ int ReduceCommand(int argc, char** argv) {
 
   // The plot.
   ProfilePlotData plot;
-  plot.title = Formatted("(%d) %s occults %s", e.AsteroidID, name.c_str(), StarIdText(e.Star).c_str());
+  plot.title =
+      Formatted("(%d) %s occults %s", e.AsteroidID, name.c_str(), StarIdText(e.Star).c_str());
   plot.subtitle = DateString(e.BeginOccTime, DateHourMin) + " UT; " + ProfileModelName(fit.model) +
                   " fit, chi-square " + Formatted("%.2f", fit.chi2) + " for " +
                   std::to_string(fit.dof) + " d.o.f.; x east, y north on the fundamental plane";
   for (const StationChord& c : chords.positives) {
-    ProfilePlotData::Chord pc{c.d.at.x_km, c.d.at.y_km, c.r.at.x_km, c.r.at.y_km, c.d.sigma_km,
-                              c.r.sigma_km, reports[c.observation].observer};
+    ProfilePlotData::Chord pc{c.d.at.x_km,
+                              c.d.at.y_km,
+                              c.r.at.x_km,
+                              c.r.at.y_km,
+                              c.d.sigma_km,
+                              c.r.sigma_km,
+                              reports[c.observation].observer};
     plot.chords.push_back(pc);
   }
   for (size_t i = 0; i < chords.misses.size(); ++i) {
     const ProfileData::Miss& m = data.misses[i];
-    plot.misses.push_back({m.x, m.y, m.x + m.ux, m.y + m.uy,
-                           reports[chords.misses[i].observation].observer});
+    plot.misses.push_back(
+        {m.x, m.y, m.x + m.ux, m.y + m.uy, reports[chords.misses[i].observation].observer});
   }
   plot.fitted = true;
   plot.x = fit.best.x, plot.y = fit.best.y, plot.a = fit.best.a, plot.b = fit.best.b;

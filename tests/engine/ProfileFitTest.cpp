@@ -106,7 +106,8 @@ struct Truth {
   // The normalized radius squared of the plane point less 1: negative inside.
   double Inside(double px, double py) const {
     const double th = pa_deg * ERFA_DD2R, dx = px - x, dy = py - y;
-    const double m = dx * std::sin(th) + dy * std::cos(th), n = dx * std::cos(th) - dy * std::sin(th);
+    const double m = dx * std::sin(th) + dy * std::cos(th),
+                 n = dx * std::cos(th) - dy * std::sin(th);
     return m * m / (a * a) + n * n / (b * b) - 1.0;
   }
 };
@@ -114,7 +115,8 @@ struct Truth {
 class LeonaProfile : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(umtest::LoadEvents(umtest::TestData("data/events/quickstart_warnings.bin"), &store));
+    ASSERT_TRUE(
+        umtest::LoadEvents(umtest::TestData("data/events/quickstart_warnings.bin"), &store));
     leona = umtest::FindAsteroidEvent(&store, 319);
     ASSERT_NE(nullptr, leona);
     ephemeris = OpenEphemerisHandle(umtest::TestData("data/ephem/de405_2022_2024.405").c_str(),
@@ -346,7 +348,8 @@ TEST_F(LeonaProfile, AMissExcludesEveryLimbThatCrossesIt) {
   // across it cuts about 2 sqrt(2 a d) of it: 1 km for 3 m.
   auto crossing = [&](const Ellipse& e) -> double {
     double entry, exit;
-    return LineMeetsEllipse(e, line.x, line.y, line.ux, line.uy, &entry, &exit) ? exit - entry : 0.0;
+    return LineMeetsEllipse(e, line.x, line.y, line.ux, line.uy, &entry, &exit) ? exit - entry
+                                                                                : 0.0;
   };
   // Without the miss the three chords' ellipse reaches across its line.
   // Measured: 95 km of the line inside the free fit's limb.
@@ -375,7 +378,8 @@ TEST_F(LeonaProfile, TwoChordsGiveACircleOrACentreWithItsWideError) {
     const char* fallback;
   };
   const Case cases[] = {
-      {ProfileModel::kEllipse, ProfileModel::kCircle, "an ellipse takes three positive chords or more"},
+      {ProfileModel::kEllipse, ProfileModel::kCircle,
+       "an ellipse takes three positive chords or more"},
       {ProfileModel::kCircle, ProfileModel::kCircle, ""},
       {ProfileModel::kCentre, ProfileModel::kCentre, ""},
   };
