@@ -355,12 +355,16 @@ ProfileFit FitProfile(const ProfileData& data, const ProfileOptions& options) {
     fit.residual_km.push_back(r[i] * data.ends[i].sigma_km);
   for (const auto& m : data.misses) fit.clearance_km.push_back(Clearance(fit.best, m));
   // The Monte Carlo: every timing drawn from its Gaussian, the model fitted
-  // again from the best solution.
+  // again from the best solution. Where the chords scatter more than their
+  // sigmas say (chi-square above its degrees of freedom) the sigmas were too
+  // small: they are drawn grown by sqrt(chi2 / dof), never shrunk; each draw
+  // a real fit, held off the misses as the best one is.
+  fit.sigma_scale = fit.dof > 0 ? std::max(1.0, std::sqrt(fit.chi2 / fit.dof)) : 1.0;
   Gaussian gauss(options.seed);
   ProfileData drawn = data;
   for (int k = 0; k < options.draws; ++k) {
     for (size_t i = 0; i < data.ends.size(); ++i) {
-      const double z = gauss() * data.ends[i].sigma_km;
+      const double z = gauss() * data.ends[i].sigma_km * fit.sigma_scale;
       drawn.ends[i].x = data.ends[i].x + z * data.ends[i].ux;
       drawn.ends[i].y = data.ends[i].y + z * data.ends[i].uy;
     }

@@ -53,6 +53,8 @@ struct ProfileFit {
   double correlation[5][5] = {};
   double chi2 = 0;
   int dof = 0;
+  double sigma_scale =
+      1;  // max(1, sqrt(chi2 / dof)): the Monte Carlo's timings' sigmas grown by it
   std::vector<double> residual_km;  // each end's limb minus its observed place along the track
   std::vector<double>
       clearance_km;            // each miss: its track's distance from the limb (negative: crossed)

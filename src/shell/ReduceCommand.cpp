@@ -231,7 +231,10 @@ int ReduceCommand(int argc, char** argv) {
     return std::isnan(fit.sigma[k]) ? std::string("not fitted") : Formatted(f, fit.sigma[k]);
   };
   t += "\nFit (1-sigma from " + std::to_string(options.draws) +
-       " Monte Carlo draws of the timings):\n";
+       " Monte Carlo draws of the timings" +
+       (fit.sigma_scale > 1 ? Formatted(", grown by sqrt(chi2/dof) = %.3f", fit.sigma_scale)
+                            : std::string()) +
+       "):\n";
   t += Formatted("  centre x        %9.3f km  +- %s\n", fit.best.x, sig(0, "%.3f km").c_str());
   t += Formatted("  centre y        %9.3f km  +- %s\n", fit.best.y, sig(1, "%.3f km").c_str());
   if (fit.model == ProfileModel::kEllipse) {

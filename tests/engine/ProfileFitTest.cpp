@@ -304,9 +304,10 @@ TEST_F(LeonaProfile, TheStatedSigmasHoldTheTruthTwoThirdsOfTheTime) {
                            fit.best.b - truth.b, PaDifference(fit.best.pa_deg, truth.pa_deg)};
     for (int i = 0; i < 5; ++i) within[i] += std::fabs(off[i]) <= fit.sigma[i];
   }
-  // Measured (seed 12): 135, 132, 138, 124, 122 of 200 (67.5, 66, 69, 62,
-  // 61%). The angle runs low: seed 11 gave 111 (55.5%), its Monte Carlo
-  // sigma 2.6 deg against an RMS error of 2.9 deg over those 200.
+  // Measured (seed 12): 140, 138, 143, 130, 129 of 200 (70, 69, 71.5, 65,
+  // 64.5%). Over 800 draws (seeds 11 to 14) 70.5, 70, 69, 68 and 63%: the
+  // angle runs low (the Monte Carlo's sigma 8% under its RMS error before the
+  // chi-square growth; 60% then), seed 11 alone giving it 118 (59%).
   for (int i = 0; i < 5; ++i) {
     EXPECT_GE(within[i], 120) << "parameter " << i;
     EXPECT_LE(within[i], 152) << "parameter " << i;
