@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 
@@ -272,6 +273,16 @@ double Clearance(const Ellipse& e, const ProfileData::Miss& m) {
   return best;
 }
 
+// The note of a chord longer than the diameter held.
+std::string Formatted(int chord, double length, double diameter) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "chord %d (%.1f km) is longer than the diameter held (%.1f km): the centre is "
+                "drawn onto it and its sigma across the chord means little",
+                chord, length, diameter);
+  return text;
+}
+
 }  // namespace
 
 const char* ProfileModelName(ProfileModel model) {
@@ -348,6 +359,18 @@ ProfileFit FitProfile(const ProfileData& data, const ProfileOptions& options) {
   }
   fit.model = model;
   fit.best = Normalized(EllipseOf(model, p, radius));
+  if (model == ProfileModel::kCentre) {
+    if (chords == 1)
+      fit.notes.push_back(
+          "one chord: the centre may lie on either side of it; the side nearer the prediction "
+          "is taken");
+    for (int c = 0; c < chords; ++c) {
+      const double length = std::hypot(data.ends[2 * c + 1].x - data.ends[2 * c].x,
+                                       data.ends[2 * c + 1].y - data.ends[2 * c].y);
+      if (length > options.diameter_km)
+        fit.notes.push_back(Formatted(c + 1, length, options.diameter_km));
+    }
+  }
   fit.dof = static_cast<int>(data.ends.size()) - solver.n;
   std::vector<double> r;
   Residuals(data, fit.best, miss_sigma, &r);

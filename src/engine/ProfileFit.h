@@ -45,7 +45,8 @@ struct ProfileFit {
   bool ok = false;
   std::string why;                              // when not ok
   ProfileModel model = ProfileModel::kEllipse;  // the model fitted
-  std::string fallback;  // why it is not the model asked for, empty when it is
+  std::string fallback;            // why it is not the model asked for, empty when it is
+  std::vector<std::string> notes;  // what the reader should know of the fit's meaning
   Ellipse best;
   // 1-sigma and correlations of x, y, a, b, pa (deg); NaN (and 0) for those
   // the model does not fit.

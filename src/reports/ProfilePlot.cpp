@@ -110,6 +110,21 @@ void Draw(cairo_t* cr, const ProfilePlotData& d) {
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
   }
+  if (d.predicted_diameter_km > 0) {
+    // The predicted path's edges.
+    const double r = d.predicted_diameter_km / 2;
+    const double ed[] = {2, 4};
+    cairo_set_dash(cr, ed, 2, 0);
+    cairo_set_source_rgba(cr, 0.15, 0.45, 0.15, 0.6);
+    cairo_set_line_width(cr, 1);
+    for (const double side : {-1.0, 1.0}) {
+      const double ox = -d.motion_uy * r * side, oy = d.motion_ux * r * side;
+      cairo_move_to(cr, v.X(ox - d.motion_ux * far), v.Y(oy - d.motion_uy * far));
+      cairo_line_to(cr, v.X(ox + d.motion_ux * far), v.Y(oy + d.motion_uy * far));
+      cairo_stroke(cr);
+    }
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
   cairo_set_source_rgb(cr, 0.15, 0.45, 0.15);
   cairo_set_line_width(cr, 2);
   cairo_move_to(cr, v.X(0) - 7, v.Y(0));
@@ -244,6 +259,7 @@ void Draw(cairo_t* cr, const ProfilePlotData& d) {
   char predicted[96];
   std::snprintf(predicted, sizeof predicted, "predicted limb (%.0f km)", d.predicted_diameter_km);
   entry(0.15, 0.45, 0.15, true, 1.4, predicted);
+  entry(0.35, 0.6, 0.35, true, 1, "predicted path's edges");
   cairo_set_source_rgb(cr, 0.15, 0.45, 0.15);
   cairo_set_line_width(cr, 2);
   cairo_move_to(cr, lx + 10, ly - 5);
@@ -260,6 +276,13 @@ void Draw(cairo_t* cr, const ProfilePlotData& d) {
     Text(cr, lx, ly, std::to_string(i + 1) + "  " + d.chords[i].label, 11);
   for (size_t i = 0; i < d.misses.size() && ly < kProfileHeight - 20; ++i, ly += 18)
     Text(cr, lx, ly, "miss  " + d.misses[i].label, 11);
+  if (!d.notes.empty()) {
+    ly += 14;
+    Text(cr, lx, ly, "Fit", 14, true);
+    ly += 22;
+    for (size_t i = 0; i < d.notes.size() && ly < kProfileHeight - 10; ++i, ly += 18)
+      Text(cr, lx, ly, d.notes[i], 11);
+  }
 }
 
 }  // namespace

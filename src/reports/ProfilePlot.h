@@ -26,9 +26,12 @@ struct ProfilePlotData {
   // The 1-sigma band: the limb's distance from the fitted centre at angles
   // 2 pi k / n from east through north, its 16th and 84th percentiles.
   std::vector<double> band_low_km, band_high_km;
-  double predicted_diameter_km = 0;  // the event's, about the predicted centre (0, 0)
+  // The event's diameter: its limb about the predicted centre (0, 0) and the
+  // predicted path's edges, parallel to the motion.
+  double predicted_diameter_km = 0;
   double motion_ux = 1, motion_uy = 0;
-  std::string fit_label;  // "ellipse 80.1 x 55.2 km" and the like
+  std::string fit_label;           // "fitted limb 80.1 x 55.2 km" and the like
+  std::vector<std::string> notes;  // the fit's figures, listed under the legend
 };
 
 struct ProfilePictures {

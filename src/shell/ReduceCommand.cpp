@@ -80,20 +80,6 @@ std::string Clock(double mjd) {
   return Formatted("%02d:%02d:%06.3f", h, m, seconds - h * 3600 - m * 60);
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  ReplacingFile file(path);
-  if (!file.Open() || !file.Write(bytes.data(), bytes.size())) {
-    Fail("ERROR: cannot write " + path + ": " + file.Error(), 2);
-    return false;
-  }
-  ReplacingFile* one[] = {&file};
-  if (const Status done = ReplacingFile::CommitAll(one, 1); !done.ok()) {
-    Fail("ERROR: cannot write " + done.file + ": " + done.cause, 2);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int ReduceCommand(int argc, char** argv) {
@@ -204,6 +190,7 @@ int ReduceCommand(int argc, char** argv) {
                  fit.fallback.empty() ? "" : (" (" + fit.fallback + ")").c_str());
   if (fit.model == ProfileModel::kCentre)
     t += Formatted("Diameter held at %.1f km\n", options.diameter_km);
+  for (const std::string& note : fit.notes) t += "Note: " + note + "\n";
   t += "\nChords (x east, y north, km, against the predicted centre; sigma along the track):\n";
   t += "  #  observer                  D (UTC)        x        y     sigma    R (UTC)        x     "
        "   y     sigma   res D   res R\n";
@@ -297,9 +284,10 @@ int ReduceCommand(int argc, char** argv) {
   ProfilePlotData plot;
   plot.title =
       Formatted("(%d) %s occults %s", e.AsteroidID, name.c_str(), StarIdText(e.Star).c_str());
-  plot.subtitle = DateString(e.BeginOccTime, DateHourMin) + " UT; " + ProfileModelName(fit.model) +
-                  " fit, chi-square " + Formatted("%.2f", fit.chi2) + " for " +
-                  std::to_string(fit.dof) + " d.o.f.; x east, y north on the fundamental plane";
+  plot.subtitle = DateString(offset.plane.t_ut, DateHourMinSec) + " UT; " +
+                  ProfileModelName(fit.model) + " fit, chi-square " + Formatted("%.2f", fit.chi2) +
+                  " for " + std::to_string(fit.dof) +
+                  " d.o.f.; x east, y north on the fundamental plane";
   for (const StationChord& c : chords.positives) {
     ProfilePlotData::Chord pc{c.d.at.x_km,
                               c.d.at.y_km,
@@ -341,14 +329,40 @@ int ReduceCommand(int argc, char** argv) {
     plot.band_high_km.push_back(r[static_cast<size_t>(0.84 * (r.size() - 1))]);
   }
   plot.predicted_diameter_km = e.Diameter;
+  plot.notes.push_back(
+      Formatted("centre across %.2f +- %.2f km", offset.across_km, offset.across_sigma_km));
+  plot.notes.push_back(
+      Formatted("    (%.2f +- %.2f mas)", offset.across_mas, offset.across_sigma_mas));
+  plot.notes.push_back(
+      Formatted("centre along %.3f +- %.3f s", offset.along_s, offset.along_sigma_s));
+  if (fit.model == ProfileModel::kEllipse) {
+    plot.notes.push_back(Formatted("axes %.1f +- %.1f x %.1f +- %.1f km", 2 * fit.best.a,
+                                   2 * fit.sigma[2], 2 * fit.best.b, 2 * fit.sigma[3]));
+    plot.notes.push_back(Formatted("PA %.1f +- %.1f deg", fit.best.pa_deg, fit.sigma[4]));
+  } else if (fit.model == ProfileModel::kCircle) {
+    plot.notes.push_back(Formatted("diameter %.1f +- %.1f km", 2 * fit.best.a, 2 * fit.sigma[2]));
+  } else {
+    plot.notes.push_back(Formatted("diameter held at %.1f km", options.diameter_km));
+  }
+  if (!fit.fallback.empty())
+    plot.notes.push_back(std::string(ProfileModelName(fit.model)) + ": fewer chords");
   plot.motion_ux = offset.ux, plot.motion_uy = offset.uy;
   const ProfilePictures pictures = DrawProfilePlot(plot);
   if (pictures.png.empty() || pictures.svg.empty())
     return Fail("ERROR: cannot write " + prefix + ".png: the plot could not be drawn", 2);
 
-  if (!WriteFile(prefix + ".txt", t) || !WriteFile(prefix + "-chords.csv", csv) ||
-      !WriteFile(prefix + ".png", pictures.png) || !WriteFile(prefix + ".svg", pictures.svg))
-    return 2;
+  // The four files together or none (a plot beside an older text is no one
+  // reduction).
+  ReplacingFile text(prefix + ".txt"), table(prefix + "-chords.csv"), png(prefix + ".png"),
+      svg(prefix + ".svg");
+  const std::pair<ReplacingFile*, const std::string*> files[] = {
+      {&text, &t}, {&table, &csv}, {&png, &pictures.png}, {&svg, &pictures.svg}};
+  for (const auto& [file, bytes] : files)
+    if (!file->Open() || !file->Write(bytes->data(), bytes->size()))
+      return Fail("ERROR: cannot write " + file->Target() + ": " + file->Error(), 2);
+  ReplacingFile* all_files[] = {&text, &table, &png, &svg};
+  if (const Status done = ReplacingFile::CommitAll(all_files, 4); !done.ok())
+    return Fail("ERROR: cannot write " + done.file + ": " + done.cause, 2);
   LogWrite(t);
   LogFlush();
   return 0;
