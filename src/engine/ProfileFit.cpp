@@ -364,11 +364,11 @@ ProfileFit FitProfile(const ProfileData& data, const ProfileOptions& options) {
       fit.notes.push_back(
           "one chord: the centre may lie on either side of it; the side nearer the prediction "
           "is taken");
-    for (int c = 0; c < chords; ++c) {
-      const double length = std::hypot(data.ends[2 * c + 1].x - data.ends[2 * c].x,
-                                       data.ends[2 * c + 1].y - data.ends[2 * c].y);
+    for (size_t c = 0; c + 1 < data.ends.size(); c += 2) {
+      const ProfileData::End &d = data.ends[c], &r = data.ends[c + 1];
+      const double length = std::hypot(r.x - d.x, r.y - d.y);
       if (length > options.diameter_km)
-        fit.notes.push_back(Formatted(c + 1, length, options.diameter_km));
+        fit.notes.push_back(Formatted(static_cast<int>(c / 2 + 1), length, options.diameter_km));
     }
   }
   fit.dof = static_cast<int>(data.ends.size()) - solver.n;
