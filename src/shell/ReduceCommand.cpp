@@ -345,7 +345,8 @@ int ReduceCommand(int argc, char** argv) {
     plot.notes.push_back(Formatted("diameter held at %.1f km", options.diameter_km));
   }
   if (!fit.fallback.empty())
-    plot.notes.push_back(std::string(ProfileModelName(fit.model)) + ": fewer chords");
+    plot.notes.push_back("fitted as a " + std::string(ProfileModelName(fit.model)) +
+                         ": the text says why");
   plot.motion_ux = offset.ux, plot.motion_uy = offset.uy;
   const ProfilePictures pictures = DrawProfilePlot(plot);
   if (pictures.png.empty() || pictures.svg.empty())
