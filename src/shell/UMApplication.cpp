@@ -25,6 +25,7 @@
 #include "reports/SiteReportWriter.h"
 #include "shell/AstrometryCommand.h"
 #include "shell/EventsCommands.h"
+#include "shell/ReduceCommand.h"
 #include "shell/ServeCommand.h"
 #include "shell/StationsCommand.h"
 #include "shell/UMProject.h"
@@ -306,6 +307,7 @@ int UmbracastMain(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "serve") return ServeCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--stations") return StationsCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--astrometry") return AstrometryCommand(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--reduce") return ReduceCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--merge") {
     if (argc < 4) {
       LogPrintf("Usage: %s --merge <output.bin> <input.bin>...\n", argv[0] ? argv[0] : "umbracast");
