@@ -96,6 +96,7 @@ int ReduceCommand(int argc, char** argv) {
   if (!ParseDoubleField(argv[4], &number) || number <= 0 || number != std::floor(number))
     return Fail("--reduce takes an asteroid's number, not `" + std::string(argv[4]) + "`", 1);
   EventList::Choice choice;
+  std::string day_given;  // the event's day or instant as given, for the astrometry's command
   std::string prefix = "profile", ephemeris_path = "unxp2000.405";
   ProfileOptions options;
   double diameter = std::nan("");
@@ -104,6 +105,7 @@ int ReduceCommand(int argc, char** argv) {
     if (i == 5 && option.rfind("--", 0) != 0) {
       if (!ParseEventWhen(option, &choice))
         return Fail("the day is a date YYYY-MM-DD (or an instant YYYY-MM-DDTHH:MM)", 1);
+      day_given = option;
     } else if (option == "--output" && i + 1 < argc) {
       prefix = argv[++i];
     } else if (option == "--model" && i + 1 < argc) {
@@ -258,6 +260,17 @@ int ReduceCommand(int argc, char** argv) {
       "yy %.6f km^2\n",
       DateString(offset.plane.t_ut, DateHourMinSec).c_str(), offset.plane.x_km, offset.plane.y_km,
       offset.plane.cov_xx, offset.plane.cov_xy, offset.plane.cov_yy);
+  // The next step, ready to run: the asteroid's place from this offset, in ADES,
+  // and the orbit it corrects (with --orbit, the orbit's file).
+  const double sx = std::sqrt(offset.plane.cov_xx), sy = std::sqrt(offset.plane.cov_yy);
+  std::string instant = IsoDateTime(offset.plane.t_ut);
+  if (!instant.empty() && instant.back() == 'Z') instant.pop_back();
+  t += Formatted(
+      "  the astrometry: umbracast --astrometry %s %d%s --time %s --offset %.4f %.4f %.4f %.4f "
+      "%.4f\n",
+      events_path.c_str(), static_cast<int>(number),
+      day_given.empty() ? "" : (" " + day_given).c_str(), instant.c_str(), offset.plane.x_km,
+      offset.plane.y_km, sx, sy, sx > 0 && sy > 0 ? offset.plane.cov_xy / (sx * sy) : 0.0);
 
   // The chords' CSV.
   std::string csv =
