@@ -279,11 +279,16 @@ void PrintUsage(const char* program) {
       "              [--csv] [--ephemeris FILE]\n"
       "       %s --stations <events.bin> <asteroid> [YYYY-MM-DD] --count N\n"
       "              [--site NAME LON LAT HEIGHT_M TRAVEL_KM]... [--output PREFIX]\n"
+      "       %s --reduce <observations.csv> <events.bin> <asteroid> [YYYY-MM-DD] [--output PREFIX]\n"
+      "              [--model ellipse|circle|centre] [--diameter-km D]\n"
+      "       %s --astrometry <events.bin> <asteroid> [YYYY-MM-DD] --offset X Y SX SY [CORR]\n"
+      "              [--time YYYY-MM-DDTHH:MM:SS] [--orbit FILE] [--output PREFIX]\n"
       "       %s --merge <output.bin> <input.bin>...\n"
       "       %s serve <events.bin>... [--ephemeris FILE] [--names FILE] [--coastlines FILE]\n"
       "              [--stars FILE] [--address ADDR] [--port N]\n"
       "       %s --help | --version\n",
-      program, program, program, program, program, program, program, program, program);
+      program, program, program, program, program, program, program, program, program, program,
+      program);
   LogFlush();
 }
 
