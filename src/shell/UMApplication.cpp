@@ -24,6 +24,7 @@
 #include "reports/PathKml.h"
 #include "reports/SiteReportWriter.h"
 #include "shell/EventsCommands.h"
+#include "shell/IndexedEvents.h"
 #include "shell/UMProject.h"
 #include "shell/Version.h"
 #include "starcat/StarNames.h"
@@ -274,8 +275,9 @@ void PrintUsage(const char* program) {
       "       %s --path-table <events.bin> <asteroid> [YYYY-MM-DD] [--step DEG | --step-km KM]\n"
       "              [--csv] [--ephemeris FILE]\n"
       "       %s --merge <output.bin> <input.bin>...\n"
+      "       %s --index <events.bin> [--ephemeris FILE] [--threads N]\n"
       "       %s --help | --version\n",
-      program, program, program, program, program, program, program);
+      program, program, program, program, program, program, program, program);
   LogFlush();
 }
 
@@ -294,6 +296,7 @@ int UmbracastMain(int argc, char** argv) {
   }
   if (argc >= 2 && std::string(argv[1]) == "--export") return ExportCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--list") return ListCommand(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--index") return IndexCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--import") return ImportCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--path-table") return PathTableCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--merge") {
