@@ -413,6 +413,19 @@ Status EventsIndex::Check(const EventsFileIdentity& identity) {
       return Damaged("cell " + std::to_string(c) + "'s postings out of range");
     previous = s;
   }
+  // Every posting list ascending and of the index's events: read in order,
+  // they cost a fraction of the records' check.
+  for (uint32_t c = 0; c < cells_; ++c) {
+    const uint64_t s = GetLittleEndian<uint64_t>(d + cell_starts_at_ + 8 * c);
+    const uint64_t e = GetLittleEndian<uint64_t>(d + cell_starts_at_ + 8 * (c + 1));
+    for (uint64_t k = s, last = 0; k < e; ++k) {
+      const uint32_t i = GetLittleEndian<uint32_t>(d + postings_at_ + 4 * k);
+      if (i >= count_ || (k > s && i <= last))
+        return Damaged("cell " + std::to_string(c) +
+                       " names an event out of range or out of order");
+      last = i;
+    }
+  }
   uint64_t offset = 0, first = 0;
   for (uint32_t i = 0; i < count_; ++i) {
     const unsigned char* r = d + records_at_ + kRecordSize * i;

@@ -210,10 +210,8 @@ TEST_F(BigIndex, RegionHoldsEveryEventWithALinePointInIt) {
     double west, east, south, north;
   };
   const Case cases[] = {
-      {"Europe", -10, 30, 35, 60},
-      {"across the date line", 170, -170, -10, 10},
-      {"the north cap", -180, 180, 80, 90},
-      {"the south cap", -180, 180, -90, -75},
+      {"Europe", -10, 30, 35, 60},          {"across the date line", 170, -170, -10, 10},
+      {"the north cap", -180, 180, 80, 90}, {"the south cap", -180, 180, -90, -75},
       {"a small box", 100, 101, 20, 21},
   };
   for (const Case& c : cases) {
