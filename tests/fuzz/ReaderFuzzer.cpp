@@ -6,7 +6,9 @@
 // the first byte picks the format, the rest is the file, 11 the
 // occultation-elements XML feed: its events made, exported and the export read
 // again, which must give them back, 12 the JSON orbits of JPL's small-body
-// database). Any crash, hang, leak or sanitizer report is a failure. Built
+// database, 13 the index of an events file: its header's identity taken as the
+// events file's, so that the checks of its layout and every question are
+// reached). Any crash, hang, leak or sanitizer report is a failure. Built
 // without libFuzzer, the same entry point replays a corpus in the tests
 // (FuzzReplay.cpp).
 #include <unistd.h>
@@ -31,7 +33,9 @@
 #include "engine/OccultationElements.h"
 #include "ephem/JplEphemeris.h"
 #include "events/EventsFile.h"
+#include "events/EventsIndex.h"
 #include "events/UMRunData.h"
+#include "base/LittleEndian.h"
 #include "reports/ElementsXml.h"
 #include "reports/EventsExport.h"
 #include "reports/PathMap.h"
@@ -152,6 +156,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !EventsFromFeed(nullptr, again, &events_again, &warnings).ok() ||
       events_again.size() + left_out.size() != events.size())
     std::abort();
+#elif UMBRACAST_FUZZ_READER == 13
+  EventsFileIdentity identity;
+  if (size >= 44) {
+    identity.size = GetLittleEndian<uint64_t>(data + 16);
+    identity.mtime_ns = GetLittleEndian<int64_t>(data + 24);
+    identity.sample_hash = GetLittleEndian<uint64_t>(data + 32);
+    identity.records = GetLittleEndian<uint32_t>(data + 40);
+  }
+  EventsIndex index;
+  if (!index.OpenBytes(data, size, identity, "fuzz.idx").ok()) return 0;
+  std::vector<uint32_t> found;
+  const double places[][3] = {{0, 90, 300}, {-1.13, 37.99, 200}, {180, 0, 50}, {-170, -89, 20},
+                              {10, 84, 1e6}};
+  for (const auto& p : places) index.Near(p[0], p[1], p[2], &found);
+  index.Region(170, -170, -10, 10, &found);
+  index.Region(-180, 180, -90, 90, &found);
+  index.Overlapping(60000, 60400, &found);
+  index.ClosestIn(-1e9, 1e9, &found);
+  for (uint32_t i = 0; i < index.Count(); ++i) index.Offset(i);
 #elif UMBRACAST_FUZZ_READER == 12
   std::vector<OrbitUpdate> orbits;
   ReadSbdbOrbits(std::string(reinterpret_cast<const char*>(data), size), &orbits);
