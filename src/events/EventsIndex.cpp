@@ -267,7 +267,7 @@ std::string EventsIndexBytes(const EventsFileIdentity& identity,
       postings[fill[event_cells[k]]++] = i;
 
   const size_t bands_at = kEventsIndexHeaderSize;
-  const size_t starts_at = bands_at + Aligned(4 * kBands);
+  const size_t starts_at = bands_at + Aligned(4ULL * kBands);
   const size_t records_at = starts_at + 8 * (static_cast<size_t>(cells) + 1);
   const size_t points_at = records_at + kRecordSize * n;
   const size_t by_begin_at = points_at + kPointSize * points;
@@ -291,9 +291,9 @@ std::string EventsIndexBytes(const EventsFileIdentity& identity,
   PutLittleEndian<double>(out + 80, longest);
   PutLittleEndian<uint64_t>(out + 88, total);
   for (uint32_t b = 0; b < kBands; ++b)
-    PutLittleEndian<uint32_t>(out + bands_at + 4 * b, band_cells[b]);
+    PutLittleEndian<uint32_t>(out + bands_at + 4ULL * b, band_cells[b]);
   for (uint32_t c = 0; c <= cells; ++c)
-    PutLittleEndian<uint64_t>(out + starts_at + 8 * c, per_cell[c]);
+    PutLittleEndian<uint64_t>(out + starts_at + 8ULL * c, per_cell[c]);
   uint64_t first = 0;
   for (uint32_t i = 0; i < n; ++i) {
     unsigned char* r = out + records_at + kRecordSize * i;
@@ -316,7 +316,7 @@ std::string EventsIndexBytes(const EventsFileIdentity& identity,
   auto put_order = [&](size_t at, double IndexedEvent::*key) {
     std::stable_sort(order.begin(), order.end(),
                      [&](uint32_t a, uint32_t b) { return events[a].*key < events[b].*key; });
-    for (uint32_t i = 0; i < n; ++i) PutLittleEndian<uint32_t>(out + at + 4 * i, order[i]);
+    for (uint32_t i = 0; i < n; ++i) PutLittleEndian<uint32_t>(out + at + 4ULL * i, order[i]);
   };
   put_order(by_begin_at, &IndexedEvent::begin_ut);
   put_order(by_closest_at, &IndexedEvent::closest_ut);
@@ -389,7 +389,7 @@ Status EventsIndex::Check(const EventsFileIdentity& identity) {
     return stale("its contents differ");
   if (count_ != identity.records) return stale("its record count differs");
   const size_t bands_at = kEventsIndexHeaderSize;
-  cell_starts_at_ = bands_at + Aligned(4 * kBands);
+  cell_starts_at_ = bands_at + Aligned(4ULL * kBands);
   records_at_ = cell_starts_at_ + 8 * (static_cast<size_t>(cells_) + 1);
   points_at_ = records_at_ + kRecordSize * count_;
   by_begin_at_ = points_at_ + kPointSize * points_;
@@ -400,7 +400,7 @@ Status EventsIndex::Check(const EventsFileIdentity& identity) {
   band_first_.assign(kBands, 0);
   uint32_t cells = 0;
   for (uint32_t b = 0; b < kBands; ++b) {
-    band_cells_[b] = GetLittleEndian<uint32_t>(d + bands_at + 4 * b);
+    band_cells_[b] = GetLittleEndian<uint32_t>(d + bands_at + 4ULL * b);
     if (band_cells_[b] != CellsOfBand(b)) return Damaged("a grid this program does not read");
     band_first_[b] = cells;
     cells += band_cells_[b];
@@ -408,7 +408,7 @@ Status EventsIndex::Check(const EventsFileIdentity& identity) {
   if (cells != cells_) return Damaged("its cells do not add up");
   uint64_t previous = 0;
   for (uint32_t c = 0; c <= cells_; ++c) {
-    const uint64_t s = GetLittleEndian<uint64_t>(d + cell_starts_at_ + 8 * c);
+    const uint64_t s = GetLittleEndian<uint64_t>(d + cell_starts_at_ + 8ULL * c);
     if ((c == 0 && s != 0) || s < previous || s > postings_ || (c == cells_ && s != postings_))
       return Damaged("cell " + std::to_string(c) + "'s postings out of range");
     previous = s;
@@ -416,8 +416,8 @@ Status EventsIndex::Check(const EventsFileIdentity& identity) {
   // Every posting list ascending and of the index's events: read in order,
   // they cost a fraction of the records' check.
   for (uint32_t c = 0; c < cells_; ++c) {
-    const uint64_t s = GetLittleEndian<uint64_t>(d + cell_starts_at_ + 8 * c);
-    const uint64_t e = GetLittleEndian<uint64_t>(d + cell_starts_at_ + 8 * (c + 1));
+    const uint64_t s = GetLittleEndian<uint64_t>(d + cell_starts_at_ + 8ULL * c);
+    const uint64_t e = GetLittleEndian<uint64_t>(d + cell_starts_at_ + 8ULL * (c + 1));
     for (uint64_t k = s, last = 0; k < e; ++k) {
       const uint32_t i = GetLittleEndian<uint32_t>(d + postings_at_ + 4 * k);
       if (i >= count_ || (k > s && i <= last))
@@ -458,7 +458,7 @@ Status EventsIndex::CheckTimeOrders() const {
       const size_t key = at == by_begin_at_ ? 8 : 24;
       double last = -std::numeric_limits<double>::infinity();
       for (uint32_t k = 0; k < count_; ++k) {
-        const uint32_t i = GetLittleEndian<uint32_t>(d + at + 4 * k);
+        const uint32_t i = GetLittleEndian<uint32_t>(d + at + 4ULL * k);
         if (i >= count_ || seen[i]) return Damaged("a time order that is not one of its events");
         seen[i] = 1;
         const double t = GetLittleEndian<double>(d + records_at_ + kRecordSize * i + key);
@@ -498,8 +498,8 @@ Status EventsIndex::CellEvents(double south, double north, double west, double w
   std::sort(cells.begin(), cells.end());
   cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
   for (uint32_t c : cells) {
-    const uint64_t s = GetLittleEndian<uint64_t>(data_ + cell_starts_at_ + 8 * c);
-    const uint64_t e = GetLittleEndian<uint64_t>(data_ + cell_starts_at_ + 8 * (c + 1));
+    const uint64_t s = GetLittleEndian<uint64_t>(data_ + cell_starts_at_ + 8ULL * c);
+    const uint64_t e = GetLittleEndian<uint64_t>(data_ + cell_starts_at_ + 8ULL * (c + 1));
     uint32_t last = 0;
     for (uint64_t k = s; k < e; ++k) {
       const uint32_t i = GetLittleEndian<uint32_t>(data_ + postings_at_ + 4 * k);
@@ -598,14 +598,14 @@ Status EventsIndex::Overlapping(double from_ut, double to_ut, std::vector<uint32
   uint32_t lo = 0, hi = count_;
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
-    const uint32_t i = GetLittleEndian<uint32_t>(data_ + by_begin_at_ + 4 * mid);
+    const uint32_t i = GetLittleEndian<uint32_t>(data_ + by_begin_at_ + 4ULL * mid);
     if (BeginUt(i) < from_ut - longest_days_)
       lo = mid + 1;
     else
       hi = mid;
   }
   for (uint32_t k = lo; k < count_; ++k) {
-    const uint32_t i = GetLittleEndian<uint32_t>(data_ + by_begin_at_ + 4 * k);
+    const uint32_t i = GetLittleEndian<uint32_t>(data_ + by_begin_at_ + 4ULL * k);
     if (BeginUt(i) > to_ut) break;
     if (BeginUt(i) <= to_ut && EndUt(i) >= from_ut) out.push_back(i);
   }
@@ -621,13 +621,13 @@ Status EventsIndex::ClosestIn(double from_ut, double to_ut, std::vector<uint32_t
   uint32_t lo = 0, hi = count_;
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
-    if (ClosestUt(GetLittleEndian<uint32_t>(data_ + by_closest_at_ + 4 * mid)) < from_ut)
+    if (ClosestUt(GetLittleEndian<uint32_t>(data_ + by_closest_at_ + 4ULL * mid)) < from_ut)
       lo = mid + 1;
     else
       hi = mid;
   }
   for (uint32_t k = lo; k < count_; ++k) {
-    const uint32_t i = GetLittleEndian<uint32_t>(data_ + by_closest_at_ + 4 * k);
+    const uint32_t i = GetLittleEndian<uint32_t>(data_ + by_closest_at_ + 4ULL * k);
     if (!(ClosestUt(i) < to_ut)) break;
     out.push_back(i);
   }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LittleEndian.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/ElementsFeed.h"
 #include "catalogs/SbdbOrbit.h"
@@ -35,7 +36,6 @@
 #include "events/EventsFile.h"
 #include "events/EventsIndex.h"
 #include "events/UMRunData.h"
-#include "base/LittleEndian.h"
 #include "reports/ElementsXml.h"
 #include "reports/EventsExport.h"
 #include "reports/PathMap.h"
@@ -167,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EventsIndex index;
   if (!index.OpenBytes(data, size, identity, "fuzz.idx").ok()) return 0;
   std::vector<uint32_t> found;
-  const double places[][3] = {{0, 90, 300}, {-1.13, 37.99, 200}, {180, 0, 50}, {-170, -89, 20},
-                              {10, 84, 1e6}};
+  const double places[][3] = {
+      {0, 90, 300}, {-1.13, 37.99, 200}, {180, 0, 50}, {-170, -89, 20}, {10, 84, 1e6}};
   for (const auto& p : places) index.Near(p[0], p[1], p[2], &found);
   index.Region(170, -170, -10, 10, &found);
   index.Region(-180, 180, -90, 90, &found);
