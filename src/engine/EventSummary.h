@@ -3,6 +3,8 @@
 // ground, for the exports and the event list.
 #pragma once
 
+#include <vector>
+
 #include "events/GroundPath.h"
 
 struct JplEphemeris;
@@ -17,3 +19,9 @@ double ClosestApproachUt(const OccultationEvent& event);
 /// nutation, under 0.6 km, and the Sun's altitude of its points is NaN).
 EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& event,
                             double step_s = 10.0);
+
+/// The least distance (km) from a place (degrees) to the central line, between
+/// its samples too, as `--near` measures it: on the plane tangent at the
+/// place's latitude (longitudes scaled by its cosine), the line straight
+/// between samples unless two samples lie over 2,000 km apart there.
+double NearestKm(const std::vector<GroundPoint>& line, double lon_deg, double lat_deg);

@@ -79,31 +79,6 @@ Status EventRowMaker::Damage() const {
   return ephemeris_->damage;
 }
 
-double NearestKm(const std::vector<GroundPoint>& line, double lon_deg, double lat_deg) {
-  double best = 1e300;
-  const double c = std::cos(lat_deg * kDegToRad);
-  auto xy = [&](const GroundPoint& p, double* x, double* y) {
-    double dlon = p.lon_deg - lon_deg;
-    dlon -= 360.0 * std::floor((dlon + 180.0) / 360.0);
-    *x = dlon * kDegToRad * c * kEarthRadiusKm;
-    *y = (p.lat_deg - lat_deg) * kDegToRad * kEarthRadiusKm;
-  };
-  for (size_t k = 0; k < line.size(); ++k) {
-    double x1, y1;
-    xy(line[k], &x1, &y1);
-    best = std::min(best, std::hypot(x1, y1));
-    if (k + 1 >= line.size()) break;
-    double x2, y2;
-    xy(line[k + 1], &x2, &y2);
-    const double dx = x2 - x1, dy = y2 - y1, length2 = dx * dx + dy * dy;
-    // Samples a few seconds apart: a segment, unless the line jumps (the date line).
-    if (!(length2 > 0.0) || length2 > 2000.0 * 2000.0) continue;
-    const double u = std::min(1.0, std::max(0.0, -(x1 * dx + y1 * dy) / length2));
-    best = std::min(best, std::hypot(x1 + u * dx, y1 + u * dy));
-  }
-  return best;
-}
-
 std::vector<std::string> ListWarnings(const ExportRow& r) {
   std::vector<std::string> out;
   if (!r.at_place) {

@@ -56,10 +56,6 @@ class EventRowMaker {
   std::unique_ptr<SiteProcessing> sites_;
 };
 
-/// The least ground distance (km) from a place to the central line, between its
-/// samples too (the line is straight over their seconds).
-double NearestKm(const std::vector<GroundPoint>& line, double lon_deg, double lat_deg);
-
 /// The observer's warnings of a listed event but those its brackets already
 /// give (the light and the star below the horizon): at the place, or of the
 /// star alone without one.

@@ -42,6 +42,7 @@
 #include "reports/ReportParts.h"
 #include "reports/TextEscapes.h"
 #include "shell/EventChoice.h"
+#include "shell/IndexedEvents.h"
 #include "shell/UMProject.h"
 #include "starcat/StarNames.h"
 
@@ -160,33 +161,6 @@ bool ReadEvents(const char* path, UMRunData* store) {
   }
   store->Events()->FreezeEvents();
   return true;
-}
-
-// The least distance (km) from a place to the central line, between its samples
-// too (the line is straight over their seconds).
-double NearestKm(const std::vector<GroundPoint>& line, double lon_deg, double lat_deg) {
-  double best = 1e300;
-  const double c = std::cos(lat_deg * kDegToRad);
-  auto xy = [&](const GroundPoint& p, double* x, double* y) {
-    double dlon = p.lon_deg - lon_deg;
-    dlon -= 360.0 * std::floor((dlon + 180.0) / 360.0);
-    *x = dlon * kDegToRad * c * kEarthRadiusKm;
-    *y = (p.lat_deg - lat_deg) * kDegToRad * kEarthRadiusKm;
-  };
-  for (size_t k = 0; k < line.size(); ++k) {
-    double x1, y1;
-    xy(line[k], &x1, &y1);
-    best = std::min(best, std::hypot(x1, y1));
-    if (k + 1 >= line.size()) break;
-    double x2, y2;
-    xy(line[k + 1], &x2, &y2);
-    const double dx = x2 - x1, dy = y2 - y1, length2 = dx * dx + dy * dy;
-    // Samples a few seconds apart: a segment, unless the line jumps (the date line).
-    if (!(length2 > 0.0) || length2 > 2000.0 * 2000.0) continue;
-    const double u = std::min(1.0, std::max(0.0, -(x1 * dx + y1 * dy) / length2));
-    best = std::min(best, std::hypot(x1 + u * dx, y1 + u * dy));
-  }
-  return best;
 }
 
 // What the rows of a file's events are made with: the ephemeris and the names.
@@ -320,7 +294,12 @@ int ExportCommand(int argc, char** argv) {
     }
   }
   UMRunData store;
-  if (!ReadEvents(input.c_str(), &store)) return 2;
+  // With --near an index beside the file names the only records to read.
+  int total = 0;
+  const IndexedRead indexed =
+      o.near ? ReadIndexedNear(input, o.lon, o.lat, o.km, &store, &total) : IndexedRead::kNoIndex;
+  if (indexed == IndexedRead::kFailed) return 2;
+  if (indexed == IndexedRead::kNoIndex && !ReadEvents(input.c_str(), &store)) return 2;
   bool ok = true;
   const std::vector<ExportRow> rows = Rows(&store, o, &ok);
   if (!ok) return 2;
@@ -378,14 +357,19 @@ int ListCommand(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, 3, true, &o)) return 1;
   UMRunData store;
-  if (!ReadEvents(argv[2], &store)) return 2;
+  // With --near an index beside the file names the only records to read.
+  int total = 0;
+  const IndexedRead indexed =
+      o.near ? ReadIndexedNear(argv[2], o.lon, o.lat, o.km, &store, &total) : IndexedRead::kNoIndex;
+  if (indexed == IndexedRead::kFailed) return 2;
+  if (indexed == IndexedRead::kNoIndex && !ReadEvents(argv[2], &store)) return 2;
   RowMaker maker;
   if (!maker.Open(o)) return 2;
   // Each event's path is sampled, looked at and let go: only the lines shown
   // are held (a path of a day holds 43,000 samples).
   std::vector<std::pair<double, std::string>> shown;
-  const int count = store.Events()->Count();
-  for (int i = count - 1; i >= 0; --i) {
+  const int count = indexed == IndexedRead::kRead ? total : store.Events()->Count();
+  for (int i = store.Events()->Count() - 1; i >= 0; --i) {
     ExportRow r = maker.Row(store.Events()->Item(i));
     const double t = r.summary.closest_ut;
     if (o.from && t < o.from_mjd) continue;

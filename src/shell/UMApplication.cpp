@@ -25,6 +25,7 @@
 #include "reports/SiteReportWriter.h"
 #include "shell/AstrometryCommand.h"
 #include "shell/EventsCommands.h"
+#include "shell/IndexedEvents.h"
 #include "shell/ReduceCommand.h"
 #include "shell/ServeCommand.h"
 #include "shell/StationsCommand.h"
@@ -279,16 +280,18 @@ void PrintUsage(const char* program) {
       "              [--csv] [--ephemeris FILE]\n"
       "       %s --stations <events.bin> <asteroid> [YYYY-MM-DD] --count N\n"
       "              [--site NAME LON LAT HEIGHT_M TRAVEL_KM]... [--output PREFIX]\n"
-      "       %s --reduce <observations.csv> <events.bin> <asteroid> [YYYY-MM-DD] [--output PREFIX]\n"
+      "       %s --reduce <observations.csv> <events.bin> <asteroid> [YYYY-MM-DD] [--output "
+      "PREFIX]\n"
       "              [--model ellipse|circle|centre] [--diameter-km D]\n"
       "       %s --astrometry <events.bin> <asteroid> [YYYY-MM-DD] --offset X Y SX SY [CORR]\n"
       "              [--time YYYY-MM-DDTHH:MM:SS] [--orbit FILE] [--output PREFIX]\n"
       "       %s --merge <output.bin> <input.bin>...\n"
       "       %s serve <events.bin>... [--ephemeris FILE] [--names FILE] [--coastlines FILE]\n"
       "              [--stars FILE] [--address ADDR] [--port N]\n"
+      "       %s --index <events.bin> [--ephemeris FILE] [--threads N]\n"
       "       %s --help | --version\n",
       program, program, program, program, program, program, program, program, program, program,
-      program);
+      program, program);
   LogFlush();
 }
 
@@ -307,6 +310,7 @@ int UmbracastMain(int argc, char** argv) {
   }
   if (argc >= 2 && std::string(argv[1]) == "--export") return ExportCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--list") return ListCommand(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--index") return IndexCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--import") return ImportCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--path-table") return PathTableCommand(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "serve") return ServeCommand(argc, argv);

@@ -7,9 +7,11 @@
 // occultation-elements XML feed: its events made, exported and the export read
 // again, which must give them back, 12 the JSON orbits of JPL's small-body
 // database, 13 the observations CSV, 14 the networks' text lists of timings:
-// what either reads must hold its checked values). Any crash, hang, leak or
-// sanitizer report is a failure. Built without libFuzzer, the same entry point
-// replays a corpus in the tests (FuzzReplay.cpp).
+// what either reads must hold its checked values, 15 the index of an events
+// file: its header's identity taken as the events file's, so that the checks of
+// its layout and every question are reached). Any crash, hang, leak or sanitizer
+// report is a failure. Built without libFuzzer, the same entry point replays a
+// corpus in the tests (FuzzReplay.cpp).
 #include <unistd.h>
 
 #include <cmath>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LittleEndian.h"
 #include "catalogs/AsteroidCatalogReader.h"
 #include "catalogs/ElementsFeed.h"
 #include "catalogs/ObservationsFile.h"
@@ -34,6 +37,7 @@
 #include "engine/OccultationElements.h"
 #include "ephem/JplEphemeris.h"
 #include "events/EventsFile.h"
+#include "events/EventsIndex.h"
 #include "events/UMRunData.h"
 #include "reports/ElementsXml.h"
 #include "reports/EventsExport.h"
@@ -155,6 +159,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !EventsFromFeed(nullptr, again, &events_again, &warnings).ok() ||
       events_again.size() + left_out.size() != events.size())
     std::abort();
+#elif UMBRACAST_FUZZ_READER == 15
+  EventsFileIdentity identity;
+  if (size >= 44) {
+    identity.size = GetLittleEndian<uint64_t>(data + 16);
+    identity.mtime_ns = GetLittleEndian<int64_t>(data + 24);
+    identity.sample_hash = GetLittleEndian<uint64_t>(data + 32);
+    identity.records = GetLittleEndian<uint32_t>(data + 40);
+  }
+  EventsIndex index;
+  if (!index.OpenBytes(data, size, identity, "fuzz.idx").ok()) return 0;
+  std::vector<uint32_t> found;
+  const double places[][3] = {
+      {0, 90, 300}, {-1.13, 37.99, 200}, {180, 0, 50}, {-170, -89, 20}, {10, 84, 1e6}};
+  for (const auto& p : places) index.Near(p[0], p[1], p[2], &found);
+  index.Region(170, -170, -10, 10, &found);
+  index.Region(-180, 180, -90, 90, &found);
+  index.Overlapping(60000, 60400, &found);
+  index.ClosestIn(-1e9, 1e9, &found);
+  for (uint32_t i = 0; i < index.Count(); ++i) index.Offset(i);
 #elif UMBRACAST_FUZZ_READER == 12
   std::vector<OrbitUpdate> orbits;
   ReadSbdbOrbits(std::string(reinterpret_cast<const char*>(data), size), &orbits);

@@ -1,7 +1,7 @@
 # The readers of outside files that have a fuzz target, in the order of
 # UMBRACAST_FUZZ_READER (1 = events), and the seeds of each from tests/:
 # shared by the libFuzzer build and the replay tests.
-set(UMBRACAST_FUZZ_READERS events sites updates config astorb stars ephemeris names coastlines starsources feed sbdb observations timings)
+set(UMBRACAST_FUZZ_READERS events sites updates config astorb stars ephemeris names coastlines starsources feed sbdb observations timings index)
 set(UMBRACAST_FUZZ_SEEDS_events data/events)
 set(UMBRACAST_FUZZ_SEEDS_sites e2e/cases/sites_read/input/Sites.txt e2e/cases/report_run_for_sites/input/Sites.txt)
 set(UMBRACAST_FUZZ_SEEDS_updates e2e/cases/updates_read/input/Updates.txt data/catalogs/sbdb_leona.json data/catalogs/sbdb_2026ab1.json)
@@ -17,3 +17,4 @@ set(UMBRACAST_FUZZ_SEEDS_feed data/feeds)
 set(UMBRACAST_FUZZ_SEEDS_sbdb data/catalogs/sbdb_leona.json data/catalogs/sbdb_2026ab1.json)
 set(UMBRACAST_FUZZ_SEEDS_observations data/observations)
 set(UMBRACAST_FUZZ_SEEDS_timings data/observations)
+set(UMBRACAST_FUZZ_SEEDS_index)
