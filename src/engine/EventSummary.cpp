@@ -62,7 +62,8 @@ double ClosestApproachUt(const OccultationEvent& e) {
   return ClosestUt(e, axis_km);
 }
 
-EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, double step_s) {
+EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, double step_s,
+                            double closest_ut) {
   EventSummary out;
   AxisOffset axis_km(e);
   const Vec3 s = axis_km.StarDirection();
@@ -86,7 +87,7 @@ EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, 
     return true;
   };
   Vec3 a;
-  out.closest_ut = ClosestUt(e, axis_km);
+  out.closest_ut = std::isnan(closest_ut) ? ClosestUt(e, axis_km) : closest_ut;
   out.closest_km = axis_km(out.closest_ut, &a);
   // The central line on the ground.
   const double step = step_s / kSecondsPerDay;

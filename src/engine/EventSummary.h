@@ -3,6 +3,8 @@
 // ground, for the exports and the event list.
 #pragma once
 
+#include <cmath>
+
 #include "events/GroundPath.h"
 
 struct JplEphemeris;
@@ -15,5 +17,7 @@ double ClosestApproachUt(const OccultationEvent& event);
 /// The summary of a stored event. The Earth is turned with the nutation of the
 /// ephemeris when one is given (without it the central line is off by the
 /// nutation, under 0.6 km, and the Sun's altitude of its points is NaN).
+/// `closest_ut`, when known (ClosestApproachUt's, for the event), is not
+/// computed again.
 EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& event,
-                            double step_s = 10.0);
+                            double step_s = 10.0, double closest_ut = std::nan(""));
