@@ -19,5 +19,11 @@ double ClosestApproachUt(const OccultationEvent& event);
 /// nutation, under 0.6 km, and the Sun's altitude of its points is NaN).
 /// `closest_ut`, when known (ClosestApproachUt's, for the event), is not
 /// computed again.
+enum class SummaryLine {
+  kWhole,       // every `step_s`
+  kEnds,        // its first and last points only (a row of a table)
+  kEndsAnd10s,  // and the points at least 10 s after the one before (the SQLite table's)
+};
 EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& event,
-                            double step_s = 10.0, double closest_ut = std::nan(""));
+                            double step_s = 10.0, double closest_ut = std::nan(""),
+                            SummaryLine which = SummaryLine::kWhole);

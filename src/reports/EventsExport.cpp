@@ -60,6 +60,7 @@ struct Column {
 
 // The star's apparent RA (or Dec) of date at the row's closest approach, rad.
 double StarOfDate(const ExportRow& r, bool ra) {
+  if (!std::isnan(r.star_ra_of_date)) return ra ? r.star_ra_of_date : r.star_dec_of_date;
   double ra_of_date, dec_of_date;
   ApparentPlaceOfDate(r.event->StarRA, r.event->StarDec,
                       r.summary.closest_ut + r.event->DeltaT / kSecondsPerDay, &ra_of_date,
@@ -256,6 +257,12 @@ std::string JsonString(const std::string& s) {
 }
 
 }  // namespace
+
+void FillStarOfDate(ExportRow* r) {
+  ApparentPlaceOfDate(r->event->StarRA, r->event->StarDec,
+                      r->summary.closest_ut + r->event->DeltaT / kSecondsPerDay,
+                      &r->star_ra_of_date, &r->star_dec_of_date);
+}
 
 double RowTime(const ExportRow& r) {
   if (!r.at_place) return r.summary.closest_ut;

@@ -28,7 +28,13 @@ struct ExportRow {
   double place_km = std::nan("");
   bool at_place = false;
   SiteEntry place;
+  // The star's apparent place of date at the closest approach (rad), NaN
+  // until FillStarOfDate (a column computes it otherwise).
+  double star_ra_of_date = std::nan(""), star_dec_of_date = std::nan("");
 };
+
+/// Sets the row's star of date, so that its columns need not compute it again.
+void FillStarOfDate(ExportRow* row);
 
 /// The row's time: when the shadow's axis passes nearest the place, or the
 /// geocentric closest approach.

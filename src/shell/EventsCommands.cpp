@@ -1,14 +1,17 @@
 #include "shell/EventsCommands.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
@@ -193,6 +196,24 @@ double NearestKm(const std::vector<GroundPoint>& line, double lon_deg, double la
   return best;
 }
 
+// What of a row an output reads: the central line whole (a map, the distance
+// to a place) or its ends, and the elements and the star of date (the columns).
+struct RowNeeds {
+  SummaryLine line = SummaryLine::kWhole;
+  bool elements = true;
+};
+
+// What an output (an export's format, "list") reads of its rows; the distance
+// to a place is the whole line's.
+RowNeeds NeedsOf(const std::string& output, bool near) {
+  RowNeeds needs;
+  needs.line = near || output == "html" ? SummaryLine::kWhole
+               : output == "sqlite"     ? SummaryLine::kEndsAnd10s
+                                        : SummaryLine::kEnds;
+  needs.elements = output != "html" && output != "list";
+  return needs;
+}
+
 // What the rows of a file's events are made with: the ephemeris and the names.
 class RowMaker {
  public:
@@ -224,14 +245,19 @@ class RowMaker {
     if (!EphemerisDamaged(ephemeris_.get())) return true;
     return Fail("ERROR: " + ephemeris_->damage.RunText());
   }
-  /// `closest_ut`, when known, is the event's ClosestApproachUt.
-  ExportRow Row(const OccultationEvent* e, double closest_ut = std::nan("")) const {
+  /// `closest_ut`, when known, is the event's ClosestApproachUt; `needs` what
+  /// of the row its output reads (the rest is left unknown).
+  ExportRow Row(const OccultationEvent* e, double closest_ut = std::nan(""),
+                const RowNeeds& needs = RowNeeds()) const {
     ExportRow row;
     row.event = e;
     row.star = StarIdText(e->Star);
     row.star_names = names_->Designation(e->Star);
-    row.summary = SummarizeEvent(ephemeris_.get(), *e, 2.0, closest_ut);
-    row.elements = ElementsOfEvent(ephemeris_.get(), *e, row.summary.closest_ut);
+    row.summary = SummarizeEvent(ephemeris_.get(), *e, 2.0, closest_ut, needs.line);
+    if (needs.elements) {
+      row.elements = ElementsOfEvent(ephemeris_.get(), *e, row.summary.closest_ut);
+      FillStarOfDate(&row);
+    }
     return row;
   }
   /// With --near: whether the event passes near enough the place (and, with
@@ -258,13 +284,18 @@ class RowMaker {
 };
 
 // The threads of the per-event work: UMBRACAST_THREADS when it is set (1 or
-// more), else one a core. The outputs do not depend on it.
+// more), else one a core it may run on. The outputs do not depend on it.
 int WorkerCount() {
   const char* given = std::getenv("UMBRACAST_THREADS");
   char* end = nullptr;
   const long n = given != nullptr ? std::strtol(given, &end, 10) : 0;
   if (given != nullptr && end != given && *end == '\0' && n >= 1)
     return static_cast<int>(std::min(n, 256L));
+  // The cores this process may run on (taskset, a container's share).
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+    return CPU_COUNT(&cores);
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
@@ -280,18 +311,20 @@ size_t BatchSize() {
   return 1024;
 }
 
-// work(i, worker) for every i below n, worker k (below `workers`) on its own
-// thread taking k, k + workers, ...; a thread the system refuses leaves its
-// share to this one. What a worker throws (no memory) is thrown here once
-// all have stopped.
+// work(i, worker) for every i below n, each worker k (below `workers`) on
+// its own thread taking the next i not yet taken (the events' work differs
+// tenfold); a thread the system refuses leaves its share to the others. What
+// a worker throws (no memory) is thrown here once all have stopped.
 void OnEveryCore(size_t n, int workers, const std::function<void(size_t, int)>& work) {
   const size_t used = std::min(n, static_cast<size_t>(std::max(1, workers)));
   std::vector<std::exception_ptr> thrown(used);
+  std::atomic<size_t> next{0};
   auto share = [&](size_t k) {
     try {
-      for (size_t i = k; i < n; i += used) work(i, static_cast<int>(k));
+      for (size_t i = next++; i < n; i = next++) work(i, static_cast<int>(k));
     } catch (...) {
       thrown[k] = std::current_exception();
+      next = n;
     }
   };
   std::vector<std::thread> threads;
@@ -304,7 +337,6 @@ void OnEveryCore(size_t n, int workers, const std::function<void(size_t, int)>& 
     }
   }
   share(0);
-  for (size_t k = started; k < used; ++k) share(k);
   for (std::thread& t : threads) t.join();
   for (const std::exception_ptr& e : thrown)
     if (e) std::rethrow_exception(e);
@@ -438,33 +470,61 @@ class EventsInput {
   /// given; `write` takes each batch in turn and lets it go. False (said)
   /// when a record cannot be read again, an ephemeris record is damaged or
   /// `write` fails.
-  bool Rows(const Options& o, Workers* workers, const std::vector<Placed>& placed,
+  bool Rows(const Options& o, const RowNeeds& needs, Workers* workers,
+            const std::vector<Placed>& placed,
             const std::function<std::string(const ExportRow&)>& text,
             const std::function<bool(std::vector<ExportRow>&, std::vector<std::string>&,
                                      std::vector<std::unique_ptr<OccultationEvent>>&)>& write) {
+    // One batch is written (on a thread of its own) while the next is made:
+    // at most two batches are held.
+    struct Batch {
+      std::vector<std::unique_ptr<OccultationEvent>> events;
+      std::vector<ExportRow> rows;
+      std::vector<std::string> texts;
+    };
+    std::unique_ptr<Batch> writing;
+    std::future<bool> written;
+    auto wait = [&]() {
+      const bool ok = !written.valid() || written.get();
+      writing.reset();
+      return ok;
+    };
     const size_t batch_size = BatchSize();
     for (size_t first = 0; first < placed.size(); first += batch_size) {
       const size_t n = std::min(batch_size, placed.size() - first);
+      auto batch = std::make_unique<Batch>();
       // Each event its own, so that `write` may keep one (the overview page).
-      std::vector<std::unique_ptr<OccultationEvent>> events(n);
+      std::vector<std::unique_ptr<OccultationEvent>>& events = batch->events;
+      events.resize(n);
       for (size_t j = 0; j < n; ++j) {
         events[j] = std::make_unique<OccultationEvent>();
         if (reader_.ReadAt(placed[first + j].offset, events[j].get()) != 0) {
+          wait();
           LogFlush();
           return false;
         }
       }
-      std::vector<ExportRow> rows(n);
-      std::vector<std::string> texts(text ? n : 0);
+      std::vector<ExportRow>& rows = batch->rows;
+      std::vector<std::string>& texts = batch->texts;
+      rows.resize(n);
+      texts.resize(text ? n : 0);
       OnEveryCore(n, workers->Count(), [&](size_t j, int k) {
         RowMaker& maker = workers->Maker(k);
-        rows[j] = maker.Row(events[j].get(), placed[first + j].closest);
+        rows[j] = maker.Row(events[j].get(), placed[first + j].closest, needs);
         if (o.near) maker.Keep(o, events[j].get(), &rows[j]);
         if (text) texts[j] = text(rows[j]);
       });
-      if (!workers->Sound() || !write(rows, texts, events)) return false;
+      if (!wait() || !workers->Sound()) return false;
+      writing = std::move(batch);
+      Batch* b = writing.get();
+      auto write_it = [b, &write]() { return write(b->rows, b->texts, b->events); };
+      try {
+        written = std::async(std::launch::async, write_it);
+      } catch (const std::system_error&) {
+        if (!write_it()) return false;  // no thread to spare: written here
+      }
     }
-    return true;
+    return wait();
   }
 
  private:
@@ -580,7 +640,7 @@ int ExportCommand(int argc, char** argv) {
       begun = true;
       return written.ok();
     };
-    if (!events.Rows(o, &workers, placed, no_text,
+    if (!events.Rows(o, NeedsOf(format, o.near), &workers, placed, no_text,
                      [&](std::vector<ExportRow>& rows, auto&, auto&) {
                        if (!begin()) return false;
                        for (const ExportRow& r : rows)
@@ -600,7 +660,7 @@ int ExportCommand(int argc, char** argv) {
     const std::vector<Placed> shown = Overview(placed);
     std::vector<std::unique_ptr<OccultationEvent>> kept_events;
     std::vector<ExportRow> rows;
-    if (!events.Rows(o, &workers, shown, no_text,
+    if (!events.Rows(o, NeedsOf(format, o.near), &workers, shown, no_text,
                      [&](std::vector<ExportRow>& made, auto&, auto& made_events) {
                        for (auto& e : made_events) kept_events.push_back(std::move(e));
                        for (ExportRow& r : made) rows.push_back(std::move(r));
@@ -667,7 +727,7 @@ int ExportCommand(int argc, char** argv) {
     };
     size_t written = 0;
     if (wrote &&
-        !events.Rows(o, &workers, placed, text,
+        !events.Rows(o, NeedsOf(format, o.near), &workers, placed, text,
                      [&](std::vector<ExportRow>& rows, std::vector<std::string>& texts, auto&) {
                        std::string out;
                        for (size_t j = 0; j < rows.size(); ++j, ++written) {
@@ -740,10 +800,11 @@ int ListCommand(int argc, char** argv) {
     for (const std::string& w : ListWarnings(r)) line += "  WARNING: " + w;
     return line;
   };
-  if (!events.Rows(o, &workers, shown, line_of, [&](auto&, std::vector<std::string>& lines, auto&) {
-        for (const std::string& line : lines) LogPrintf("%s\n", line.c_str());
-        return true;
-      }))
+  if (!events.Rows(o, NeedsOf("list", o.near), &workers, shown, line_of,
+                   [&](auto&, std::vector<std::string>& lines, auto&) {
+                     for (const std::string& line : lines) LogPrintf("%s\n", line.c_str());
+                     return true;
+                   }))
     return 2;
   LogPrintf("%zu of %d events\n", shown.size(), events.Count());
   LogFlush();
