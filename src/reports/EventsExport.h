@@ -96,7 +96,7 @@ std::string EventsHtml(const std::vector<ExportRow>& rows, const Coastlines* coa
                        const std::string& title, const std::string& note = "");
 /// The most events an overview page draws and lists: of a larger run, the
 /// brightest stars' (the other exports give every one).
-constexpr size_t kHtmlMostEvents = 2000;
+constexpr size_t kHtmlMostEvents = 500;
 /// One line for a terminal: time, asteroid, star, V, drop, duration, sigma,
 /// track; seen from a place, led by the time there and closed by where the
 /// place lies and what it sees.

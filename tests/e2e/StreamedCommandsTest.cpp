@@ -165,22 +165,22 @@ TEST_F(StreamedCommands, AMergeWritesWhatTheWholeFileMergeWrote) {
 }
 
 // Of more events than the overview page shows (2,100 here), it draws and
-// lists the 2,000 of the brightest stars and says so; the title's days are
+// lists the 500 of the brightest stars and says so; the title's days are
 // the whole file's.
 TEST_F(StreamedCommands, TheOverviewOfALargeRunShowsTheBrightest) {
   umtest::WriteFile(work.File("more.bin"), Copies(100));
   ASSERT_EQ(0, Run({"--export", "html", "more.bin", "out.html"}).status);
   const std::string page = umtest::ReadFile(work.File("out.html"));
   EXPECT_NE(std::string::npos,
-            page.find("2,000 of 2,100 events drawn and listed: those of the brightest stars"));
-  EXPECT_NE(std::string::npos, page.find("The 100 others are left out of this page"));
+            page.find("500 of 2,100 events drawn and listed: those of the brightest stars"));
+  EXPECT_NE(std::string::npos, page.find("The 1,600 others are left out of this page"));
   auto count = [&](const std::string& what) {
     size_t n = 0;
     for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(2000u, count("<g id=\"event-"));
-  EXPECT_EQ(2000u, count("<tr><td>"));
+  EXPECT_EQ(500u, count("<g id=\"event-"));
+  EXPECT_EQ(500u, count("<tr><td>"));
   // The CSV gives every one.
   ASSERT_EQ(0, Run({"--export", "csv", "more.bin", "out.csv"}).status);
   const std::string csv = umtest::ReadFile(work.File("out.csv"));
