@@ -406,7 +406,10 @@ bool PlaceEvent(const Options& o, const ListFilter& filter, RowMaker& maker,
     p->time = p->closest = ClosestApproachUt(e);
     return filter.Keeps(p->closest, e);
   }
-  ExportRow row = maker.Row(&e);
+  // The distance and the place's time need the whole line, not the elements.
+  RowNeeds needs;
+  needs.elements = false;
+  ExportRow row = maker.Row(&e, std::nan(""), needs);
   p->closest = row.summary.closest_ut;
   if (!filter.Keeps(p->closest, e) || !maker.Keep(o, const_cast<OccultationEvent*>(&e), &row))
     return false;
