@@ -89,7 +89,8 @@ double ClosestApproachUt(const OccultationEvent& e) {
   return ClosestUt(e, axis_km);
 }
 
-EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, double step_s) {
+EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, double step_s,
+                            double closest_ut, SummaryLine which) {
   EventSummary out;
   AxisOffset axis_km(e);
   const Vec3 s = axis_km.StarDirection();
@@ -113,16 +114,38 @@ EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& e, 
     return true;
   };
   Vec3 a;
-  out.closest_ut = ClosestUt(e, axis_km);
+  out.closest_ut = std::isnan(closest_ut) ? ClosestUt(e, axis_km) : closest_ut;
   out.closest_km = axis_km(out.closest_ut, &a);
   // The central line on the ground.
   const double step = step_s / kSecondsPerDay;
   const long steps = StepCount(e.BeginOccTime, e.EndOccTime, step);
   GroundPoint p;
-  for (long k = 0; k < steps; ++k) {
-    const double t = std::min(e.BeginOccTime + static_cast<double>(k) * step, e.EndOccTime);
-    if (ground(t, &p)) out.line.push_back(p);
-    if (t >= e.EndOccTime) break;
+  if (which == SummaryLine::kWhole) {
+    for (long k = 0; k < steps; ++k) {
+      const double t = std::min(e.BeginOccTime + static_cast<double>(k) * step, e.EndOccTime);
+      if (ground(t, &p)) out.line.push_back(p);
+      if (t >= e.EndOccTime) break;
+    }
+  } else {
+    // The same samples, the Earth turned only for those kept: which of them
+    // meet the Earth the axis alone says.
+    double last_kept = -1e300, last_on = std::nan("");
+    for (long k = 0; k < steps; ++k) {
+      const double t = std::min(e.BeginOccTime + static_cast<double>(k) * step, e.EndOccTime);
+      if (axis_km(t, &a) < kEarthRadiusKm) {
+        const bool first = std::isnan(last_on);
+        last_on = t;
+        const bool every_10s =
+            which == SummaryLine::kEndsAnd10s && !((t - last_kept) * kSecondsPerDay < 9.999);
+        if ((first || every_10s) && ground(t, &p)) {
+          out.line.push_back(p);
+          last_kept = t;
+        }
+      }
+      if (t >= e.EndOccTime) break;
+    }
+    if (!std::isnan(last_on) && !(last_kept == last_on) && ground(last_on, &p))
+      out.line.push_back(p);
   }
   const double minute = 1.0 / kMinutesPerDay;
   const double first = std::ceil(e.BeginOccTime / minute - 1e-9) * minute;

@@ -3,6 +3,7 @@
 // ground, for the exports and the event list.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "events/GroundPath.h"
@@ -17,8 +18,16 @@ double ClosestApproachUt(const OccultationEvent& event);
 /// The summary of a stored event. The Earth is turned with the nutation of the
 /// ephemeris when one is given (without it the central line is off by the
 /// nutation, under 0.6 km, and the Sun's altitude of its points is NaN).
+/// `closest_ut`, when known (ClosestApproachUt's, for the event), is not
+/// computed again.
+enum class SummaryLine {
+  kWhole,       // every `step_s`
+  kEnds,        // its first and last points only (a row of a table)
+  kEndsAnd10s,  // and the points at least 10 s after the one before (the SQLite table's)
+};
 EventSummary SummarizeEvent(JplEphemeris* ephemeris, const OccultationEvent& event,
-                            double step_s = 10.0);
+                            double step_s = 10.0, double closest_ut = std::nan(""),
+                            SummaryLine which = SummaryLine::kWhole);
 
 /// The least distance (km) from a place (degrees) to the central line, between
 /// its samples too, as `--near` measures it: on the plane tangent at the

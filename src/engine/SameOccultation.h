@@ -4,8 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "starcat/StarId.h"
 
 struct OccultationEvent;
 
@@ -29,6 +35,38 @@ constexpr double kSameStarArcsec = 30.0;
 ///    kSameOccultationMinutes). Of several such, the one whose closest
 ///    approach is nearest.
 /// A closest approach is computed only for a candidate that needs it, once.
+/// What the merge rule looks at of an event (a merge of millions of events
+/// keeps this, not the events): the closest approach is computed only when a
+/// candidate needs it, from the event `closest_of` gives back by its index.
+class KeptOccultationKeys {
+ public:
+  /// The closest approach (MJD, UT) of the kept event of an index Add gave.
+  using ClosestOf = std::function<double(size_t index)>;
+  explicit KeptOccultationKeys(ClosestOf closest_of) : closest_of_(std::move(closest_of)) {}
+  /// The index of the kept event that is the same occultation as `e` of input
+  /// `source`, or -1.
+  long Find(const OccultationEvent& e, int source);
+  /// `e` of input `source` is kept from now on: its index (0, 1, ...).
+  size_t Add(const OccultationEvent& e, int source);
+  /// The kept event of `index` is `e` of input `source` from now on.
+  void Replace(size_t index, const OccultationEvent& e, int source);
+  size_t Count() const { return keys_.size(); }
+
+ private:
+  struct Key {
+    int32_t asteroid;
+    std::string name;  // trimmed, for an unnumbered asteroid only
+    StarId star;
+    double star_ra, star_dec, begin_ut, end_ut;
+    int source;
+    double closest_ut;  // NaN until it is needed
+  };
+  static Key KeyOf(const OccultationEvent& e, int source);
+  ClosestOf closest_of_;
+  std::vector<Key> keys_;
+  std::map<int32_t, std::vector<size_t>> by_asteroid_;
+};
+
 class KeptOccultations {
  public:
   /// The kept event that is the same occultation as `e` of input `source`, or null.
@@ -39,10 +77,8 @@ class KeptOccultations {
   void Replace(OccultationEvent* kept, const OccultationEvent& e, int source);
 
  private:
-  struct Entry {
-    OccultationEvent* event;
-    int source;
-    double closest_ut;  // NaN until it is needed
-  };
-  std::map<int32_t, std::vector<Entry>> by_asteroid_;
+  std::vector<OccultationEvent*> kept_;
+  std::unordered_map<const OccultationEvent*, size_t> index_of_;
+  KeptOccultationKeys keys_{[this](size_t index) { return ClosestOfKept(index); }};
+  double ClosestOfKept(size_t index) const;
 };

@@ -484,6 +484,15 @@ void EventsFileReader::Close() { file_.Close(); }
 
 int EventsFileReader::Run(EventData* store) {
   EventList* events = store->Events();
+  const int result = Scan([&](OccultationEvent&& event, uint64_t) {
+    events->Add(std::move(event));
+    return true;
+  });
+  file_.Close();
+  return result;
+}
+
+int EventsFileReader::Scan(const std::function<bool(OccultationEvent&&, uint64_t)>& visit) {
   int32_t count = 0;
   if (const int code = Open(&count); code != 0) return code;
   double range_start, range_end;
@@ -498,15 +507,14 @@ int EventsFileReader::Run(EventData* store) {
     result = Next(&event, &done);
     if (result != 0 || done) break;
     if (keep_all || EventDateFilter(range_start, range_end, event.BeginOccTime, event.EndOccTime)) {
-      events->Add(std::move(event));
       ++kept;
+      if (!visit(std::move(event), offset_)) break;
     }
   }
   module_.Message(kReadEnd, nullptr, nullptr);
   char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d records.\n", kept);
   module_.Info(kFileRead, text, nullptr);
-  file_.Close();
   return result;
 }
 
@@ -514,6 +522,8 @@ EventsFileWriter::EventsFileWriter(UMEventDataWriterView* view, const char* path
     : module_("UMModuleEventDataWriter", view, kWriterMessages), view_(view) {
   CopyBounded(path_, sizeof path_, path);
 }
+
+EventsFileWriter::~EventsFileWriter() = default;
 
 int EventsFileWriter::Run(EventData* store) {
   EventList* events = store->Events();
@@ -602,4 +612,91 @@ int EventsFileWriter::Run(EventData* store) {
   std::snprintf(text, sizeof text, "%d records.\n", result == 0 ? written : 0);
   module_.Info(kFileWritten, text, nullptr);
   return result;
+}
+
+namespace {
+
+// The header of a file of `count` records, as this program writes it.
+void PutHeader(ZEDTableModule* module, int32_t count, RecordBytes* bytes) {
+  char program[kLineBufferSize] = "";
+  module->GetRoot()->GetProgramVersion(program);
+  bytes->Put<uint32_t>(kEventsFileDescriptor);
+  bytes->Put<int32_t>(static_cast<int32_t>(std::string(program).size()));
+  bytes->PutText(program);
+  bytes->Put<int32_t>(kEventsFileVersion);
+  bytes->Put<int32_t>(count);
+}
+
+}  // namespace
+
+int EventsFileWriter::Begin(int32_t given) {
+  file_ = std::make_unique<ReplacingFile>(path_);
+  given_ = given;
+  written_ = 0;
+  result_ = 0;
+  if (!file_->Open()) {
+    module_.Error(kCantCreate, nullptr, nullptr);
+    return module_.FileError(path_, file_->Error().c_str()), kCantCreate;
+  }
+  RecordBytes bytes;
+  PutHeader(&module_, 0, &bytes);
+  if (!file_->Write(bytes.Bytes().data(), bytes.Bytes().size())) {
+    module_.Error(kCantWriteHeader, nullptr, nullptr);
+    return module_.FileError(path_, file_->Error().c_str()), kCantWriteHeader;
+  }
+  char text[kLineBufferSize];
+  PeriodText(text, sizeof text, given, view_);
+  module_.Info(kStartWriting, text, nullptr);
+  added_ = 0;
+  return 0;
+}
+
+int EventsFileWriter::Add(const OccultationEvent& e) {
+  if (result_ != 0) return result_;
+  // Read back as a reader will read it, as Run does: one the readers would
+  // refuse is left out, and said.
+  RecordBytes bytes;
+  EncodeEvent(e, &bytes);
+  RecordReader back(bytes.Bytes().data(), bytes.Bytes().size());
+  OccultationEvent copy;
+  const std::string why = ReadEvent(back, kEventsFileVersion, &copy);
+  if (!why.empty()) {
+    std::string name = e.AsteroidName.substr(0, 64);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    char text[kLineBufferSize];
+    std::snprintf(text, sizeof text, "Event of (%d) %s on %s from %s left out of the file: %s.\n",
+                  e.AsteroidID, name.c_str(), StarIdText(e.Star).c_str(),
+                  IsoDateTime(e.BeginOccTime).c_str(), why.c_str());
+    module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
+  } else if (!file_->Write(bytes.Bytes().data(), bytes.Bytes().size())) {
+    module_.Error(kCantWriteEvent, nullptr, nullptr);
+    result_ = kCantWriteEvent;
+    module_.FileError(path_, file_->Error().c_str());
+    module_.Message(kWriteEnd, nullptr, nullptr);
+    module_.Info(kFileWritten, "0 records.\n", nullptr);
+    return result_;
+  } else {
+    ++written_;
+  }
+  if (added_ % kProgressEvery == 0) module_.Message(kWriteMark, nullptr, nullptr);
+  ++added_;
+  return 0;
+}
+
+int EventsFileWriter::End() {
+  if (result_ != 0) return result_;
+  RecordBytes bytes;
+  PutHeader(&module_, written_, &bytes);
+  // The count is the header's last field.
+  const size_t at = bytes.Bytes().size() - sizeof(int32_t);
+  if (!file_->WriteAt(at, bytes.Bytes().data() + at, sizeof(int32_t)) || !file_->Commit()) {
+    module_.Error(kCantWriteEvent, nullptr, nullptr);
+    result_ = kCantWriteEvent;
+    module_.FileError(path_, file_->Error().c_str());
+  }
+  module_.Message(kWriteEnd, nullptr, nullptr);
+  char text[kLineBufferSize];
+  std::snprintf(text, sizeof text, "%d records.\n", result_ == 0 ? written_ : 0);
+  module_.Info(kFileWritten, text, nullptr);
+  return result_;
 }

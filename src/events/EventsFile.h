@@ -19,12 +19,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "base/FileBase.h"
 #include "base/ZEDModule.h"
 
 class EventData;
+class ReplacingFile;
 struct OccultationEvent;
 class UMEventDataReaderView;
 class UMEventDataWriterView;
@@ -62,6 +65,10 @@ class EventsFileReader {
   /// The record at a byte offset a Next gave: 0, or 7 when none is readable there.
   int ReadAt(uint64_t offset, OccultationEvent* event);
   void Close();
+  /// Run without a store: every record the period keeps is given to `visit`
+  /// with its offset, one at a time, and said as Run says it (a false from
+  /// `visit` stops the read, code 0). The file stays open for ReadAt.
+  int Scan(const std::function<bool(OccultationEvent&&, uint64_t offset)>& visit);
 
  private:
   int ReadHeader(int32_t* count);
@@ -81,10 +88,25 @@ class EventsFileReader {
 class EventsFileWriter {
  public:
   EventsFileWriter(UMEventDataWriterView* view, const char* path);
+  ~EventsFileWriter();
   int Run(EventData* store);
+
+  // Event by event, as Run writes a calculation's list (a merge that streams):
+  // Begin with the number of events that will be given (said as Run says its
+  // list's), Add each in the order of the file, End; the header's count is
+  // the events written, set at the end. The target is replaced by End only.
+  /// 0, or Run's code (1 cannot create, 2 header).
+  int Begin(int32_t given);
+  /// 0, or 3 when the event cannot be written (nothing more is).
+  int Add(const OccultationEvent& event);
+  /// 0 with the file in place of the target, or 3.
+  int End();
 
  private:
   ZEDTableModule module_;
   char path_[kLineBufferSize];
   UMEventDataWriterView* view_;
+  // Of Begin, Add and End.
+  std::unique_ptr<ReplacingFile> file_;
+  int given_ = 0, added_ = 0, written_ = 0, result_ = 0;
 };

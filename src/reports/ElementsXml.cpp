@@ -193,24 +193,34 @@ std::string EventXml(const ExportRow& r, double computed_mjd) {
 
 }  // namespace
 
+std::string ElementsXmlHead() {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Occultations>\n";
+}
+
+std::string ElementsXmlTail() { return "</Occultations>\n"; }
+
+std::string ElementsXmlEvent(const ExportRow& r, double computed_mjd, std::string* left_out) {
+  left_out->clear();
+  if (const std::string why = LeftOut(r); !why.empty()) {
+    const OccultationEvent& e = *r.event;
+    std::string name = TrimmedName(e.AsteroidName);
+    if (e.AsteroidID > 0) name = "(" + std::to_string(e.AsteroidID) + ") " + name;
+    const double mid = (e.BeginOccTime + e.EndOccTime) / 2.0;
+    *left_out = name + " on " +
+                (std::isfinite(mid) && std::fabs(mid) < 1e7 ? IsoDateTime(mid) : "?") +
+                " not exported: " + why;
+    return "";
+  }
+  return EventXml(r, computed_mjd);
+}
+
 std::string ElementsXml(const std::vector<ExportRow>& rows, double computed_mjd,
                         std::vector<std::string>* left_out) {
-  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Occultations>\n";
+  std::string out = ElementsXmlHead();
+  std::string why;
   for (const ExportRow& r : rows) {
-    if (const std::string why = LeftOut(r); !why.empty()) {
-      if (left_out != nullptr) {
-        const OccultationEvent& e = *r.event;
-        std::string name = TrimmedName(e.AsteroidName);
-        if (e.AsteroidID > 0) name = "(" + std::to_string(e.AsteroidID) + ") " + name;
-        const double mid = (e.BeginOccTime + e.EndOccTime) / 2.0;
-        left_out->push_back(name + " on " +
-                            (std::isfinite(mid) && std::fabs(mid) < 1e7 ? IsoDateTime(mid) : "?") +
-                            " not exported: " + why);
-      }
-      continue;
-    }
-    out += EventXml(r, computed_mjd);
+    out += ElementsXmlEvent(r, computed_mjd, &why);
+    if (!why.empty() && left_out != nullptr) left_out->push_back(why);
   }
-  out += "</Occultations>\n";
-  return out;
+  return out + ElementsXmlTail();
 }

@@ -19,3 +19,9 @@ struct ExportRow;
 /// ...").
 std::string ElementsXml(const std::vector<ExportRow>& rows, double computed_mjd,
                         std::vector<std::string>* left_out = nullptr);
+/// ElementsXml's parts, for a file written event by event: the head, one
+/// row's <Event> (empty, with *left_out the line said, for one left out;
+/// *left_out empty otherwise), and the tail.
+std::string ElementsXmlHead();
+std::string ElementsXmlEvent(const ExportRow& row, double computed_mjd, std::string* left_out);
+std::string ElementsXmlTail();

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "astro/AngleText.h"
 #include "astro/Constants.h"
@@ -56,6 +60,7 @@ struct Column {
 
 // The star's apparent RA (or Dec) of date at the row's closest approach, rad.
 double StarOfDate(const ExportRow& r, bool ra) {
+  if (!std::isnan(r.star_ra_of_date)) return ra ? r.star_ra_of_date : r.star_dec_of_date;
   double ra_of_date, dec_of_date;
   ApparentPlaceOfDate(r.event->StarRA, r.event->StarDec,
                       r.summary.closest_ut + r.event->DeltaT / kSecondsPerDay, &ra_of_date,
@@ -253,40 +258,56 @@ std::string JsonString(const std::string& s) {
 
 }  // namespace
 
+void FillStarOfDate(ExportRow* r) {
+  ApparentPlaceOfDate(r->event->StarRA, r->event->StarDec,
+                      r->summary.closest_ut + r->event->DeltaT / kSecondsPerDay,
+                      &r->star_ra_of_date, &r->star_dec_of_date);
+}
+
 double RowTime(const ExportRow& r) {
   if (!r.at_place) return r.summary.closest_ut;
   return r.place.LocalValid ? r.place.ClosestTime : r.place.NearestTime;
 }
 
-std::string EventsCsv(const std::vector<ExportRow>& rows, bool place) {
-  const std::vector<Column>& columns = Columns(place);
+std::string EventsCsvHeader(bool place) {
   std::string out;
-  for (const Column& c : columns) out += std::string(out.empty() ? "" : ",") + c.name;
-  out += "\r\n";
-  for (const ExportRow& r : rows) {
-    std::string line;
-    for (const Column& c : columns) {
-      if (&c != &columns.front()) line += ",";
-      line += CsvField(c.value(r));
-    }
-    out += line + "\r\n";
+  for (const Column& c : Columns(place)) out += std::string(out.empty() ? "" : ",") + c.name;
+  return out + "\r\n";
+}
+
+std::string EventsCsvLine(const ExportRow& r, bool place) {
+  const std::vector<Column>& columns = Columns(place);
+  std::string line;
+  for (const Column& c : columns) {
+    if (&c != &columns.front()) line += ",";
+    line += CsvField(c.value(r));
   }
+  return line + "\r\n";
+}
+
+std::string EventsCsv(const std::vector<ExportRow>& rows, bool place) {
+  std::string out = EventsCsvHeader(place);
+  for (const ExportRow& r : rows) out += EventsCsvLine(r, place);
   return out;
 }
 
-std::string EventsJson(const std::vector<ExportRow>& rows, bool place) {
+std::string EventsJsonObject(const ExportRow& r, bool place, bool first) {
   const std::vector<Column>& columns = Columns(place);
-  std::string out = "[";
-  for (const ExportRow& r : rows) {
-    out += &r == &rows.front() ? "\n  {" : ",\n  {";
-    for (const Column& c : columns) {
-      const Value v = c.value(r);
-      out += std::string(&c == &columns.front() ? "" : ", ") + JsonString(c.name) + ": ";
-      out += v.null ? "null" : v.text ? JsonString(v.string) : NumberText(v.number);
-    }
-    out += "}";
+  std::string out = first ? "\n  {" : ",\n  {";
+  for (const Column& c : columns) {
+    const Value v = c.value(r);
+    out += std::string(&c == &columns.front() ? "" : ", ") + JsonString(c.name) + ": ";
+    out += v.null ? "null" : v.text ? JsonString(v.string) : NumberText(v.number);
   }
-  return out + (rows.empty() ? "]\n" : "\n]\n");
+  return out + "}";
+}
+
+std::string EventsJsonEnd(bool empty) { return empty ? "]\n" : "\n]\n"; }
+
+std::string EventsJson(const std::vector<ExportRow>& rows, bool place) {
+  std::string out = "[";
+  for (const ExportRow& r : rows) out += EventsJsonObject(r, place, &r == &rows.front());
+  return out + EventsJsonEnd(rows.empty());
 }
 
 namespace {
@@ -327,25 +348,50 @@ std::string ForeignDatabase(const std::string& path) {
 
 }  // namespace
 
-Status WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows, bool place) {
+struct EventsSqliteWriter::Open {
+  explicit Open(const std::string& path) : file(path) {}
+  ReplacingFile file;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* event_statement = nullptr;
+  sqlite3_stmt* point_statement = nullptr;
+};
+
+EventsSqliteWriter::EventsSqliteWriter() = default;
+
+EventsSqliteWriter::~EventsSqliteWriter() { Close(); }
+
+void EventsSqliteWriter::Close() {
+  if (!open_) return;
+  sqlite3_finalize(open_->event_statement);
+  sqlite3_finalize(open_->point_statement);
+  if (open_->db != nullptr) sqlite3_close(open_->db);
+  open_.reset();  // the temporary file goes unless committed
+}
+
+Status EventsSqliteWriter::Fail(std::string why) {
+  Close();
+  failure_ = Status::Failure(StatusCode::kCannotWrite, std::move(why)).At(path_);
+  return failure_;
+}
+
+Status EventsSqliteWriter::Begin(const std::string& path, bool place) {
+  path_ = path;
+  place_ = place;
+  id_ = 0;
   const std::vector<Column>& columns = Columns(place);
   if (std::string foreign = ForeignDatabase(path); !foreign.empty())
-    return Status::Failure(StatusCode::kCannotWrite, std::move(foreign)).At(path);
+    return failure_ = Status::Failure(StatusCode::kCannotWrite, std::move(foreign)).At(path);
   // Built in a replacing file's temporary (an empty file is an empty
   // database), renamed when complete; an interrupt removes it.
-  ReplacingFile file(path);
-  if (!file.Open()) return Status::Failure(StatusCode::kCannotWrite, file.Error()).At(path);
-  const std::string& temp = file.TempPath();
-  sqlite3* db = nullptr;
-  auto fail = [&](const std::string& why) {
-    if (db != nullptr) sqlite3_close(db);
-    return Status::Failure(StatusCode::kCannotWrite, why).At(path);
-  };
+  open_ = std::make_unique<Open>(path);
+  if (!open_->file.Open()) return Fail(open_->file.Error());
+  const std::string& temp = open_->file.TempPath();
+  sqlite3*& db = open_->db;
   if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-    return fail(db != nullptr ? sqlite3_errmsg(db) : "cannot create the database");
+    return Fail(db != nullptr ? sqlite3_errmsg(db) : "cannot create the database");
   // The file is thrown away whole on failure: no journal beside it.
   if (sqlite3_exec(db, "PRAGMA journal_mode=MEMORY;", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return fail(sqlite3_errmsg(db));
+    return Fail(sqlite3_errmsg(db));
   std::string create = "CREATE TABLE events (id INTEGER PRIMARY KEY";
   for (const Column& c : columns) create += std::string(", ") + c.name + " " + c.sql_type;
   create +=
@@ -358,72 +404,84 @@ Status WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& 
   if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     const std::string why = message != nullptr ? message : "cannot create the tables";
     sqlite3_free(message);
-    return fail(why);
+    return Fail(why);
   }
   std::string insert = "INSERT INTO events VALUES (?";
   for (size_t i = 0; i < columns.size(); ++i) insert += ", ?";
   insert += ")";
-  sqlite3_stmt* event_statement = nullptr;
-  sqlite3_stmt* point_statement = nullptr;
-  if (sqlite3_prepare_v2(db, insert.c_str(), -1, &event_statement, nullptr) != SQLITE_OK ||
+  if (sqlite3_prepare_v2(db, insert.c_str(), -1, &open_->event_statement, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, "INSERT INTO central_line VALUES (?, ?, ?, ?, ?)", -1,
-                         &point_statement, nullptr) != SQLITE_OK) {
-    const std::string why = sqlite3_errmsg(db);
-    sqlite3_finalize(event_statement);
-    sqlite3_finalize(point_statement);
-    return fail(why);
-  }
-  bool ok = true;
-  for (size_t id = 0; ok && id < rows.size(); ++id) {
-    const ExportRow& r = rows[id];
-    sqlite3_reset(event_statement);
-    sqlite3_bind_int64(event_statement, 1, static_cast<sqlite3_int64>(id) + 1);
-    int k = 2;
-    for (const Column& c : columns) {
-      const Value v = c.value(r);
-      if (v.null) {
-        sqlite3_bind_null(event_statement, k);
-      } else if (v.text) {
-        sqlite3_bind_text(event_statement, k, v.string.c_str(), -1, SQLITE_TRANSIENT);
-      } else {
-        sqlite3_bind_double(event_statement, k, v.number);
-      }
-      ++k;
-    }
-    ok = sqlite3_step(event_statement) == SQLITE_DONE;
-    // The whole minutes, and the line every 10 s between them for queries by
-    // distance (a shadow crosses thousands of km in a minute).
-    auto insert_point = [&](const GroundPoint& p, int whole_minute) {
-      sqlite3_reset(point_statement);
-      sqlite3_bind_int64(point_statement, 1, static_cast<sqlite3_int64>(id) + 1);
-      const std::string t = IsoDateTime(p.t_ut);
-      sqlite3_bind_text(point_statement, 2, t.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_double(point_statement, 3, p.lon_deg);
-      sqlite3_bind_double(point_statement, 4, p.lat_deg);
-      sqlite3_bind_int(point_statement, 5, whole_minute);
-      return sqlite3_step(point_statement) == SQLITE_DONE;
-    };
-    for (const GroundPoint& p : r.summary.minutes) ok = ok && insert_point(p, 1);
-    double last_t = -1e300;
-    for (const GroundPoint& p : r.summary.line) {
-      if ((p.t_ut - last_t) * kSecondsPerDay < 9.999) continue;
-      last_t = p.t_ut;
-      ok = ok && insert_point(p, 0);
-    }
-  }
-  const std::string why = ok ? "" : sqlite3_errmsg(db);
-  sqlite3_finalize(event_statement);
-  sqlite3_finalize(point_statement);
-  if (!ok) return fail(why);
-  if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return fail(sqlite3_errmsg(db));
-  if (sqlite3_close(db) != SQLITE_OK) {
-    db = nullptr;
-    return fail("the database could not be closed");
-  }
-  db = nullptr;
-  if (!file.Commit()) return fail(file.Error());
+                         &open_->point_statement, nullptr) != SQLITE_OK)
+    return Fail(sqlite3_errmsg(db));
   return Status();
+}
+
+Status EventsSqliteWriter::Add(const ExportRow& r) {
+  if (!open_) return failure_;
+  sqlite3_stmt* event_statement = open_->event_statement;
+  sqlite3_stmt* point_statement = open_->point_statement;
+  const sqlite3_int64 id = static_cast<sqlite3_int64>(++id_);
+  sqlite3_reset(event_statement);
+  sqlite3_bind_int64(event_statement, 1, id);
+  int k = 2;
+  for (const Column& c : Columns(place_)) {
+    const Value v = c.value(r);
+    if (v.null) {
+      sqlite3_bind_null(event_statement, k);
+    } else if (v.text) {
+      sqlite3_bind_text(event_statement, k, v.string.c_str(), -1, SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_double(event_statement, k, v.number);
+    }
+    ++k;
+  }
+  bool ok = sqlite3_step(event_statement) == SQLITE_DONE;
+  // The whole minutes, and the line every 10 s between them for queries by
+  // distance (a shadow crosses thousands of km in a minute).
+  auto insert_point = [&](const GroundPoint& p, int whole_minute) {
+    sqlite3_reset(point_statement);
+    sqlite3_bind_int64(point_statement, 1, id);
+    const std::string t = IsoDateTime(p.t_ut);
+    sqlite3_bind_text(point_statement, 2, t.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(point_statement, 3, p.lon_deg);
+    sqlite3_bind_double(point_statement, 4, p.lat_deg);
+    sqlite3_bind_int(point_statement, 5, whole_minute);
+    return sqlite3_step(point_statement) == SQLITE_DONE;
+  };
+  for (const GroundPoint& p : r.summary.minutes) ok = ok && insert_point(p, 1);
+  double last_t = -1e300;
+  for (const GroundPoint& p : r.summary.line) {
+    if ((p.t_ut - last_t) * kSecondsPerDay < 9.999) continue;
+    last_t = p.t_ut;
+    ok = ok && insert_point(p, 0);
+  }
+  if (!ok) return Fail(sqlite3_errmsg(open_->db));
+  return Status();
+}
+
+Status EventsSqliteWriter::Commit() {
+  if (!open_) return failure_;
+  sqlite3_finalize(open_->event_statement);
+  sqlite3_finalize(open_->point_statement);
+  open_->event_statement = open_->point_statement = nullptr;
+  if (sqlite3_exec(open_->db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return Fail(sqlite3_errmsg(open_->db));
+  if (sqlite3_close(open_->db) != SQLITE_OK) {
+    open_->db = nullptr;
+    return Fail("the database could not be closed");
+  }
+  open_->db = nullptr;
+  if (!open_->file.Commit()) return Fail(open_->file.Error());
+  open_.reset();
+  return Status();
+}
+
+Status WriteEventsSqlite(const std::string& path, const std::vector<ExportRow>& rows, bool place) {
+  EventsSqliteWriter writer;
+  if (Status begun = writer.Begin(path, place); !begun.ok()) return begun;
+  for (const ExportRow& r : rows)
+    if (Status added = writer.Add(r); !added.ok()) return added;
+  return writer.Commit();
 }
 
 std::string EventListLine(const ExportRow& r) {
@@ -498,7 +556,7 @@ std::string SvgPolylines(const std::vector<double>& lon, const std::vector<doubl
 }  // namespace
 
 std::string EventsHtml(const std::vector<ExportRow>& rows, const Coastlines* coastlines,
-                       const std::string& title) {
+                       const std::string& title, const std::string& note) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
       HtmlEscape(title) +
@@ -524,7 +582,9 @@ std::string EventsHtml(const std::vector<ExportRow>& rows, const Coastlines* coa
       "degrees or more below the horizon, faint where it is not, a dot where the line is at "
       "the closest approach. A click on a column's head sorts "
       "the table; the box filters its rows; a row's <b>map</b> link shows its path in blue."
-      "</p>\n<svg id=\"map\" viewBox=\"-180 -90 360 180\" xmlns=\"http://www.w3.org/2000/svg\">\n";
+      "</p>\n" +
+      (note.empty() ? std::string() : "<p class=\"note\">" + note + "</p>\n") +
+      "<svg id=\"map\" viewBox=\"-180 -90 360 180\" xmlns=\"http://www.w3.org/2000/svg\">\n";
   if (coastlines != nullptr) {
     for (const Coastlines::Line& line : coastlines->Lines()) {
       if (line.border) continue;

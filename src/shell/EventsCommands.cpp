@@ -1,15 +1,22 @@
 #include "shell/EventsCommands.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
+#include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -163,15 +170,34 @@ bool ReadEvents(const char* path, UMRunData* store) {
   return true;
 }
 
+// What of a row an output reads: the central line whole (a map, the distance
+// to a place) or its ends, and the elements and the star of date (the columns).
+struct RowNeeds {
+  SummaryLine line = SummaryLine::kWhole;
+  bool elements = true;
+};
+
+// What an output (an export's format, "list") reads of its rows; the distance
+// to a place is the whole line's.
+RowNeeds NeedsOf(const std::string& output, bool near) {
+  RowNeeds needs;
+  needs.line = near || output == "html" ? SummaryLine::kWhole
+               : output == "sqlite"     ? SummaryLine::kEndsAnd10s
+                                        : SummaryLine::kEnds;
+  needs.elements = output != "html" && output != "list";
+  return needs;
+}
+
 // What the rows of a file's events are made with: the ephemeris and the names.
 class RowMaker {
  public:
-  bool Open(const Options& o) {
-    if (!OpenEphemerisIfThere(o.ephemeris, o.ephemeris_given, &ephemeris_)) return false;
-    if (!o.names.empty()) {
-      const Status read = names_.Read(o.names);
-      if (!read.ok()) return Fail("ERROR: " + read.RunText());
-    }
+  bool OpenEphemeris(const Options& o) {
+    return OpenEphemerisIfThere(o.ephemeris, o.ephemeris_given, &ephemeris_);
+  }
+  /// After OpenEphemeris: `names` (read by the caller, shared by every
+  /// worker's maker) must outlive the maker.
+  bool OpenPlace(const Options& o, const StarNames* names) {
+    names_ = names;
     if (o.near) {
       if (!ephemeris_)
         return Fail("ERROR: --near needs the JPL ephemeris (" + o.ephemeris +
@@ -193,13 +219,19 @@ class RowMaker {
     if (!EphemerisDamaged(ephemeris_.get())) return true;
     return Fail("ERROR: " + ephemeris_->damage.RunText());
   }
-  ExportRow Row(const OccultationEvent* e) const {
+  /// `closest_ut`, when known, is the event's ClosestApproachUt; `needs` what
+  /// of the row its output reads (the rest is left unknown).
+  ExportRow Row(const OccultationEvent* e, double closest_ut = std::nan(""),
+                const RowNeeds& needs = RowNeeds()) const {
     ExportRow row;
     row.event = e;
     row.star = StarIdText(e->Star);
-    row.star_names = names_.Designation(e->Star);
-    row.summary = SummarizeEvent(ephemeris_.get(), *e, 2.0);
-    row.elements = ElementsOfEvent(ephemeris_.get(), *e, row.summary.closest_ut);
+    row.star_names = names_->Designation(e->Star);
+    row.summary = SummarizeEvent(ephemeris_.get(), *e, 2.0, closest_ut, needs.line);
+    if (needs.elements) {
+      row.elements = ElementsOfEvent(ephemeris_.get(), *e, row.summary.closest_ut);
+      FillStarOfDate(&row);
+    }
     return row;
   }
   /// With --near: whether the event passes near enough the place (and, with
@@ -218,30 +250,315 @@ class RowMaker {
 
  private:
   EphemerisHandle ephemeris_;
-  StarNames names_;
+  const StarNames* names_ = nullptr;
   // The place as a site that takes every event: the options choose.
   UMProject project_{""};
   SiteRecord place_;
   std::unique_ptr<SiteProcessing> sites_;
 };
 
-std::vector<ExportRow> Rows(UMRunData* store, const Options& o, bool* ok) {
-  RowMaker maker;
-  *ok = maker.Open(o);
-  if (!*ok) return {};
-  // In the file's order, then by time (at the place, when there is one).
-  std::vector<ExportRow> rows;
-  for (int i = store->Events()->Count() - 1; i >= 0; --i) {
-    ExportRow row = maker.Row(store->Events()->Item(i));
-    if (maker.Keep(o, store->Events()->Item(i), &row)) rows.push_back(std::move(row));
+// The threads of the per-event work: UMBRACAST_THREADS when it is set (1 or
+// more), else one a core it may run on. The outputs do not depend on it.
+int WorkerCount() {
+  const char* given = std::getenv("UMBRACAST_THREADS");
+  char* end = nullptr;
+  const long n = given != nullptr ? std::strtol(given, &end, 10) : 0;
+  if (given != nullptr && end != given && *end == '\0' && n >= 1)
+    return static_cast<int>(std::min(n, 256L));
+  // The cores this process may run on (taskset, a container's share).
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+    return CPU_COUNT(&cores);
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// The events read and worked on at a time (UMBRACAST_BATCH, for the tests
+// that show the outputs do not depend on it): what the commands hold of the
+// file at most, some 12 KB an event with its central line every 2 s.
+size_t BatchSize() {
+  const char* given = std::getenv("UMBRACAST_BATCH");
+  char* end = nullptr;
+  const long n = given != nullptr ? std::strtol(given, &end, 10) : 0;
+  if (given != nullptr && end != given && *end == '\0' && n >= 1)
+    return static_cast<size_t>(std::min(n, 1L << 20));
+  return 1024;
+}
+
+// work(i, worker) for every i below n, each worker k (below `workers`) on
+// its own thread taking the next i not yet taken (the events' work differs
+// tenfold); a thread the system refuses leaves its share to the others. What
+// a worker throws (no memory) is thrown here once all have stopped.
+void OnEveryCore(size_t n, int workers, const std::function<void(size_t, int)>& work) {
+  const size_t used = std::min(n, static_cast<size_t>(std::max(1, workers)));
+  std::vector<std::exception_ptr> thrown(used);
+  std::atomic<size_t> next{0};
+  auto share = [&](size_t k) {
+    try {
+      for (size_t i = next++; i < n; i = next++) work(i, static_cast<int>(k));
+    } catch (...) {
+      thrown[k] = std::current_exception();
+      next = n;
+    }
+  };
+  std::vector<std::thread> threads;
+  size_t started = 1;
+  for (; started < used; ++started) {
+    try {
+      threads.emplace_back(share, started);
+    } catch (const std::system_error&) {
+      break;
+    }
   }
-  if (!maker.Sound()) {
-    *ok = false;
-    return {};
+  share(0);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : thrown)
+    if (e) std::rethrow_exception(e);
+}
+
+// The row makers of the workers, one each (an ephemeris handle caches a
+// record, and the place's circumstances are found with one), and the names
+// they share.
+class Workers {
+ public:
+  explicit Workers(int count) : makers_(static_cast<size_t>(count)) {}
+  /// False, with the line said, when a file cannot be opened or read.
+  bool Open(const Options& o) {
+    // Said in the order of one maker's: the ephemeris, the names, the place.
+    for (std::unique_ptr<RowMaker>& maker : makers_) maker = std::make_unique<RowMaker>();
+    if (!makers_.front()->OpenEphemeris(o)) return false;
+    if (!o.names.empty()) {
+      const Status read = names_.Read(o.names);
+      if (!read.ok()) return Fail("ERROR: " + read.RunText());
+    }
+    if (!makers_.front()->OpenPlace(o, &names_)) return false;
+    for (size_t k = 1; k < makers_.size(); ++k)
+      if (!makers_[k]->OpenEphemeris(o) || !makers_[k]->OpenPlace(o, &names_)) return false;
+    return true;
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const ExportRow& a, const ExportRow& b) { return RowTime(a) < RowTime(b); });
-  return rows;
+  int Count() const { return static_cast<int>(makers_.size()); }
+  RowMaker& Maker(int k) { return *makers_[static_cast<size_t>(k)]; }
+  /// False, with the first worker's damage said, when an ephemeris found a damaged record.
+  bool Sound() const {
+    for (const std::unique_ptr<RowMaker>& maker : makers_)
+      if (!maker->Sound()) return false;
+    return true;
+  }
+
+ private:
+  StarNames names_;
+  std::vector<std::unique_ptr<RowMaker>> makers_;
+};
+
+// What --list chooses by, besides the place: the day and the star's V.
+struct ListFilter {
+  bool from = false, to = false, brighter = false;
+  double from_mjd = 0, to_mjd = 0, magnitude = 0;
+  bool Keeps(double closest_ut, const OccultationEvent& e) const {
+    if (from && closest_ut < from_mjd) return false;
+    if (to && closest_ut >= to_mjd) return false;
+    return !brighter || e.Mv * 0.01 < magnitude;
+  }
+};
+
+// A kept event as the first pass leaves it: what the order and the overview's
+// choice need, and where its record lies (the second pass reads it again).
+struct Placed {
+  double time;     // the row's (RowTime)
+  double closest;  // the geocentric closest approach (the summary's)
+  uint64_t offset;
+  int16_t mv;
+};
+
+// The first pass's verdict on one event: kept (*p filled) or not. Without a
+// place only the closest approach is computed (the summary's, without the
+// central line); with one the row is made and looked at.
+bool PlaceEvent(const Options& o, const ListFilter& filter, RowMaker& maker,
+                const OccultationEvent& e, Placed* p) {
+  p->mv = e.Mv;
+  if (!o.near) {
+    p->time = p->closest = ClosestApproachUt(e);
+    return filter.Keeps(p->closest, e);
+  }
+  // The distance and the place's time need the whole line, not the elements.
+  RowNeeds needs;
+  needs.elements = false;
+  ExportRow row = maker.Row(&e, std::nan(""), needs);
+  p->closest = row.summary.closest_ut;
+  if (!filter.Keeps(p->closest, e) || !maker.Keep(o, const_cast<OccultationEvent*>(&e), &row))
+    return false;
+  p->time = RowTime(row);
+  return true;
+}
+
+// An events file read twice: once whole, one record at a time, for the kept
+// events' order, then again by their records' offsets in that order.
+class EventsInput {
+ public:
+  explicit EventsInput(const std::string& path)
+      : path_(path), reader_(project_.EventDataReaderView(), path.c_str()) {}
+
+  /// The first pass: the events kept (with `workers` null: every one), by
+  /// time and events of one time in the file's order. The reader's progress
+  /// lines are shown only when it fails (false). A place's index could give
+  /// the records that may be near it in place of reading every one.
+  bool Place(const Options& o, const ListFilter& filter, Workers* workers,
+             std::vector<Placed>* placed) {
+    std::string said;
+    int result = 0;
+    std::vector<std::pair<uint64_t, OccultationEvent>> batch;
+    const size_t batch_size = BatchSize();
+    auto work = [&]() {
+      std::vector<Placed> made(batch.size());
+      std::vector<char> kept(batch.size(), 0);
+      if (workers != nullptr)
+        OnEveryCore(batch.size(), workers->Count(), [&](size_t i, int k) {
+          made[i].offset = batch[i].first;
+          kept[i] = PlaceEvent(o, filter, workers->Maker(k), batch[i].second, &made[i]) ? 1 : 0;
+        });
+      for (size_t i = 0; i < batch.size(); ++i)
+        if (kept[i]) placed->push_back(made[i]);
+      batch.clear();
+    };
+    // With --near an index beside the file names the only records to read.
+    std::vector<uint64_t> offsets;
+    uint32_t total = 0;
+    const IndexedRead indexed =
+        o.near ? IndexedNearOffsets(path_, o.lon, o.lat, o.km, &offsets, &total)
+               : IndexedRead::kNoIndex;
+    if (indexed == IndexedRead::kFailed) return false;
+    {
+      LogCapture capture(&said);
+      if (indexed == IndexedRead::kRead) {
+        int32_t count = 0;
+        result = reader_.Open(&count);
+        if (result == 0 && static_cast<uint32_t>(count) != total) result = 7;
+        for (size_t k = 0; k < offsets.size() && result == 0; ++k) {
+          OccultationEvent e;
+          result = reader_.ReadAt(offsets[k], &e);
+          batch.emplace_back(offsets[k], std::move(e));
+          if (result == 0 && batch.size() >= batch_size) work();
+        }
+        count_ = static_cast<int>(total);
+        if (result == 0) work();
+        if (result != 0)
+          said += "ERROR: File `" + IndexPathOf(path_) + "`: names a record that cannot be read\n";
+      } else {
+        result = reader_.Scan([&](OccultationEvent&& e, uint64_t offset) {
+          ++count_;
+          batch.emplace_back(offset, std::move(e));
+          if (batch.size() >= batch_size) work();
+          return true;
+        });
+        if (result == 0) work();
+      }
+    }
+    if (result != 0) {
+      LogWrite(said);
+      LogFlush();
+      return false;
+    }
+    std::stable_sort(placed->begin(), placed->end(),
+                     [](const Placed& a, const Placed& b) { return a.time < b.time; });
+    return true;
+  }
+  /// The records the first pass read.
+  int Count() const { return count_; }
+
+  /// The second pass: the rows of `placed` in its order, made a batch at a
+  /// time on every core, with each row's text made beside it when `text` is
+  /// given; `write` takes each batch in turn and lets it go. False (said)
+  /// when a record cannot be read again, an ephemeris record is damaged or
+  /// `write` fails.
+  bool Rows(const Options& o, const RowNeeds& needs, Workers* workers,
+            const std::vector<Placed>& placed,
+            const std::function<std::string(const ExportRow&)>& text,
+            const std::function<bool(std::vector<ExportRow>&, std::vector<std::string>&,
+                                     std::vector<std::unique_ptr<OccultationEvent>>&)>& write) {
+    // One batch is written (on a thread of its own) while the next is made:
+    // at most two batches are held.
+    struct Batch {
+      std::vector<std::unique_ptr<OccultationEvent>> events;
+      std::vector<ExportRow> rows;
+      std::vector<std::string> texts;
+    };
+    std::unique_ptr<Batch> writing;
+    std::future<bool> written;
+    auto wait = [&]() {
+      const bool ok = !written.valid() || written.get();
+      writing.reset();
+      return ok;
+    };
+    const size_t batch_size = BatchSize();
+    for (size_t first = 0; first < placed.size(); first += batch_size) {
+      const size_t n = std::min(batch_size, placed.size() - first);
+      auto batch = std::make_unique<Batch>();
+      // Each event its own, so that `write` may keep one (the overview page).
+      std::vector<std::unique_ptr<OccultationEvent>>& events = batch->events;
+      events.resize(n);
+      for (size_t j = 0; j < n; ++j) {
+        events[j] = std::make_unique<OccultationEvent>();
+        if (reader_.ReadAt(placed[first + j].offset, events[j].get()) != 0) {
+          wait();
+          LogFlush();
+          return false;
+        }
+      }
+      std::vector<ExportRow>& rows = batch->rows;
+      std::vector<std::string>& texts = batch->texts;
+      rows.resize(n);
+      texts.resize(text ? n : 0);
+      OnEveryCore(n, workers->Count(), [&](size_t j, int k) {
+        RowMaker& maker = workers->Maker(k);
+        rows[j] = maker.Row(events[j].get(), placed[first + j].closest, needs);
+        if (o.near) maker.Keep(o, events[j].get(), &rows[j]);
+        if (text) texts[j] = text(rows[j]);
+      });
+      if (!wait() || !workers->Sound()) return false;
+      writing = std::move(batch);
+      Batch* b = writing.get();
+      auto write_it = [b, &write]() { return write(b->rows, b->texts, b->events); };
+      try {
+        written = std::async(std::launch::async, write_it);
+      } catch (const std::system_error&) {
+        if (!write_it()) return false;  // no thread to spare: written here
+      }
+    }
+    return wait();
+  }
+
+ private:
+  std::string path_;
+  UMProject project_{""};
+  EventsFileReader reader_;
+  int count_ = 0;
+};
+
+// Which of a large run's events the overview page shows: the brightest
+// stars' (of one V, the earlier), in their order; all of a smaller one.
+std::vector<Placed> Overview(const std::vector<Placed>& placed) {
+  if (placed.size() <= kHtmlMostEvents) return placed;
+  std::vector<size_t> order(placed.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto brighter = [&](size_t a, size_t b) {
+    return placed[a].mv != placed[b].mv ? placed[a].mv < placed[b].mv : a < b;
+  };
+  std::nth_element(order.begin(), order.begin() + kHtmlMostEvents, order.end(), brighter);
+  order.resize(kHtmlMostEvents);
+  std::sort(order.begin(), order.end());
+  std::vector<Placed> shown;
+  for (size_t i : order) shown.push_back(placed[i]);
+  return shown;
+}
+
+// 796110 as "796,110".
+std::string WithThousands(size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 // The observer's warnings of a listed event but those its brackets already
@@ -293,47 +610,148 @@ int ExportCommand(int argc, char** argv) {
       return 2;
     }
   }
-  UMRunData store;
-  // With --near an index beside the file names the only records to read.
-  int total = 0;
-  const IndexedRead indexed =
-      o.near ? ReadIndexedNear(input, o.lon, o.lat, o.km, &store, &total) : IndexedRead::kNoIndex;
-  if (indexed == IndexedRead::kFailed) return 2;
-  if (indexed == IndexedRead::kNoIndex && !ReadEvents(input.c_str(), &store)) return 2;
-  bool ok = true;
-  const std::vector<ExportRow> rows = Rows(&store, o, &ok);
-  if (!ok) return 2;
-  size_t exported = rows.size();
+  // What opening the ephemeris and the names said is said after the events
+  // file's failure, as when the file was read first.
+  Workers workers(WorkerCount());
+  std::string opening;
+  bool opened;
+  {
+    LogCapture capture(&opening);
+    opened = workers.Open(o);
+  }
+  EventsInput events(input);
+  std::vector<Placed> placed;
+  if (!events.Place(o, ListFilter(), opened ? &workers : nullptr, &placed)) return 2;
+  if (!opened) {
+    LogWrite(opening);
+    LogFlush();
+    return 2;
+  }
+  if (!workers.Sound()) return 2;
+  size_t exported = placed.size();
+  const auto no_text = std::function<std::string(const ExportRow&)>();
   if (format == "sqlite") {
-    if (const Status written = WriteEventsSqlite(output, rows, o.near); !written.ok()) {
+    // Begun once the first rows are made, as the database was written once
+    // they all were: what makes them fails first.
+    EventsSqliteWriter writer;
+    bool begun = false;
+    Status written;
+    auto begin = [&]() {
+      if (!begun) written = writer.Begin(output, o.near);
+      begun = true;
+      return written.ok();
+    };
+    if (!events.Rows(o, NeedsOf(format, o.near), &workers, placed, no_text,
+                     [&](std::vector<ExportRow>& rows, auto&, auto&) {
+                       if (!begin()) return false;
+                       for (const ExportRow& r : rows)
+                         if (written = writer.Add(r); !written.ok()) return false;
+                       return true;
+                     }) &&
+        written.ok())
+      return 2;
+    if (begin()) written = writer.Commit();
+    if (!written.ok()) {
       Fail("ERROR: " + written.RunText());
       return 2;
     }
-  } else {
-    std::string text;
-    if (format == "html") {
-      Coastlines coastlines;
-      struct stat st;
-      const bool have = o.coastlines_given || ::stat(o.coastlines.c_str(), &st) == 0;
-      if (const Status read = have ? coastlines.Read(o.coastlines) : Status(); !read.ok()) {
-        Fail("ERROR: " + read.RunText());
-        return 2;
-      }
-      std::string title = "Occultation events of " + input;
-      if (!rows.empty())
-        title += ", " + IsoDateTime(rows.front().summary.closest_ut).substr(0, 10) + " to " +
-                 IsoDateTime(rows.back().summary.closest_ut).substr(0, 10);
-      text = EventsHtml(rows, have ? &coastlines : nullptr, title);
-    } else if (format == "xml") {
-      std::vector<std::string> left_out;
-      text = ElementsXml(rows, ComputedMjd(), &left_out);
-      for (const std::string& w : left_out) LogPrintf("WARNING: %s\n", w.c_str());
-      exported -= left_out.size();
-    } else {
-      text = format == "csv" ? EventsCsv(rows, o.near) : EventsJson(rows, o.near);
+  } else if (format == "html") {
+    // Of a large run the page shows what can be read: its brightest stars'
+    // events, and says so.
+    const std::vector<Placed> shown = Overview(placed);
+    std::vector<std::unique_ptr<OccultationEvent>> kept_events;
+    std::vector<ExportRow> rows;
+    if (!events.Rows(o, NeedsOf(format, o.near), &workers, shown, no_text,
+                     [&](std::vector<ExportRow>& made, auto&, auto& made_events) {
+                       for (auto& e : made_events) kept_events.push_back(std::move(e));
+                       for (ExportRow& r : made) rows.push_back(std::move(r));
+                       return true;
+                     }))
+      return 2;
+    Coastlines coastlines;
+    struct stat st;
+    const bool have = o.coastlines_given || ::stat(o.coastlines.c_str(), &st) == 0;
+    if (const Status read = have ? coastlines.Read(o.coastlines) : Status(); !read.ok()) {
+      Fail("ERROR: " + read.RunText());
+      return 2;
     }
+    std::string title = "Occultation events of " + input;
+    if (!placed.empty())
+      title += ", " + IsoDateTime(placed.front().closest).substr(0, 10) + " to " +
+               IsoDateTime(placed.back().closest).substr(0, 10);
+    std::string note;
+    if (shown.size() < placed.size()) {
+      int16_t faintest = shown.front().mv;
+      for (const Placed& p : shown) faintest = std::max(faintest, p.mv);
+      note = Formatted(
+          "%s of %s events drawn and listed: those of the brightest stars (V %.2f or "
+          "brighter). The %s others are left out of this page; the CSV, JSON, SQLite and XML "
+          "exports give every one.",
+          WithThousands(shown.size()).c_str(), WithThousands(placed.size()).c_str(),
+          faintest * 0.01, WithThousands(placed.size() - shown.size()).c_str());
+    }
+    const std::string text = EventsHtml(rows, have ? &coastlines : nullptr, title, note);
     ReplacingFile file(output);
     if (!file.Open() || !file.Write(text.data(), text.size()) || !file.Commit()) {
+      Fail("ERROR: File `" + output + "`: " + file.Error());
+      return 2;
+    }
+  } else {
+    // Written as the rows are made, into a file that replaces the output only
+    // when whole.
+    // Opened once the first rows are made, as the file was written once they
+    // all were: what makes them fails first.
+    ReplacingFile file(output);
+    bool opened_file = false, wrote = true;
+    const double computed_mjd = ComputedMjd();
+    std::vector<std::string> left_out;
+    std::function<std::string(const ExportRow&)> text;
+    std::string head;
+    if (format == "csv") {
+      head = EventsCsvHeader(o.near);
+      text = [&](const ExportRow& r) { return EventsCsvLine(r, o.near); };
+    } else if (format == "json") {
+      head = "[";
+      text = [&](const ExportRow& r) { return EventsJsonObject(r, o.near, false); };
+    } else {
+      head = ElementsXmlHead();
+      text = [computed_mjd](const ExportRow& r) {
+        std::string why;
+        return ElementsXmlEvent(r, computed_mjd, &why);
+      };
+    }
+    auto write = [&](const std::string& bytes) {
+      if (!opened_file) wrote = file.Open() && file.Write(head.data(), head.size());
+      opened_file = true;
+      wrote = wrote && file.Write(bytes.data(), bytes.size());
+      return wrote;
+    };
+    size_t written = 0;
+    if (wrote &&
+        !events.Rows(o, NeedsOf(format, o.near), &workers, placed, text,
+                     [&](std::vector<ExportRow>& rows, std::vector<std::string>& texts, auto&) {
+                       std::string out;
+                       for (size_t j = 0; j < rows.size(); ++j, ++written) {
+                         // The first object of the array follows "[" with no comma.
+                         if (format == "json" && written == 0) texts[j].erase(0, 1);
+                         // Only an event left out has no element.
+                         if (format == "xml" && texts[j].empty()) {
+                           std::string why;
+                           ElementsXmlEvent(rows[j], computed_mjd, &why);
+                           left_out.push_back(why);
+                         }
+                         out += texts[j];
+                       }
+                       return write(out);
+                     })) {
+      if (wrote) return 2;
+    }
+    const std::string tail = format == "csv"    ? std::string()
+                             : format == "json" ? EventsJsonEnd(placed.empty())
+                                                : ElementsXmlTail();
+    for (const std::string& w : left_out) LogPrintf("WARNING: %s\n", w.c_str());
+    exported -= left_out.size();
+    if (!write(tail) || !file.Commit()) {
       Fail("ERROR: File `" + output + "`: " + file.Error());
       return 2;
     }
@@ -356,38 +774,40 @@ int ListCommand(int argc, char** argv) {
   }
   Options o;
   if (!ParseOptions(argc, argv, 3, true, &o)) return 1;
-  UMRunData store;
-  // With --near an index beside the file names the only records to read.
-  int total = 0;
-  const IndexedRead indexed =
-      o.near ? ReadIndexedNear(argv[2], o.lon, o.lat, o.km, &store, &total) : IndexedRead::kNoIndex;
-  if (indexed == IndexedRead::kFailed) return 2;
-  if (indexed == IndexedRead::kNoIndex && !ReadEvents(argv[2], &store)) return 2;
-  RowMaker maker;
-  if (!maker.Open(o)) return 2;
-  // Each event's path is sampled, looked at and let go: only the lines shown
+  Workers workers(WorkerCount());
+  std::string opening;
+  bool opened;
+  {
+    LogCapture capture(&opening);
+    opened = workers.Open(o);
+  }
+  ListFilter filter;
+  filter.from = o.from, filter.to = o.to, filter.brighter = o.brighter;
+  filter.from_mjd = o.from_mjd, filter.to_mjd = o.to_mjd, filter.magnitude = o.magnitude;
+  EventsInput events(argv[2]);
+  std::vector<Placed> shown;
+  if (!events.Place(o, filter, opened ? &workers : nullptr, &shown)) return 2;
+  if (!opened) {
+    LogWrite(opening);
+    LogFlush();
+    return 2;
+  }
+  if (!workers.Sound()) return 2;
+  // Each event's path is sampled, looked at and let go: only a batch's lines
   // are held (a path of a day holds 43,000 samples).
-  std::vector<std::pair<double, std::string>> shown;
-  const int count = indexed == IndexedRead::kRead ? total : store.Events()->Count();
-  for (int i = store.Events()->Count() - 1; i >= 0; --i) {
-    ExportRow r = maker.Row(store.Events()->Item(i));
-    const double t = r.summary.closest_ut;
-    if (o.from && t < o.from_mjd) continue;
-    if (o.to && t >= o.to_mjd) continue;
-    if (o.brighter && !(r.event->Mv * 0.01 < o.magnitude)) continue;
-    if (!maker.Keep(o, store.Events()->Item(i), &r)) continue;
+  const auto line_of = [&](const ExportRow& r) {
     std::string line = EventListLine(r);
     if (o.near && !r.at_place) line += Formatted("  [%.0f km from the place]", r.place_km);
     for (const std::string& w : ListWarnings(r)) line += "  WARNING: " + w;
-    const double shown_t = RowTime(r);
-    shown.emplace_back(shown_t, std::move(line));
-  }
-  if (!maker.Sound()) return 2;
-  // By time, events of one time in the file's order.
-  std::stable_sort(shown.begin(), shown.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& s : shown) LogPrintf("%s\n", s.second.c_str());
-  LogPrintf("%zu of %d events\n", shown.size(), count);
+    return line;
+  };
+  if (!events.Rows(o, NeedsOf("list", o.near), &workers, shown, line_of,
+                   [&](auto&, std::vector<std::string>& lines, auto&) {
+                     for (const std::string& line : lines) LogPrintf("%s\n", line.c_str());
+                     return true;
+                   }))
+    return 2;
+  LogPrintf("%zu of %d events\n", shown.size(), events.Count());
   LogFlush();
   return 0;
 }

@@ -159,8 +159,8 @@ int IndexCommand(int argc, char** argv) {
   return 0;
 }
 
-IndexedRead ReadIndexedNear(const std::string& events_path, double lon_deg, double lat_deg,
-                            double km, UMRunData* store, int* total) {
+IndexedRead IndexedNearOffsets(const std::string& events_path, double lon_deg, double lat_deg,
+                               double km, std::vector<uint64_t>* offsets, uint32_t* total) {
   const std::string index_path = IndexPathOf(events_path);
   struct stat st;
   if (::lstat(index_path.c_str(), &st) != 0) {
@@ -177,25 +177,8 @@ IndexedRead ReadIndexedNear(const std::string& events_path, double lon_deg, doub
   Status opened = index.Open(index_path, events_path);
   if (opened.ok()) opened = index.Near(lon_deg, lat_deg, km, &near);
   if (!opened.ok()) return Fail("ERROR: " + opened.RunText(), 2), IndexedRead::kFailed;
-  UMProject project("");
-  std::string said;
-  int result;
-  {
-    LogCapture capture(&said);
-    EventsFileReader reader(project.EventDataReaderView(), events_path.c_str());
-    int32_t count = 0;
-    result = reader.Open(&count);
-    if (result == 0 && static_cast<uint32_t>(count) != index.Count()) result = 7;
-    for (size_t k = 0; k < near.size() && result == 0; ++k) {
-      OccultationEvent e;
-      result = reader.ReadAt(index.Offset(near[k]), &e);
-      if (result == 0) store->Events()->Add(std::move(e));
-    }
-  }
-  if (result != 0)
-    return Fail(said + "ERROR: File `" + index_path + "`: names a record that cannot be read", 2),
-           IndexedRead::kFailed;
-  store->Events()->FreezeEvents();
-  *total = static_cast<int>(index.Count());
+  offsets->clear();
+  for (const uint32_t ordinal : near) offsets->push_back(index.Offset(ordinal));
+  *total = index.Count();
   return IndexedRead::kRead;
 }

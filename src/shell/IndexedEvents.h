@@ -3,9 +3,9 @@
 // records an index names for a place, for --list and --export --near.
 #pragma once
 
+#include <cstdint>
 #include <string>
-
-class UMRunData;
+#include <vector>
 
 /// umbracast --index EVENTS [--ephemeris FILE] [--threads N]: writes EVENTS.idx.
 /// 0; 1 for a wrong command line; 2 when the events or the ephemeris cannot be
@@ -17,10 +17,10 @@ std::string IndexPathOf(const std::string& events_path);
 
 enum class IndexedRead { kNoIndex, kRead, kFailed };
 
-/// With an index beside `events_path`: into the store only the events that may
+/// With an index beside `events_path`: the offsets of the records that may
 /// pass within km of the place (in the file's order), *total the file's count;
-/// kFailed, with the error said, for an index that is stale or damaged or a
-/// record it names that cannot be read. kNoIndex without one (said for a file
-/// of more than 10,000 events, where reading every one takes a while).
-IndexedRead ReadIndexedNear(const std::string& events_path, double lon_deg, double lat_deg,
-                            double km, UMRunData* store, int* total);
+/// kFailed, with the error said, for an index that is stale or damaged. kNoIndex
+/// without one (said for a file of more than 10,000 events, where reading every
+/// one takes a while).
+IndexedRead IndexedNearOffsets(const std::string& events_path, double lon_deg, double lat_deg,
+                               double km, std::vector<uint64_t>* offsets, uint32_t* total);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include "engine/ShadowPath.h"
 #include "ephem/JplEphemeris.h"
 #include "events/EventsFile.h"
+#include "events/EventsIndex.h"
 #include "events/OccultationEvent.h"
 #include "reports/ElementsXml.h"
 #include "reports/EventsExport.h"
@@ -28,6 +30,7 @@
 #include "reports/SiteCalendar.h"
 #include "reports/TextEscapes.h"
 #include "shell/EventRows.h"
+#include "shell/IndexedEvents.h"
 #include "shell/UMProject.h"
 #include "starcat/FieldStars.h"
 
@@ -51,7 +54,21 @@ struct PlannerData::Impl {
   struct File {
     std::string path;
     std::vector<uint64_t> offsets;  // of each record, in the file's order
+    // The index beside it, when there is one: a question reads only the
+    // records it names.
+    std::unique_ptr<EventsIndex> index;
   };
+  // The records of file f that may answer a question: those the index names,
+  // else every one.
+  Status Candidates(size_t f,
+                    const std::function<Status(const EventsIndex&, std::vector<uint32_t>*)>& ask,
+                    std::vector<uint32_t>* out) const {
+    const File& file = files[f];
+    if (file.index) return ask(*file.index, out);
+    out->resize(file.offsets.size());
+    for (size_t i = 0; i < out->size(); ++i) (*out)[i] = static_cast<uint32_t>(i);
+    return {};
+  }
   std::vector<File> files;
   std::string coastlines_json = "{\"type\":\"FeatureCollection\",\"features\":[]}\n";
   long events = 0;
@@ -131,6 +148,20 @@ Status PlannerData::Open(const PlannerInputs& inputs) {
   for (const std::string& path : inputs.events) {
     Impl::File f;
     f.path = path;
+    struct stat st;
+    if (::lstat(IndexPathOf(path).c_str(), &st) == 0) {
+      // A stale or damaged index is refused, never trusted.
+      f.index = std::make_unique<EventsIndex>();
+      if (Status opened = f.index->Open(IndexPathOf(path), path); !opened.ok()) return opened;
+      for (uint32_t i = 0; i < f.index->Count(); ++i) {
+        f.offsets.push_back(f.index->Offset(i));
+        impl_->first_ut = std::min(impl_->first_ut, f.index->BeginUt(i));
+        impl_->last_ut = std::max(impl_->last_ut, f.index->EndUt(i));
+      }
+      impl_->events += static_cast<long>(f.offsets.size());
+      impl_->files.push_back(std::move(f));
+      continue;
+    }
     EventsFileReader reader(project.EventDataReaderView(), path.c_str());
     std::string said;
     int32_t count = 0;
@@ -152,6 +183,12 @@ Status PlannerData::Open(const PlannerInputs& inputs) {
       LogWrite(said);
       return Status::Failure(StatusCode::kCannotRead, "cannot be served").At(path);
     }
+    // A small file is read whole in a moment; a large one wants its index.
+    if (f.offsets.size() > 10000)
+      LogPrintf(
+          "NOTE: no index %s: every question reads all %zu events of %s (umbracast --index %s "
+          "makes one)\n",
+          IndexPathOf(path).c_str(), f.offsets.size(), path.c_str(), path.c_str());
     impl_->events += static_cast<long>(f.offsets.size());
     impl_->files.push_back(std::move(f));
   }
@@ -269,8 +306,16 @@ Status PlannerData::Near(const NearQuery& q, PlannerAnswer* out) const {
   SiteRecord place = EventRowMaker::PlaceSite(q.lon_deg, q.lat_deg);
   std::vector<Kept> kept;
   for (int f = 0; f < static_cast<int>(impl_->files.size()); ++f) {
-    const long count = static_cast<long>(impl_->files[static_cast<size_t>(f)].offsets.size());
-    for (long i = 0; i < count; ++i) {
+    std::vector<uint32_t> candidates;
+    if (Status asked = impl_->Candidates(
+            static_cast<size_t>(f),
+            [&](const EventsIndex& index, std::vector<uint32_t>* found) {
+              return index.Near(q.lon_deg, q.lat_deg, q.km, found);
+            },
+            &candidates);
+        !asked.ok())
+      return asked;
+    for (const uint32_t i : candidates) {
       auto e = std::make_unique<OccultationEvent>();
       if (Status read = impl_->Read(c, f, i, e.get()); !read.ok()) return read;
       if (!(e->Mv * 0.01 < q.brighter) || !(e->Drop >= q.min_drop)) continue;
@@ -309,8 +354,16 @@ Status PlannerData::Region(const RegionQuery& q, PlannerAnswer* out) const {
   };
   std::vector<Kept> kept;
   for (int f = 0; f < static_cast<int>(impl_->files.size()); ++f) {
-    const long count = static_cast<long>(impl_->files[static_cast<size_t>(f)].offsets.size());
-    for (long i = 0; i < count; ++i) {
+    std::vector<uint32_t> candidates;
+    if (Status asked = impl_->Candidates(
+            static_cast<size_t>(f),
+            [&](const EventsIndex& index, std::vector<uint32_t>* found) {
+              return index.Region(q.lon_min, q.lon_max, q.lat_min, q.lat_max, found);
+            },
+            &candidates);
+        !asked.ok())
+      return asked;
+    for (const uint32_t i : candidates) {
       auto e = std::make_unique<OccultationEvent>();
       if (Status read = impl_->Read(c, f, i, e.get()); !read.ok()) return read;
       if (!(e->Mv * 0.01 < q.brighter)) continue;

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "catalogs/SitesFileReader.h"
 #include "catalogs/StarCatalogReader.h"
 #include "catalogs/UpdatesFileReader.h"
+#include "engine/EventSummary.h"
 #include "engine/OccultationEngine.h"
 #include "engine/SameOccultation.h"
 #include "events/EventsFile.h"
@@ -223,38 +226,71 @@ int MergeEventsFiles(const char* output, const std::vector<std::string>& inputs)
   // The project's defaults: a calculation, so that readers and the writer keep
   // every event whatever its date.
   UMProject project("");
-  UMRunData merged;
-  int kept = 0, duplicates = 0, replaced = 0;
-  // Each event is looked up among its own asteroid's kept ones only (a scan of
-  // every event kept made merging quadratic).
-  KeptOccultations occultations;
+  // The events are read one at a time, and only where each kept one lies is
+  // held (and what the merge rule looks at): the file is then written by
+  // reading them again, in memory that does not grow with the inputs.
+  struct Kept {
+    size_t source;
+    uint64_t offset;
+    bool imported;
+  };
+  std::vector<Kept> kept_at;
+  std::vector<std::unique_ptr<EventsFileReader>> readers;
+  bool unreadable = false;
+  KeptOccultationKeys occultations([&](size_t index) {
+    const Kept& k = kept_at[index];
+    OccultationEvent e;
+    if (readers[k.source]->ReadAt(k.offset, &e) != 0) {
+      unreadable = true;
+      return std::nan("");
+    }
+    return ClosestApproachUt(e);
+  });
+  int duplicates = 0, replaced = 0;
   for (size_t source = 0; source < inputs.size(); ++source) {
-    const std::string& input = inputs[source];
-    UMRunData part;
-    EventsFileReader reader(project.EventDataReaderView(), input.c_str());
-    if (reader.Run(&part) != 0) return 2;
-    part.Events()->FreezeEvents();
-    for (int i = 0; i < part.Events()->Count(); ++i) {
-      const OccultationEvent& e = *part.Events()->Item(i);
+    readers.push_back(
+        std::make_unique<EventsFileReader>(project.EventDataReaderView(), inputs[source].c_str()));
+    // A file's events are looked at from its last to its first (as the list
+    // of a file read whole is), which decides which of one source's pieces is kept.
+    std::vector<uint64_t> offsets;
+    const int read = readers.back()->Scan([&](OccultationEvent&&, uint64_t offset) {
+      offsets.push_back(offset);
+      return true;
+    });
+    if (read != 0) return 2;
+    for (auto at = offsets.rbegin(); at != offsets.rend() && !unreadable; ++at) {
+      OccultationEvent e;
+      if (readers.back()->ReadAt(*at, &e) != 0) return 2;
       // One occultation twice (shards that overlap, a file given twice, a run
       // and a feed of it) is kept once, as a chained calculation keeps it; the
       // computed event before an imported one, whose path is a cubic of the
       // feed's rounded elements and whose star has no catalog record.
       const int from = static_cast<int>(source);
-      if (OccultationEvent* same = occultations.Find(e, from)) {
+      const long same = occultations.Find(e, from);
+      if (same >= 0) {
         ++duplicates;
-        if (IsImportedEvent(*same) && !IsImportedEvent(e)) {
-          occultations.Replace(same, e, from);
+        Kept& k = kept_at[static_cast<size_t>(same)];
+        if (k.imported && !IsImportedEvent(e)) {
+          occultations.Replace(static_cast<size_t>(same), e, from);
+          k = {source, *at, false};
           ++replaced;
         }
         continue;
       }
-      occultations.Add(merged.Events()->Add(e), from);
-      ++kept;
+      occultations.Add(e, from);
+      kept_at.push_back({source, *at, IsImportedEvent(e)});
     }
+    if (unreadable) return 2;
   }
+  const int kept = static_cast<int>(kept_at.size());
+  // The newest kept first, as the list of a calculation is written.
   EventsFileWriter writer(project.EventDataWriterView(), output);
-  if (writer.Run(&merged) != 0) return 2;
+  if (writer.Begin(kept) != 0) return 2;
+  for (auto k = kept_at.rbegin(); k != kept_at.rend(); ++k) {
+    OccultationEvent e;
+    if (readers[k->source]->ReadAt(k->offset, &e) != 0 || writer.Add(e) != 0) return 2;
+  }
+  if (writer.End() != 0) return 2;
   const std::string computed = replaced == 0 ? ""
                                              : "; " + std::to_string(replaced) +
                                                    " imported events replaced by computed ones";

@@ -50,11 +50,14 @@ class Server {
     close(out[1]);
     out_ = fdopen(out[0], "r");
     // "Serving ... at http://127.0.0.1:PORT/ (Ctrl-C stops)"
+    // Notes may come first; the address is on the "Serving" line.
     char line[512];
-    if (out_ && std::fgets(line, sizeof line, out_)) {
+    while (out_ && std::fgets(line, sizeof line, out_)) {
       first_line_ = line;
+      if (first_line_.rfind("Serving", 0) != 0) continue;
       const size_t at = first_line_.find("http://127.0.0.1:");
       if (at != std::string::npos) port_ = std::atoi(first_line_.c_str() + at + 17);
+      break;
     }
   }
   ~Server() {
