@@ -561,6 +561,36 @@ Status EventsIndex::Near(double lon_deg, double lat_deg, double km,
   return Status();
 }
 
+double EventsIndex::NearUpperKm(uint32_t ordinal, double lon_deg, double lat_deg) const {
+  const double none = std::numeric_limits<double>::infinity();
+  const double c = std::cos(lat_deg * kDegToRad);
+  if (!data_ || ordinal >= count_ || !(c > kPolarCosine)) return none;
+  const unsigned char* r = Record(ordinal);
+  const uint64_t first = GetLittleEndian<uint32_t>(r + 32), n = GetLittleEndian<uint32_t>(r + 36);
+  const double to_km = kDegToRad * kEarthRadiusKm;
+  double best = none;
+  for (uint64_t j = 0; j + 1 < n; ++j) {
+    const IndexPoint a = Point(r, first + j), b = Point(r, first + j + 1);
+    if (!(std::isfinite(a.lon) && std::isfinite(a.lat) && std::isfinite(b.lon) &&
+          std::isfinite(b.lat) && a.stray_lon >= 0 && a.stray_lat >= 0))
+      return none;
+    // Every point of the chord has a point of the sampled line within the
+    // chord's stray (the line runs from one end to the other inside the
+    // stray's band): the distance to the chord plus the stray bounds the
+    // line's. Only where the chord stays clear of the place's antimeridian,
+    // where --near's measure breaks the line.
+    const double ax = Wrapped(a.lon - lon_deg), bx = ax + (b.lon - a.lon);
+    if (std::fabs(ax) > 90.0 || std::fabs(bx) > 90.0) continue;
+    const ChordBounds box = ChordBox(a, b);
+    if (box.width >= 360.0) return none;
+    const double stray_km = (box.lon_pad * c + box.lat_pad) * to_km;
+    best = std::min(best, SegmentKm(ax * c * to_km, (a.lat - lat_deg) * to_km, bx * c * to_km,
+                                    (b.lat - lat_deg) * to_km) +
+                              stray_km);
+  }
+  return best;
+}
+
 Status EventsIndex::Region(double west_deg, double east_deg, double south_deg, double north_deg,
                            std::vector<uint32_t>* out) const {
   out->clear();

@@ -82,6 +82,10 @@ class EventsIndex {
   /// The events (ordinals, ascending) whose central line may pass within km of
   /// the place, the distance as `--near` measures it.
   Status Near(double lon_deg, double lat_deg, double km, std::vector<uint32_t>* out) const;
+  /// A bound above the distance `--near` measures from the place to the event's
+  /// central line (km): the line surely passes within it. Infinite where the
+  /// index cannot bound it (a place near a pole, a line of one point).
+  double NearUpperKm(uint32_t ordinal, double lon_deg, double lat_deg) const;
   /// The events whose central line may touch the region (longitudes from west
   /// to east, across the date line when west > east; latitudes south to north).
   Status Region(double west_deg, double east_deg, double south_deg, double north_deg,

@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "astro/Constants.h"
 #include "base/RunLog.h"
 #include "catalogs/SiteRecord.h"
+#include "engine/EventSummary.h"
 #include "engine/ShadowPath.h"
 #include "ephem/JplEphemeris.h"
 #include "events/EventsFile.h"
@@ -279,12 +281,18 @@ struct Kept {
   std::unique_ptr<OccultationEvent> event;
   ExportRow row;
   std::string id;
+  uint64_t order = 0;  // the file's place among those served, then the record's
 };
 
-nlohmann::ordered_json Answered(std::vector<Kept>* kept, int limit, bool place) {
-  std::stable_sort(kept->begin(), kept->end(),
-                   [](const Kept& a, const Kept& b) { return RowTime(a.row) < RowTime(b.row); });
-  const size_t matched = kept->size();
+// The rows by time at the place (events of one time in the files' order), at
+// most `limit`; `matched` counts every event that qualified (0: those kept).
+nlohmann::ordered_json Answered(std::vector<Kept>* kept, int limit, bool place,
+                                size_t matched = 0) {
+  std::stable_sort(kept->begin(), kept->end(), [](const Kept& a, const Kept& b) {
+    return RowTime(a.row) < RowTime(b.row) ||
+           (RowTime(a.row) == RowTime(b.row) && a.order < b.order);
+  });
+  if (matched == 0) matched = kept->size();
   if (kept->size() > static_cast<size_t>(limit)) kept->resize(static_cast<size_t>(limit));
   std::vector<ExportRow> rows;
   std::vector<std::string> ids;
@@ -304,7 +312,15 @@ Status PlannerData::Near(const NearQuery& q, PlannerAnswer* out) const {
   if (Status lent = impl_->Lend(&lease); !lent.ok()) return lent;
   PlannerContext* c = lease.context.get();
   SiteRecord place = EventRowMaker::PlaceSite(q.lon_deg, q.lat_deg);
-  std::vector<Kept> kept;
+  // First which events pass near enough, decided as --list --near decides it:
+  // the central line sampled only where the index cannot tell.
+  struct Match {
+    double begin_ut;
+    int file;
+    uint32_t record;
+    std::unique_ptr<OccultationEvent> event;
+  };
+  std::vector<Match> matches;
   for (int f = 0; f < static_cast<int>(impl_->files.size()); ++f) {
     std::vector<uint32_t> candidates;
     if (Status asked = impl_->Candidates(
@@ -315,28 +331,55 @@ Status PlannerData::Near(const NearQuery& q, PlannerAnswer* out) const {
             &candidates);
         !asked.ok())
       return asked;
+    const EventsIndex* index = impl_->files[static_cast<size_t>(f)].index.get();
     for (const uint32_t i : candidates) {
       auto e = std::make_unique<OccultationEvent>();
       if (Status read = impl_->Read(c, f, i, e.get()); !read.ok()) return read;
       if (!(e->Mv * 0.01 < q.brighter) || !(e->Drop >= q.min_drop)) continue;
-      ExportRow row = c->rows.Row(e.get());
-      const double t = row.summary.closest_ut;
+      const double t = ClosestApproachUt(*e);
       if (t < q.from_mjd || t >= q.to_mjd) continue;
-      c->rows.SeenFrom(&place, q.lon_deg, q.lat_deg, e.get(), &row);
-      if (!(row.place_km <= q.km)) continue;
-      if (!row.at_place) {
-        if (q.night || q.min_probability > 0) continue;
-      } else {
-        const double sun_deg = row.place.SunAlt * kRadToDeg;
-        const double star_deg = row.place.StarAlt * kRadToDeg;
-        if (q.night && !(sun_deg < q.sun_below_deg && star_deg > q.star_above_deg)) continue;
-        if (!(row.place.Probability >= q.min_probability)) continue;
+      const double surely_within = index ? index->NearUpperKm(i, q.lon_deg, q.lat_deg)
+                                         : std::numeric_limits<double>::infinity();
+      if (!(surely_within <= q.km)) {
+        const EventSummary line =
+            SummarizeEvent(c->rows.Ephemeris(), *e, 2.0, t, SummaryLine::kWhole);
+        if (!(NearestKm(line.line, q.lon_deg, q.lat_deg) <= q.km)) continue;
       }
-      kept.push_back({std::move(e), std::move(row), std::to_string(f) + "-" + std::to_string(i)});
+      matches.push_back({e->BeginOccTime, f, i, std::move(e)});
     }
   }
+  // Then the rows in time order, as many as the answer holds: an event that
+  // begins after the last of them at the place cannot come before it. The
+  // night and the probability are the place's, so they want every row.
+  const bool every_row = q.night || q.min_probability > 0;
+  std::stable_sort(matches.begin(), matches.end(),
+                   [](const Match& a, const Match& b) { return a.begin_ut < b.begin_ut; });
+  constexpr double kMarginDays = 60.0 / 86400.0;
+  std::vector<Kept> kept;
+  std::multiset<double> earliest;  // the `limit` earliest times at the place so far
+  for (Match& m : matches) {
+    if (!every_row && earliest.size() >= static_cast<size_t>(q.limit) &&
+        m.begin_ut - kMarginDays > *earliest.rbegin())
+      break;
+    ExportRow row = c->rows.Row(m.event.get());
+    c->rows.SeenFrom(&place, q.lon_deg, q.lat_deg, m.event.get(), &row);
+    if (row.at_place) {
+      const double sun_deg = row.place.SunAlt * kRadToDeg;
+      const double star_deg = row.place.StarAlt * kRadToDeg;
+      if (q.night && !(sun_deg < q.sun_below_deg && star_deg > q.star_above_deg)) continue;
+      if (!(row.place.Probability >= q.min_probability)) continue;
+    } else if (every_row) {
+      continue;
+    }
+    earliest.insert(RowTime(row));
+    if (earliest.size() > static_cast<size_t>(q.limit)) earliest.erase(std::prev(earliest.end()));
+    kept.push_back({std::move(m.event), std::move(row),
+                    std::to_string(m.file) + "-" + std::to_string(m.record),
+                    (static_cast<uint64_t>(m.file) << 32) | m.record});
+  }
   if (Status damage = c->rows.Damage(); !damage.ok()) return damage;
-  nlohmann::ordered_json j = Answered(&kept, q.limit, true);
+  const size_t matched = every_row ? kept.size() : matches.size();
+  nlohmann::ordered_json j = Answered(&kept, q.limit, true, matched);
   j["km"] = q.km;
   out->body = j.dump();
   return {};
@@ -371,7 +414,8 @@ Status PlannerData::Region(const RegionQuery& q, PlannerAnswer* out) const {
       const double t = row.summary.closest_ut;
       if (t < q.from_mjd || t >= q.to_mjd) continue;
       if (std::none_of(row.summary.line.begin(), row.summary.line.end(), in_box)) continue;
-      kept.push_back({std::move(e), std::move(row), std::to_string(f) + "-" + std::to_string(i)});
+      kept.push_back({std::move(e), std::move(row), std::to_string(f) + "-" + std::to_string(i),
+                      (static_cast<uint64_t>(f) << 32) | i});
     }
   }
   if (Status damage = c->rows.Damage(); !damage.ok()) return damage;

@@ -394,3 +394,84 @@ TEST_F(Planner, AnObserverClicksTheirPlaceAndOpensAnEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quick start's month with its index: the service's answer, decided with
+// the index's bounds and only the earliest rows made, is --list --near's.
+class IndexedPlanner : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    work_ = new umtest::TempDir();
+    umtest::WriteFile(work_->File("month.bin"),
+                      umtest::ReadFile(umtest::TestData("data/events/quickstart_2023_12.bin")));
+    umtest::WriteFile(work_->File("unxp2000.405"),
+                      umtest::ReadFile(umtest::TestData("data/ephem/de405_2022_2024.405")));
+    indexed_ = umtest::RunUmbracast(work_->Path(), {"--index", "month.bin"}).status == 0;
+  }
+  static void TearDownTestSuite() {
+    delete work_;
+    work_ = nullptr;
+  }
+  // --list --near's lines: asteroid and time at the place, in its order.
+  static std::vector<std::string> Listed(double lon, double lat, double km) {
+    const umtest::RunResult listed =
+        umtest::RunUmbracast(work_->Path(), {"--list", "month.bin", "--near", std::to_string(lon),
+                                             std::to_string(lat), std::to_string(km)});
+    std::vector<std::string> lines;
+    std::istringstream in(listed.out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(" of ") != std::string::npos && line.find(" events") != std::string::npos)
+        continue;
+      const size_t open = line.find(" (") + 2;
+      lines.push_back(line.substr(open, line.find(')', open) - open) + " " + line.substr(0, 20));
+    }
+    return lines;
+  }
+  static umtest::TempDir* work_;
+  static bool indexed_;
+};
+umtest::TempDir* IndexedPlanner::work_ = nullptr;
+bool IndexedPlanner::indexed_ = false;
+
+TEST_F(IndexedPlanner, AnswersAsListNearDoesWhereverThePlace) {
+  ASSERT_TRUE(indexed_);
+  Server server(work_->Path(), {"month.bin"});
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(60, 0);
+  // Places over land and sea, near the date line and the poles; distances from
+  // a few km (the bounds rarely decide) to thousands (they decide most).
+  const double places[][2] = {{-1.13, 37.99}, {139.69, 35.69}, {-111.65, 35.2}, {151.2, -33.87},
+                              {179.9, 0},     {-179.9, 10},    {0, 80},         {20, -70},
+                              {-60, -20},     {75, 20},        {100, 60},       {-150, -45}};
+  int compared = 0;
+  for (const auto& p : places) {
+    for (const double km : {30.0, 500.0, 3000.0}) {
+      SCOPED_TRACE(std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(km));
+      const std::vector<std::string> listed = Listed(p[0], p[1], km);
+      for (const int limit : {2000, 3}) {
+        char path[160];
+        std::snprintf(path, sizeof path, "/api/near?lon=%f&lat=%f&km=%f&limit=%d", p[0], p[1], km,
+                      limit);
+        auto got = client.Get(path);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(200, got->status) << got->body;
+        const auto j = nlohmann::json::parse(got->body);
+        std::vector<std::string> served;
+        for (const auto& e : j["events"])
+          served.push_back(std::to_string(e["asteroid_number"].get<int>()) + " " +
+                           e["place_time_utc"].get<std::string>());
+        const std::vector<std::string> first(
+            listed.begin(), listed.begin() + std::min<size_t>(listed.size(), limit));
+        EXPECT_EQ(first, served) << "limit " << limit;
+        EXPECT_EQ(listed.size(), j["matched"].get<size_t>());
+        EXPECT_EQ(listed.size() > static_cast<size_t>(limit), j["truncated"].get<bool>());
+        compared += static_cast<int>(served.size());
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
+}  // namespace
