@@ -30,7 +30,7 @@ std::string CoastlinesGeoJson(const Coastlines& coastlines) {
     out += "},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
     for (size_t k = 0; k < line.lon.size(); ++k) {
       if (k) out += ",";
-      AppendPoint(line.lon[k], line.lat[k], 4, &out);
+      AppendPoint(static_cast<double>(line.lon[k]), static_cast<double>(line.lat[k]), 4, &out);
     }
     out += "]}}";
   }

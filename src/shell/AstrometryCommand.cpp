@@ -26,6 +26,7 @@
 #include "events/UMRunData.h"
 #include "reports/AdesOutput.h"
 #include "shell/EventChoice.h"
+#include "shell/EventsCommands.h"
 #include "shell/UMProject.h"
 
 namespace {
@@ -77,24 +78,6 @@ bool WriteWhole(const std::string& path, const std::string& text) {
     Fail("ERROR: cannot write `" + path + "`: " + file.Error(), 2);
     return false;
   }
-  return true;
-}
-
-bool ReadEventsOf(const char* path, UMRunData* store) {
-  UMProject project("");
-  std::string said;
-  int result;
-  {
-    LogCapture capture(&said);
-    EventsFileReader reader(project.EventDataReaderView(), path);
-    result = reader.Run(store);
-  }
-  if (result != 0) {
-    LogWrite(said);
-    LogFlush();
-    return false;
-  }
-  store->Events()->FreezeEvents();
   return true;
 }
 
@@ -158,7 +141,7 @@ int AstrometryCommand(int argc, char** argv) {
   }
   if (!have_offset) return Fail("--astrometry needs the measured offset: --offset X Y SX SY", 1);
   UMRunData store;
-  if (!ReadEventsOf(input.c_str(), &store)) return 2;
+  if (!ReadEventsFile(input.c_str(), &store)) return 2;
   const std::vector<const OccultationEvent*> found =
       store.Events()->EventsOf(static_cast<int32_t>(number), choice);
   if (found.size() != 1)

@@ -23,7 +23,6 @@
 #include "astro/AngleText.h"
 #include "astro/Calendar.h"
 #include "astro/Constants.h"
-#include "astro/StarSize.h"
 #include "base/FileBase.h"
 #include "base/ReplacingFile.h"
 #include "base/RunLog.h"
@@ -36,7 +35,6 @@
 #include "engine/ShadowPath.h"
 #include "engine/SitePositions.h"
 #include "ephem/JplEphemeris.h"
-#include "ephem/ZEDCheb.h"
 #include "events/EventsFile.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
@@ -45,10 +43,9 @@
 #include "reports/ObserverTexts.h"
 #include "reports/PathKml.h"
 #include "reports/PathMap.h"
-#include "reports/PathTable.h"
 #include "reports/ReportParts.h"
-#include "reports/TextEscapes.h"
 #include "shell/EventChoice.h"
+#include "shell/EventRows.h"
 #include "shell/IndexedEvents.h"
 #include "shell/UMProject.h"
 #include "starcat/StarNames.h"
@@ -136,18 +133,6 @@ bool ParseOptions(int argc, char** argv, int first, bool list, Options* o) {
   if (o->from && o->to && o->from_mjd >= o->to_mjd)
     return Fail("--from is after --to: no day lies between them");
   return true;
-}
-
-// The day (MJD, UTC) the predictions are written: now, or SOURCE_DATE_EPOCH's
-// when it is set, so that an export can be made again to the byte.
-double ComputedMjd() {
-  const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
-  char* end = nullptr;
-  const double seconds = fixed ? DecimalStrtod(fixed, &end) : std::nan("");
-  const double unix_seconds = fixed && end != fixed && std::isfinite(seconds)
-                                  ? seconds
-                                  : static_cast<double>(std::time(nullptr));
-  return kMjdOfUnixEpoch + unix_seconds / kSecondsPerDay;
 }
 
 // The events of the file, every one whatever its date (as a calculation reads
@@ -561,28 +546,6 @@ std::string WithThousands(size_t n) {
   return out;
 }
 
-// The observer's warnings of a listed event but those its brackets already
-// give (the light and the star below the horizon): at the place, or of the
-// star alone without one.
-std::vector<std::string> ListWarnings(const ExportRow& r) {
-  std::vector<std::string> out;
-  if (!r.at_place) {
-    SiteEntry star;
-    star.Event = const_cast<OccultationEvent*>(r.event);
-    star.StarDiameterMas = StarAngularDiameter(r.event->Mv * 0.01, r.event->StarBMinusV).mas;
-    if (const std::string w = StarSizeWarning(star); !w.empty()) out.push_back(PlainText(w));
-    return out;
-  }
-  const SiteEntry& p = r.place;
-  if (p.GradualFade) out.push_back("gradual fade: " + GradualFadeText(p));
-  if (const std::string d = DoubleStarText(*r.event); !d.empty())
-    out.push_back("double star: " + d);
-  for (const std::string& w : {MoonWarning(p), StarSizeWarning(p)})
-    if (!w.empty()) out.push_back(w);
-  for (std::string& w : out) w = PlainText(w);
-  return out;
-}
-
 }  // namespace
 
 int ExportCommand(int argc, char** argv) {
@@ -929,28 +892,17 @@ int PathTableCommand(int argc, char** argv) {
                                         "the number, or --star ID"));
     return 2;
   }
-  const OccultationEvent& e = *found.front();
-  ZEDCheb cheb(nullptr, e.ChebDegree, e.ChebX.data(), e.ChebY.data(), e.ChebZ.data(),
-               e.BeginOccTime, e.EndOccTime);
-  const double span_s = (e.EndOccTime - e.BeginOccTime) * kSecondsPerDay;
-  // The path sampled as a report run samples it for its maps and path tables
-  // (every 10 s at most, through the trace's rows of the default ScanStep), so
-  // that the table is the report's to the byte.
-  UMProject project("");
-  const double step_days = GroundPathStep(1.0 / project.CalcView()->ScanStep(),
-                                          std::max(0.5, std::min(10.0, span_s / 200.0)));
-  const GroundPath path = SampleGroundPath(ephemeris.get(), &cheb, e, step_days, 90.0);
-  if (EphemerisDamaged(ephemeris.get())) return Fail("ERROR: " + ephemeris->damage.RunText()), 2;
-  PathTable table;
-  if (const Status made = PathTableOf(path, step_deg, step_km, &table); !made.ok()) {
+  // The path sampled as a report run samples it for its maps and path tables,
+  // so that the table is the report's to the byte.
+  std::string text;
+  if (const Status made =
+          EventPathTable(ephemeris.get(), *found.front(), step_deg, step_km, csv, &text);
+      !made.ok()) {
+    if (EphemerisDamaged(ephemeris.get())) return Fail("ERROR: " + ephemeris->damage.RunText()), 2;
     const std::string option =
         step_km > 0.0 ? Formatted("--step-km %g", step_km) : Formatted("--step %g", step_deg);
     return Fail("ERROR: " + option + ": " + made.cause), 2;
   }
-  const std::string heading = Formatted(
-      "(%d) %s occults %s (mag %.2f), %s UT", e.AsteroidID, TrimmedName(e.AsteroidName).c_str(),
-      StarIdText(e.Star).c_str(), e.Mv * 0.01, DateString(e.BeginOccTime, DateHourMinSec).c_str());
-  const std::string text = csv ? PathTableCsv(table) : PathTableText(table, heading);
   LogWrite(text);
   LogFlush();
   return 0;

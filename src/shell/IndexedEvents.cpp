@@ -19,7 +19,6 @@
 #include "events/EventsFile.h"
 #include "events/EventsIndex.h"
 #include "events/OccultationEvent.h"
-#include "events/UMRunData.h"
 #include "shell/UMProject.h"
 
 namespace {

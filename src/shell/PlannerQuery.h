@@ -3,9 +3,12 @@
 // request is answered with the parameter it got wrong and nothing is guessed.
 #pragma once
 
-#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
+
+/// No bound on a value the question leaves open.
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 /// The parameters of a request, as the HTTP library gives them (a name may come twice).
 using QueryParams = std::multimap<std::string, std::string>;
@@ -21,10 +24,10 @@ struct QueryError {
 struct NearQuery {
   double lon_deg = 0, lat_deg = 0;  // east longitude -180..360, geodetic latitude
   double km = 100;                  // the central line's ground distance from the place
-  double from_mjd = -INFINITY;      // closest approach from (UTC, MJD) ...
-  double to_mjd = INFINITY;         // ... up to, not including
-  double brighter = INFINITY;       // the star's V below this
-  double min_drop = -INFINITY;      // magnitudes
+  double from_mjd = -kUnbounded;    // closest approach from (UTC, MJD) ...
+  double to_mjd = kUnbounded;       // ... up to, not including
+  double brighter = kUnbounded;     // the star's V below this
+  double min_drop = -kUnbounded;    // magnitudes
   double min_probability = 0;       // percent, at the place
   bool night = false;               // the Sun below sun_below_deg, the star above star_above_deg
   double sun_below_deg = -12;
@@ -37,8 +40,8 @@ struct NearQuery {
 struct RegionQuery {
   double lon_min = -180, lon_max = 180;  // lon_min > lon_max: the box crosses 180
   double lat_min = -90, lat_max = 90;
-  double from_mjd = -INFINITY, to_mjd = INFINITY;
-  double brighter = INFINITY;
+  double from_mjd = -kUnbounded, to_mjd = kUnbounded;
+  double brighter = kUnbounded;
   int limit = 200;
 };
 

@@ -24,7 +24,7 @@
 #include "reports/ReportParts.h"
 #include "reports/TextEscapes.h"
 #include "shell/EventChoice.h"
-#include "shell/UMProject.h"
+#include "shell/EventsCommands.h"
 #include "starcat/StarId.h"
 
 namespace {
@@ -33,24 +33,6 @@ int Fail(const std::string& line, int status) {
   LogPrintf("%s\n", line.c_str());
   LogFlush();
   return status;
-}
-
-bool ReadEventsFile(const char* path, UMRunData* store) {
-  UMProject project("");
-  std::string said;
-  int result;
-  {
-    LogCapture capture(&said);
-    EventsFileReader reader(project.EventDataReaderView(), path);
-    result = reader.Run(store);
-  }
-  if (result != 0) {
-    LogWrite(said);
-    LogFlush();
-    return false;
-  }
-  store->Events()->FreezeEvents();
-  return true;
 }
 
 const char* ResultName(ObservationResult r) {

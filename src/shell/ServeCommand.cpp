@@ -228,6 +228,7 @@ int ServeCommand(int argc, char** argv) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGUSR1);  // the server's own end wakes the stopper
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   // A client gone mid-answer is the write's failure, not the process's end.
   signal(SIGPIPE, SIG_IGN);
@@ -241,7 +242,10 @@ int ServeCommand(int argc, char** argv) {
   httplib::Server server;
   const unsigned threads = o.threads > 0 ? static_cast<unsigned>(o.threads)
                                          : std::max(2u, std::thread::hardware_concurrency());
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // The library owns the queue it is given and deletes it.
+  server.new_task_queue = [threads] {
+    return new httplib::ThreadPool(threads);  // NOLINT(cppcoreguidelines-owning-memory)
+  };
   server.set_payload_max_length(4096);  // the API takes questions, never uploads
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
@@ -264,7 +268,7 @@ int ServeCommand(int argc, char** argv) {
   LogFlush();
   const bool listened = server.listen_after_bind();
   // The stopper waits for a signal: one the server's own stop never sends.
-  pthread_kill(stopper.native_handle(), SIGTERM);
+  pthread_kill(stopper.native_handle(), SIGUSR1);
   stopper.join();
   LogPrintf("Stopped.\n");
   LogFlush();
