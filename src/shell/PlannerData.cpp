@@ -392,34 +392,73 @@ Status PlannerData::Region(const RegionQuery& q, PlannerAnswer* out) const {
   auto in_box = [&](const GroundPoint& p) {
     if (p.lat_deg < q.lat_min || p.lat_deg > q.lat_max) return false;
     auto east = [](double lon) { return lon - 360.0 * std::floor((lon + 180.0) / 360.0); };
+    if (q.lon_max - q.lon_min >= 360.0) return true;
     const double lon = east(p.lon_deg), lo = east(q.lon_min), hi = east(q.lon_max);
     return lo <= hi ? lon >= lo && lon <= hi : lon >= lo || lon <= hi;
   };
-  std::vector<Kept> kept;
+  // The candidates in time order (of their closest approach, the answer's
+  // order), so that the answer is the first `limit` of them that qualify.
+  struct Candidate {
+    double closest_ut;
+    int file;
+    uint32_t record;
+  };
+  std::vector<Candidate> candidates;
+  const bool whole_earth = q.lat_min <= -90 && q.lat_max >= 90 && q.lon_max - q.lon_min >= 360;
   for (int f = 0; f < static_cast<int>(impl_->files.size()); ++f) {
-    std::vector<uint32_t> candidates;
+    std::vector<uint32_t> found;
     if (Status asked = impl_->Candidates(
             static_cast<size_t>(f),
-            [&](const EventsIndex& index, std::vector<uint32_t>* found) {
-              return index.Region(q.lon_min, q.lon_max, q.lat_min, q.lat_max, found);
+            [&](const EventsIndex& index, std::vector<uint32_t>* in) {
+              // The whole Earth in a period: the index answers exactly.
+              if (whole_earth && std::isfinite(q.from_mjd) && std::isfinite(q.to_mjd))
+                return index.ClosestIn(q.from_mjd, q.to_mjd, in);
+              return index.Region(q.lon_min, q.lon_max, q.lat_min, q.lat_max, in);
             },
-            &candidates);
+            &found);
         !asked.ok())
       return asked;
-    for (const uint32_t i : candidates) {
-      auto e = std::make_unique<OccultationEvent>();
-      if (Status read = impl_->Read(c, f, i, e.get()); !read.ok()) return read;
-      if (!(e->Mv * 0.01 < q.brighter)) continue;
-      ExportRow row = c->rows.Row(e.get());
-      const double t = row.summary.closest_ut;
-      if (t < q.from_mjd || t >= q.to_mjd) continue;
-      if (std::none_of(row.summary.line.begin(), row.summary.line.end(), in_box)) continue;
-      kept.push_back({std::move(e), std::move(row), std::to_string(f) + "-" + std::to_string(i),
-                      (static_cast<uint64_t>(f) << 32) | i});
+    const EventsIndex* index = impl_->files[static_cast<size_t>(f)].index.get();
+    for (const uint32_t i : found) {
+      double t = std::nan("");
+      if (index) {
+        t = index->ClosestUt(i);
+      } else {
+        OccultationEvent e;
+        if (Status read = impl_->Read(c, f, static_cast<long>(i), &e); !read.ok()) return read;
+        t = ClosestApproachUt(e);
+      }
+      if (t >= q.from_mjd && t < q.to_mjd) candidates.push_back({t, f, i});
     }
   }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.closest_ut < b.closest_ut ||
+           (a.closest_ut == b.closest_ut && (a.file < b.file || (a.file == b.file && a.record < b.record)));
+  });
+  std::vector<Kept> kept;
+  bool stopped = false;
+  for (const Candidate& k : candidates) {
+    if (kept.size() >= static_cast<size_t>(q.limit)) {
+      stopped = true;
+      break;
+    }
+    auto e = std::make_unique<OccultationEvent>();
+    if (Status read = impl_->Read(c, k.file, k.record, e.get()); !read.ok()) return read;
+    if (!(e->Mv * 0.01 < q.brighter)) continue;
+    ExportRow row = c->rows.Row(e.get());
+    if (std::none_of(row.summary.line.begin(), row.summary.line.end(), in_box)) continue;
+    kept.push_back({std::move(e), std::move(row),
+                    std::to_string(k.file) + "-" + std::to_string(k.record),
+                    (static_cast<uint64_t>(k.file) << 32) | k.record});
+  }
   if (Status damage = c->rows.Damage(); !damage.ok()) return damage;
-  out->body = Answered(&kept, q.limit, false).dump();
+  nlohmann::ordered_json j = Answered(&kept, q.limit, false);
+  // Stopped at the answer's last event: how many more would qualify is not known.
+  if (stopped) {
+    j["matched"] = nullptr;
+    j["truncated"] = true;
+  }
+  out->body = j.dump();
   return {};
 }
 

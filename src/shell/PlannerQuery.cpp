@@ -140,6 +140,23 @@ QueryError ParseRegionQuery(const QueryParams& params, RegionQuery* out) {
   return e;
 }
 
+QueryError ParsePeriodQuery(const QueryParams& params, RegionQuery* out) {
+  RegionQuery q;
+  q.lon_min = -180, q.lon_max = 180, q.lat_min = -90, q.lat_max = 90;
+  bool from = false, to = false;
+  const std::vector<Parameter> table = {
+      {"from", Parameter::kDate, 0, 0, true, [&](double v) { q.from_mjd = v, from = true; }},
+      {"to", Parameter::kDate, 0, 0, true, [&](double v) { q.to_mjd = v, to = true; }},
+      {"brighter", Parameter::kNumber, -30, 30, false, [&](double v) { q.brighter = v; }},
+      {"limit", Parameter::kCount, 1, kMaxQueryResults, false,
+       [&](double v) { q.limit = static_cast<int>(v); }},
+  };
+  QueryError e = ReadParameters(params, table);
+  if (e.ok() && q.from_mjd >= q.to_mjd) e = Error("to", "must come after from");
+  if (e.ok()) *out = q;
+  return e;
+}
+
 bool ParseEventId(const std::string& text, int* file, long* record) {
   const size_t dash = text.find('-');
   if (dash == std::string::npos || dash == 0 || dash > 3 || text.size() - dash - 1 > 10 ||

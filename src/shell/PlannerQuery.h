@@ -36,7 +36,8 @@ struct NearQuery {
   std::string name = "Place";  // the place's name in its downloads (a site's name)
 };
 
-/// Events whose central line crosses a box of longitude and latitude in a period.
+/// Events whose central line crosses a box of longitude and latitude in a period
+/// (the whole Earth: every event of the period).
 struct RegionQuery {
   double lon_min = -180, lon_max = 180;  // lon_min > lon_max: the box crosses 180
   double lat_min = -90, lat_max = 90;
@@ -50,6 +51,8 @@ constexpr int kMaxQueryResults = 2000;
 
 QueryError ParseNearQuery(const QueryParams& params, NearQuery* out);
 QueryError ParseRegionQuery(const QueryParams& params, RegionQuery* out);
+/// The whole Earth in a period (from and to required): a region of every place.
+QueryError ParsePeriodQuery(const QueryParams& params, RegionQuery* out);
 
 /// An event's name in the service: the file's place among those served and the
 /// record's ordinal in it ("0-406"); false for anything else.
