@@ -41,11 +41,12 @@ PathExtent PathExtentPointByPoint(int count, const Point& point) {
 
 /// The same values from the angles of every kStride-th point, given that no
 /// two neighbours lie more than step_bound apart (in the points' units): the
-/// path then turns by at most `arc` between neighbours (the chord of two
-/// directions is at most twice their points' distance over the nearer's
-/// length, an arc at most pi/2 times its chord), so a stretch between two such
-/// points whose angles, moved by that bound, stay inside the extremes found
-/// cannot hold an extreme; the rest are measured point by point.
+/// path then turns by at most `arc` between neighbours (two points at least
+/// `nearest` from the origin and at most s apart are less than a right angle
+/// apart, and the one lies s or less from the other's line: sin(angle) <=
+/// s / nearest), so a stretch between two such points whose angles, moved by
+/// that bound, stay inside the extremes found cannot hold an extreme; the rest
+/// are measured point by point.
 template <typename Point>
 PathExtent PathExtentOf(int count, double step_bound, const Point& point) {
   constexpr int kStride = 16;
@@ -67,7 +68,9 @@ PathExtent PathExtentOf(int count, double step_bound, const Point& point) {
     nearest = std::min(nearest, Norm(d));
   }
   nearest -= kStride * step_bound;
-  const double arc = M_PI * step_bound / nearest * (1.0 + 1e-9) + 1e-15;
+  // (It was pi s / nearest, the chord's bound twice over: three times as many
+  // stretches measured, the same extremes.)
+  const double arc = std::asin(std::min(1.0, step_bound / nearest)) * (1.0 + 1e-9) + 1e-15;
   if (!(nearest > 0.0) || !std::isfinite(arc) || kStride * arc > 0.01)
     return PathExtentPointByPoint(count, point);
   // Between marks the declination moves by at most kStride arcs, the right
