@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -558,9 +559,26 @@ int EphemerisState(JplEphemeris* e, double jd, const int list[12], double pv[13]
 
   if (r != e->cached_record) {
     // A record that cannot be read whole, or is damaged, is never used. Checked
-    // once, as it comes into the handle: a cached record costs nothing more.
+    // once, as it comes into the handle: a cached record costs nothing more,
+    // nor does one kept from before.
     e->cached_record = -1;
-    if (!LoadRecord(e, r)) return -1;
+    const size_t doubles = static_cast<size_t>(e->record_doubles);
+    if (e->kept_records.empty()) {
+      e->kept_records.assign(doubles * JplEphemeris::kKeptRecords, 0.0);
+      std::fill(std::begin(e->kept_numbers), std::end(e->kept_numbers), -1);
+    }
+    int slot = -1;
+    for (int k = 0; k < JplEphemeris::kKeptRecords && slot < 0; ++k)
+      if (e->kept_numbers[k] == r) slot = k;
+    if (slot >= 0) {
+      std::copy_n(e->kept_records.data() + doubles * static_cast<size_t>(slot), doubles, e->record);
+    } else {
+      if (!LoadRecord(e, r)) return -1;
+      slot = e->next_kept;
+      e->next_kept = (e->next_kept + 1) % JplEphemeris::kKeptRecords;
+      std::copy_n(e->record, doubles, e->kept_records.data() + doubles * static_cast<size_t>(slot));
+      e->kept_numbers[slot] = static_cast<int32_t>(r);
+    }
     e->cached_record = static_cast<int32_t>(r);
   }
 
