@@ -170,11 +170,26 @@ void InterpolateBlock(JplEphemeris* e, const double* block, int coefficients, in
     }
     e->valid_position = coefficients;
   }
-  for (int k = 0; k < components; ++k) {
-    const double* c = block + static_cast<std::ptrdiff_t>(coefficients) * (k + l * components);
-    double sum = 0.0;
-    for (int j = coefficients - 1; j >= 0; --j) sum += pc[j] * c[j];
-    out[k] = sum;
+  const double* c0 = block + static_cast<std::ptrdiff_t>(coefficients) *
+                                 static_cast<std::ptrdiff_t>(l * components);
+  if (components == 3) {
+    // The three sums side by side, each in its own order: the same values,
+    // without each waiting on its own additions.
+    const double *c1 = c0 + coefficients, *c2 = c1 + coefficients;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+    for (int j = coefficients - 1; j >= 0; --j) {
+      s0 += pc[j] * c0[j];
+      s1 += pc[j] * c1[j];
+      s2 += pc[j] * c2[j];
+    }
+    out[0] = s0, out[1] = s1, out[2] = s2;
+  } else {
+    for (int k = 0; k < components; ++k) {
+      const double* c = c0 + static_cast<std::ptrdiff_t>(coefficients) * k;
+      double sum = 0.0;
+      for (int j = coefficients - 1; j >= 0; --j) sum += pc[j] * c[j];
+      out[k] = sum;
+    }
   }
   if (flag <= 1) return;
   double factor = (subintervals + subintervals) / e->span;
@@ -185,8 +200,19 @@ void InterpolateBlock(JplEphemeris* e, const double* block, int coefficients, in
     }
     e->valid_velocity = coefficients;
   }
+  if (components == 3) {
+    const double *c1 = c0 + coefficients, *c2 = c1 + coefficients;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+    for (int j = coefficients - 1; j >= 1; --j) {
+      s0 += vc[j] * c0[j];
+      s1 += vc[j] * c1[j];
+      s2 += vc[j] * c2[j];
+    }
+    out[3] = factor * s0, out[4] = factor * s1, out[5] = factor * s2;
+    return;
+  }
   for (int k = 0; k < components; ++k) {
-    const double* c = block + static_cast<std::ptrdiff_t>(coefficients) * (k + l * components);
+    const double* c = c0 + static_cast<std::ptrdiff_t>(coefficients) * k;
     double sum = 0.0;
     for (int j = coefficients - 1; j >= 1; --j) sum += vc[j] * c[j];
     out[k + components] = factor * sum;
