@@ -164,9 +164,12 @@ void InterpolateBlock(JplEphemeris* e, const double* block, int coefficients, in
     e->valid_position = 2;
     e->valid_velocity = 3;
   }
+  // The recurrences read 2 tc from a local: a store to pc could be a store to
+  // the handle's copy, which would be read again at every term.
+  const double two_tc = e->two_tc;
   if (e->valid_position < coefficients) {
     for (int j = e->valid_position; j < coefficients; ++j) {
-      pc[j] = e->two_tc * pc[j - 1] - pc[j - 2];
+      pc[j] = two_tc * pc[j - 1] - pc[j - 2];
     }
     e->valid_position = coefficients;
   }
@@ -193,10 +196,10 @@ void InterpolateBlock(JplEphemeris* e, const double* block, int coefficients, in
   }
   if (flag <= 1) return;
   double factor = (subintervals + subintervals) / e->span;
-  vc[2] = e->two_tc + e->two_tc;
+  vc[2] = two_tc + two_tc;
   if (e->valid_velocity < coefficients) {
     for (int j = e->valid_velocity; j < coefficients; ++j) {
-      vc[j] = e->two_tc * vc[j - 1] + pc[j - 1] + pc[j - 1] - vc[j - 2];
+      vc[j] = two_tc * vc[j - 1] + pc[j - 1] + pc[j - 1] - vc[j - 2];
     }
     e->valid_velocity = coefficients;
   }
