@@ -42,3 +42,22 @@ inline double ChebyshevSum(const double* c, int degree, double tau, double c0_te
   }
   return tau * b1 - b2 + c0_term;
 }
+
+/// ChebyshevSum of three series of one degree at one tau (a position's x, y
+/// and z), each with its own c0_term: the same three values, their
+/// recurrences run side by side rather than one after the other.
+inline void ChebyshevSum3(const double* const c[3], int degree, double tau, const double c0_term[3],
+                          double out[3]) {
+  double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0, z1 = 0.0, z2 = 0.0;
+  for (int k = degree; k >= 1; --k) {
+    const double x = 2.0 * tau * x1 - x2 + c[0][k];
+    const double y = 2.0 * tau * y1 - y2 + c[1][k];
+    const double z = 2.0 * tau * z1 - z2 + c[2][k];
+    x2 = x1, x1 = x;
+    y2 = y1, y1 = y;
+    z2 = z1, z1 = z;
+  }
+  out[0] = tau * x1 - x2 + c0_term[0];
+  out[1] = tau * y1 - y2 + c0_term[1];
+  out[2] = tau * z1 - z2 + c0_term[2];
+}

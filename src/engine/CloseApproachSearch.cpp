@@ -322,8 +322,19 @@ int CloseApproachSearch::ScanStar(const AsteroidRecord& asteroid, const StarReco
     if (!(tc < t1)) return result;
     if (may_pass_over && !(d < lim) && d > far_limit) {
       // The samples that surely stay out of reach, stepped over as the loop
-      // above would step (the same times, the same checks).
-      for (double k = std::floor((d - far_limit) / path_step_km_); k >= 1.0; k -= 1.0) {
+      // above would step (the same times, the same checks). On the day's
+      // grid the sums of the steps are the samples' own times, which rise:
+      // the last of them tells what the loop below would find.
+      const double passed = std::floor((d - far_limit) / path_step_km_);
+      if (passed >= 1.0 && i < n && tc == sample_times_[static_cast<size_t>(i)]) {
+        const int j = passed >= n - i ? n : i + static_cast<int>(passed);
+        tc = j < n ? sample_times_[static_cast<size_t>(j)]
+                   : sample_times_[static_cast<size_t>(n - 1)] + step;
+        i = j;
+        if (!(tc < t1)) return result;
+        continue;
+      }
+      for (double k = passed; k >= 1.0; k -= 1.0) {
         if (i >= n) break;
         tc += step;
         ++i;

@@ -560,7 +560,9 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
                   held_back, started, std::max(started - held_back, 1));
     module_.Warning(ZEDModule::kDetailOnly, text, nullptr);
   }
-  for (std::unique_ptr<OccultationEvent>& e : found) events->Add(std::move(*e));
+  // The events themselves go to the list, not copies: a million events of a
+  // whole-Earth run would otherwise be held twice for a moment (0.5 GB).
+  for (std::unique_ptr<OccultationEvent>& e : found) events->Prepend(std::move(e));
   return result == 0 && !skipped_.empty() ? kIncomplete : result;
 }
 

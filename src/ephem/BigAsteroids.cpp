@@ -53,11 +53,10 @@ bool BigAsteroids::Position(int i, double t_et, Vec3* out) const {
   const int p = std::min(static_cast<int>(x), pieces_ - 1);
   const double tau = 2.0 * (x - p) - 1.0;
   const std::vector<double>& all = coefficients_[static_cast<size_t>(i)];
+  const double* const a[3] = {&all[SeriesAt(p, 0)], &all[SeriesAt(p, 1)], &all[SeriesAt(p, 2)]};
+  const double halves[3] = {a[0][0] / 2.0, a[1][0] / 2.0, a[2][0] / 2.0};
   double v[3];
-  for (int c = 0; c < 3; ++c) {
-    const double* a = &all[SeriesAt(p, c)];
-    v[c] = ChebyshevSum(a, kDegree, tau, a[0] / 2.0);
-  }
+  ChebyshevSum3(a, kDegree, tau, halves, v);
   *out = Vec3(v[0], v[1], v[2]);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -163,29 +164,58 @@ void InterpolateBlock(JplEphemeris* e, const double* block, int coefficients, in
     e->valid_position = 2;
     e->valid_velocity = 3;
   }
+  // The recurrences read 2 tc from a local: a store to pc could be a store to
+  // the handle's copy, which would be read again at every term.
+  const double two_tc = e->two_tc;
   if (e->valid_position < coefficients) {
     for (int j = e->valid_position; j < coefficients; ++j) {
-      pc[j] = e->two_tc * pc[j - 1] - pc[j - 2];
+      pc[j] = two_tc * pc[j - 1] - pc[j - 2];
     }
     e->valid_position = coefficients;
   }
-  for (int k = 0; k < components; ++k) {
-    const double* c = block + static_cast<std::ptrdiff_t>(coefficients) * (k + l * components);
-    double sum = 0.0;
-    for (int j = coefficients - 1; j >= 0; --j) sum += pc[j] * c[j];
-    out[k] = sum;
+  const double* c0 = block + static_cast<std::ptrdiff_t>(coefficients) *
+                                 static_cast<std::ptrdiff_t>(l * components);
+  if (components == 3) {
+    // The three sums side by side, each in its own order: the same values,
+    // without each waiting on its own additions.
+    const double *c1 = c0 + coefficients, *c2 = c1 + coefficients;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+    for (int j = coefficients - 1; j >= 0; --j) {
+      s0 += pc[j] * c0[j];
+      s1 += pc[j] * c1[j];
+      s2 += pc[j] * c2[j];
+    }
+    out[0] = s0, out[1] = s1, out[2] = s2;
+  } else {
+    for (int k = 0; k < components; ++k) {
+      const double* c = c0 + static_cast<std::ptrdiff_t>(coefficients) * k;
+      double sum = 0.0;
+      for (int j = coefficients - 1; j >= 0; --j) sum += pc[j] * c[j];
+      out[k] = sum;
+    }
   }
   if (flag <= 1) return;
   double factor = (subintervals + subintervals) / e->span;
-  vc[2] = e->two_tc + e->two_tc;
+  vc[2] = two_tc + two_tc;
   if (e->valid_velocity < coefficients) {
     for (int j = e->valid_velocity; j < coefficients; ++j) {
-      vc[j] = e->two_tc * vc[j - 1] + pc[j - 1] + pc[j - 1] - vc[j - 2];
+      vc[j] = two_tc * vc[j - 1] + pc[j - 1] + pc[j - 1] - vc[j - 2];
     }
     e->valid_velocity = coefficients;
   }
+  if (components == 3) {
+    const double *c1 = c0 + coefficients, *c2 = c1 + coefficients;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+    for (int j = coefficients - 1; j >= 1; --j) {
+      s0 += vc[j] * c0[j];
+      s1 += vc[j] * c1[j];
+      s2 += vc[j] * c2[j];
+    }
+    out[3] = factor * s0, out[4] = factor * s1, out[5] = factor * s2;
+    return;
+  }
   for (int k = 0; k < components; ++k) {
-    const double* c = block + static_cast<std::ptrdiff_t>(coefficients) * (k + l * components);
+    const double* c = c0 + static_cast<std::ptrdiff_t>(coefficients) * k;
     double sum = 0.0;
     for (int j = coefficients - 1; j >= 1; --j) sum += vc[j] * c[j];
     out[k + components] = factor * sum;
@@ -558,9 +588,26 @@ int EphemerisState(JplEphemeris* e, double jd, const int list[12], double pv[13]
 
   if (r != e->cached_record) {
     // A record that cannot be read whole, or is damaged, is never used. Checked
-    // once, as it comes into the handle: a cached record costs nothing more.
+    // once, as it comes into the handle: a cached record costs nothing more,
+    // nor does one kept from before.
     e->cached_record = -1;
-    if (!LoadRecord(e, r)) return -1;
+    const size_t doubles = static_cast<size_t>(e->record_doubles);
+    if (e->kept_records.empty()) {
+      e->kept_records.assign(doubles * JplEphemeris::kKeptRecords, 0.0);
+      std::fill(std::begin(e->kept_numbers), std::end(e->kept_numbers), -1);
+    }
+    int slot = -1;
+    for (int k = 0; k < JplEphemeris::kKeptRecords && slot < 0; ++k)
+      if (e->kept_numbers[k] == r) slot = k;
+    if (slot >= 0) {
+      std::copy_n(e->kept_records.data() + doubles * static_cast<size_t>(slot), doubles, e->record);
+    } else {
+      if (!LoadRecord(e, r)) return -1;
+      slot = e->next_kept;
+      e->next_kept = (e->next_kept + 1) % JplEphemeris::kKeptRecords;
+      std::copy_n(e->record, doubles, e->kept_records.data() + doubles * static_cast<size_t>(slot));
+      e->kept_numbers[slot] = static_cast<int32_t>(r);
+    }
     e->cached_record = static_cast<int32_t>(r);
   }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Owner.h"
 #include "base/Status.h"
@@ -96,6 +97,15 @@ struct JplEphemeris {
   /// set, every query fails: the run stops and says it once.
   Status damage;
   double record_area[kMaxRecordDoubles];
+  /// Records read and checked before, kept so that an orbit that comes back
+  /// to them (every asteroid walks the same records from its epoch) copies
+  /// them instead of reading the file again: kKeptRecords slots of
+  /// record_doubles each, their record numbers (-1 for none) and the next
+  /// slot to fill.
+  static constexpr int kKeptRecords = 32;
+  std::vector<double> kept_records;
+  int32_t kept_numbers[kKeptRecords] = {};
+  int32_t next_kept = 0;
 };
 
 /// Opens a DE file, or an SPK kernel (told apart by its first bytes: its bodies

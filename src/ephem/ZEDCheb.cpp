@@ -42,8 +42,10 @@ int ZEDCheb::Value1(double t, Vec3* out) {
     return 1;
   }
   const double tau = (2.0 * t - ta_ - tb_) / (tb_ - ta_);
-  *out = Vec3(ChebyshevSum(cx_.data(), n_, tau, cx_[0] / 2.0),
-              ChebyshevSum(cy_.data(), n_, tau, cy_[0] / 2.0),
-              ChebyshevSum(cz_.data(), n_, tau, cz_[0] / 2.0));
+  const double* const c[3] = {cx_.data(), cy_.data(), cz_.data()};
+  const double halves[3] = {cx_[0] / 2.0, cy_[0] / 2.0, cz_[0] / 2.0};
+  double v[3];
+  ChebyshevSum3(c, n_, tau, halves, v);
+  *out = Vec3(v[0], v[1], v[2]);
   return 0;
 }

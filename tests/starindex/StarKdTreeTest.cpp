@@ -299,3 +299,59 @@ TEST(CandidateSelection, TheExtentOfAPathIsEveryPointsToTheBit) {
   }
   EXPECT_EQ(400, measured);
 }
+
+// The stretches passed over are those the neighbours' largest distance s
+// proves free of an extreme. A path that drifts slowly but for two plateaus
+// 6 s either side, reached by steps of s, and, in another stretch between two
+// points measured first, a tent that climbs by s a step to 8 s, a third beyond
+// a plateau (north, south, east or west): the tent's peak is the extreme, as far out as
+// s allows, and the extent must still be every point's. A bound a third
+// tighter than the true one passes over the tent and finds the plateau.
+TEST(CandidateSelection, AStretchThatTurnsAsFarAsItsStepAllowsIsMeasured) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int measured = 0;
+  for (const double dec : {0.0, 0.6, -1.2}) {
+    for (int side = 0; side < 4; ++side) {
+      for (int trial = 0; trial < 10; ++trial) {
+        const double distance_au = 0.5 + 3.0 * std::fabs(unit(random));
+        const double ra = 1.0 + 0.5 * unit(random);
+        const Vec3 centre = Vec3(Polar(ra, dec, distance_au));
+        // North or east of the centre, either way.
+        const Vec3 north(-std::sin(dec) * std::cos(ra), -std::sin(dec) * std::sin(ra),
+                         std::cos(dec));
+        const Vec3 east(-std::sin(ra), std::cos(ra), 0.0);
+        const double sign = side % 2 == 0 ? 1.0 : -1.0;
+        const Vec3 step = sign * (1e-6 * distance_au) * (side < 2 ? north : east);
+        const Vec3 drift = (1e-6 * distance_au) * (side < 2 ? east : north);
+        const int plateau = 16 * static_cast<int>(2 + 20 * std::fabs(unit(random)));
+        const int tent = 16 * static_cast<int>(30 + 50 * std::fabs(unit(random)));
+        const int low = 16 * 86;
+        std::vector<Vec3> path;
+        for (int i = 0; i < 1440; ++i) {
+          double h = 0.0;
+          if (i > plateau - 6 && i < plateau + 22)
+            h = std::min(
+                {6.0, static_cast<double>(i - plateau + 6), static_cast<double>(plateau + 22 - i)});
+          if (i > low - 6 && i < low + 22)
+            h = -std::min(
+                {6.0, static_cast<double>(i - low + 6), static_cast<double>(low + 22 - i)});
+          if (i > tent && i < tent + 16) h = 8.0 - std::abs(i - tent - 8);
+          // The day's slow motion across the kick, so that every stretch
+          // lies well inside the extremes the other way.
+          path.push_back(centre + h * step + (0.05 * (i - 720)) * drift);
+        }
+        std::vector<Vec3> copy = path;
+        const PathExtent fast = PathExtentOf(path.data(), 1440);
+        const PathExtent every = PathExtentPointByPoint(copy.data(), 1440);
+        SCOPED_TRACE(testing::Message() << "dec " << dec << " side " << side << " trial " << trial);
+        EXPECT_EQ(fast.min_ra, every.min_ra);
+        EXPECT_EQ(fast.max_ra, every.max_ra);
+        EXPECT_EQ(fast.min_dec, every.min_dec);
+        EXPECT_EQ(fast.max_dec, every.max_dec);
+        ++measured;
+      }
+    }
+  }
+  EXPECT_EQ(120, measured);
+}
