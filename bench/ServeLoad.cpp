@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
       std::uniform_real_distribution<double> lon(-180.0, 180.0), lat(-45.0, 60.0);
       while (next++ < questions && std::chrono::steady_clock::now() < deadline) {
         char path[160];
-        std::snprintf(path, sizeof path, "/api/near?lon=%.3f&lat=%.3f&km=%g",
-                      lon(random), lat(random), km);
+        std::snprintf(path, sizeof path, "/api/near?lon=%.3f&lat=%.3f&km=%g", lon(random),
+                      lat(random), km);
         const auto start = std::chrono::steady_clock::now();
         auto r = client.Get(path);
         const double took =

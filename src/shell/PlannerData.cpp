@@ -431,10 +431,12 @@ Status PlannerData::Region(const RegionQuery& q, PlannerAnswer* out) const {
       if (t >= q.from_mjd && t < q.to_mjd) candidates.push_back({t, f, i});
     }
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    return a.closest_ut < b.closest_ut ||
-           (a.closest_ut == b.closest_ut && (a.file < b.file || (a.file == b.file && a.record < b.record)));
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     return a.closest_ut < b.closest_ut ||
+                            (a.closest_ut == b.closest_ut &&
+                             (a.file < b.file || (a.file == b.file && a.record < b.record)));
+                   });
   std::vector<Kept> kept;
   bool stopped = false;
   for (const Candidate& k : candidates) {
@@ -446,7 +448,10 @@ Status PlannerData::Region(const RegionQuery& q, PlannerAnswer* out) const {
     if (Status read = impl_->Read(c, k.file, k.record, e.get()); !read.ok()) return read;
     if (!(e->Mv * 0.01 < q.brighter)) continue;
     ExportRow row = c->rows.Row(e.get());
-    if (std::none_of(row.summary.line.begin(), row.summary.line.end(), in_box)) continue;
+    // The whole Earth takes every event of the period, its central line on
+    // the ground or not (a shadow whose edge alone touches it).
+    if (!whole_earth && std::none_of(row.summary.line.begin(), row.summary.line.end(), in_box))
+      continue;
     kept.push_back({std::move(e), std::move(row),
                     std::to_string(k.file) + "-" + std::to_string(k.record),
                     (static_cast<uint64_t>(k.file) << 32) | k.record});

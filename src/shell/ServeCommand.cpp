@@ -166,17 +166,17 @@ void Routes(httplib::Server* server, const PlannerData* data,
       return AnswerJsonError(res, 500, "", s.RunText());
     Answer(res, a);
   });
-  server->Get(R"(/api/(region|period))", [data](const httplib::Request& req,
-                                                httplib::Response& res) {
-    RegionQuery q;
-    const QueryError e = req.matches[1] == "period" ? ParsePeriodQuery(ParamsOf(req), &q)
-                                                    : ParseRegionQuery(ParamsOf(req), &q);
-    if (!e.ok()) return AnswerJsonError(res, 400, e.parameter, e.message);
-    PlannerAnswer a;
-    if (const Status s = data->Region(q, &a); !s.ok())
-      return AnswerJsonError(res, 500, "", s.RunText());
-    Answer(res, a);
-  });
+  server->Get(
+      R"(/api/(region|period))", [data](const httplib::Request& req, httplib::Response& res) {
+        RegionQuery q;
+        const QueryError e = req.matches[1] == "period" ? ParsePeriodQuery(ParamsOf(req), &q)
+                                                        : ParseRegionQuery(ParamsOf(req), &q);
+        if (!e.ok()) return AnswerJsonError(res, 400, e.parameter, e.message);
+        PlannerAnswer a;
+        if (const Status s = data->Region(q, &a); !s.ok())
+          return AnswerJsonError(res, 500, "", s.RunText());
+        Answer(res, a);
+      });
   server->Get(R"(/api/event/([^/]{1,16})(?:/([a-z.]{1,16}))?)", [data](const httplib::Request& req,
                                                                        httplib::Response& res) {
     int file = 0;

@@ -475,3 +475,46 @@ TEST_F(IndexedPlanner, AnswersAsListNearDoesWhereverThePlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A period of the whole Earth: the events --list gives for those days, in its
+// order, the answer stopping at its limit.
+TEST_F(IndexedPlanner, APeriodIsTheListsDays) {
+  ASSERT_TRUE(indexed_);
+  Server server(work_->Path(), {"month.bin"});
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(60, 0);
+  const umtest::RunResult listed = umtest::RunUmbracast(
+      work_->Path(), {"--list", "month.bin", "--from", "2023-12-03", "--to", "2023-12-05"});
+  ASSERT_EQ(0, listed.status) << listed.out;
+  std::vector<std::string> lines;
+  std::istringstream in(listed.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" of ") != std::string::npos && line.find(" events") != std::string::npos)
+      continue;
+    const size_t open = line.find(" (") + 2;
+    lines.push_back(line.substr(open, line.find(')', open) - open) + " " + line.substr(0, 20));
+  }
+  ASSERT_GT(lines.size(), 10u);
+  for (const int limit : {2000, 7}) {
+    // `to` is the first instant left out: the 5th whole.
+    auto got = client.Get(
+        ("/api/period?from=2023-12-03&to=2023-12-06&limit=" + std::to_string(limit)).c_str());
+    ASSERT_TRUE(got);
+    ASSERT_EQ(200, got->status) << got->body;
+    const auto j = nlohmann::json::parse(got->body);
+    std::vector<std::string> served;
+    for (const auto& e : j["events"])
+      served.push_back(std::to_string(e["asteroid_number"].get<int>()) + " " +
+                       e["closest_approach_utc"].get<std::string>());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(),
+                                       lines.begin() + std::min<size_t>(lines.size(), limit)),
+              served)
+        << "limit " << limit;
+    EXPECT_EQ(lines.size() > static_cast<size_t>(limit), j["truncated"].get<bool>());
+  }
+}
+
+}  // namespace
