@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -486,6 +487,10 @@ int EventsFileReader::Run(EventData* store) {
   EventList* events = store->Events();
   int32_t count = 0;
   if (const int code = Open(&count); code != 0) return code;
+  return ReadRest([&](OccultationEvent&& event) { events->Add(std::move(event)); });
+}
+
+int EventsFileReader::ReadRest(const std::function<void(OccultationEvent&&)>& keep) {
   double range_start, range_end;
   PeriodOf(view_, &range_start, &range_end);
   // A calculation carries every stored event over to the file it writes, so that
@@ -498,7 +503,7 @@ int EventsFileReader::Run(EventData* store) {
     result = Next(&event, &done);
     if (result != 0 || done) break;
     if (keep_all || EventDateFilter(range_start, range_end, event.BeginOccTime, event.EndOccTime)) {
-      events->Add(std::move(event));
+      keep(std::move(event));
       ++kept;
     }
   }

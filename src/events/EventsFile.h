@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/FileBase.h"
@@ -62,6 +63,10 @@ class EventsFileReader {
   /// The record at a byte offset a Next gave: 0, or 7 when none is readable there.
   int ReadAt(uint64_t offset, OccultationEvent* event);
   void Close();
+  /// After Open: the rest of the records, as Run reads them, each of the period
+  /// (every one in a calculation) handed to `keep` in the file's order; then
+  /// what Run says at its end. Run's code.
+  int ReadRest(const std::function<void(OccultationEvent&&)>& keep);
 
  private:
   int ReadHeader(int32_t* count);
