@@ -17,8 +17,8 @@
 #include "astro/Constants.h"
 #include "astro/DeltaT.h"
 #include "base/RunLog.h"
-#include "catalogs/SiteRecord.h"
 #include "catalogs/AsteroidRecord.h"
+#include "catalogs/SiteRecord.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/CloseApproachSearch.h"
@@ -629,7 +629,8 @@ int OccultationEngine::EndPositions(UMRunData* store, bool streamed) {
   std::vector<Kept> kept;
   for (const PositionsPass::Taken& t : taken) {
     for (const auto& log : t.logs) said.push_back({log.first, item_of(t.seq), &log.second});
-    for (const auto& entry : t.entries) kept.push_back({entry.first, item_of(t.seq), &entry.second});
+    for (const auto& entry : t.entries)
+      kept.push_back({entry.first, item_of(t.seq), &entry.second});
   }
   auto by_site = [](const auto& a, const auto& b) {
     return a.site != b.site ? a.site < b.site : a.item < b.item;

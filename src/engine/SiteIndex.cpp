@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "astro/Constants.h"
+#include "astro/Horizon.h"
 #include "catalogs/SiteRecord.h"
 #include "engine/EphemerisGeometry.h"
 #include "engine/ShadowGeometry.h"
@@ -29,6 +30,15 @@ constexpr double kTurningRadPerS = 7.2922e-5 * 1.0001;
 // Sites farther out than this reach every point of the Earth's shadow plane.
 constexpr double kWholeEarthKm = 4.0 * kEarthRadiusKm;
 constexpr int kLeafSize = 8;
+// The Sun's own motion across the sky (rad/s; 1.02 deg a day at most), rounded up.
+constexpr double kSunMotionRadPerS = 2.1e-7;
+// What the altitudes' rounding and the frame's precession over a day may add.
+constexpr double kAltitudeRoundingRad = 1e-5;
+
+// Altitude (deg) on the unit zenith of the Earth-fixed direction v.
+double AltitudeDeg(const Vec3& zenith, const Vec3& v) {
+  return std::asin(std::max(-1.0, std::min(1.0, Dot(zenith, v) / Norm(v)))) * kRadToDeg;
+}
 
 // A bound of |f''| (per unit tau squared) of one Chebyshev series c0 / 2 +
 // sum c_n T_n: |T_n''| <= n^2 (n^2 - 1) / 3 on [-1, 1].
@@ -52,8 +62,10 @@ SiteIndex::SiteIndex(const std::vector<const SiteRecord*>& sites)
   for (size_t i = 0; i < sites_.size(); ++i) {
     const SiteRecord& site = *sites_[i];
     const double h_km = site.HeightM / 1000.0;
-    fixed_km_.push_back(SiteVector(static_cast<double>(site.Longitude) * kDegToRad,
-                                   static_cast<double>(site.Latitude) * kDegToRad, h_km));
+    const double lon = static_cast<double>(site.Longitude) * kDegToRad;
+    const double lat = static_cast<double>(site.Latitude) * kDegToRad;
+    fixed_km_.push_back(SiteVector(lon, lat, h_km));
+    zenith_.push_back(GeodeticZenith(lon, lat));
     largest_norm_km_ = std::max(largest_norm_km_, Norm(fixed_km_.back()));
     // The central line's point at the site's height is raised within 0.4% of it.
     const double reach = site.MaxDistance + 2.0 * kSphereGapKm + 2.02 * std::fabs(h_km) + 0.1;
@@ -81,7 +93,8 @@ int SiteIndex::Build(int begin, int end) {
     const Vec3& p = fixed_km_[static_cast<size_t>(order_[static_cast<size_t>(k)])];
     low = Vec3(std::min(low.x(), p.x()), std::min(low.y(), p.y()), std::min(low.z(), p.z()));
     high = Vec3(std::max(high.x(), p.x()), std::max(high.y(), p.y()), std::max(high.z(), p.z()));
-    node.reach_max = std::max(node.reach_max, reach_km_[static_cast<size_t>(order_[static_cast<size_t>(k)])]);
+    node.reach_max =
+        std::max(node.reach_max, reach_km_[static_cast<size_t>(order_[static_cast<size_t>(k)])]);
   }
   node.center = 0.5 * (low + high);
   for (int k = begin; k < end; ++k)
@@ -92,7 +105,9 @@ int SiteIndex::Build(int begin, int end) {
   nodes_.push_back(node);
   if (end - begin > kLeafSize) {
     const Vec3 size = high - low;
-    const int axis = size.x() >= size.y() && size.x() >= size.z() ? 0 : size.y() >= size.z() ? 1 : 2;
+    const int axis = size.x() >= size.y() && size.x() >= size.z() ? 0
+                     : size.y() >= size.z()                       ? 1
+                                                                  : 2;
     auto coordinate = [&](int site) {
       const Vec3& p = fixed_km_[static_cast<size_t>(site)];
       return axis == 0 ? p.x() : axis == 1 ? p.y() : p.z();
@@ -175,8 +190,9 @@ void SiteIndex::Candidates(JplEphemeris* ephemeris, const OccultationEvent& e,
     const Vec3 s_j2000 = Vec3(Polar(e.StarRA, e.StarDec, 1.0));
     Vec3 previous;
     for (long k = 0; k <= steps; ++k) {
-      const double t = k == steps ? e.EndOccTime
-                                  : e.BeginOccTime + static_cast<double>(k) * step_s / kSecondsPerDay;
+      const double t = k == steps
+                           ? e.EndOccTime
+                           : e.BeginOccTime + static_cast<double>(k) * step_s / kSecondsPerDay;
       Vec3 p;
       if (cheb.Value1(std::min(std::max(t, e.BeginOccTime), e.EndOccTime), &p) != 0) return all();
       const Vec3 a = kAuKm * p;
@@ -191,6 +207,22 @@ void SiteIndex::Candidates(JplEphemeris* ephemeris, const OccultationEvent& e,
       previous = a;
     }
   }
-  for (size_t i = 0; i < sites_.size(); ++i)
-    if (mark[i] != 0 && CheapRulesPass(static_cast<int>(i), e)) out->push_back(static_cast<int>(i));
+  // The Sun and the star at the event's middle: at the instant the rules test
+  // them (within the event) they stand at most `drift` from there.
+  const double mid = (e.BeginOccTime + e.EndOccTime) / 2.0;
+  const double half_s = std::fabs(e.EndOccTime - e.BeginOccTime) * kSecondsPerDay / 2.0;
+  const Mat3 earth = EarthRotation(ephemeris, mid, e.DeltaT);
+  const Vec3 star = earth * Vec3(Polar(e.StarRA, e.StarDec));
+  const Vec3 sun = earth * SunGeocentric(ephemeris, mid + e.DeltaT / kSecondsPerDay);
+  const double drift_deg =
+      ((kTurningRadPerS + kSunMotionRadPerS) * half_s + kAltitudeRoundingRad) * kRadToDeg;
+  for (size_t i = 0; i < sites_.size(); ++i) {
+    if (mark[i] == 0 || !CheapRulesPass(static_cast<int>(i), e)) continue;
+    const SiteRecord& site = *sites_[i];
+    const double star_deg = AltitudeDeg(zenith_[i], star), sun_deg = AltitudeDeg(zenith_[i], sun);
+    // EntryFor's tests: kept unless the bound shows they fail (NaN keeps the site).
+    if (star_deg + drift_deg < site.MinStarElevation) continue;
+    if (sun_deg - drift_deg > site.SunElevation) continue;
+    out->push_back(static_cast<int>(i));
+  }
 }

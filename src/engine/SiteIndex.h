@@ -16,7 +16,10 @@
 // samples dt seconds apart the axis leaves its chord by at most dt^2 / 8 times
 // the bound of its second derivative (from the Chebyshev coefficients), and
 // the site moves at most omega |X| dt with the Earth's turning: the samples'
-// segments, widened by those, cannot miss an instant the rule accepts.
+// segments, widened by those, cannot miss an instant the rule accepts. The
+// rules on the sky test the Sun's and the star's altitude at the instant nearest
+// the line, which lies within the event: they differ from those at its middle
+// by at most the Earth's turning (and the Sun's motion) over half its span.
 #pragma once
 
 #include <vector>
@@ -38,12 +41,12 @@ class SiteIndex {
   explicit SiteIndex(const std::vector<const SiteRecord*>& sites);
 
   /// The indices, ascending, of the sites that may take the event: every site
-  /// whose cheap rules (star magnitude, duration, drop) pass and which lies
-  /// within its reach of the axis at some sample. The ephemeris orients the
+  /// whose cheap rules (star magnitude, duration, drop) pass, which lies
+  /// within its reach of the axis at some sample, and whose Sun and star
+  /// altitude limits the event's middle does not rule out. The ephemeris orients the
   /// Earth. An event whose path cannot be sampled gives every site whose cheap
   /// rules pass.
-  void Candidates(JplEphemeris* ephemeris, const OccultationEvent& e,
-                  std::vector<int>* out) const;
+  void Candidates(JplEphemeris* ephemeris, const OccultationEvent& e, std::vector<int>* out) const;
 
   /// Whether some site's cheap rules pass: when none does, no site takes it.
   bool AnyRulePasses(const OccultationEvent& e) const;
@@ -54,8 +57,8 @@ class SiteIndex {
  private:
   struct Node {
     Vec3 center;
-    double radius = 0;     // of a sphere about center that holds the node's sites
-    double reach_max = 0;  // the largest reach of its sites
+    double radius = 0;       // of a sphere about center that holds the node's sites
+    double reach_max = 0;    // the largest reach of its sites
     int begin = 0, end = 0;  // its range of order_
     int left = -1, right = -1;
   };
@@ -68,6 +71,7 @@ class SiteIndex {
 
   std::vector<const SiteRecord*> sites_;
   std::vector<Vec3> fixed_km_;    // each site, Earth-fixed
+  std::vector<Vec3> zenith_;      // each site's geodetic vertical, Earth-fixed
   std::vector<double> reach_km_;  // MaxDistance plus the gap of its height
   std::vector<int> order_;        // site indices, grouped by node
   std::vector<int> everywhere_;   // sites whose reach covers the whole Earth

@@ -117,8 +117,8 @@ int UMApplication::RunStages(UMRunData* store) {
 
   // A report run that writes no events file keeps only the events some site
   // takes: it reads them one at a time while the sites are computed.
-  const bool stream = params.CalculationMode == 0 && p->HasInputEventsFilePath() &&
-                      !p->HasOutputEventsFilePath();
+  const bool stream =
+      params.CalculationMode == 0 && p->HasInputEventsFilePath() && !p->HasOutputEventsFilePath();
   int branch = 0;
   if (stream) {
     int stage_failure = 0;
@@ -275,12 +275,11 @@ int UMApplication::StreamReports(UMRunData* store, int* stage_failure) {
       }
     }
   }
-  const int read =
-      prepared != UMProject::kNoError
-          ? reader.ReadRest(skip)
-          : reader.ReadRest([&](OccultationEvent&& e) {
-              engine.TakeEvent(std::make_unique<OccultationEvent>(std::move(e)));
-            });
+  const int read = prepared != UMProject::kNoError
+                       ? reader.ReadRest(skip)
+                       : reader.ReadRest([&](OccultationEvent&& e) {
+                           engine.TakeEvent(std::make_unique<OccultationEvent>(std::move(e)));
+                         });
   if (read != 0) {
     // The events file ends the run before anything else would have been read.
     exit_status_request_ = 0;
