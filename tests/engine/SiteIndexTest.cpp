@@ -8,20 +8,17 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "astro/Constants.h"
 #include "catalogs/SiteRecord.h"
-#include "engine/EphemerisGeometry.h"
 #include "engine/OccultationEngine.h"
 #include "engine/PositionsPass.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/SiteIndex.h"
 #include "engine/SitePositions.h"
-#include "ephem/ZEDCheb.h"
 #include "events/OccultationEvent.h"
 #include "events/UMRunData.h"
 #include "support/EventFiles.h"
