@@ -8,9 +8,11 @@
 #      (bench/peer.sh); the older program over SAMPLE of those sites only (one
 #      site takes it minutes), the new one over the same sample too, and the
 #      sample's reports and log compared with cmp;
-#   2. 2,000 observers with the quick start's rules (maps, KML files, finder
-#      charts and calendars: its reports.config) over the quick start's 407
-#      events, both programs, every file compared with cmp.
+#   2. 2,000 observers with the quick start's rules over the quick start's 407
+#      events, text, LaTeX and HTML reports (its reports.config without maps),
+#      both programs, every file compared with cmp; with FULL=1 its maps, KML
+#      files, finder charts and calendars too: about 55,000 files, 40 minutes
+#      a program here, and several GB of the disk in the temporary folder.
 # Prints the time and the peak memory (/usr/bin/time "%e %M") of each run.
 #   bench/sites.sh [EVENTS] [SITES] [SAMPLE] [OLDER]
 #   (defaults data/peer/whole.bin 1000 3 329a9c6; OLDER "none" skips the older program)
@@ -96,6 +98,9 @@ PY
 sed -e "s|^string InputEventsFilePath .*|string InputEventsFilePath $qs/events-2023-12.bin|" \
     -e "s|^string SitesFilePath .*|string SitesFilePath $work/qs-sites.txt|" \
     -e "s|\.\./\.\./data|$root/data|g" examples/quickstart/reports.config > "$work/qs.config"
+if [ "${FULL:-0}" != 1 ]; then
+  sed -i -e 's|^int ObserverReport .*|int ObserverReport 0|' -e 's|^int PathFiles .*|int PathFiles 0|' "$work/qs.config"
+fi
 echo "int Threads $cores" >> "$work/qs.config"
 # The quick start's default file beside each run, as in output/quickstart.
 for d in new-qs old-qs; do
