@@ -18,11 +18,13 @@
 #include "astro/DeltaT.h"
 #include "base/RunLog.h"
 #include "catalogs/AsteroidRecord.h"
+#include "catalogs/SiteRecord.h"
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/CloseApproachSearch.h"
 #include "engine/EventTrace.h"
 #include "engine/OneAsteroidTracer.h"
+#include "engine/PositionsPass.h"
 #include "engine/ShadowPath.h"
 #include "engine/SitePositions.h"
 #include "ephem/BigAsteroidFit.h"
@@ -567,11 +569,17 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
 }
 
 int OccultationEngine::ProcessPositions(UMRunData* store) {
+  EventList* events = store->Events();
+  events->FreezeEvents();
+  if (BeginPositions(store) != 0) return 1;
+  for (int i = 0; i < events->Count(); ++i) pass_->Add(events->Item(i));
+  return EndPositions(store, false);
+}
+
+int OccultationEngine::BeginPositions(UMRunData* store) {
   // The trace blocks step along each track by 1 / ScanStep day.
   if (!CheckScanStep()) return 1;
-  EventList* events = store->Events();
   SiteList* sites = store->Sites();
-  events->FreezeEvents();
   sites->Freeze();
   // Reports are written per site: without one the run would do nothing and say it succeeded.
   if (sites->Count() == 0) {
@@ -582,23 +590,92 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
     return 1;
   }
   if (!LoadEphemeris()) return 1;
+  std::vector<SiteRecord*> list;
+  for (int i = 0; i < sites->Count(); ++i) list.push_back(sites->Item(i));
+  pass_ = std::make_unique<PositionsPass>(view_, ephemeris_.get(), view_->JPLEphemFilePath(),
+                                          std::move(list), ThreadCount());
+  return 0;
+}
+
+void OccultationEngine::TakeEvent(std::unique_ptr<OccultationEvent> event) {
+  pass_->Add(std::move(event));
+}
+
+int OccultationEngine::EndPositions(UMRunData* store, bool streamed) {
+  pass_->Finish();
+  SiteList* sites = store->Sites();
+  const long count = pass_->Count();
+  // The list's order: a streamed pass went through the file's order, the
+  // frozen list holds the newest first.
+  auto item_of = [&](long seq) { return streamed ? count - 1 - seq : seq; };
+  std::vector<PositionsPass::Taken>& taken = pass_->Results();
+  if (streamed) {
+    for (std::unique_ptr<OccultationEvent>& e : pass_->TakeOwned())
+      store->Events()->Prepend(std::move(e));
+    store->Events()->FreezeEvents();
+    std::reverse(taken.begin(), taken.end());
+  }
+  // Site by site, as the sites were once processed one after another: each
+  // one's heading, a mark every 1000 events and what its computations said.
+  struct Said {
+    int site;
+    long item;
+    const std::string* text;
+  };
+  struct Kept {
+    int site;
+    long item;
+    const SiteEntry* entry;
+  };
+  std::vector<Said> said;
+  std::vector<Kept> kept;
+  for (const PositionsPass::Taken& t : taken) {
+    for (const auto& log : t.logs) said.push_back({log.first, item_of(t.seq), &log.second});
+    for (const auto& entry : t.entries)
+      kept.push_back({entry.first, item_of(t.seq), &entry.second});
+  }
+  auto by_site = [](const auto& a, const auto& b) {
+    return a.site != b.site ? a.site < b.site : a.item < b.item;
+  };
+  std::stable_sort(said.begin(), said.end(), by_site);
+  std::stable_sort(kept.begin(), kept.end(), by_site);
+  const int last_site = pass_->DamagedSite() >= 0 ? pass_->DamagedSite() : sites->Count() - 1;
+  size_t next_said = 0;
+  for (int i = 0; i <= last_site; ++i) {
+    LogPrintf("Start processing position %s.\n", sites->Item(i)->SiteName.c_str());
+    LogPrintf("Processing %d event records\n", static_cast<int>(count));
+    LogFlush();
+    long next_mark = 0;  // the next event (a multiple of 1000) whose mark is owed
+    auto marks_before = [&](long end) {
+      std::string marks;
+      for (; next_mark < end; next_mark += 1000) marks += '*';
+      if (!marks.empty()) LogPrintf("%s", marks.c_str());
+    };
+    for (; next_said < said.size() && said[next_said].site == i; ++next_said) {
+      marks_before(said[next_said].item);
+      LogWrite(*said[next_said].text);
+      marks_before(said[next_said].item + 1);
+    }
+    marks_before(count);
+    LogFlush();
+    LogPrintf("\n");
+    LogFlush();
+  }
+  for (const Kept& k : kept) {
+    if (k.site > last_site) continue;
+    store->SiteEntries()->Add(*k.entry);
+  }
+  if (pass_->DamagedSite() >= 0 && ephemeris_damage_.ok()) ephemeris_damage_ = pass_->Damage();
   int result = 0;
-  SiteProcessing processing(view_, ephemeris_.get());
   EventTracePrinter trace(view_, TraceSettingsOf(view_), ephemeris_.get());
   trace.SetStarNames(star_names_);
-  for (int i = 0; i < sites->Count() && !Damaged(ephemeris_.get()); ++i) {
-    if (processing.ProcessOnePosition(sites->Item(i), events, store->SiteEntries()) != 0) {
-      LogPrintf("ERROR in ProcessOnePosition\n");
-      LogFlush();
-      result = 1;
-    }
-  }
   // The maps and KML files draw the path every 10 s at most, through the trace's
   // rows, and a short event (a shadow that grazes the Earth) in 200 steps at least.
   const double trace_step = 1.0 / view_->ScanStep();
-  for (int i = 0; i < events->Count() && !Damaged(ephemeris_.get()); ++i) {
-    OccultationEvent* e = events->Item(i);
-    if (!store->SiteEntries()->HasEntryFor(e)) continue;
+  for (const PositionsPass::Taken& t : taken) {
+    if (pass_->DamagedSite() >= 0 || Damaged(ephemeris_.get())) break;
+    if (t.entries.empty()) continue;
+    OccultationEvent* e = t.event;
     trace.PrintOccultationEvent(1.0 / view_->ScanStep(), *e);
     if (view_->PathFiles() & (1 | 2 | 16)) {  // KML files, maps and path tables draw the path
       ZEDCheb cheb(view_, e->ChebDegree, e->ChebX.data(), e->ChebY.data(), e->ChebZ.data(),
@@ -611,10 +688,11 @@ int OccultationEngine::ProcessPositions(UMRunData* store) {
     }
   }
   // No report is written from a damaged record's numbers.
-  if (Damaged(ephemeris_.get())) {
+  if (pass_->DamagedSite() >= 0 || Damaged(ephemeris_.get())) {
     ReportDamage();
     result = 1;
   }
+  pass_.reset();
   ephemeris_.reset();
   return result;
 }

@@ -3,6 +3,7 @@
 // through OneAsteroidTracer) or the per-site processing (SiteProcessing).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/Status.h"
@@ -15,6 +16,8 @@
 
 class AsteroidTable;
 class EventList;
+class PositionsPass;
+struct OccultationEvent;
 class StarNames;
 class StarStore;
 class UMCalcView;
@@ -62,6 +65,15 @@ class OccultationEngine {
   /// Per-site processing: 0, or 1 when there is no site, a site failed or the
   /// ephemeris found a damaged record.
   int ProcessPositions(UMRunData* store);
+  /// The same in three steps, for a report run that reads its events one at a
+  /// time: BeginPositions (0, or 1 as ProcessPositions fails before any event),
+  /// then TakeEvent for each event of the period in the file's order, then
+  /// EndPositions, which puts the events some site took into the store's list
+  /// (`streamed`; without it the list already holds them all) and finishes as
+  /// ProcessPositions does. The work runs on the Threads key's threads.
+  int BeginPositions(UMRunData* store);
+  void TakeEvent(std::unique_ptr<OccultationEvent> event);
+  int EndPositions(UMRunData* store, bool streamed);
 
   /// The names printed beside star numbers in the trace blocks (lent; null: none).
   void SetStarNames(const StarNames* names) { star_names_ = names; }
@@ -113,4 +125,5 @@ class OccultationEngine {
   BigAsteroids big_;       // Ceres, Pallas and Vesta of the full model
   double big_gm_[3] = {};  // their GM from the file's constants (or the fallback)
   const StarNames* star_names_ = nullptr;
+  std::unique_ptr<PositionsPass> pass_;  // from BeginPositions to EndPositions
 };

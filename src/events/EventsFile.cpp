@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -495,6 +496,17 @@ int EventsFileReader::Run(EventData* store) {
 int EventsFileReader::Scan(const std::function<bool(OccultationEvent&&, uint64_t)>& visit) {
   int32_t count = 0;
   if (const int code = Open(&count); code != 0) return code;
+  return ScanRest(visit);
+}
+
+int EventsFileReader::ReadRest(const std::function<void(OccultationEvent&&)>& keep) {
+  return ScanRest([&](OccultationEvent&& event, uint64_t) {
+    keep(std::move(event));
+    return true;
+  });
+}
+
+int EventsFileReader::ScanRest(const std::function<bool(OccultationEvent&&, uint64_t)>& visit) {
   double range_start, range_end;
   PeriodOf(view_, &range_start, &range_end);
   // A calculation carries every stored event over to the file it writes, so that

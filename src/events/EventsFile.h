@@ -69,8 +69,14 @@ class EventsFileReader {
   /// with its offset, one at a time, and said as Run says it (a false from
   /// `visit` stops the read, code 0). The file stays open for ReadAt.
   int Scan(const std::function<bool(OccultationEvent&&, uint64_t offset)>& visit);
+  /// After Open: the rest of the records, as Run reads them, each of the period
+  /// (every one in a calculation) handed to `keep` in the file's order; then
+  /// what Run says at its end. Run's code.
+  int ReadRest(const std::function<void(OccultationEvent&&)>& keep);
 
  private:
+  // Scan and ReadRest after Open: each record the period keeps to `visit`.
+  int ScanRest(const std::function<bool(OccultationEvent&&, uint64_t offset)>& visit);
   int ReadHeader(int32_t* count);
   ZEDTableModule module_;
   BinaryInputFile file_;

@@ -122,29 +122,39 @@ int UMApplication::RunStages(UMRunData* store) {
     }
   }
 
-  // Optional inputs: a file key in a configuration file enables its reader.
-  if (p->HasInputEventsFilePath()) {
-    if (RunStage<EventsFileReader>(p->EventDataReaderView(), params.InputEventsFilePath, store))
-      return UMProject::kEventsReadError;
+  // A report run that writes no events file keeps only the events some site
+  // takes: it reads them one at a time while the sites are computed.
+  const bool stream =
+      params.CalculationMode == 0 && p->HasInputEventsFilePath() && !p->HasOutputEventsFilePath();
+  int branch = 0;
+  if (stream) {
+    int stage_failure = 0;
+    branch = StreamReports(store, &stage_failure);
+    if (stage_failure != 0) return stage_failure;
   } else {
-    store->Events();
+    // Optional inputs: a file key in a configuration file enables its reader.
+    if (p->HasInputEventsFilePath()) {
+      if (RunStage<EventsFileReader>(p->EventDataReaderView(), params.InputEventsFilePath, store))
+        return UMProject::kEventsReadError;
+    } else {
+      store->Events();
+    }
+    if (p->HasSitesFilePath()) {
+      if (RunStage<SitesFileReader>(p->SitesDataReaderView(), params.SitesFilePath, store))
+        return UMProject::kSitesReadError;
+    } else {
+      store->Sites();
+    }
+    if (p->HasUpdatesFilePath()) {
+      if (RunStage<UpdatesFileReader>(p->UpdatesDataReaderView(), params.UpdatesFilePath, store))
+        return UMProject::kUpdatesReadError;
+    } else {
+      store->Updates();
+    }
+    // A failed branch fails the run, and the events file it would have written
+    // keeps what it held: a zero status always means the work was done.
+    branch = params.CalculationMode != 0 ? RunCalculation(store) : RunReports(store);
   }
-  if (p->HasSitesFilePath()) {
-    if (RunStage<SitesFileReader>(p->SitesDataReaderView(), params.SitesFilePath, store))
-      return UMProject::kSitesReadError;
-  } else {
-    store->Sites();
-  }
-  if (p->HasUpdatesFilePath()) {
-    if (RunStage<UpdatesFileReader>(p->UpdatesDataReaderView(), params.UpdatesFilePath, store))
-      return UMProject::kUpdatesReadError;
-  } else {
-    store->Updates();
-  }
-
-  // A failed branch fails the run, and the events file it would have written
-  // keeps what it held: a zero status always means the work was done.
-  const int branch = params.CalculationMode != 0 ? RunCalculation(store) : RunReports(store);
   // The ephemeris ends the run at once, with its own status and nothing more said.
   if (exit_status_request_ != 0) return branch;
   if (branch != UMProject::kNoError) {
@@ -214,6 +224,86 @@ int UMApplication::RunReports(UMRunData* store) {
     exit_status_request_ = EphemerisExitStatus(engine.EphemerisFailure());
     return UMProject::kCalculationError;
   }
+  return WriteReports(store);
+}
+
+int UMApplication::StreamReports(UMRunData* store, int* stage_failure) {
+  UMProject* p = project_.get();
+  const ProjectParameters& params = p->Parameters();
+  // The sites and the updates are read first, what they say held back until the
+  // events file's messages are out, where the stages one after another say it.
+  std::string held;
+  int sites_read = 0, updates_read = 0;
+  {
+    LogCapture capture(&held);
+    if (p->HasSitesFilePath()) {
+      sites_read = RunStage<SitesFileReader>(p->SitesDataReaderView(), params.SitesFilePath, store);
+    } else {
+      store->Sites();
+    }
+    if (sites_read == 0) {
+      if (p->HasUpdatesFilePath()) {
+        updates_read =
+            RunStage<UpdatesFileReader>(p->UpdatesDataReaderView(), params.UpdatesFilePath, store);
+      } else {
+        store->Updates();
+      }
+    }
+  }
+  EventsFileReader reader(p->EventDataReaderView(), params.InputEventsFilePath);
+  int32_t count = 0;
+  if (reader.Open(&count) != 0) {
+    *stage_failure = UMProject::kEventsReadError;
+    return 0;
+  }
+  auto skip = [](OccultationEvent&&) {};
+  if (sites_read != 0 || updates_read != 0) {
+    if (reader.ReadRest(skip) != 0) {
+      *stage_failure = UMProject::kEventsReadError;
+      return 0;
+    }
+    LogWrite(held);
+    LogFlush();
+    *stage_failure = sites_read != 0 ? UMProject::kSitesReadError : UMProject::kUpdatesReadError;
+    return 0;
+  }
+  // The star names and the ephemeris, before the first event is computed.
+  OccultationEngine engine(project_->CalcView());
+  int prepared = UMProject::kNoError;
+  {
+    LogCapture capture(&held);
+    if (ReadStarNames(store) != UMProject::kNoError) {
+      prepared = UMProject::kTychoReadError;
+    } else {
+      engine.SetStarNames(store->Names());
+      if (engine.BeginPositions(store) != 0) {
+        exit_status_request_ = EphemerisExitStatus(engine.EphemerisFailure());
+        prepared = UMProject::kCalculationError;
+      }
+    }
+  }
+  const int read = prepared != UMProject::kNoError
+                       ? reader.ReadRest(skip)
+                       : reader.ReadRest([&](OccultationEvent&& e) {
+                           engine.TakeEvent(std::make_unique<OccultationEvent>(std::move(e)));
+                         });
+  if (read != 0) {
+    // The events file ends the run before anything else would have been read.
+    exit_status_request_ = 0;
+    *stage_failure = UMProject::kEventsReadError;
+    return 0;
+  }
+  LogWrite(held);
+  LogFlush();
+  if (prepared != UMProject::kNoError) return prepared;
+  if (engine.EndPositions(store, true) != 0) {
+    exit_status_request_ = EphemerisExitStatus(engine.EphemerisFailure());
+    return UMProject::kCalculationError;
+  }
+  return WriteReports(store);
+}
+
+int UMApplication::WriteReports(UMRunData* store) {
   const ProjectParameters& params = project_->Parameters();
   std::vector<std::string> inputs = RunInputs();
   // The events file the run will write is no report's either.

@@ -40,6 +40,13 @@ class UMApplication {
   /// The report branch: per-site processing, then the site reports. 0, 3 when the
   /// processing failed, 5 when a report could not be written.
   int RunReports(UMRunData* store);
+  /// The report branch of a run that writes no events file, reading the events
+  /// one at a time: the readers' stages, the processing and the reports, said
+  /// as the stages one after another say them. The branch's code, or 0 with a
+  /// reader's code in *stage_failure when a reader failed.
+  int StreamReports(UMRunData* store, int* stage_failure);
+  /// The site reports of the processed entries: 0, or 5.
+  int WriteReports(UMRunData* store);
   /// The star names table beside the star catalog, when there is one: 0, or 2
   /// (with an error line naming the file and line) when it cannot be read.
   int ReadStarNames(UMRunData* store);
