@@ -134,6 +134,20 @@ bool Planner::ready_ = false;
 
 constexpr const char* kMurcia = "lon=-1.13&lat=37.99";
 
+// Each line --list printed as "asteroid time" (its first 20 characters: the
+// time at the place, or the closest approach), in its order; its count line left out.
+std::vector<std::string> ListedKeys(const std::string& printed) {
+  std::vector<std::string> keys;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" of ") != std::string::npos && line.find(" events") != std::string::npos)
+      continue;
+    const size_t open = line.find(" (") + 2;
+    keys.push_back(line.substr(open, line.find(')', open) - open) + " " + line.substr(0, 20));
+  }
+  return keys;
+}
+
 TEST_F(Planner, ListensOnLoopbackOnly) {
   EXPECT_NE(std::string::npos, server_->first_line().find("at http://127.0.0.1:"))
       << server_->first_line();
@@ -153,14 +167,8 @@ TEST_F(Planner, FindsTheEventsListNearFinds) {
         Path(),
         {"--list", "results.bin", "--near", "-1.13", "37.99", km, "--ephemeris", "unxp2000.405"});
     ASSERT_EQ(0, listed.status) << listed.out;
-    std::multiset<std::string> lines;
-    std::istringstream in(listed.out);
-    for (std::string line; std::getline(in, line);) {
-      if (line.find(" events") != std::string::npos && line.find(" of ") != std::string::npos)
-        continue;
-      const size_t open = line.find(" (") + 2;
-      lines.insert(line.substr(open, line.find(')', open) - open) + " " + line.substr(0, 20));
-    }
+    const std::vector<std::string> keys = ListedKeys(listed.out);
+    const std::multiset<std::string> lines(keys.begin(), keys.end());
     EXPECT_EQ(lines, served) << "km " << km;
   }
 }
@@ -418,15 +426,7 @@ class IndexedPlanner : public ::testing::Test {
     const umtest::RunResult listed =
         umtest::RunUmbracast(work_->Path(), {"--list", "month.bin", "--near", std::to_string(lon),
                                              std::to_string(lat), std::to_string(km)});
-    std::vector<std::string> lines;
-    std::istringstream in(listed.out);
-    for (std::string line; std::getline(in, line);) {
-      if (line.find(" of ") != std::string::npos && line.find(" events") != std::string::npos)
-        continue;
-      const size_t open = line.find(" (") + 2;
-      lines.push_back(line.substr(open, line.find(')', open) - open) + " " + line.substr(0, 20));
-    }
-    return lines;
+    return ListedKeys(listed.out);
   }
   static umtest::TempDir* work_;
   static bool indexed_;
@@ -489,14 +489,7 @@ TEST_F(IndexedPlanner, APeriodIsTheListsDays) {
   const umtest::RunResult listed = umtest::RunUmbracast(
       work_->Path(), {"--list", "month.bin", "--from", "2023-12-03", "--to", "2023-12-05"});
   ASSERT_EQ(0, listed.status) << listed.out;
-  std::vector<std::string> lines;
-  std::istringstream in(listed.out);
-  for (std::string line; std::getline(in, line);) {
-    if (line.find(" of ") != std::string::npos && line.find(" events") != std::string::npos)
-      continue;
-    const size_t open = line.find(" (") + 2;
-    lines.push_back(line.substr(open, line.find(')', open) - open) + " " + line.substr(0, 20));
-  }
+  const std::vector<std::string> lines = ListedKeys(listed.out);
   ASSERT_GT(lines.size(), 10u);
   for (const int limit : {2000, 7}) {
     // `to` is the first instant left out: the 5th whole.
