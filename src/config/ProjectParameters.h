@@ -60,8 +60,8 @@ struct ProjectParameters {
   // The orbits' states carried from one calculation to the next; "": none.
   char OrbitStatesInPath[kLineBufferSize];   // read at the start
   char OrbitStatesOutPath[kLineBufferSize];  // written at the end
-  int ObserverReport;      // 1: local circumstances and star names in the reports, HTML tables
-  int TraceAsteroid;       // n > 0: the one-asteroid mode for the asteroid numbered n
+  int ObserverReport;  // 1: local circumstances and star names in the reports, HTML tables
+  int TraceAsteroid;   // n > 0: the one-asteroid mode for the asteroid numbered n
   char InputEventsFilePath[kLineBufferSize];
   char OutputEventsFilePath[kLineBufferSize];
   char SitesFilePath[kLineBufferSize];

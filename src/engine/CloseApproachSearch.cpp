@@ -74,6 +74,7 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   const CarriedState* carried = CarriedStateAtStart(asteroid.ID, identity);
   std::unique_ptr<AsteroidPositionSource> made;
   if (carried != nullptr) {
+    carried_->CountUse();
     OrbitState state;
     for (int i = 0; i < 7; ++i) state.y[i] = carried->y[i];
     state.t_et = carried->t_et;
@@ -81,8 +82,8 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
     made = std::make_unique<AsteroidPositionSource>(parent_, ephemeris_, model_, asteroid.ID, state,
                                                     given_et_ut_s_, 0.0);
   } else {
-    made = std::make_unique<AsteroidPositionSource>(
-        parent_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid), given_et_ut_s_, 0.0, 0.0);
+    made = std::make_unique<AsteroidPositionSource>(parent_, ephemeris_, model_, asteroid.ID,
+                                                    ElementsOf(asteroid), given_et_ut_s_, 0.0, 0.0);
   }
   AsteroidPositionSource& source = *made;
   int result = 0;

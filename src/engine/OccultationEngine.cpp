@@ -275,11 +275,12 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
       result = 1;
     } else {
       if (!mapped) module_.Info(kCalcTreeBuilt, nullptr, nullptr);
-      result = OpenOrbitStates() ? ScanAsteroids(store->Asteroids(0), store->Stars(0),
-                                                 store->Events())
-                                 : kOrbitStatesFailed;
+      result = OpenOrbitStates()
+                   ? ScanAsteroids(store->Asteroids(0), store->Stars(0), store->Events())
+                   : kOrbitStatesFailed;
       store->Events()->FreezeEvents();
-      if ((result == 0 || result == kIncomplete) && !WriteOrbitStates()) result = kOrbitStatesFailed;
+      if ((result == 0 || result == kIncomplete) && !WriteOrbitStates())
+        result = kOrbitStatesFailed;
     }
   }
   if (result == CloseApproachSearch::kEphemerisDamaged) {
@@ -328,6 +329,11 @@ bool OccultationEngine::OpenOrbitStates() {
 }
 
 bool OccultationEngine::WriteOrbitStates() {
+  if (carried_ != nullptr) {
+    LogPrintf("Orbit states used: %zu of the %zu read from %s.\n", carried_->Used(),
+              carried_->Count(), view_->OrbitStatesInPath());
+    LogFlush();
+  }
   if (state_sink_ == nullptr) return true;
   const std::string out = view_->OrbitStatesOutPath();
   const Status written = state_sink_->Write(out, model_.force_model);

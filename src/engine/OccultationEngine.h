@@ -94,7 +94,7 @@ class OccultationEngine {
   void ReportDamage();
   std::unique_ptr<OrbitStates> carried_;        // OrbitStatesInPath's states, when set
   std::unique_ptr<OrbitStateSink> state_sink_;  // for OrbitStatesOutPath, when set
-  std::vector<std::string> skipped_;  // "(n) Name" of the asteroids computed in part
+  std::vector<std::string> skipped_;            // "(n) Name" of the asteroids computed in part
   /// Counts an asteroid computed in part; false for any other failure.
   bool Skip(int result, const AsteroidRecord& a);
   /// Reads OrbitStatesInPath and readies OrbitStatesOutPath's states, where the

@@ -82,6 +82,7 @@ std::string OrbitStatesHeader(ForceModel model) {
 
 Status OrbitStates::Read(const std::string& path, ForceModel model) {
   states_.clear();
+  used_ = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) return Status::Failure(StatusCode::kCannotOpen, "cannot be opened").At(path);
   std::string line;
@@ -94,8 +95,8 @@ Status OrbitStates::Read(const std::string& path, ForceModel model) {
     return fault(StatusCode::kBadRecord, "empty: no orbit states header");
   number = 1;
   if (line != OrbitStatesHeader(model)) {
-    const std::string other = OrbitStatesHeader(
-        model == ForceModel::kFull ? ForceModel::kPlanets : ForceModel::kFull);
+    const std::string other =
+        OrbitStatesHeader(model == ForceModel::kFull ? ForceModel::kPlanets : ForceModel::kFull);
     if (line == other)
       return fault(StatusCode::kOutOfRange,
                    std::string("states of another force model; this run integrates the ") +
@@ -103,8 +104,19 @@ Status OrbitStates::Read(const std::string& path, ForceModel model) {
     return fault(StatusCode::kBadRecord, "not an orbit states file (its first line is not \"" +
                                              OrbitStatesHeader(model) + "\")");
   }
+  bool ended = false;
   while (std::getline(in, line)) {
     ++number;
+    if (ended) return fault(StatusCode::kBadRecord, "a line after the end line");
+    if (line.rfind("# end ", 0) == 0) {
+      // The count a whole file ends with: a file cut short has none.
+      if (line != "# end " + std::to_string(states_.size()))
+        return fault(StatusCode::kBadRecord, "the end line \"" + line + "\" does not count the " +
+                                                 std::to_string(states_.size()) +
+                                                 " states above it");
+      ended = true;
+      continue;
+    }
     const std::vector<std::string> f = Fields(line);
     if (f.size() != 9)
       return fault(StatusCode::kBadRecord,
@@ -133,10 +145,10 @@ Status OrbitStates::Read(const std::string& path, ForceModel model) {
     if (!(std::fabs(s.y[1]) + std::fabs(s.y[2]) + std::fabs(s.y[3]) > 0))
       return fault(StatusCode::kOutOfRange, "the position is the origin");
     if (!states_.emplace(std::make_pair(s.number, s.identity), s).second)
-      return fault(StatusCode::kBadRecord, "asteroid " + f[0] + " record " + f[1] +
-                                               " given twice");
+      return fault(StatusCode::kBadRecord, "asteroid " + f[0] + " record " + f[1] + " given twice");
   }
   if (in.bad()) return fault(StatusCode::kCannotRead, "the read failed");
+  if (!ended) return fault(StatusCode::kCannotRead, "cut short: no \"# end <count>\" line");
   return Status();
 }
 
@@ -178,6 +190,7 @@ Status OrbitStateSink::Write(const std::string& path, ForceModel model) {
       text.clear();
     }
   }
+  text += "# end " + std::to_string(states_.size()) + "\n";
   if (!file.Write(text.data(), text.size()) || !file.Commit()) return failed();
   return Status();
 }

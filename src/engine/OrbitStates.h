@@ -3,6 +3,7 @@
 // starts its orbits there instead of at their epochs (docs/file-formats.md).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -43,8 +44,12 @@ class OrbitStates {
   /// The state of the record, or null when the file holds none for it.
   const CarriedState* Find(int32_t number, uint64_t identity) const;
   size_t Count() const { return states_.size(); }
+  /// Counts an asteroid started from its state (from any thread); how many were.
+  void CountUse() const { used_.fetch_add(1, std::memory_order_relaxed); }
+  size_t Used() const { return used_.load(std::memory_order_relaxed); }
 
  private:
+  mutable std::atomic<size_t> used_{0};
   std::map<std::pair<int32_t, uint64_t>, CarriedState> states_;
 };
 
