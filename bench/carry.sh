@@ -52,7 +52,9 @@ run() {  # name project
 echo "$asteroids asteroids x 8 days, $stars stars, $cores cores"
 run "Dec 1-8 from the epochs" week0.config
 run "Dec 1-8 from the epochs, writing" week1.config
-echo "  states: $(($(wc -l < states.txt) - 1)) asteroids, $(wc -c < states.txt) bytes"
+echo "  states: $(($(wc -l < states.txt) - 2)) asteroids, $(wc -c < states.txt) bytes;" \
+  "$(grep -c 'Asteroid .*: its orbit cannot be computed' "Dec 1-8 from the epochs, writing.log" || true)" \
+  "asteroids whose orbit cannot be computed, $(grep -c 'is a body of the ephemeris' "Dec 1-8 from the epochs, writing.log" || true) skipped as a body of the ephemeris"
 run "Dec 9-16 from the epochs" epochs.config
 run "Dec 9-16 from the states" carried.config
 if cmp -s epochs.bin carried.bin; then

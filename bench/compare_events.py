@@ -37,6 +37,7 @@ def main():
     only = sum(abs(len(a.get(k, [])) - len(b.get(k, []))) for k in set(a) | set(b))
     cross = along = duration = 0.0
     durations = []
+    worst = None
     pairs = 0
     for key in set(a) & set(b):
         for ra, rb in zip(a[key], b[key]):
@@ -53,6 +54,8 @@ def main():
             cross = max(cross, abs(dx * vy - dy * vx) / v * EARTH_RADIUS_KM)
             along = max(along, abs(dx * vx + dy * vy) / (v * v) * 3.6e6)
             shift = abs(float(rb["duration_s"]) - float(ra["duration_s"])) * 1e3
+            if shift >= duration:
+                worst = ra
             duration = max(duration, shift)
             durations.append(shift)
     durations.sort()
@@ -60,6 +63,10 @@ def main():
     print(f"{pairs} events paired, {only} in one run only; the largest shift: "
           f"{cross * 1e3:.3g} m across the path, {along:.3g} ms along it, "
           f"{duration:.3g} ms of duration (median {median:.2g} ms)")
+    if durations:
+        print(f"the largest change of duration: ({worst['asteroid_number']}) and "
+              f"{worst['star']}, {float(worst['duration_s']):.3f} s, its central line "
+              f"{float(worst['closest_approach_km']):.0f} km from the Earth's centre")
 
 
 main()
