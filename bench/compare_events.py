@@ -35,6 +35,13 @@ def poly(row, axis, t):
 def main():
     a, b = events(sys.argv[1]), events(sys.argv[2])
     only = sum(abs(len(a.get(k, [])) - len(b.get(k, []))) for k in set(a) | set(b))
+    for k in sorted(set(a) | set(b)):
+        na, nb = len(a.get(k, [])), len(b.get(k, []))
+        if na != nb:
+            for r in (a.get(k, []) if na > nb else b.get(k, [])):
+                print(f"in {'the first' if na > nb else 'the second'} run only: ({k[0]}) and "
+                      f"{k[1]} at {r['closest_approach_utc']}, its central line "
+                      f"{float(r['closest_approach_km']):.0f} km from the Earth's centre")
     cross = along = duration = 0.0
     durations = []
     worst = None
