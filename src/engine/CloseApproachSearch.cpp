@@ -180,8 +180,9 @@ const CarriedState* CloseApproachSearch::CarriedStateAtStart(int32_t number,
                                                              uint64_t identity) const {
   if (carried_ == nullptr || !(start_mjd_ < end_mjd_)) return nullptr;
   const CarriedState* s = carried_->Find(number, identity);
-  // The period's first instant on the orbit's clock; the state a run ending
-  // there wrote may lie an ulp past it (the fit's node at the day's end).
+  // The period's first instant on the orbit's clock, with a little slack for
+  // the same instant rounded another way (a run's states lie at the last node
+  // of its last day, minutes before the next day).
   const double start_et = start_mjd_ + DeltaTSeconds(start_mjd_) / kSecondsPerDay;
   constexpr double kSameInstantDays = 1e-9;  // 86 microseconds
   return s != nullptr && s->t_et <= start_et + kSameInstantDays ? s : nullptr;
