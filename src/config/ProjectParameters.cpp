@@ -55,6 +55,8 @@ ProjectParameters::ProjectParameters() {
   SearchLongitude = 0.0;
   SearchLatitude = 0.0;
   SearchKm = 0.0;
+  OrbitStatesInPath[0] = '\0';
+  OrbitStatesOutPath[0] = '\0';
   ObserverReport = 0;
   TraceAsteroid = 0;
   CopyBounded(InputEventsFilePath, kLineBufferSize, "results.bin");
@@ -161,6 +163,8 @@ const ProjectKey kProjectKeys[kProjectKeyCount] = {
     UM_DOUBLE_KEY(SearchLongitude),
     UM_DOUBLE_KEY(SearchLatitude),
     UM_DOUBLE_KEY(SearchKm),
+    UM_STRING_KEY(OrbitStatesInPath),
+    UM_STRING_KEY(OrbitStatesOutPath),
 };
 
 int FindProjectKey(const char* name) {

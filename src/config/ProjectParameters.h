@@ -57,8 +57,11 @@ struct ProjectParameters {
   double SearchLongitude;  // a calculation for one place: its east longitude (deg),
   double SearchLatitude;   //   geodetic latitude (deg)
   double SearchKm;         //   and the distance searched within (km); 0: the whole Earth
-  int ObserverReport;      // 1: local circumstances and star names in the reports, HTML tables
-  int TraceAsteroid;       // n > 0: the one-asteroid mode for the asteroid numbered n
+  // The orbits' states carried from one calculation to the next; "": none.
+  char OrbitStatesInPath[kLineBufferSize];   // read at the start
+  char OrbitStatesOutPath[kLineBufferSize];  // written at the end
+  int ObserverReport;  // 1: local circumstances and star names in the reports, HTML tables
+  int TraceAsteroid;   // n > 0: the one-asteroid mode for the asteroid numbered n
   char InputEventsFilePath[kLineBufferSize];
   char OutputEventsFilePath[kLineBufferSize];
   char SitesFilePath[kLineBufferSize];
@@ -97,7 +100,7 @@ struct ProjectKey {
   const char* line_format;  // printf format of the "Parameter ... from file" line
 };
 
-constexpr int kProjectKeyCount = 66;
+constexpr int kProjectKeyCount = 68;
 
 /// The keys in declaration and printing order.
 extern const ProjectKey kProjectKeys[kProjectKeyCount];

@@ -124,6 +124,8 @@ class UMCalcView : public UMProjectView {
   UM_DOUBLE_GETTER(SearchLongitude)
   UM_DOUBLE_GETTER(SearchLatitude)
   UM_DOUBLE_GETTER(SearchKm)
+  UM_STRING_GETTER(OrbitStatesInPath)
+  UM_STRING_GETTER(OrbitStatesOutPath)
 };
 
 class UMEventDataWriterView : public UMProjectView {

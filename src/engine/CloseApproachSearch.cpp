@@ -19,6 +19,7 @@
 #include "config/UMParameterView.h"
 #include "engine/CalcMessages.h"
 #include "engine/EphemerisGeometry.h"
+#include "engine/OrbitStates.h"
 #include "engine/ShadowGeometry.h"
 #include "engine/SiteSearch.h"
 #include "engine/SkyCovariance.h"
@@ -68,8 +69,23 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
   char text[kLineBufferSize];
   std::snprintf(text, sizeof text, "%d %s\n", asteroid.ID, asteroid.Name.c_str());
   module_.Info(kCalcStartAsteroid, text, nullptr);
-  AsteroidPositionSource source(parent_, ephemeris_, model_, asteroid.ID, ElementsOf(asteroid),
-                                given_et_ut_s_, 0.0, 0.0);
+  const uint64_t identity =
+      carried_ != nullptr || state_sink_ != nullptr ? OrbitRecordIdentity(asteroid) : 0;
+  const CarriedState* carried = CarriedStateAtStart(asteroid.ID, identity);
+  std::unique_ptr<AsteroidPositionSource> made;
+  if (carried != nullptr) {
+    carried_->CountUse();
+    OrbitState state;
+    for (int i = 0; i < 7; ++i) state.y[i] = carried->y[i];
+    state.t_et = carried->t_et;
+    state.in_integration_frame = true;
+    made = std::make_unique<AsteroidPositionSource>(parent_, ephemeris_, model_, asteroid.ID, state,
+                                                    given_et_ut_s_, 0.0);
+  } else {
+    made = std::make_unique<AsteroidPositionSource>(parent_, ephemeris_, model_, asteroid.ID,
+                                                    ElementsOf(asteroid), given_et_ut_s_, 0.0, 0.0);
+  }
+  AsteroidPositionSource& source = *made;
   int result = 0;
   double cx[kChebDegree + 1], cy[kChebDegree + 1], cz[kChebDegree + 1];
   // The fine scan and the stored path of an event start from the orbit's state
@@ -145,7 +161,31 @@ int CloseApproachSearch::ScanAsteroid(const AsteroidRecord& asteroid, StarStore*
     t = t1;
   }
   if (EphemerisDamaged(ephemeris_)) return kEphemerisDamaged;
+  if (state_sink_ != nullptr && result == 0 && !source.Failed()) {
+    // The state at the last day's end, where the next period begins.
+    const OrbitState end = source.Calc().Snapshot();
+    if (end.in_integration_frame) {
+      CarriedState s;
+      s.number = asteroid.ID;
+      s.identity = identity;
+      s.t_et = end.t_et;
+      for (int i = 0; i < 7; ++i) s.y[i] = end.y[i];
+      state_sink_->Add(s);
+    }
+  }
   return result == 0 && incomplete ? kIncomplete : result;
+}
+
+const CarriedState* CloseApproachSearch::CarriedStateAtStart(int32_t number,
+                                                             uint64_t identity) const {
+  if (carried_ == nullptr || !(start_mjd_ < end_mjd_)) return nullptr;
+  const CarriedState* s = carried_->Find(number, identity);
+  // The period's first instant on the orbit's clock, with a little slack for
+  // the same instant rounded another way (a run's states lie at the last node
+  // of its last day, minutes before the next day).
+  const double start_et = start_mjd_ + DeltaTSeconds(start_mjd_) / kSecondsPerDay;
+  constexpr double kSameInstantDays = 1e-9;  // 86 microseconds
+  return s != nullptr && s->t_et <= start_et + kSameInstantDays ? s : nullptr;
 }
 
 bool PathMayMeetStars(const StarSky& sky, int degree, const double* cx, const double* cy,

@@ -18,6 +18,7 @@ class StarNames;
 class StarStore;
 class UMCalcView;
 struct AsteroidRecord;
+struct CarriedState;
 struct JplEphemeris;
 struct OccultationEvent;
 struct StarRecord;
@@ -45,6 +46,8 @@ bool PathMayMeetStars(const StarSky& sky, int degree, const double* cx, const do
                       const double* cz, double t_ut, double t1_ut);
 
 class SiteSearch;
+class OrbitStates;
+class OrbitStateSink;
 
 /// The settings the search reads, as values: taken from the project once.
 struct ScanSettings {
@@ -100,8 +103,17 @@ class CloseApproachSearch {
   void SetSiteSearch(const SiteSearch* sites) { sites_ = sites; }
   /// The names printed beside star numbers in the trace blocks (lent).
   void SetStarNames(const StarNames* names) { trace_.SetStarNames(names); }
+  /// States an earlier run reached (lent; null: none): an asteroid whose
+  /// record has one at or before the period's start starts there, not at its epoch.
+  void SetCarriedStates(const OrbitStates* states) { carried_ = states; }
+  /// Where each asteroid's state at the period's end goes (lent; null: nowhere);
+  /// an asteroid whose orbit failed gives none.
+  void SetStateSink(OrbitStateSink* sink) { state_sink_ = sink; }
 
  private:
+  /// The carried state the asteroid's record starts from: one at or before
+  /// the period's start (ET), or null.
+  const CarriedState* CarriedStateAtStart(int32_t number, uint64_t identity) const;
   /// The coarse scan of one star over the day [t, t1) (MJD, UT): 0 or the fine
   /// scan's result.
   int ScanStar(const AsteroidRecord& asteroid, const StarRecord& star, EventList* events,
@@ -148,6 +160,8 @@ class CloseApproachSearch {
   ZEDCheb* day_fit_ = nullptr;  // the day's fit while the day is scanned
   const EventList* earlier_ = nullptr;
   const SiteSearch* sites_ = nullptr;
+  const OrbitStates* carried_ = nullptr;
+  OrbitStateSink* state_sink_ = nullptr;
   const StarSky* sky_ = nullptr;            // the asteroid's sky, while it is scanned
   std::unique_ptr<CandidateList> near_;     // the stars around an event's star
   std::unique_ptr<EventList> passed_over_;  // the events found far from the places, this asteroid's

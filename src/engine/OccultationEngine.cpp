@@ -275,8 +275,12 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
       result = 1;
     } else {
       if (!mapped) module_.Info(kCalcTreeBuilt, nullptr, nullptr);
-      result = ScanAsteroids(store->Asteroids(0), store->Stars(0), store->Events());
+      result = OpenOrbitStates()
+                   ? ScanAsteroids(store->Asteroids(0), store->Stars(0), store->Events())
+                   : kOrbitStatesFailed;
       store->Events()->FreezeEvents();
+      if ((result == 0 || result == kIncomplete) && !WriteOrbitStates())
+        result = kOrbitStatesFailed;
     }
   }
   if (result == CloseApproachSearch::kEphemerisDamaged) {
@@ -292,6 +296,8 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
                              (skipped_.size() == 1 ? " asteroid was" : " asteroids were") +
                              " computed in part (see the warnings above): " + list + ".\n";
     module_.Warning(ZEDModule::kDetailOnly, text.c_str(), nullptr);
+  } else if (result == kOrbitStatesFailed) {
+    result = 1;  // said where it failed
   } else if (result != 0) {
     module_.Error(kCalcProcessAsteroid, nullptr, nullptr);
     result = 1;
@@ -299,6 +305,46 @@ int OccultationEngine::RunCalculation(UMRunData* store) {
   module_.Info(kCalcFinished, nullptr, nullptr);
   ephemeris_.reset();
   return result;
+}
+
+bool OccultationEngine::OpenOrbitStates() {
+  carried_.reset();
+  state_sink_.reset();
+  const std::string in = view_->OrbitStatesInPath(), out = view_->OrbitStatesOutPath();
+  if (!in.empty()) {
+    carried_ = std::make_unique<OrbitStates>();
+    const Status read = carried_->Read(in, model_.force_model);
+    if (!read.ok()) {
+      // A wrong start would give wrong events without a sign: the run stops.
+      LogWrite("ERROR: " + read.RunText() + "\n");
+      LogFlush();
+      carried_.reset();
+      return false;
+    }
+    LogPrintf("Orbit states read from %s: %zu.\n", in.c_str(), carried_->Count());
+    LogFlush();
+  }
+  if (!out.empty()) state_sink_ = std::make_unique<OrbitStateSink>();
+  return true;
+}
+
+bool OccultationEngine::WriteOrbitStates() {
+  if (carried_ != nullptr) {
+    LogPrintf("Orbit states used: %zu of the %zu read from %s.\n", carried_->Used(),
+              carried_->Count(), view_->OrbitStatesInPath());
+    LogFlush();
+  }
+  if (state_sink_ == nullptr) return true;
+  const std::string out = view_->OrbitStatesOutPath();
+  const Status written = state_sink_->Write(out, model_.force_model);
+  if (!written.ok()) {
+    LogWrite("ERROR: " + written.RunText() + "\n");
+    LogFlush();
+    return false;
+  }
+  LogPrintf("Orbit states written to %s: %zu.\n", out.c_str(), state_sink_->Count());
+  LogFlush();
+  return true;
 }
 
 int OccultationEngine::ScanOneAsteroid(CloseApproachSearch* search, const AsteroidRecord& a,
@@ -348,6 +394,8 @@ int OccultationEngine::ScanOnOneThread(const std::vector<const AsteroidRecord*>&
                              ScanSettingsOf(view_));
   search.SetStarNames(star_names_);
   search.SetSiteSearch(&sites_);
+  search.SetCarriedStates(carried_.get());
+  search.SetStateSink(state_sink_.get());
   for (const AsteroidRecord* a : work) {
     const int result = ScanOneAsteroid(&search, *a, stars, events);
     if (Damaged(ephemeris_.get())) return CloseApproachSearch::kEphemerisDamaged;
@@ -423,6 +471,8 @@ int OccultationEngine::ScanInParallel(const std::vector<const AsteroidRecord*>& 
     search->SetStarNames(star_names_);
     search->SetEarlierEvents(events);
     search->SetSiteSearch(&sites_);
+    search->SetCarriedStates(carried_.get());
+    search->SetStateSink(state_sink_.get());
     return search;
   };
   auto run_job = [&](CloseApproachSearch* search, JplEphemeris* ephemeris, size_t job) {

@@ -9,6 +9,7 @@
 #include "base/Status.h"
 #include "base/ZEDModule.h"
 #include "engine/CloseApproachSearch.h"
+#include "engine/OrbitStates.h"
 #include "engine/SiteSearch.h"
 #include "ephem/BigAsteroids.h"
 #include "ephem/JplEphemeris.h"
@@ -91,9 +92,20 @@ class OccultationEngine {
   bool Damaged(const JplEphemeris* ephemeris);
   /// The damage as the stage's one error line: the file and the record.
   void ReportDamage();
-  std::vector<std::string> skipped_;  // "(n) Name" of the asteroids computed in part
+  std::unique_ptr<OrbitStates> carried_;        // OrbitStatesInPath's states, when set
+  std::unique_ptr<OrbitStateSink> state_sink_;  // for OrbitStatesOutPath, when set
+  std::vector<std::string> skipped_;            // "(n) Name" of the asteroids computed in part
   /// Counts an asteroid computed in part; false for any other failure.
   bool Skip(int result, const AsteroidRecord& a);
+  /// Reads OrbitStatesInPath and readies OrbitStatesOutPath's states, where the
+  /// keys are set: false, said in an error line naming the file and its line,
+  /// when the states cannot be read.
+  bool OpenOrbitStates();
+  /// Writes OrbitStatesOutPath's states, where the key is set: false, said,
+  /// when the file cannot be written (the old one stays whole).
+  bool WriteOrbitStates();
+  /// A states file that could not be read or written (said where it failed).
+  static constexpr int kOrbitStatesFailed = -2;
   bool ScanStepIsValid() const;
   /// False, with an error line, when ScanStep is outside 1 .. kMaxScanStep.
   bool CheckScanStep() const;

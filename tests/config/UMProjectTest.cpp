@@ -51,11 +51,13 @@ TEST(ProjectKeys, KeysInOrderWithTheirTypes) {
   EXPECT_STREQ("ChartMirror", kProjectKeys[60].name);
   EXPECT_STREQ("PathTableStepKm", kProjectKeys[62].name);
   EXPECT_STREQ("SearchKm", kProjectKeys[65].name);
+  EXPECT_STREQ("OrbitStatesInPath", kProjectKeys[66].name);
+  EXPECT_STREQ("OrbitStatesOutPath", kProjectKeys[67].name);
   int counts[3] = {};
   for (const ProjectKey& key : kProjectKeys) ++counts[key.type];
   EXPECT_EQ(32, counts[kIntParameter]);
   EXPECT_EQ(26, counts[kDoubleParameter]);
-  EXPECT_EQ(8, counts[kStringParameter]);
+  EXPECT_EQ(10, counts[kStringParameter]);
   EXPECT_EQ(-1, FindProjectKey("startyear"));
 }
 
