@@ -231,14 +231,7 @@ std::string NumberText(double x) {
 std::string CsvField(const Value& v) {
   if (v.null) return "";
   if (!v.text) return NumberText(v.number);
-  std::string text = PlainText(v.string);
-  // A spreadsheet runs a cell that starts with = + - @ as a formula: such a
-  // text is kept a text by a leading apostrophe.
-  if (!text.empty() && std::string("=+-@").find(text[0]) != std::string::npos) text = "'" + text;
-  if (text.find_first_of(",\"") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
+  return CsvText(v.string);
 }
 
 std::string JsonString(const std::string& s) {

@@ -32,15 +32,6 @@ std::string SideWords(const StationPlan& plan, double offset_km) {
 
 std::string Time(double mjd) { return DateString(mjd, DateHourMinSec); }
 
-std::string CsvText(const std::string& raw) {
-  std::string text = PlainText(raw);
-  if (!text.empty() && std::string("=+-@").find(text[0]) != std::string::npos) text = "'" + text;
-  if (text.find_first_of(",\"") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 std::string Coordinates(double lon_deg, double lat_deg, double height_m) {
   return Formatted("%.6f,%.6f,%.0f", lon_deg, lat_deg, height_m);
 }

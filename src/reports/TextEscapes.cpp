@@ -210,3 +210,14 @@ std::string PlainText(const std::string& text) {
     if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = '?';
   return out;
 }
+
+std::string CsvText(const std::string& raw) {
+  std::string text = PlainText(raw);
+  // A spreadsheet runs a cell that starts with = + - @ as a formula: such a
+  // text is kept a text by a leading apostrophe.
+  if (!text.empty() && std::string("=+-@").find(text[0]) != std::string::npos) text = "'" + text;
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}

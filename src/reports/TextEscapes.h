@@ -30,6 +30,9 @@ std::string ValidUtf8(const std::string& text);
 /// Text for a terminal or a plain-text file: valid UTF-8 with the control
 /// characters but tab (ESC among them, which could drive a terminal) shown as '?'.
 std::string PlainText(const std::string& text);
+/// A text as a CSV field (RFC 4180): PlainText, a leading ' where a spreadsheet
+/// would run it as a formula (= + - @), quoted where it holds a comma or a quote.
+std::string CsvText(const std::string& raw);
 /// Text escaped for HTML and XML text: & < >, after ValidUtf8.
 std::string HtmlEscape(const std::string& text);
 /// The same for a quoted attribute's value: " and ' too.
